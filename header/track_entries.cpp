@@ -1,0 +1,239 @@
+// write_tracks: one TrackEntry per host stream, in stream order.
+#include "header/track_entries.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include <matroska/KaxSeekHead.h>
+#include <matroska/KaxSegment.h>
+#include <matroska/KaxSemantic.h>
+#include <matroska/KaxTracks.h>
+
+#include "errors/base_exception.h"
+#include "header/codec_private.h"
+#include "header/codec_tables.h"
+#include "header/text_conversion.h"
+#include "matroskaenc/host_constants.h"
+#include "matroskaenc/host_services.h"
+#include "plugin/byte_io_callback.h"
+#include "plugin/handlers.h"
+#include "plugin/matroskaenc.h"
+
+using namespace libebml;
+using namespace libmatroska;
+
+namespace {
+
+constexpr uint64_t kTrackEntryTimecodeScale = 1000000;
+constexpr uint32_t kAacMinConfigSize = 2;
+constexpr int32_t kAacExplicitOutputConfigSize = 5;
+constexpr uint32_t kAacMaxRateIndex = 12;
+constexpr int32_t kBitDepthUnknown = -1;
+constexpr uint32_t kInterlacedFlags =
+    HOST_CODING_FLAG_INTERLACED_DCT | HOST_CODING_FLAG_INTERLACED_ME;
+
+// Unsigned elements take the host's signed 32-bit values widened with sign.
+uint64_t widened(int32_t value)
+{
+    return static_cast<uint64_t>(static_cast<int64_t>(value));
+}
+
+// Removes the children the library creates by default, so that a master
+// holds exactly the children added to it, in the order they are added.
+void clear_children(EbmlMaster &master)
+{
+    for (EbmlElement *child : master.GetElementList())
+        delete child;
+    master.RemoveAll();
+}
+
+const char *metadata_value(const HostStream &stream, const char *key)
+{
+    const HostMetadataTag *tag = host_metadata_get(stream.metadata, key, nullptr, 0);
+    return tag != nullptr ? tag->value : nullptr;
+}
+
+int32_t bit_depth_of(const HostCodecContext &codec)
+{
+    const int32_t bits = host_codec_bits_per_sample(codec.codec_id);
+    return bits != 0 ? bits : host_sample_format_bits(codec.sample_format);
+}
+
+struct SamplingRates {
+    double rate;
+    double output_rate; // 0 when none
+};
+
+// AAC carries its real rates in the AudioSpecificConfig.
+SamplingRates sampling_rates_of(const HostCodecContext &codec)
+{
+    SamplingRates rates{static_cast<double>(codec.sample_rate), 0.0};
+    if (codec.codec_id != HOST_CODEC_AAC || codec.codec_config == nullptr ||
+        codec.codec_config_size < static_cast<int32_t>(kAacMinConfigSize))
+        return rates;
+    const uint8_t *config = codec.codec_config;
+    const uint32_t index = (config[0] & 0x07u) * 2u + (config[1] >> 7);
+    if (index > kAacMaxRateIndex)
+        return rates;
+    rates.rate = aac_sample_rates[index];
+    if (codec.codec_config_size == kAacExplicitOutputConfigSize) {
+        const uint32_t output_index = (config[4] >> 3) & 0x0Fu;
+        if (output_index <= kAacMaxRateIndex)
+            rates.output_rate = aac_sample_rates[output_index];
+    }
+    return rates;
+}
+
+// pixel_aspect_num / pixel_aspect_den * width, truncated toward zero.
+bool display_width_of(const HostStream &stream, const HostCodecContext &codec, int32_t &width)
+{
+    if (stream.pixel_aspect_num == 0 || stream.pixel_aspect_den == 0)
+        return false;
+    const double exact = static_cast<double>(stream.pixel_aspect_num) /
+                         static_cast<double>(stream.pixel_aspect_den) *
+                         static_cast<double>(codec.width);
+    constexpr double kMin = std::numeric_limits<int32_t>::min();
+    constexpr double kMax = std::numeric_limits<int32_t>::max();
+    width = static_cast<int32_t>(std::trunc(std::fmin(std::fmax(exact, kMin), kMax)));
+    return true;
+}
+
+bool uses_quicktime(uint32_t codec_id)
+{
+    if (codec_tag_lookup(qt_video_tags, codec_id) == 0)
+        return false;
+    return codec_tag_lookup(bmp_video_tags, codec_id) == 0 || codec_id == HOST_CODEC_SVQ1 ||
+           codec_id == HOST_CODEC_SVQ3 || codec_id == HOST_CODEC_CINEPAK;
+}
+
+void add_video(KaxTrackEntry &entry, const HostStream &stream, const HostCodecContext &codec)
+{
+    KaxTrackVideo &video = AddNewChild<KaxTrackVideo>(entry);
+    clear_children(video);
+    AddNewChild<KaxVideoPixelWidth>(video).SetValue(widened(codec.width));
+    AddNewChild<KaxVideoPixelHeight>(video).SetValue(widened(codec.height));
+    AddNewChild<KaxVideoFlagInterlaced>(video).SetValue(
+        (codec.coding_flags & kInterlacedFlags) != 0 ? 1 : 0);
+    int32_t display_width = 0;
+    if (display_width_of(stream, codec, display_width)) {
+        AddNewChild<KaxVideoDisplayWidth>(video).SetValue(widened(display_width));
+        AddNewChild<KaxVideoDisplayHeight>(video).SetValue(widened(codec.height));
+    }
+}
+
+void add_audio(KaxTrackEntry &entry, const HostCodecContext &codec)
+{
+    const SamplingRates rates = sampling_rates_of(codec);
+    const int32_t bit_depth = bit_depth_of(codec);
+    KaxTrackAudio &audio = AddNewChild<KaxTrackAudio>(entry);
+    clear_children(audio);
+    AddNewChild<KaxAudioSamplingFreq>(audio).SetValue(rates.rate);
+    AddNewChild<KaxAudioChannels>(audio).SetValue(widened(codec.channels));
+    if (rates.output_rate != 0.0)
+        AddNewChild<KaxAudioOutputSamplingFreq>(audio).SetValue(rates.output_rate);
+    if (bit_depth != kBitDepthUnknown)
+        AddNewChild<KaxAudioBitDepth>(audio).SetValue(widened(bit_depth));
+}
+
+void copy_subtitle_label(const HostStream &stream, HostCodecContext &codec)
+{
+    const char *language = metadata_value(stream, kMetadataLanguage);
+    if (language == nullptr)
+        language = kDefaultSubtitleLabel;
+    std::strncpy(codec.label, language, HOST_LABEL_SIZE - 1);
+    codec.label[HOST_LABEL_SIZE - 1] = '\0';
+}
+
+std::string too_many_streams_message(uint32_t count)
+{
+    return "A file can carry at most " + std::to_string(kMaxTrackCount) +
+           " streams; this output has " + std::to_string(count) + ".";
+}
+
+} // namespace
+
+int32_t CMkvMuxContext::write_tracks()
+{
+    return with_handlers([&]() -> int32_t {
+        const uint32_t count = format_context->stream_count;
+        if (count > kMaxTrackCount)
+            MKV_RAISE(MKV_ERROR_UNSUPPORTED, too_many_streams_message(count).c_str());
+
+        KaxTracks &tracks = GetChild<KaxTracks>(*segment);
+        for (uint32_t i = 0; i < count; ++i) {
+            HostStream &stream = *format_context->streams[i];
+            HostCodecContext &codec = *stream.codec;
+
+            KaxTrackEntry &entry = AddNewChild<KaxTrackEntry>(tracks);
+            track_entries.push_back(&entry);
+            entry.SetGlobalTimecodeScale(kTrackEntryTimecodeScale);
+            clear_children(entry);
+
+            const uint64_t number = uint64_t{i} + 1;
+            AddNewChild<KaxTrackNumber>(entry).SetValue(number);
+            AddNewChild<KaxTrackUID>(entry).SetValue(number);
+            KaxTrackType &type_element = AddNewChild<KaxTrackType>(entry);
+            AddNewChild<KaxTrackFlagDefault>(entry).SetValue(1);
+            const bool enabled =
+                stream.track_flags == 0 || (stream.track_flags & HOST_TRACK_FLAG_ENABLED) != 0;
+            AddNewChild<KaxTrackFlagEnabled>(entry).SetValue(enabled ? 1 : 0);
+            AddNewChild<KaxTrackFlagForced>(entry).SetValue(0);
+            AddNewChild<KaxTrackFlagLacing>(entry).SetValue(0);
+            AddNewChild<KaxTrackMinCache>(entry).SetValue(0);
+            AddNewChild<KaxMaxBlockAdditionID>(entry).SetValue(0);
+            KaxCodecID &codec_id_element = AddNewChild<KaxCodecID>(entry);
+            codec_id_element.SetValue("");
+            if (const char *name = metadata_value(stream, kMetadataDescription))
+                AddNewChild<KaxTrackName>(entry).SetValue(utf8_to_utfstring(name));
+            const char *language = metadata_value(stream, kMetadataLanguage);
+            AddNewChild<KaxTrackLanguage>(entry).SetValue(language != nullptr ? language
+                                                                              : kDefaultLanguage);
+
+            const char *mkv_codec_id = mkv_codec_id_lookup(codec.codec_id);
+            const bool has_codec_id = mkv_codec_id != nullptr;
+            if (has_codec_id)
+                codec_id_element.SetValue(mkv_codec_id);
+
+            if (doc_kind == kDocKindWebm && codec.codec_id != HOST_CODEC_VP8 &&
+                codec.codec_id != HOST_CODEC_VORBIS)
+                MKV_RAISE(MKV_ERROR_UNSUPPORTED, kWebmCodecsMessage);
+
+            bool quicktime = false;
+            switch (codec.media_type) {
+            case HOST_MEDIA_VIDEO:
+                type_element.SetValue(MATROSKA_TRACK_TYPE_VIDEO);
+                if (!has_codec_id) {
+                    quicktime = uses_quicktime(codec.codec_id);
+                    codec_id_element.SetValue(quicktime ? kQuickTimeCodecId : kVfwCodecId);
+                }
+                add_video(entry, stream, codec);
+                break;
+            case HOST_MEDIA_AUDIO:
+                type_element.SetValue(MATROSKA_TRACK_TYPE_AUDIO);
+                if (!has_codec_id)
+                    codec_id_element.SetValue(kAcmCodecId);
+                add_audio(entry, codec);
+                break;
+            case HOST_MEDIA_SUBTITLE:
+                type_element.SetValue(MATROSKA_TRACK_TYPE_SUBTITLE);
+                if (codec.codec_id == HOST_CODEC_TEXT)
+                    copy_subtitle_label(stream, codec);
+                break;
+            default:
+                MKV_RAISE(MKV_ERROR_UNSUPPORTED, kMediaTypeMessage);
+            }
+
+            const int32_t status = write_codec_private(codec, entry, has_codec_id, quicktime);
+            if (status < 0)
+                return status;
+            host_set_stream_time_base(&stream, HOST_TIME_BASE_BITS, HOST_TIME_BASE_NUM,
+                                      HOST_TIME_BASE_DEN);
+        }
+
+        tracks.Render(*io, true, false, false);
+        seek_head->IndexThis(tracks, *segment);
+        return 0;
+    });
+}

@@ -1,0 +1,99 @@
+/*
+ * matroskaenc: numbers the host and the plug-in share: media types, host
+ * codec identifiers, flag bits, sample formats, seek modes and error codes.
+ */
+#ifndef MATROSKAENC_HOST_CONSTANTS_H
+#define MATROSKAENC_HOST_CONSTANTS_H
+
+/* HostCodecContext.media_type */
+#define HOST_MEDIA_VIDEO 0
+#define HOST_MEDIA_AUDIO 1
+#define HOST_MEDIA_DATA 2 /* not accepted as a track */
+#define HOST_MEDIA_SUBTITLE 3
+
+/* Host codec identifiers (HostCodecContext.codec_id) the plug-in and the
+ * stand-in host name. The full mapping to Matroska codec IDs and tags is
+ * the plug-in's codec tables. */
+#define HOST_CODEC_NONE 0u
+#define HOST_CODEC_MPEG1VIDEO 1u
+#define HOST_CODEC_MPEG2VIDEO 2u
+#define HOST_CODEC_H263 5u
+#define HOST_CODEC_MJPEG 8u
+#define HOST_CODEC_MJPEGB 9u
+#define HOST_CODEC_MPEG4 13u
+#define HOST_CODEC_RAWVIDEO 14u
+#define HOST_CODEC_MSMPEG4V3 17u
+#define HOST_CODEC_SVQ1 23u
+#define HOST_CODEC_SVQ3 24u
+#define HOST_CODEC_H264 28u
+#define HOST_CODEC_THEORA 31u
+#define HOST_CODEC_CINEPAK 44u
+#define HOST_CODEC_VP8 129u
+
+#define HOST_CODEC_PCM_S16LE 65536u
+#define HOST_CODEC_PCM_S16BE 65537u
+#define HOST_CODEC_PCM_U8 65541u
+#define HOST_CODEC_PCM_MULAW 65542u
+#define HOST_CODEC_PCM_ALAW 65543u
+#define HOST_CODEC_PCM_S32LE 65544u
+#define HOST_CODEC_PCM_S32BE 65545u
+#define HOST_CODEC_PCM_S24LE 65548u
+#define HOST_CODEC_PCM_S24BE 65549u
+#define HOST_CODEC_PCM_F32LE 65557u
+#define HOST_CODEC_PCM_F64LE 65559u
+#define HOST_CODEC_ADPCM_IMA_WAV 69633u
+#define HOST_CODEC_ADPCM_MS 69638u
+#define HOST_CODEC_ADPCM_G726 69643u
+#define HOST_CODEC_ADPCM_YAMAHA 69646u
+#define HOST_CODEC_MP2 86016u
+#define HOST_CODEC_MP3 86017u
+#define HOST_CODEC_AAC 86018u
+#define HOST_CODEC_AC3 86019u
+#define HOST_CODEC_DTS 86020u
+#define HOST_CODEC_VORBIS 86021u
+#define HOST_CODEC_ADPCM_WMA1 86023u /* a WAVE-tagged codec with configuration bytes */
+#define HOST_CODEC_FLAC 86030u
+#define HOST_CODEC_GSM_MS 86048u
+
+#define HOST_CODEC_DVD_SUBTITLE 94208u
+#define HOST_CODEC_TEXT 94210u /* plain UTF-8 text */
+#define HOST_CODEC_SSA 94212u  /* SSA/ASS */
+
+/* HostCodecContext.coding_flags bits that mark interlaced coding */
+#define HOST_CODING_FLAG_INTERLACED_DCT 0x00040000u
+#define HOST_CODING_FLAG_INTERLACED_ME 0x20000000u
+
+/* HostPacket.flags */
+#define HOST_PACKET_FLAG_KEY 0x1u
+
+/* HostStream.track_flags */
+#define HOST_TRACK_FLAG_ENABLED 0x1u
+
+/* Sample-format codes for host_sample_format_bits */
+#define HOST_SAMPLE_FORMAT_U8 0
+#define HOST_SAMPLE_FORMAT_S16 1
+#define HOST_SAMPLE_FORMAT_S32 2
+#define HOST_SAMPLE_FORMAT_FLT 3
+#define HOST_SAMPLE_FORMAT_DBL 4
+
+/* host_seek modes */
+#define HOST_SEEK_SET 0
+#define HOST_SEEK_CUR 1
+#define HOST_SEEK_END 2
+
+/* Time base the plug-in gives every stream: 64-bit timestamps in 1/1000 s */
+#define HOST_TIME_BASE_BITS 64
+#define HOST_TIME_BASE_NUM 1
+#define HOST_TIME_BASE_DEN 1000
+
+/* Descriptor flags handed to the host unchanged */
+#define MUXER_FLAG_GLOBAL_HEADER 0x40
+#define MUXER_FLAG_VARIABLE_FPS 0x400
+
+/* Error codes reported into the error sink */
+#define MKV_ERROR_BAD_POINTER 10021003      /* "Bad pointer" */
+#define MKV_ERROR_WRITE 10021008            /* codec tags, cues, unknown exceptions */
+#define MKV_ERROR_UNSUPPORTED 10021010      /* what the output cannot carry */
+#define MKV_ERROR_STD_EXCEPTION 10021015    /* a standard library exception */
+
+#endif

@@ -1,0 +1,135 @@
+// write_block and add_block: one payload becomes one block in the open
+// cluster; video key frames become cue points.
+#include <cstring>
+#include <memory>
+
+#include <matroska/KaxBlock.h>
+#include <matroska/KaxBlockData.h>
+#include <matroska/KaxCluster.h>
+#include <matroska/KaxSemantic.h>
+
+#include "errors/base_exception.h"
+#include "matroskaenc/host_constants.h"
+#include "matroskaenc/host_services.h"
+#include "packets/block_blob.h"
+#include "packets/cues.h"
+#include "plugin/handlers.h"
+#include "plugin/matroskaenc.h"
+
+using namespace libmatroska;
+
+namespace {
+
+constexpr const char *kCueRefusedMessage = "Add Block to cues error.";
+constexpr const char *kConversionFailedMessage =
+    "H.264 payload could not be converted to length-prefixed form.";
+constexpr uint8_t kStartCode3[] = {0x00, 0x00, 0x01};
+constexpr uint8_t kStartCode4[] = {0x00, 0x00, 0x00, 0x01};
+
+bool begins_with(const uint8_t *bytes, int32_t size, const uint8_t *pattern, int32_t length)
+{
+    return size >= length && std::memcmp(bytes, pattern, static_cast<size_t>(length)) == 0;
+}
+
+// An H.264 stream whose configuration starts with a start code carries
+// Annex-B payloads, which the file stores length-prefixed.
+bool carries_annex_b(const HostCodecContext &codec)
+{
+    if (codec.codec_id != HOST_CODEC_H264 || codec.codec_config_size <= 0 ||
+        codec.codec_config == nullptr)
+        return false;
+    return begins_with(codec.codec_config, codec.codec_config_size, kStartCode3,
+                       sizeof(kStartCode3)) ||
+           begins_with(codec.codec_config, codec.codec_config_size, kStartCode4,
+                       sizeof(kStartCode4));
+}
+
+// A payload the host converted; released with host_free whatever happens.
+struct ConvertedPayload {
+    uint8_t *bytes = nullptr;
+    ~ConvertedPayload() { host_free(bytes); }
+};
+
+// A private copy of the payload until a block takes it over.
+struct FrameReleaser {
+    void operator()(DataBuffer *frame) const
+    {
+        frame->FreeBuffer(*frame);
+        delete frame;
+    }
+};
+using OwnedFrame = std::unique_ptr<DataBuffer, FrameReleaser>;
+
+} // namespace
+
+void CMkvMuxContext::add_block(int32_t block_kind, const uint8_t *payload, uint32_t payload_size,
+                               bool key_flag, int32_t block_duration, int32_t stream_index,
+                               int64_t timestamp, bool cue_candidate)
+{
+    const KaxTrackEntry &track = *track_entries[static_cast<size_t>(stream_index)];
+    const uint64 timecode = static_cast<uint64>(timestamp);
+    // A view of the caller's bytes; only its copy goes into the block.
+    DataBuffer view(const_cast<binary *>(payload), payload_size, nullptr, false);
+    std::unique_ptr<CMkvBlockBlob> blob;
+
+    if (block_kind == kBlockKindGroup) {
+        blob = std::make_unique<CMkvBlockBlob>(BLOCK_BLOB_NO_SIMPLE);
+        auto *group = new KaxBlockGroup;
+        blob->attach(group);
+        OwnedFrame copy(view.Clone());
+        group->SetParent(*cluster);
+        group->AddFrame(track, timecode, *copy, LACING_AUTO);
+        copy.release();
+        GetChild<KaxBlockDuration>(*group).SetValue(
+            static_cast<uint64>(static_cast<int64_t>(block_duration)));
+    } else {
+        blob = std::make_unique<CMkvBlockBlob>(BLOCK_BLOB_ALWAYS_SIMPLE);
+        auto *simple = new KaxSimpleBlock;
+        blob->attach(simple);
+        OwnedFrame copy(view.Clone());
+        simple->SetParent(*cluster);
+        simple->SetDiscardable(false);
+        simple->SetKeyframe(key_flag);
+        simple->AddFrame(track, timecode, *copy, LACING_AUTO, false);
+        copy.release();
+    }
+
+    cluster_blobs.reserve(cluster_blobs.size() + 1);
+    cluster->AddBlockBlob(blob.get());
+    CMkvBlockBlob *added = blob.release();
+    cluster_blobs.push_back(added);
+
+    if (cue_candidate && !cues->AddBlockBlob(*added))
+        MKV_RAISE(MKV_ERROR_WRITE, kCueRefusedMessage);
+}
+
+int32_t CMkvMuxContext::write_block(const HostPacket &packet, int32_t block_kind, bool key_flag,
+                                    int32_t block_duration)
+{
+    bool block_added = false;
+    const int32_t status = with_handlers([&]() {
+        const HostCodecContext &codec =
+            *format_context->streams[static_cast<size_t>(packet.stream_index)]->codec;
+        const uint8_t *payload = packet.data;
+        int32_t payload_size = packet.size;
+        ConvertedPayload converted;
+        if (carries_annex_b(codec)) {
+            if (host_avc_to_length_prefixed(packet.data, &converted.bytes, &payload_size) < 0 ||
+                converted.bytes == nullptr || payload_size < 0)
+                MKV_RAISE(MKV_ERROR_WRITE, kConversionFailedMessage);
+            payload = converted.bytes;
+        }
+        const bool cue_candidate = codec.media_type == HOST_MEDIA_VIDEO && key_flag;
+        const size_t blobs_before = cluster_blobs.size();
+        try {
+            add_block(block_kind, payload, static_cast<uint32_t>(payload_size), key_flag,
+                      block_duration, packet.stream_index, packet.pts, cue_candidate);
+        } catch (...) {
+            block_added = cluster_blobs.size() > blobs_before;
+            throw;
+        }
+        block_added = true;
+    });
+    // A refused cue point loses only the cue point: the block is written.
+    return status == 0 || block_added ? 0 : kStatusFailed;
+}

@@ -1,0 +1,38 @@
+// open_next_cluster: closes the open cluster (writes it, indexes it,
+// releases it) and opens the next one at cluster_timecode.
+#include <matroska/KaxCluster.h>
+#include <matroska/KaxSeekHead.h>
+#include <matroska/KaxSegment.h>
+
+#include "packets/block_blob.h"
+#include "packets/cues.h"
+#include "plugin/byte_io_callback.h"
+#include "plugin/matroskaenc.h"
+
+using namespace libmatroska;
+
+namespace {
+
+// Clusters count plain milliseconds.
+constexpr int64_t kClusterTimecodeScale = 1;
+
+} // namespace
+
+void CMkvMuxContext::open_next_cluster()
+{
+    if (cluster != nullptr) {
+        cluster->Render(*io, *cues, false);
+        if (cluster_seek_head != nullptr)
+            cluster_seek_head->IndexThis(*cluster, *segment);
+        if (first_cluster_pending) {
+            seek_head->IndexThis(*cluster, *segment);
+            first_cluster_pending = false;
+        }
+        release_rendered_cluster();
+    }
+    auto *next = new KaxCluster;
+    next->SetParent(*segment);
+    next->SetPreviousTimecode(static_cast<uint64>(cluster_timecode), kClusterTimecodeScale);
+    next->InitTimecode(static_cast<uint64>(cluster_timecode), kClusterTimecodeScale);
+    cluster = next;
+}

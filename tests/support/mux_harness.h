@@ -1,0 +1,90 @@
+// An in-process host for tests: it owns the host records of one output,
+// drives a descriptor's callbacks and keeps the output in memory.
+#ifndef MATROSKAENC_TESTS_SUPPORT_MUX_HARNESS_H
+#define MATROSKAENC_TESTS_SUPPORT_MUX_HARNESS_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/stand_in_host.h"
+#include "matroskaenc/host_constants.h"
+#include "matroskaenc/host_records.h"
+#include "matroskaenc/muxer.h"
+
+namespace harness {
+
+// The descriptors of the plug-in linked into the test.
+const MuxerDescriptor *matroska();
+const MuxerDescriptor *webm();
+// The descriptors of the built module, loaded with dlopen (nullptr when it
+// cannot be loaded; error() says why).
+const MuxerDescriptor *loaded_descriptor(bool webm, std::string *error = nullptr);
+
+struct PacketSpec {
+    int32_t stream = 0;
+    int64_t pts = 0;
+    std::vector<uint8_t> data;
+    uint32_t flags = 0;
+    int32_t duration = 0;
+    int64_t subtitle_duration = 0;
+    bool null_data = false; // data pointer NULL (size from data.size())
+};
+
+class Output {
+  public:
+    explicit Output(const MuxerDescriptor *descriptor = matroska());
+    ~Output();
+    Output(const Output &) = delete;
+    Output &operator=(const Output &) = delete;
+
+    // Adds a stream; the returned references stay valid for the Output's life.
+    HostStream &add_stream(int32_t media_type, uint32_t codec_id);
+    HostStream &add_video(uint32_t codec_id, int32_t width = 320, int32_t height = 240);
+    HostStream &add_audio(uint32_t codec_id, int32_t sample_rate = 48000, int32_t channels = 2);
+    void set_config(HostStream &stream, std::vector<uint8_t> config);
+    void set_metadata(HostStream &stream, const char *key, const char *value);
+    HostChapter &add_chapter(int32_t id, int32_t num, int32_t den, int64_t start,
+                             const char *title);
+
+    int32_t header();
+    int32_t packet(const PacketSpec &spec);
+    int32_t packet(int32_t stream, int64_t pts, std::vector<uint8_t> data, uint32_t flags = 0,
+                   int32_t duration = 0);
+    int32_t trailer();
+
+    std::vector<uint8_t> bytes() const;
+    HostFormatContext &context() { return context_; }
+    HostByteOutput *output() { return output_; }
+    const MuxerDescriptor *descriptor() const { return descriptor_; }
+    // The muxer reference the plug-in keeps in the private area.
+    void *slot_value() const;
+
+  private:
+    struct StreamStore;
+    struct ChapterStore;
+    const MuxerDescriptor *descriptor_;
+    HostByteOutput *output_;
+    HostFormatContext context_{};
+    std::vector<std::unique_ptr<StreamStore>> streams_;
+    std::vector<std::unique_ptr<ChapterStore>> chapters_;
+    std::vector<HostStream *> stream_refs_;
+    std::vector<HostChapter *> chapter_refs_;
+    std::vector<uint8_t> slot_;
+    bool trailer_called_ = false;
+    void relink();
+};
+
+// The last error this thread's sink holds.
+struct SinkState {
+    int32_t code;
+    std::string description;
+    int32_t reports;
+};
+SinkState sink_state();
+void reset_sink();
+
+} // namespace harness
+
+#endif
