@@ -232,7 +232,9 @@ int32_t CMkvMuxContext::write_tracks()
                                       HOST_TIME_BASE_DEN);
         }
 
-        tracks.Render(*io, true, false, false);
+        // Tracks without entries is written all the same; the library only
+        // renders a master that lacks a mandatory child when forced.
+        tracks.Render(*io, true, false, count == 0);
         seek_head->IndexThis(tracks, *segment);
         return 0;
     });
