@@ -1,0 +1,48 @@
+// The byte output behind the host's byte services: position, size, the
+// first recorded error and the write fault hook are kept here; each kind of
+// output (file, memory, discard) supplies how bytes land at a position.
+#ifndef MATROSKAENC_HOST_BYTE_OUTPUT_H
+#define MATROSKAENC_HOST_BYTE_OUTPUT_H
+
+#include <cstdint>
+
+#include "host/stand_in_host.h"
+
+struct HostByteOutput {
+  public:
+    HostByteOutput() = default;
+    HostByteOutput(const HostByteOutput &) = delete;
+    HostByteOutput &operator=(const HostByteOutput &) = delete;
+    virtual ~HostByteOutput() = default;
+
+    void write(const uint8_t *bytes, int32_t length) noexcept;
+    int64_t seek(int64_t offset, int32_t mode) noexcept;
+    void flush() noexcept;
+    // Flushes and releases the destination; returns the first recorded error.
+    int32_t close() noexcept;
+    void fail_writes_after(int64_t nth_write) noexcept;
+
+    int32_t error() const noexcept { return error_; }
+    int64_t size() const noexcept { return size_; }
+    // The bytes held in memory, NULL for outputs that keep none.
+    virtual const uint8_t *memory_data(int64_t *size) const noexcept;
+
+  protected:
+    // Places length (> 0) bytes at position; returns 0 or an errno value.
+    virtual int32_t write_at(int64_t position, const uint8_t *bytes, int32_t length) noexcept = 0;
+    // Hands buffered bytes to the destination; returns 0 or an errno value.
+    virtual int32_t flush_pending() noexcept { return 0; }
+    // Releases the destination after the final flush; 0 or an errno value.
+    virtual int32_t release() noexcept { return 0; }
+
+  private:
+    void record_error(int32_t error) noexcept;
+
+    int64_t position_ = 0;
+    int64_t size_ = 0;
+    int64_t write_calls_ = 0;
+    int64_t fail_from_write_ = 0; // 0: no fault injected
+    int32_t error_ = 0;
+};
+
+#endif
