@@ -1,0 +1,568 @@
+// Track entries as written: one TrackEntry per host stream with exactly the
+// children and values the stream's records call for, and the streams an
+// output cannot carry refused with the right report.
+#include <cstdio>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <ebml/EbmlVoid.h>
+#include <matroska/KaxInfo.h>
+#include <matroska/KaxSegment.h>
+#include <matroska/KaxSemantic.h>
+#include <matroska/KaxTracks.h>
+
+#include "tests/support/ebml_reader.h"
+#include "tests/support/mux_harness.h"
+
+using readback::Element;
+using readback::File;
+using readback::id_of;
+using namespace libmatroska;
+
+namespace {
+
+constexpr double kNoRate = 0.0;
+constexpr int64_t kNoBitDepth = -1;
+constexpr int32_t kNoDisplayWidth = -1;
+constexpr int32_t kUnknownSampleFormat = 99;
+
+// Writes the header (it must succeed) and reads the output back.
+File written_header(harness::Output &output)
+{
+    EXPECT_EQ(output.header(), 0) << harness::sink_state().description;
+    return readback::parse(output.bytes());
+}
+
+std::vector<const Element *> entries_of(const File &file)
+{
+    const Element *segment = file.segment();
+    const Element *tracks = segment != nullptr ? segment->child(id_of<KaxTracks>()) : nullptr;
+    if (tracks == nullptr)
+        return {};
+    return tracks->children_with(id_of<KaxTrackEntry>());
+}
+
+std::vector<uint32_t> ids_of(const Element &master)
+{
+    std::vector<uint32_t> ids;
+    for (const Element &child : master.children)
+        ids.push_back(child.id);
+    return ids;
+}
+
+std::string codec_id_of(const Element &entry)
+{
+    const Element *codec_id = entry.child(id_of<KaxCodecID>());
+    return codec_id != nullptr ? codec_id->string_value() : "<none>";
+}
+
+uint64_t uint_child(const Element &master, uint32_t id)
+{
+    const Element *child = master.child(id);
+    EXPECT_NE(child, nullptr) << readback::dump(master);
+    return child != nullptr ? child->uint_value() : ~uint64_t{0};
+}
+
+// The children a TrackEntry holds, in their written order.
+std::vector<uint32_t> entry_children(bool name, uint32_t media_master, bool codec_private)
+{
+    std::vector<uint32_t> ids = {
+        id_of<KaxTrackNumber>(),      id_of<KaxTrackUID>(),         id_of<KaxTrackType>(),
+        id_of<KaxTrackFlagDefault>(), id_of<KaxTrackFlagEnabled>(), id_of<KaxTrackFlagForced>(),
+        id_of<KaxTrackFlagLacing>(),  id_of<KaxTrackMinCache>(),    id_of<KaxMaxBlockAdditionID>(),
+        id_of<KaxCodecID>(),
+    };
+    if (name)
+        ids.push_back(id_of<KaxTrackName>());
+    ids.push_back(id_of<KaxTrackLanguage>());
+    if (media_master != 0)
+        ids.push_back(media_master);
+    if (codec_private)
+        ids.push_back(id_of<KaxCodecPrivate>());
+    return ids;
+}
+
+// Three Vorbis headers in laced form: the count byte, two lengths, the headers.
+std::vector<uint8_t> vorbis_config()
+{
+    std::vector<uint8_t> config = {0x02, 30, 5};
+    config.resize(config.size() + 30 + 5 + 3, 0x01);
+    return config;
+}
+
+} // namespace
+
+TEST(TrackEntries, EveryEntryHoldsItsChildrenInOrder)
+{
+    struct Row {
+        const char *label;
+        std::function<HostStream &(harness::Output &)> add;
+        const char *codec_id;
+        uint64_t track_type;
+        bool name;
+        uint32_t media_master;
+        bool codec_private;
+    };
+    const uint32_t video = id_of<KaxTrackVideo>();
+    const uint32_t audio = id_of<KaxTrackAudio>();
+    const std::vector<Row> rows = {
+        {"AVC without configuration",
+         [](harness::Output &o) -> HostStream & { return o.add_video(HOST_CODEC_H264); },
+         "V_MPEG4/ISO/AVC", 1, false, video, false},
+        {"MPEG-4 with configuration and name",
+         [](harness::Output &o) -> HostStream & {
+             HostStream &s = o.add_video(HOST_CODEC_MPEG4);
+             o.set_config(s, {0x00, 0x00, 0x01, 0xB0, 0x01});
+             o.set_metadata(s, "description", "Caméra");
+             return s;
+         },
+         "V_MPEG4/ISO/ASP", 1, true, video, true},
+        {"QuickTime video",
+         [](harness::Output &o) -> HostStream & {
+             HostStream &s = o.add_video(HOST_CODEC_SVQ1);
+             o.set_config(s, {0x53, 0x56, 0x51, 0x31});
+             return s;
+         },
+         "V_QUICKTIME", 1, false, video, true},
+        {"AVI video",
+         [](harness::Output &o) -> HostStream & { return o.add_video(HOST_CODEC_H263); },
+         "V_MS/VFW/FOURCC", 1, false, video, true},
+        {"AAC",
+         [](harness::Output &o) -> HostStream & {
+             HostStream &s = o.add_audio(HOST_CODEC_AAC);
+             o.set_config(s, {0x12, 0x10});
+             return s;
+         },
+         "A_AAC", 2, false, audio, true},
+        {"WAVE audio",
+         [](harness::Output &o) -> HostStream & { return o.add_audio(HOST_CODEC_ADPCM_IMA_WAV); },
+         "A_MS/ACM", 2, false, audio, true},
+        {"PCM",
+         [](harness::Output &o) -> HostStream & { return o.add_audio(HOST_CODEC_PCM_S16LE); },
+         "A_PCM/INT/LIT", 2, false, audio, false},
+        {"SSA/ASS",
+         [](harness::Output &o) -> HostStream & {
+             return o.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_SSA);
+         },
+         "S_TEXT/ASS", 17, false, 0, false},
+        {"plain text with name",
+         [](harness::Output &o) -> HostStream & {
+             HostStream &s = o.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_TEXT);
+             o.set_metadata(s, "description", "Commentary");
+             return s;
+         },
+         "S_TEXT/UTF8", 17, true, 0, false},
+        {"subtitle codec without a codec ID",
+         [](harness::Output &o) -> HostStream & {
+             return o.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_DVD_SUBTITLE + 1);
+         },
+         "", 17, false, 0, false},
+    };
+
+    harness::Output output;
+    for (const Row &row : rows)
+        row.add(output);
+    const File file = written_header(output);
+    const std::vector<const Element *> entries = entries_of(file);
+    ASSERT_EQ(entries.size(), rows.size()) << readback::dump(file);
+
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row &row = rows[i];
+        const Element &entry = *entries[i];
+        SCOPED_TRACE(row.label);
+        EXPECT_EQ(ids_of(entry), entry_children(row.name, row.media_master, row.codec_private))
+            << readback::dump(entry);
+        EXPECT_EQ(uint_child(entry, id_of<KaxTrackNumber>()), i + 1);
+        EXPECT_EQ(uint_child(entry, id_of<KaxTrackUID>()), i + 1);
+        EXPECT_EQ(uint_child(entry, id_of<KaxTrackType>()), row.track_type);
+        EXPECT_EQ(uint_child(entry, id_of<KaxTrackFlagDefault>()), 1u);
+        EXPECT_EQ(uint_child(entry, id_of<KaxTrackFlagEnabled>()), 1u);
+        EXPECT_EQ(uint_child(entry, id_of<KaxTrackFlagForced>()), 0u);
+        EXPECT_EQ(uint_child(entry, id_of<KaxTrackFlagLacing>()), 0u);
+        EXPECT_EQ(uint_child(entry, id_of<KaxTrackMinCache>()), 0u);
+        EXPECT_EQ(uint_child(entry, id_of<KaxMaxBlockAdditionID>()), 0u);
+        EXPECT_EQ(codec_id_of(entry), row.codec_id);
+    }
+    const Element *name = entries[1]->child(id_of<KaxTrackName>());
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->string_value(), "Caméra");
+    EXPECT_EQ(readback::hex(name->data), "43 61 6D C3 A9 72 61");
+    const Element *codec_private = entries[1]->child(id_of<KaxCodecPrivate>());
+    ASSERT_NE(codec_private, nullptr);
+    EXPECT_EQ(readback::hex(codec_private->data), "00 00 01 B0 01");
+}
+
+TEST(TrackEntries, VideoWithoutCodecIdRowChoosesQuickTimeOrAvi)
+{
+    struct Row {
+        uint32_t codec;
+        const char *codec_id;
+    };
+    const Row rows[] = {
+        {9, "V_QUICKTIME"},     {23, "V_QUICKTIME"},     {24, "V_QUICKTIME"},
+        {44, "V_QUICKTIME"},    {49, "V_QUICKTIME"},     {50, "V_QUICKTIME"},
+        {56, "V_QUICKTIME"},    {60, "V_QUICKTIME"},     {99, "V_QUICKTIME"},
+        {100, "V_QUICKTIME"},   {103, "V_QUICKTIME"},    {105, "V_QUICKTIME"},
+        {5, "V_MS/VFW/FOURCC"}, {18, "V_MS/VFW/FOURCC"}, {28, "V_MPEG4/ISO/AVC"},
+        {129, "V_VP8"},
+    };
+    harness::Output output;
+    for (const Row &row : rows)
+        output.add_video(row.codec);
+    const File file = written_header(output);
+    const std::vector<const Element *> entries = entries_of(file);
+    ASSERT_EQ(entries.size(), std::size(rows)) << readback::dump(file);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        EXPECT_EQ(codec_id_of(*entries[i]), rows[i].codec_id) << "codec " << rows[i].codec;
+    }
+}
+
+TEST(TrackEntries, TrackFlagsBitZeroDecidesFlagEnabled)
+{
+    const uint32_t track_flags[] = {0, 1, 2, 3};
+    const uint64_t enabled[] = {1, 1, 0, 1};
+    harness::Output output;
+    for (uint32_t flags : track_flags)
+        output.add_video(HOST_CODEC_H264).track_flags = flags;
+    const File file = written_header(output);
+    const std::vector<const Element *> entries = entries_of(file);
+    ASSERT_EQ(entries.size(), std::size(track_flags));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(uint_child(*entries[i], id_of<KaxTrackFlagEnabled>()), enabled[i])
+            << "track_flags " << track_flags[i];
+    }
+}
+
+TEST(TrackEntries, LanguageComesFromMetadataOrIsUnd)
+{
+    const char *languages[] = {nullptr, "fre", "English words"};
+    const char *written[] = {"und", "fre", "English words"};
+    harness::Output output;
+    for (const char *language : languages) {
+        HostStream &stream = output.add_audio(HOST_CODEC_PCM_S16LE);
+        if (language != nullptr)
+            output.set_metadata(stream, "language", language);
+    }
+    const File file = written_header(output);
+    const std::vector<const Element *> entries = entries_of(file);
+    ASSERT_EQ(entries.size(), std::size(languages));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Element *language = entries[i]->child(id_of<KaxTrackLanguage>());
+        ASSERT_NE(language, nullptr);
+        EXPECT_EQ(language->string_value(), written[i]);
+        EXPECT_EQ(entries[i]->child(id_of<KaxTrackName>()), nullptr);
+    }
+}
+
+TEST(TrackEntries, VideoChildrenFollowSizeInterlacingAndAspect)
+{
+    struct Row {
+        int32_t width;
+        int32_t height;
+        int32_t aspect_num;
+        int32_t aspect_den;
+        uint32_t coding_flags;
+        uint64_t interlaced;
+        int32_t display_width; // kNoDisplayWidth: no display size
+    };
+    const Row rows[] = {
+        {720, 576, 10, 11, 0, 0, 654},
+        {720, 480, 32, 27, 0, 0, 853},
+        {720, 576, 0, 1, 0, 0, kNoDisplayWidth},
+        {720, 576, 1, 0, 0, 0, kNoDisplayWidth},
+        {640, 480, 1, 1, HOST_CODING_FLAG_INTERLACED_DCT, 1, 640},
+        {640, 480, 0, 0, HOST_CODING_FLAG_INTERLACED_ME, 1, kNoDisplayWidth},
+        {640, 480, 0, 0, 0x1u, 0, kNoDisplayWidth},
+    };
+    harness::Output output;
+    for (const Row &row : rows) {
+        HostStream &stream = output.add_video(HOST_CODEC_H264, row.width, row.height);
+        stream.pixel_aspect_num = row.aspect_num;
+        stream.pixel_aspect_den = row.aspect_den;
+        stream.codec->coding_flags = row.coding_flags;
+    }
+    const File file = written_header(output);
+    const std::vector<const Element *> entries = entries_of(file);
+    ASSERT_EQ(entries.size(), std::size(rows));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Row &row = rows[i];
+        SCOPED_TRACE("row " + std::to_string(i));
+        const Element *video = entries[i]->child(id_of<KaxTrackVideo>());
+        ASSERT_NE(video, nullptr);
+        std::vector<uint32_t> expected = {id_of<KaxVideoPixelWidth>(), id_of<KaxVideoPixelHeight>(),
+                                          id_of<KaxVideoFlagInterlaced>()};
+        if (row.display_width != kNoDisplayWidth) {
+            expected.push_back(id_of<KaxVideoDisplayWidth>());
+            expected.push_back(id_of<KaxVideoDisplayHeight>());
+        }
+        ASSERT_EQ(ids_of(*video), expected) << readback::dump(*video);
+        EXPECT_EQ(uint_child(*video, id_of<KaxVideoPixelWidth>()), uint64_t(row.width));
+        EXPECT_EQ(uint_child(*video, id_of<KaxVideoPixelHeight>()), uint64_t(row.height));
+        EXPECT_EQ(uint_child(*video, id_of<KaxVideoFlagInterlaced>()), row.interlaced);
+        if (row.display_width != kNoDisplayWidth) {
+            EXPECT_EQ(uint_child(*video, id_of<KaxVideoDisplayWidth>()),
+                      uint64_t(row.display_width));
+            EXPECT_EQ(uint_child(*video, id_of<KaxVideoDisplayHeight>()), uint64_t(row.height));
+        }
+    }
+}
+
+TEST(TrackEntries, AudioChildrenFollowRatesChannelsAndBitDepth)
+{
+    struct Row {
+        const char *label;
+        uint32_t codec;
+        std::vector<uint8_t> config;
+        int32_t sample_rate;
+        int32_t channels;
+        int32_t sample_format;
+        double rate;
+        double output_rate; // kNoRate: none written
+        int64_t bit_depth;  // kNoBitDepth: none written
+    };
+    const std::vector<Row> rows = {
+        {"AAC explicit output rate",
+         HOST_CODEC_AAC,
+         {0x13, 0x10, 0x56, 0xE5, 0x98},
+         48000,
+         2,
+         HOST_SAMPLE_FORMAT_S16,
+         24000,
+         48000,
+         16},
+        {"AAC 44100",
+         HOST_CODEC_AAC,
+         {0x12, 0x10},
+         48000,
+         2,
+         HOST_SAMPLE_FORMAT_FLT,
+         44100,
+         kNoRate,
+         32},
+        {"AAC index 15",
+         HOST_CODEC_AAC,
+         {0x17, 0x80},
+         22050,
+         2,
+         HOST_SAMPLE_FORMAT_S16,
+         22050,
+         kNoRate,
+         16},
+        {"AAC one byte",
+         HOST_CODEC_AAC,
+         {0x12},
+         32000,
+         2,
+         HOST_SAMPLE_FORMAT_S16,
+         32000,
+         kNoRate,
+         16},
+        {"PCM mono 8000",
+         HOST_CODEC_PCM_S16LE,
+         {},
+         8000,
+         1,
+         kUnknownSampleFormat,
+         8000,
+         kNoRate,
+         16},
+        {"PCM 24 bit",
+         HOST_CODEC_PCM_S24LE,
+         {},
+         96000,
+         6,
+         HOST_SAMPLE_FORMAT_S16,
+         96000,
+         kNoRate,
+         24},
+        {"unknown sample format",
+         HOST_CODEC_AAC,
+         {},
+         44100,
+         2,
+         kUnknownSampleFormat,
+         44100,
+         kNoRate,
+         kNoBitDepth},
+    };
+    harness::Output output;
+    for (const Row &row : rows) {
+        HostStream &stream = output.add_audio(row.codec, row.sample_rate, row.channels);
+        stream.codec->sample_format = row.sample_format;
+        output.set_config(stream, row.config);
+    }
+    const File file = written_header(output);
+    const std::vector<const Element *> entries = entries_of(file);
+    ASSERT_EQ(entries.size(), rows.size()) << readback::dump(file);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Row &row = rows[i];
+        SCOPED_TRACE(row.label);
+        const Element *audio = entries[i]->child(id_of<KaxTrackAudio>());
+        ASSERT_NE(audio, nullptr);
+        std::vector<uint32_t> expected = {id_of<KaxAudioSamplingFreq>(), id_of<KaxAudioChannels>()};
+        if (row.output_rate != kNoRate)
+            expected.push_back(id_of<KaxAudioOutputSamplingFreq>());
+        if (row.bit_depth != kNoBitDepth)
+            expected.push_back(id_of<KaxAudioBitDepth>());
+        ASSERT_EQ(ids_of(*audio), expected) << readback::dump(*audio);
+        EXPECT_EQ(audio->child(id_of<KaxAudioSamplingFreq>())->float_value(), row.rate);
+        EXPECT_EQ(uint_child(*audio, id_of<KaxAudioChannels>()), uint64_t(row.channels));
+        if (row.output_rate != kNoRate) {
+            EXPECT_EQ(audio->child(id_of<KaxAudioOutputSamplingFreq>())->float_value(),
+                      row.output_rate);
+        }
+        if (row.bit_depth != kNoBitDepth) {
+            EXPECT_EQ(uint_child(*audio, id_of<KaxAudioBitDepth>()), uint64_t(row.bit_depth));
+        }
+    }
+}
+
+TEST(TrackEntries, PlainTextSubtitleLabelGetsItsLanguage)
+{
+    const std::string long_language(40, 'x');
+    struct Row {
+        uint32_t codec;
+        const char *language; // nullptr: no entry
+        const char *language_element;
+        std::string label;
+    };
+    const std::vector<Row> rows = {
+        {HOST_CODEC_TEXT, nullptr, "und", "eng"},
+        {HOST_CODEC_TEXT, "fre", "fre", "fre"},
+        {HOST_CODEC_TEXT, long_language.c_str(), long_language.c_str(),
+         long_language.substr(0, 31)},
+        {HOST_CODEC_SSA, "ger", "ger", "untouched"},
+    };
+    harness::Output output;
+    std::vector<HostStream *> streams;
+    for (const Row &row : rows) {
+        HostStream &stream = output.add_stream(HOST_MEDIA_SUBTITLE, row.codec);
+        std::snprintf(stream.codec->label, sizeof stream.codec->label, "untouched");
+        if (row.language != nullptr)
+            output.set_metadata(stream, "language", row.language);
+        streams.push_back(&stream);
+    }
+    const File file = written_header(output);
+    const std::vector<const Element *> entries = entries_of(file);
+    ASSERT_EQ(entries.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE("row " + std::to_string(i));
+        EXPECT_EQ(std::string(streams[i]->codec->label), rows[i].label);
+        const Element *language = entries[i]->child(id_of<KaxTrackLanguage>());
+        ASSERT_NE(language, nullptr);
+        EXPECT_EQ(language->string_value(), rows[i].language_element);
+    }
+}
+
+TEST(TrackEntries, EveryStreamIsSwitchedToMilliseconds)
+{
+    harness::Output output;
+    HostStream &video = output.add_video(HOST_CODEC_H264);
+    HostStream &audio = output.add_audio(HOST_CODEC_PCM_S16LE);
+    HostStream &text = output.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_TEXT);
+    written_header(output);
+    for (HostStream *stream : {&video, &audio, &text}) {
+        int32_t bits = 0;
+        int32_t num = 0;
+        int32_t den = 0;
+        ASSERT_EQ(host_stream_time_base(stream, &bits, &num, &den), 1);
+        EXPECT_EQ(bits, 64);
+        EXPECT_EQ(num, 1);
+        EXPECT_EQ(den, 1000);
+    }
+}
+
+TEST(TrackEntries, OutputWithoutStreamsGetsAnEmptyTracksElement)
+{
+    harness::Output output;
+    const File file = written_header(output);
+    const Element *tracks = file.segment()->child(id_of<KaxTracks>());
+    ASSERT_NE(tracks, nullptr) << readback::dump(file);
+    EXPECT_TRUE(tracks->children.empty());
+    EXPECT_EQ(tracks->data_size, 0u);
+}
+
+TEST(TrackEntries, WebmAcceptsVp8AndVorbis)
+{
+    harness::Output output(harness::webm());
+    output.add_video(HOST_CODEC_VP8);
+    HostStream &audio = output.add_audio(HOST_CODEC_VORBIS);
+    output.set_config(audio, vorbis_config());
+    const File file = written_header(output);
+    const std::vector<const Element *> entries = entries_of(file);
+    ASSERT_EQ(entries.size(), 2u) << readback::dump(file);
+    EXPECT_EQ(codec_id_of(*entries[0]), "V_VP8");
+    EXPECT_EQ(codec_id_of(*entries[1]), "A_VORBIS");
+}
+
+// A refused stream: header -1, one report with the code and the exact text,
+// and the output holds the EBML head, the segment header, the Void and Info
+// and nothing else.
+TEST(TrackEntries, RefusedStreamsReportOnceAndLeaveOnlyTheHead)
+{
+    const char *webm_message = "Only VP8 video and Vorbis audio are supported for WebM.\n";
+    const char *matroska_message = "Only audio, video, and subtitles are supported for Matroska.";
+    struct Row {
+        const char *label;
+        bool webm;
+        int32_t media_type;
+        uint32_t codec;
+        const char *message;
+    };
+    const Row rows[] = {
+        {"WebM H.264", true, HOST_MEDIA_VIDEO, HOST_CODEC_H264, webm_message},
+        {"WebM MPEG audio", true, HOST_MEDIA_AUDIO, HOST_CODEC_MP3, webm_message},
+        {"WebM subtitles", true, HOST_MEDIA_SUBTITLE, HOST_CODEC_TEXT, webm_message},
+        {"Matroska data stream", false, HOST_MEDIA_DATA, HOST_CODEC_H264, matroska_message},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        harness::Output output(row.webm ? harness::webm() : harness::matroska());
+        output.add_video(HOST_CODEC_VP8);
+        output.add_stream(row.media_type, row.codec);
+        harness::reset_sink();
+        EXPECT_EQ(output.header(), -1);
+        const harness::SinkState sink = harness::sink_state();
+        EXPECT_EQ(sink.code, MKV_ERROR_UNSUPPORTED);
+        EXPECT_EQ(sink.description, row.message);
+        EXPECT_EQ(sink.reports, 1);
+
+        const std::vector<uint8_t> bytes = output.bytes();
+        const File file = readback::parse(bytes);
+        EXPECT_TRUE(file.complete) << file.problem;
+        ASSERT_EQ(file.top.size(), 2u) << readback::dump(file);
+        const Element &segment = *file.segment();
+        const std::vector<uint32_t> expected = {id_of<libebml::EbmlVoid>(), id_of<KaxInfo>()};
+        EXPECT_EQ(ids_of(segment), expected) << readback::dump(file);
+        EXPECT_EQ(segment.end(), bytes.size());
+    }
+}
+
+TEST(TrackEntries, AtMost16383StreamsAreAccepted)
+{
+    constexpr uint32_t kLargestCount = 16383;
+    {
+        harness::Output output;
+        for (uint32_t i = 0; i < kLargestCount; ++i)
+            output.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_SSA);
+        const File file = written_header(output);
+        const std::vector<const Element *> entries = entries_of(file);
+        ASSERT_EQ(entries.size(), kLargestCount);
+        EXPECT_EQ(uint_child(*entries.back(), id_of<KaxTrackNumber>()), kLargestCount);
+    }
+    harness::Output output;
+    for (uint32_t i = 0; i < kLargestCount + 1; ++i)
+        output.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_SSA);
+    harness::reset_sink();
+    EXPECT_EQ(output.header(), -1);
+    const harness::SinkState sink = harness::sink_state();
+    EXPECT_EQ(sink.code, MKV_ERROR_UNSUPPORTED);
+    EXPECT_NE(sink.description.find("16383"), std::string::npos) << sink.description;
+    EXPECT_EQ(sink.reports, 1);
+    const File file = readback::parse(output.bytes());
+    EXPECT_EQ(file.segment()->child(id_of<KaxTracks>()), nullptr) << readback::dump(file);
+}
