@@ -1,0 +1,207 @@
+// Chapters as written: one edition holding one atom per host chapter, in
+// host order, read back from the written bytes.
+#include <cstdint>
+#include <iterator>
+#include <ctime>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <matroska/KaxChapters.h>
+#include <matroska/KaxSeekHead.h>
+#include <matroska/KaxSegment.h>
+#include <matroska/KaxSemantic.h>
+#include <matroska/KaxTracks.h>
+
+#include "tests/support/ebml_reader.h"
+#include "tests/support/mux_harness.h"
+
+using readback::Element;
+using readback::File;
+using readback::id_of;
+using namespace libmatroska;
+
+namespace {
+
+constexpr uint64_t kEditionUidLimit = 32768;
+
+std::vector<uint32_t> ids_of(const Element &master)
+{
+    std::vector<uint32_t> ids;
+    for (const Element &child : master.children)
+        ids.push_back(child.id);
+    return ids;
+}
+
+uint64_t uint_child(const Element &master, uint32_t id)
+{
+    const Element *child = master.child(id);
+    EXPECT_NE(child, nullptr) << readback::dump(master);
+    return child != nullptr ? child->uint_value() : ~uint64_t{0};
+}
+
+// The EditionUID an output written at second `seconds` carries: the first
+// draw of the classic linear congruential generator seeded with the clock.
+uint64_t edition_uid_at(int64_t seconds)
+{
+    const uint32_t state = static_cast<uint32_t>(seconds) * 214013u + 2531011u;
+    return (state >> 16) & 0x7FFFu;
+}
+
+const Element *edition_of(const File &file)
+{
+    const Element *chapters = file.segment()->child(id_of<KaxChapters>());
+    if (chapters == nullptr)
+        return nullptr;
+    EXPECT_EQ(chapters->children_with(id_of<KaxEditionEntry>()).size(), 1u)
+        << readback::dump(*chapters);
+    return chapters->child(id_of<KaxEditionEntry>());
+}
+
+} // namespace
+
+TEST(Chapters, OneChapterGivesOneEditionWithOneTitledAtom)
+{
+    harness::Output output;
+    output.add_video(HOST_CODEC_H264);
+    output.add_chapter(0, 1, 1000, 1, "Intro");
+    const int64_t before = static_cast<int64_t>(std::time(nullptr));
+    ASSERT_EQ(output.header(), 0);
+    const int64_t after = static_cast<int64_t>(std::time(nullptr));
+
+    const File file = readback::parse(output.bytes());
+    const Element *edition = edition_of(file);
+    ASSERT_NE(edition, nullptr) << readback::dump(file);
+    const std::vector<uint32_t> edition_children = {
+        id_of<KaxEditionFlagHidden>(), id_of<KaxEditionFlagDefault>(), id_of<KaxEditionUID>(),
+        id_of<KaxChapterAtom>()};
+    EXPECT_EQ(ids_of(*edition), edition_children) << readback::dump(*edition);
+    EXPECT_EQ(uint_child(*edition, id_of<KaxEditionFlagHidden>()), 0u);
+    EXPECT_EQ(uint_child(*edition, id_of<KaxEditionFlagDefault>()), 1u);
+    const uint64_t uid = uint_child(*edition, id_of<KaxEditionUID>());
+    EXPECT_LT(uid, kEditionUidLimit);
+    std::set<uint64_t> possible;
+    for (int64_t second = before; second <= after; ++second)
+        possible.insert(edition_uid_at(second));
+    EXPECT_EQ(possible.count(uid), 1u) << "EditionUID " << uid;
+
+    const Element *atom = edition->child(id_of<KaxChapterAtom>());
+    ASSERT_NE(atom, nullptr);
+    const std::vector<uint32_t> atom_children = {
+        id_of<KaxChapterUID>(), id_of<KaxChapterTimeStart>(), id_of<KaxChapterFlagHidden>(),
+        id_of<KaxChapterFlagEnabled>(), id_of<KaxChapterDisplay>()};
+    EXPECT_EQ(ids_of(*atom), atom_children) << readback::dump(*atom);
+    EXPECT_EQ(uint_child(*atom, id_of<KaxChapterUID>()), 1u);
+    EXPECT_EQ(uint_child(*atom, id_of<KaxChapterTimeStart>()), 1000000u);
+    EXPECT_EQ(uint_child(*atom, id_of<KaxChapterFlagHidden>()), 0u);
+    EXPECT_EQ(uint_child(*atom, id_of<KaxChapterFlagEnabled>()), 1u);
+
+    const Element *display = atom->child(id_of<KaxChapterDisplay>());
+    ASSERT_NE(display, nullptr);
+    const std::vector<uint32_t> display_children = {id_of<KaxChapterString>(),
+                                                    id_of<KaxChapterLanguage>()};
+    EXPECT_EQ(ids_of(*display), display_children) << readback::dump(*display);
+    EXPECT_EQ(display->child(id_of<KaxChapterString>())->string_value(), "Intro");
+    EXPECT_EQ(display->child(id_of<KaxChapterLanguage>())->string_value(), "eng");
+}
+
+TEST(Chapters, AtomsFollowHostOrderWithRescaledStarts)
+{
+    struct Row {
+        int32_t id;
+        int32_t num;
+        int32_t den;
+        int64_t start;
+        const char *title; // nullptr: no "title" entry
+        uint64_t uid;
+        uint64_t start_ns;
+    };
+    const Row rows[] = {
+        {4, 1, 1000, 5000, "Third", 5, 5000000000},
+        {0, 1, 1, 2, nullptr, 1, 2000000000},
+        {1, 1, 90000, 45000, "Zwölf Ünïcödé", 2, 500000000},
+        {INT32_MAX, 1, 1000, 0, "Last", 0xFFFFFFFF80000000u, 0},
+    };
+    harness::Output output;
+    output.add_audio(HOST_CODEC_PCM_S16LE);
+    for (const Row &row : rows)
+        output.add_chapter(row.id, row.num, row.den, row.start, row.title);
+    ASSERT_EQ(output.header(), 0);
+
+    const File file = readback::parse(output.bytes());
+    const Element *edition = edition_of(file);
+    ASSERT_NE(edition, nullptr) << readback::dump(file);
+    const std::vector<const Element *> atoms = edition->children_with(id_of<KaxChapterAtom>());
+    ASSERT_EQ(atoms.size(), std::size(rows)) << readback::dump(*edition);
+    for (size_t i = 0; i < atoms.size(); ++i) {
+        const Row &row = rows[i];
+        SCOPED_TRACE("chapter " + std::to_string(i));
+        EXPECT_EQ(uint_child(*atoms[i], id_of<KaxChapterUID>()), row.uid);
+        EXPECT_EQ(uint_child(*atoms[i], id_of<KaxChapterTimeStart>()), row.start_ns);
+        const Element *display = atoms[i]->child(id_of<KaxChapterDisplay>());
+        if (row.title == nullptr) {
+            EXPECT_EQ(display, nullptr);
+            EXPECT_EQ(atoms[i]->children.size(), 4u);
+            continue;
+        }
+        ASSERT_NE(display, nullptr);
+        EXPECT_EQ(display->child(id_of<KaxChapterString>())->string_value(), row.title);
+        EXPECT_EQ(display->child(id_of<KaxChapterLanguage>())->string_value(), "eng");
+    }
+}
+
+TEST(Chapters, ChaptersFollowTracksAndAreIndexed)
+{
+    harness::Output output;
+    output.add_video(HOST_CODEC_H264);
+    output.add_chapter(0, 1, 1000, 0, "Only");
+    ASSERT_EQ(output.header(), 0);
+    ASSERT_EQ(output.trailer(), 0);
+
+    const File file = readback::parse(output.bytes());
+    ASSERT_TRUE(file.complete) << file.problem;
+    const Element &segment = *file.segment();
+    const Element *tracks = segment.child(id_of<KaxTracks>());
+    const Element *chapters = segment.child(id_of<KaxChapters>());
+    ASSERT_NE(tracks, nullptr);
+    ASSERT_NE(chapters, nullptr);
+    EXPECT_EQ(chapters->position, tracks->end());
+
+    const Element *seek_head = segment.child(id_of<KaxSeekHead>());
+    ASSERT_NE(seek_head, nullptr);
+    const uint64_t relative = chapters->position - file.segment_data_start();
+    const std::vector<uint8_t> chapters_id = readback::unhex("10 43 A7 70");
+    std::vector<uint64_t> positions;
+    for (const Element *seek : seek_head->children_with(id_of<KaxSeek>())) {
+        const Element *id = seek->child(id_of<KaxSeekID>());
+        const Element *position = seek->child(id_of<KaxSeekPosition>());
+        if (id != nullptr && position != nullptr && id->data == chapters_id)
+            positions.push_back(position->uint_value());
+    }
+    EXPECT_EQ(positions, std::vector<uint64_t>{relative}) << readback::dump(*seek_head);
+}
+
+TEST(Chapters, NoChaptersWriteNoChaptersElement)
+{
+    harness::Output output;
+    output.add_video(HOST_CODEC_H264);
+    ASSERT_EQ(output.header(), 0);
+    ASSERT_EQ(output.trailer(), 0);
+    const File file = readback::parse(output.bytes());
+    ASSERT_TRUE(file.complete) << file.problem;
+    EXPECT_EQ(file.segment()->child(id_of<KaxChapters>()), nullptr) << readback::dump(file);
+}
+
+TEST(Chapters, WebmWritesNoChaptersEvenWhenGiven)
+{
+    harness::Output output(harness::webm());
+    output.add_video(HOST_CODEC_VP8);
+    output.add_chapter(0, 1, 1000, 0, "Ignored");
+    ASSERT_EQ(output.header(), 0);
+    ASSERT_EQ(output.trailer(), 0);
+    const File file = readback::parse(output.bytes());
+    ASSERT_TRUE(file.complete) << file.problem;
+    EXPECT_EQ(file.segment()->child(id_of<KaxChapters>()), nullptr) << readback::dump(file);
+}

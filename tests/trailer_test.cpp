@@ -1,0 +1,351 @@
+// The finished file: seek heads, clusters, cues, Duration and segment size
+// after write_trailer, and what a failed header leaves behind.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <ebml/EbmlSubHead.h>
+#include <ebml/EbmlVoid.h>
+#include <matroska/KaxChapters.h>
+#include <matroska/KaxCluster.h>
+#include <matroska/KaxCues.h>
+#include <matroska/KaxCuesData.h>
+#include <matroska/KaxInfo.h>
+#include <matroska/KaxSeekHead.h>
+#include <matroska/KaxSegment.h>
+#include <matroska/KaxSemantic.h>
+#include <matroska/KaxTracks.h>
+
+#include "tests/support/ebml_reader.h"
+#include "tests/support/mux_harness.h"
+
+using readback::Element;
+using readback::File;
+using readback::hex;
+using readback::id_of;
+using namespace libmatroska;
+
+namespace {
+
+constexpr uint64_t kReservedSize = 4099;
+
+// The ID as a SeekID holds it: its bytes, most significant first.
+std::vector<uint8_t> id_bytes(uint32_t id)
+{
+    std::vector<uint8_t> bytes;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        if ((id >> shift) != 0)
+            bytes.push_back(static_cast<uint8_t>(id >> shift));
+    }
+    return bytes;
+}
+
+std::vector<uint32_t> ids_of(const Element &master)
+{
+    std::vector<uint32_t> ids;
+    for (const Element &child : master.children)
+        ids.push_back(child.id);
+    return ids;
+}
+
+struct SeekEntry {
+    std::vector<uint8_t> id;
+    uint64_t position;
+    bool operator==(const SeekEntry &other) const
+    {
+        return id == other.id && position == other.position;
+    }
+};
+
+std::ostream &operator<<(std::ostream &out, const SeekEntry &entry)
+{
+    return out << "{" << hex(entry.id) << " @" << entry.position << "}";
+}
+
+std::vector<SeekEntry> entries_of(const Element &seek_head)
+{
+    std::vector<SeekEntry> entries;
+    for (const Element *seek : seek_head.children_with(id_of<KaxSeek>())) {
+        const Element *id = seek->child(id_of<KaxSeekID>());
+        const Element *position = seek->child(id_of<KaxSeekPosition>());
+        entries.push_back(SeekEntry{id != nullptr ? id->data : std::vector<uint8_t>{},
+                                    position != nullptr ? position->uint_value() : ~uint64_t{0}});
+    }
+    return entries;
+}
+
+// The entry a seek head should hold for an element of the parsed file.
+SeekEntry entry_for(const File &file, const Element &element)
+{
+    return SeekEntry{id_bytes(element.id), element.position - file.segment_data_start()};
+}
+
+int64_t output_position(HostByteOutput *output)
+{
+    return host_seek(output, 0, HOST_SEEK_CUR);
+}
+
+// Three audio packets far enough apart to open three clusters.
+void write_three_clusters(harness::Output &output)
+{
+    for (int64_t pts : {0, 6000, 12000})
+        ASSERT_EQ(output.packet(0, pts, {1, 2, 3}, 0, 20), 0);
+}
+
+std::string temporary_path(const char *name)
+{
+    return std::string(::testing::TempDir()) + name + std::to_string(getpid());
+}
+
+int64_t size_on_disk(const std::string &path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
+}
+
+} // namespace
+
+TEST(Trailer, MainSeekHeadIndexesEveryTopElementAtItsPosition)
+{
+    struct Row {
+        const char *label;
+        bool webm;
+        bool chapters;
+        bool packets;
+    };
+    const Row rows[] = {
+        {"Matroska", false, false, false},
+        {"Matroska with chapters", false, true, false},
+        {"Matroska with clusters", false, true, true},
+        {"WebM", true, false, false},
+        {"WebM with clusters", true, false, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        harness::Output output(row.webm ? harness::webm() : harness::matroska());
+        output.add_audio(row.webm ? HOST_CODEC_VORBIS : HOST_CODEC_PCM_S16LE);
+        if (row.webm)
+            output.set_config(*output.context().streams[0], {0x02, 1, 1, 0x01, 0x03, 0x05});
+        if (row.chapters)
+            output.add_chapter(0, 1, 1000, 0, "One");
+        ASSERT_EQ(output.header(), 0) << harness::sink_state().description;
+        if (row.packets)
+            write_three_clusters(output);
+        ASSERT_EQ(output.trailer(), 0);
+
+        const File file = readback::parse(output.bytes());
+        ASSERT_TRUE(file.complete) << file.problem << "\n" << readback::dump(file);
+        const Element &segment = *file.segment();
+        ASSERT_GE(segment.children.size(), 2u);
+        const Element &seek_head = segment.children[0];
+        ASSERT_EQ(seek_head.id, id_of<KaxSeekHead>()) << readback::dump(segment);
+        EXPECT_EQ(seek_head.position, file.segment_data_start());
+        const Element &filler = segment.children[1];
+        EXPECT_EQ(filler.id, id_of<libebml::EbmlVoid>());
+        EXPECT_EQ(filler.position, seek_head.end());
+        const Element *info = segment.child(id_of<KaxInfo>());
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(filler.end(), info->position);
+        EXPECT_EQ(info->position - file.segment_data_start(), kReservedSize);
+
+        std::vector<SeekEntry> expected = {entry_for(file, *info),
+                                           entry_for(file, *segment.child(id_of<KaxTracks>()))};
+        if (row.chapters)
+            expected.push_back(entry_for(file, *segment.child(id_of<KaxChapters>())));
+        expected.push_back(entry_for(file, *segment.child(id_of<KaxCluster>())));
+        expected.push_back(entry_for(file, *segment.child(id_of<KaxCues>())));
+        if (!row.webm) {
+            ASSERT_EQ(segment.children.back().id, id_of<KaxSeekHead>());
+            expected.push_back(entry_for(file, segment.children.back()));
+        }
+        EXPECT_EQ(entries_of(seek_head), expected) << readback::dump(seek_head);
+    }
+}
+
+TEST(Trailer, ClusterSeekHeadListsEveryCluster)
+{
+    harness::Output output;
+    output.add_audio(HOST_CODEC_PCM_S16LE);
+    ASSERT_EQ(output.header(), 0);
+    write_three_clusters(output);
+    ASSERT_EQ(output.trailer(), 0);
+
+    const File file = readback::parse(output.bytes());
+    ASSERT_TRUE(file.complete) << file.problem;
+    const Element &segment = *file.segment();
+    const std::vector<const Element *> clusters = segment.children_with(id_of<KaxCluster>());
+    ASSERT_EQ(clusters.size(), 3u) << readback::dump(file);
+    std::vector<SeekEntry> expected;
+    for (const Element *cluster : clusters)
+        expected.push_back(entry_for(file, *cluster));
+    const Element &cluster_seek_head = segment.children.back();
+    ASSERT_EQ(cluster_seek_head.id, id_of<KaxSeekHead>());
+    EXPECT_EQ(entries_of(cluster_seek_head), expected) << readback::dump(cluster_seek_head);
+}
+
+TEST(Trailer, OutputWithoutPacketsIsACompleteFile)
+{
+    for (bool webm : {false, true}) {
+        SCOPED_TRACE(webm ? "WebM" : "Matroska");
+        harness::Output output(webm ? harness::webm() : harness::matroska());
+        output.add_video(HOST_CODEC_VP8);
+        ASSERT_EQ(output.header(), 0);
+        EXPECT_NE(output.slot_value(), nullptr);
+        ASSERT_EQ(output.trailer(), 0);
+        EXPECT_EQ(output.slot_value(), nullptr);
+
+        const std::vector<uint8_t> bytes = output.bytes();
+        const File file = readback::parse(bytes);
+        ASSERT_TRUE(file.complete) << file.problem;
+        const Element &segment = *file.segment();
+        std::vector<uint32_t> expected = {id_of<KaxSeekHead>(), id_of<libebml::EbmlVoid>(),
+                                          id_of<KaxInfo>(),     id_of<KaxTracks>(),
+                                          id_of<KaxCluster>(),  id_of<KaxCues>()};
+        if (!webm)
+            expected.push_back(id_of<KaxSeekHead>());
+        EXPECT_EQ(ids_of(segment), expected) << readback::dump(segment);
+
+        const Element *cluster = segment.child(id_of<KaxCluster>());
+        ASSERT_NE(cluster, nullptr);
+        ASSERT_EQ(ids_of(*cluster), std::vector<uint32_t>{id_of<KaxClusterTimecode>()});
+        EXPECT_EQ(cluster->child(id_of<KaxClusterTimecode>())->uint_value(), 0u);
+        const Element *cues = segment.child(id_of<KaxCues>());
+        ASSERT_NE(cues, nullptr);
+        EXPECT_EQ(
+            hex(std::vector<uint8_t>(bytes.begin() + cues->position, bytes.begin() + cues->end())),
+            "1C 53 BB 6B 80");
+        const Element *duration = segment.find({id_of<KaxInfo>(), id_of<KaxDuration>()});
+        ASSERT_NE(duration, nullptr);
+        EXPECT_EQ(duration->data_size, 4u);
+        EXPECT_EQ(duration->float_value(), 0.0);
+
+        EXPECT_EQ(segment.data_size, bytes.size() - file.segment_data_start());
+        EXPECT_EQ(host_output_size(output.output()), static_cast<int64_t>(bytes.size()));
+        EXPECT_EQ(output_position(output.output()), static_cast<int64_t>(bytes.size()));
+    }
+}
+
+TEST(Trailer, DurationIsRewrittenInPlaceWithTheLatestEnd)
+{
+    harness::Output output;
+    output.add_audio(HOST_CODEC_PCM_S16LE);
+    ASSERT_EQ(output.header(), 0);
+    const std::vector<uint8_t> header = output.bytes();
+    ASSERT_EQ(output.packet(0, 10000, {1, 2}, 0, 40), 0);
+    ASSERT_EQ(output.packet(0, 2000, {3, 4}, 0, 40), 0);
+    ASSERT_EQ(output.trailer(), 0);
+    const std::vector<uint8_t> bytes = output.bytes();
+
+    const File before = readback::parse(header);
+    const File after = readback::parse(bytes);
+    ASSERT_TRUE(after.complete) << after.problem;
+    const Element *old_info = before.segment()->child(id_of<KaxInfo>());
+    const Element *new_info = after.segment()->child(id_of<KaxInfo>());
+    ASSERT_NE(old_info, nullptr);
+    ASSERT_NE(new_info, nullptr);
+    EXPECT_EQ(new_info->position, old_info->position);
+    EXPECT_EQ(new_info->data_size, old_info->data_size);
+    const Element *duration = new_info->child(id_of<KaxDuration>());
+    ASSERT_NE(duration, nullptr);
+    EXPECT_EQ(duration->float_value(), 10040.0);
+    EXPECT_EQ(duration->data_size, 4u);
+
+    // Everything from Info to the end of the header is unchanged but the
+    // Duration's four data bytes.
+    for (uint64_t i = new_info->position; i < header.size(); ++i) {
+        if (i >= duration->data_start() && i < duration->end())
+            continue;
+        ASSERT_EQ(bytes[i], header[i]) << "offset " << i;
+    }
+}
+
+TEST(Trailer, FailedHeaderLeavesNothingMoreAndReleasesTheContext)
+{
+    harness::Output output(harness::webm());
+    output.add_video(HOST_CODEC_H264);
+    harness::reset_sink();
+    ASSERT_EQ(output.header(), -1);
+    EXPECT_EQ(harness::sink_state().reports, 1);
+    const std::vector<uint8_t> head = output.bytes();
+    EXPECT_NE(output.slot_value(), nullptr);
+
+    harness::reset_sink();
+    EXPECT_EQ(output.packet(0, 0, {1, 2, 3}, HOST_PACKET_FLAG_KEY, 40), -1);
+    EXPECT_EQ(harness::sink_state().reports, 1);
+    EXPECT_EQ(output.bytes(), head);
+
+    harness::reset_sink();
+    EXPECT_EQ(output.trailer(), -1);
+    EXPECT_EQ(harness::sink_state().reports, 1);
+    EXPECT_NE(harness::sink_state().code, 0);
+    EXPECT_EQ(output.slot_value(), nullptr);
+    EXPECT_EQ(output.bytes(), head);
+
+    harness::reset_sink();
+    EXPECT_EQ(output.trailer(), -1);
+    EXPECT_EQ(output.bytes(), head);
+}
+
+TEST(Trailer, SecondTrailerFindsNoContext)
+{
+    harness::Output output;
+    output.add_video(HOST_CODEC_H264);
+    ASSERT_EQ(output.header(), 0);
+    ASSERT_EQ(output.trailer(), 0);
+    const std::vector<uint8_t> bytes = output.bytes();
+    EXPECT_EQ(output.trailer(), -1);
+    EXPECT_EQ(output.bytes(), bytes);
+}
+
+// A file output keeps its bytes buffered until a flush: only a header that
+// succeeded flushes them.
+TEST(Trailer, OnlyASuccessfulHeaderFlushesTheOutput)
+{
+    for (bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "failing header" : "good header");
+        const std::string path = temporary_path("matroskaenc_flush_");
+        HostByteOutput *file_output = host_output_open_file(path.c_str());
+        ASSERT_NE(file_output, nullptr);
+        {
+            harness::Output output(harness::webm());
+            output.context().output = file_output;
+            output.add_video(fails ? HOST_CODEC_H264 : HOST_CODEC_VP8);
+            ASSERT_EQ(output.header(), fails ? -1 : 0);
+            const int64_t written = host_output_size(file_output);
+            EXPECT_GT(written, 0);
+            EXPECT_EQ(size_on_disk(path), fails ? 0 : written);
+            output.trailer();
+        }
+        EXPECT_EQ(host_output_close(file_output), 0);
+        const File file = readback::parse_file(path);
+        EXPECT_EQ(file.complete, true) << file.problem;
+        unlink(path.c_str());
+    }
+}
+
+TEST(Trailer, LoadedModuleWritesACompleteFile)
+{
+    for (bool webm : {false, true}) {
+        SCOPED_TRACE(webm ? "WebM" : "Matroska");
+        std::string why;
+        const MuxerDescriptor *descriptor = harness::loaded_descriptor(webm, &why);
+        ASSERT_NE(descriptor, nullptr) << why;
+        harness::Output output(descriptor);
+        output.add_video(HOST_CODEC_VP8);
+        ASSERT_EQ(output.header(), 0);
+        ASSERT_EQ(output.packet(0, 0, {0x10, 0x02, 0x00}, HOST_PACKET_FLAG_KEY, 40), 0);
+        ASSERT_EQ(output.trailer(), 0);
+        const File file = readback::parse(output.bytes());
+        ASSERT_TRUE(file.complete) << file.problem;
+        EXPECT_EQ(file.ebml_head()->child(id_of<libebml::EDocType>())->string_value(),
+                  webm ? "webm" : "matroska");
+        const Element *cues = file.segment()->child(id_of<KaxCues>());
+        ASSERT_NE(cues, nullptr);
+        EXPECT_EQ(cues->children_with(id_of<KaxCuePoint>()).size(), 1u);
+    }
+}
