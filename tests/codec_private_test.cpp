@@ -1,0 +1,871 @@
+#include "header/codec_private.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <ebml/EbmlMaster.h>
+#include <matroska/KaxSemantic.h>
+#include <matroska/KaxTracks.h>
+
+#include "host/stand_in_host.h"
+#include "matroskaenc/error_sink.h"
+#include "matroskaenc/host_constants.h"
+
+#include <gtest/gtest.h>
+
+using Bytes = std::vector<uint8_t>;
+
+// ---------------------------------------------------------------------------
+// The host's AVC conversion and buffer release, seen through a seam: by
+// default they pass through to the stand-in host; a test may script the
+// conversion's result to give the walk inputs the stand-in never produces.
+// Every buffer handed out is counted until host_free gives it back.
+
+namespace {
+
+struct ScriptedConversion {
+    int32_t status;
+    bool null_buffer;
+    Bytes output;
+};
+
+const ScriptedConversion *g_scripted_conversion = nullptr;
+int g_live_host_buffers = 0;
+
+template <typename Function> Function next_definition(const char *name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+} // namespace
+
+extern "C" int32_t host_avc_to_length_prefixed(const uint8_t *in, uint8_t **out, int32_t *size)
+{
+    using Conversion = int32_t (*)(const uint8_t *, uint8_t **, int32_t *);
+    if (g_scripted_conversion == nullptr) {
+        static const auto stand_in = next_definition<Conversion>("host_avc_to_length_prefixed");
+        const int32_t status = stand_in(in, out, size);
+        if (status >= 0)
+            ++g_live_host_buffers;
+        return status;
+    }
+    const ScriptedConversion &script = *g_scripted_conversion;
+    *out = nullptr;
+    if (script.status < 0 || script.null_buffer)
+        return script.status;
+    // Exactly sized, so that a read past the end is an over-read under ASan.
+    auto *buffer =
+        static_cast<uint8_t *>(std::malloc(script.output.empty() ? 1 : script.output.size()));
+    if (!script.output.empty())
+        std::memcpy(buffer, script.output.data(), script.output.size());
+    *out = buffer;
+    *size = static_cast<int32_t>(script.output.size());
+    ++g_live_host_buffers;
+    return script.status;
+}
+
+extern "C" void host_free(void *buffer)
+{
+    using Release = void (*)(void *);
+    static const auto stand_in = next_definition<Release>("host_free");
+    if (buffer != nullptr)
+        --g_live_host_buffers;
+    stand_in(buffer);
+}
+
+namespace {
+
+Bytes cat(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes &part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// size bytes counting up from first; never zero when first > 0, so no start code.
+Bytes pattern(size_t size, uint8_t first)
+{
+    Bytes bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<uint8_t>(first + i % 0x80);
+    return bytes;
+}
+
+uint32_t fourcc(const char (&code)[5])
+{
+    return static_cast<uint32_t>(static_cast<uint8_t>(code[0])) |
+           static_cast<uint32_t>(static_cast<uint8_t>(code[1])) << 8 |
+           static_cast<uint32_t>(static_cast<uint8_t>(code[2])) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(code[3])) << 24;
+}
+
+// The host's configuration bytes in a heap block of exactly their size.
+std::unique_ptr<uint8_t[]> exact_copy(const Bytes &bytes)
+{
+    if (bytes.empty())
+        return nullptr;
+    std::unique_ptr<uint8_t[]> copy(new uint8_t[bytes.size()]);
+    std::memcpy(copy.get(), bytes.data(), bytes.size());
+    return copy;
+}
+
+struct Written {
+    int32_t status;
+    bool has_codec_private;
+    Bytes bytes;
+};
+
+// An error the sink must hold, or none (message nullptr: nothing reported).
+struct ExpectedReport {
+    const char *message = nullptr;
+};
+
+constexpr const char *kBadAvc = "bad AVC configuration, write codecprivate.";
+constexpr const char *kBadVideoTags = "bad video tags, write codecprivate.";
+constexpr const char *kBadAudioTags = "bad audio tags, write codecprivate.";
+constexpr const char *kWaveTooLong =
+    "codec configuration too long for A_MS/ACM, write codecprivate.";
+
+class CodecPrivateTest : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        host_error_reset();
+        g_scripted_conversion = nullptr;
+        g_live_host_buffers = 0;
+    }
+
+    void TearDown() override { g_scripted_conversion = nullptr; }
+
+    void set_config(const Bytes &bytes)
+    {
+        config_ = exact_copy(bytes);
+        codec_.codec_config = config_.get();
+        codec_.codec_config_size = static_cast<int32_t>(bytes.size());
+    }
+
+    // Runs write_codec_private on a fresh track entry and reads the
+    // CodecPrivate element's value back.
+    Written write(bool has_codec_id, bool quicktime = false)
+    {
+        libmatroska::KaxTrackEntry entry;
+        Written written{write_codec_private(codec_, entry, has_codec_id, quicktime), false, {}};
+        const auto *element = libebml::FindChild<libmatroska::KaxCodecPrivate>(entry);
+        if (element != nullptr) {
+            written.has_codec_private = true;
+            written.bytes.assign(element->GetBuffer(), element->GetBuffer() + element->GetSize());
+        }
+        return written;
+    }
+
+    static void expect_report(const ExpectedReport &expected)
+    {
+        IVandrelException *sink = GetVandrelException();
+        if (expected.message == nullptr) {
+            EXPECT_EQ(host_error_report_count(), 0);
+            EXPECT_EQ(sink->GetCode(), 0);
+            return;
+        }
+        EXPECT_EQ(host_error_report_count(), 1);
+        EXPECT_EQ(sink->GetCode(), MKV_ERROR_WRITE);
+        EXPECT_STREQ(sink->GetDescription(), expected.message);
+    }
+
+    // The outcome every table row states: status, bytes (empty: no
+    // CodecPrivate at all) and the report.
+    static void expect_outcome(const Written &written, int32_t status, const Bytes &bytes,
+                               const ExpectedReport &report)
+    {
+        EXPECT_EQ(written.status, status);
+        EXPECT_EQ(written.has_codec_private, !bytes.empty());
+        EXPECT_EQ(written.bytes, bytes);
+        expect_report(report);
+    }
+
+    HostCodecContext codec_{};
+    std::unique_ptr<uint8_t[]> config_;
+};
+
+template <typename Row> std::string row_name(const ::testing::TestParamInfo<Row> &info)
+{
+    return info.param.name;
+}
+
+// ---------------------------------------------------------------------------
+// AVC decoder configuration record
+
+const Bytes kSps = {0x67, 0x64, 0x00, 0x1F};
+const Bytes kPps = {0x68, 0xEE};
+const Bytes kStart4 = {0x00, 0x00, 0x00, 0x01};
+const Bytes kStart3 = {0x00, 0x00, 0x01};
+const Bytes kAnnexB = cat({kStart4, kSps, kStart4, kPps});
+const Bytes kAvcRecord = {0x01, 0x64, 0x00, 0x1F, 0xFF, 0xE1, 0x00, 0x04, 0x67,
+                          0x64, 0x00, 0x1F, 0x01, 0x00, 0x02, 0x68, 0xEE};
+const Bytes kLength4 = {0x00, 0x00, 0x00, 0x04};
+const Bytes kLength2 = {0x00, 0x00, 0x00, 0x02};
+const Bytes kLength0 = {0x00, 0x00, 0x00, 0x00};
+
+const ScriptedConversion kConversionFails = {-74, false, {}};
+const ScriptedConversion kConversionGivesNull = {0, true, {}};
+const ScriptedConversion kPpsRunsPastEnd = {0, false,
+                                            cat({kLength4, kSps, {0x00, 0x00, 0x00, 0x09}, kPps})};
+const ScriptedConversion kPartialLengthAtEnd = {
+    0, false, cat({kLength4, kSps, kLength2, kPps, {0x00, 0x00}})};
+const ScriptedConversion kEmptyUnits = {0, false,
+                                        cat({kLength0, kLength4, kSps, kLength2, kPps, kLength0})};
+
+// An SPS of size bytes: header, profile, compatibility, level, then filler.
+Bytes sps_of_size(size_t size)
+{
+    return cat({kSps, pattern(size - kSps.size(), 0x20)});
+}
+
+Bytes record_with_sps(const Bytes &sps)
+{
+    return cat({{0x01, 0x64, 0x00, 0x1F, 0xFF, 0xE1, static_cast<uint8_t>(sps.size() >> 8),
+                 static_cast<uint8_t>(sps.size() & 0xFF)},
+                sps,
+                {0x01, 0x00, 0x02},
+                kPps});
+}
+
+struct AvcRow {
+    const char *name;
+    Bytes config;
+    const ScriptedConversion *conversion; // nullptr: the stand-in host converts
+    int32_t status;
+    Bytes expected;
+    ExpectedReport report;
+};
+
+void PrintTo(const AvcRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+const AvcRow kAvcRows[] = {
+    {"NoConfigurationGivesNothing", {}, nullptr, 0, {}, {}},
+    {"SixBytesGiveNothing", {0x00, 0x00, 0x00, 0x01, 0x67, 0x64}, nullptr, 0, {}, {}},
+    {"DecoderRecordIsCopiedUnchanged", kAvcRecord, nullptr, 0, kAvcRecord, {}},
+    {"FourByteStartCodesBecomeRecord", kAnnexB, nullptr, 0, kAvcRecord, {}},
+    {"ThreeByteStartCodesBecomeRecord",
+     cat({kStart3, kSps, kStart3, kPps}),
+     nullptr,
+     0,
+     kAvcRecord,
+     {}},
+    {"LaterParameterSetsReplaceEarlierOnes",
+     cat({kStart3,
+          {0x67, 0x4D, 0x00, 0x1E},
+          kStart3,
+          {0x68, 0xAA},
+          kStart3,
+          kSps,
+          kStart3,
+          {0x06, 0x05},
+          kStart3,
+          kPps}),
+     nullptr,
+     0,
+     kAvcRecord,
+     {}},
+    {"LargestSpsFitsItsLengthField",
+     cat({kStart3, sps_of_size(0xFFFF), kStart3, kPps}),
+     nullptr,
+     0,
+     record_with_sps(sps_of_size(0xFFFF)),
+     {}},
+    {"MissingPpsIsReported",
+     cat({kStart3, kSps, kStart3, {0x65, 0x88, 0x84}}),
+     nullptr,
+     -1,
+     {},
+     {kBadAvc}},
+    {"MissingSpsIsReported",
+     cat({kStart3, kPps, kStart3, {0x65, 0x88, 0x84}}),
+     nullptr,
+     -1,
+     {},
+     {kBadAvc}},
+    {"SpsShorterThanFourBytesIsReported",
+     cat({kStart3, {0x67, 0x64, 0x1F}, kStart3, kPps}),
+     nullptr,
+     -1,
+     {},
+     {kBadAvc}},
+    {"NoUnitAfterStartCodeIsReported",
+     {0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00},
+     nullptr,
+     -1,
+     {},
+     {kBadAvc}},
+    {"SpsTooLongForItsLengthFieldIsReported",
+     cat({kStart3, sps_of_size(0x10000), kStart3, kPps}),
+     nullptr,
+     -1,
+     {},
+     {kBadAvc}},
+    {"ConversionFailureIsReturnedUnreported", kAnnexB, &kConversionFails, -74, {}, {}},
+    {"ConversionWithoutBufferFailsUnreported", kAnnexB, &kConversionGivesNull, -1, {}, {}},
+    {"UnitRunningPastTheEndEndsTheWalk", kAnnexB, &kPpsRunsPastEnd, -1, {}, {kBadAvc}},
+    {"PartialLengthAtTheEndEndsTheWalk", kAnnexB, &kPartialLengthAtEnd, 0, kAvcRecord, {}},
+    {"EmptyUnitsAreSkipped", kAnnexB, &kEmptyUnits, 0, kAvcRecord, {}},
+};
+
+class AvcConfig : public CodecPrivateTest, public ::testing::WithParamInterface<AvcRow> {};
+
+TEST_P(AvcConfig, BuildsRecordOrFailsAndReleasesConvertedBuffer)
+{
+    const AvcRow &row = GetParam();
+    codec_.media_type = HOST_MEDIA_VIDEO;
+    codec_.codec_id = HOST_CODEC_H264;
+    set_config(row.config);
+    g_scripted_conversion = row.conversion;
+    expect_outcome(write(true), row.status, row.expected, row.report);
+    EXPECT_EQ(g_live_host_buffers, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(CodecPrivate, AvcConfig, ::testing::ValuesIn(kAvcRows), row_name<AvcRow>);
+
+// ---------------------------------------------------------------------------
+// Vorbis and Theora headers
+
+const Bytes kVorbis30 = pattern(30, 0x01);
+const Bytes kTheora42 = pattern(42, 0x01);
+const Bytes kHeader100 = pattern(100, 0x40);
+const Bytes kHeader255 = pattern(255, 0x40);
+const Bytes kHeader500 = pattern(500, 0x40);
+const Bytes kHeader3000 = pattern(3000, 0x80);
+
+const Bytes kLaced30_100_3000 = cat({{0x02, 0x1E, 0x64}, kVorbis30, kHeader100, kHeader3000});
+const Bytes kLaced30_255_3000 = cat({{0x02, 0x1E, 0xFF, 0x00}, kVorbis30, kHeader255, kHeader3000});
+const Bytes kPrefixed30_100_3000 =
+    cat({{0x00, 0x1E}, kVorbis30, {0x00, 0x64}, kHeader100, {0x0B, 0xB8}, kHeader3000});
+
+struct XiphRow {
+    const char *name;
+    uint32_t codec_id;
+    Bytes config;
+    int32_t status;
+    Bytes expected;
+};
+
+void PrintTo(const XiphRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+const XiphRow kXiphRows[] = {
+    {"LacedVorbisIsRelacedUnchanged", HOST_CODEC_VORBIS, kLaced30_100_3000, 0, kLaced30_100_3000},
+    {"LengthOf255IsLacedFF00", HOST_CODEC_VORBIS, kLaced30_255_3000, 0, kLaced30_255_3000},
+    {"LengthPrefixedVorbisIsLaced", HOST_CODEC_VORBIS, kPrefixed30_100_3000, 0, kLaced30_100_3000},
+    {"LengthPrefixedTheoraIsLaced", HOST_CODEC_THEORA,
+     cat({{0x00, 0x2A}, kTheora42, {0x01, 0xF4}, kHeader500, {0x00, 0x1E}, kVorbis30}), 0,
+     cat({{0x02, 0x2A, 0xFF, 0xF5}, kTheora42, kHeader500, kVorbis30})},
+    {"EmptyThirdHeaderIsKept", HOST_CODEC_VORBIS, cat({{0x02, 0x1E, 0x00}, kVorbis30}), 0,
+     cat({{0x02, 0x1E, 0x00}, kVorbis30})},
+    {"FirstLengthOtherThan30Fails",
+     HOST_CODEC_VORBIS,
+     cat({{0x00, 0x2A}, kTheora42, {0x00, 0x64}, kHeader100, {0x00, 0x1E}, kVorbis30}),
+     -1,
+     {}},
+    {"PrefixedHeaderRunningPastTheEndFails",
+     HOST_CODEC_VORBIS,
+     Bytes(kPrefixed30_100_3000.begin(), kPrefixed30_100_3000.end() - 1),
+     -1,
+     {}},
+    {"LacedLengthsPastTheEndFail", HOST_CODEC_VORBIS, cat({{0x02, 0x1E, 0x64}, kVorbis30}), -1, {}},
+    {"LacingRunToTheEndFails", HOST_CODEC_VORBIS, cat({{0x02}, Bytes(599, 0xFF)}), -1, {}},
+    {"CountByteThenLacingRunFails", HOST_CODEC_VORBIS, cat({{0x02}, Bytes(3, 0xFF)}), -1, {}},
+    {"TwoBytesFail", HOST_CODEC_VORBIS, {0x02, 0x00}, -1, {}},
+    {"NoConfigurationFails", HOST_CODEC_THEORA, {}, -1, {}},
+};
+
+class XiphPrivate : public CodecPrivateTest, public ::testing::WithParamInterface<XiphRow> {};
+
+TEST_P(XiphPrivate, RelacesHeadersOrFailsUnreported)
+{
+    const XiphRow &row = GetParam();
+    codec_.media_type = row.codec_id == HOST_CODEC_THEORA ? HOST_MEDIA_VIDEO : HOST_MEDIA_AUDIO;
+    codec_.codec_id = row.codec_id;
+    set_config(row.config);
+    expect_outcome(write(true), row.status, row.expected, {});
+}
+
+INSTANTIATE_TEST_SUITE_P(CodecPrivate, XiphPrivate, ::testing::ValuesIn(kXiphRows),
+                         row_name<XiphRow>);
+
+TEST(XiphHeaders, DocumentSizesMatch)
+{
+    EXPECT_EQ(kLaced30_100_3000.size(), 3133u);
+    EXPECT_EQ(kLaced30_255_3000.size(), 3289u);
+}
+
+// Every cut of a valid input either fails or yields headers inside it.
+TEST(XiphHeaders, TruncatedInputsStayInsideTheirBytes)
+{
+    for (const Bytes *whole : {&kLaced30_255_3000, &kPrefixed30_100_3000}) {
+        for (size_t size = 0; size <= whole->size(); ++size) {
+            const Bytes cut(whole->begin(), whole->begin() + static_cast<std::ptrdiff_t>(size));
+            const auto copy = exact_copy(cut);
+            XiphHeaders headers{};
+            if (!split_xiph_headers(copy.get(), static_cast<int32_t>(size), kVorbisFirstHeaderSize,
+                                    headers))
+                continue;
+            for (int32_t i = 0; i < kXiphHeaderCount; ++i) {
+                EXPECT_GE(headers.start[i], copy.get()) << "size " << size;
+                EXPECT_LE(headers.start[i] + headers.length[i], copy.get() + size)
+                    << "size " << size;
+            }
+        }
+    }
+}
+
+// The laced form is refused from 2^31 - 512 bytes on; the size check comes
+// before any byte beyond the lacing is read.
+TEST(XiphHeaders, LacedFormEndsBelowTwoGigabytesLessFiveHundredTwelve)
+{
+    const uint8_t laced[] = {0x02, 0x00, 0x00};
+    XiphHeaders headers{};
+    ASSERT_TRUE(split_xiph_headers(laced, 0x7FFFFDFF, kVorbisFirstHeaderSize, headers));
+    EXPECT_EQ(headers.length[0], 0);
+    EXPECT_EQ(headers.length[1], 0);
+    EXPECT_EQ(headers.length[2], 0x7FFFFDFC);
+    EXPECT_EQ(headers.start[0], laced + 3);
+    EXPECT_FALSE(split_xiph_headers(laced, 0x7FFFFE00, kVorbisFirstHeaderSize, headers));
+}
+
+// ---------------------------------------------------------------------------
+// FLAC
+
+const Bytes kStreamInfo = pattern(34, 0x10);
+const Bytes kFlacHead = {'f', 'L', 'a', 'C', 0x80, 0x00, 0x00, 0x22};
+
+struct FlacRow {
+    const char *name;
+    Bytes config;
+    int32_t status;
+    Bytes expected;
+};
+
+void PrintTo(const FlacRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+const FlacRow kFlacRows[] = {
+    {"BareStreamInfoGetsMarkerAndBlockHeader", kStreamInfo, 0, cat({kFlacHead, kStreamInfo})},
+    {"LongerBareConfigurationStillStates34", pattern(50, 0x10), 0,
+     cat({kFlacHead, pattern(50, 0x10)})},
+    {"StreamWith42BytesIsCopiedUnchanged", cat({kFlacHead, kStreamInfo}), 0,
+     cat({kFlacHead, kStreamInfo})},
+    {"StreamShorterThan42Fails", cat({kFlacHead, pattern(32, 0x10)}), -1, {}},
+    {"ConfigurationShorterThan34Fails", pattern(33, 0x10), -1, {}},
+    {"NoConfigurationFails", {}, -1, {}},
+};
+
+class FlacPrivate : public CodecPrivateTest, public ::testing::WithParamInterface<FlacRow> {};
+
+TEST_P(FlacPrivate, WritesStreamHeadOrFailsUnreported)
+{
+    const FlacRow &row = GetParam();
+    codec_.media_type = HOST_MEDIA_AUDIO;
+    codec_.codec_id = HOST_CODEC_FLAC;
+    set_config(row.config);
+    expect_outcome(write(true), row.status, row.expected, {});
+}
+
+INSTANTIATE_TEST_SUITE_P(CodecPrivate, FlacPrivate, ::testing::ValuesIn(kFlacRows),
+                         row_name<FlacRow>);
+
+// ---------------------------------------------------------------------------
+// WAVEFORMATEX
+
+struct WaveRow {
+    const char *name;
+    uint32_t codec_id;
+    uint32_t codec_tag;
+    int32_t channels;
+    int32_t sample_rate;
+    int32_t bit_rate;
+    int32_t block_align;
+    int32_t frame_size;
+    Bytes config;
+    int32_t status;
+    Bytes expected;
+    uint32_t tag_after;
+    ExpectedReport report;
+};
+
+void PrintTo(const WaveRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+const Bytes kWaveConfig6 = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
+const Bytes kWaveConfig5 = {0x01, 0x02, 0x03, 0x04, 0x05};
+
+const WaveRow kWaveRows[] = {
+    {"ImaAdpcmCarriesSamplesPerBlock",
+     HOST_CODEC_ADPCM_IMA_WAV,
+     0,
+     2,
+     44100,
+     0,
+     2048,
+     4089,
+     {},
+     0,
+     {0x11, 0x00, 0x02, 0x00, 0x44, 0xAC, 0x00, 0x00, 0x00, 0x00,
+      0x00, 0x00, 0x00, 0x08, 0x04, 0x00, 0x02, 0x00, 0xF9, 0x0F},
+     0x0011,
+     {}},
+    {"GsmHasNoBitsAndIgnoresConfiguration",
+     HOST_CODEC_GSM_MS,
+     0,
+     1,
+     8000,
+     13000,
+     65,
+     320,
+     kWaveConfig6,
+     0,
+     {0x31, 0x00, 0x01, 0x00, 0x40, 0x1F, 0x00, 0x00, 0x59, 0x06,
+      0x00, 0x00, 0x41, 0x00, 0x00, 0x00, 0x02, 0x00, 0x40, 0x01},
+     0x0031,
+     {}},
+    {"EvenConfigurationFollowsExtraSize",
+     HOST_CODEC_ADPCM_WMA1,
+     0,
+     2,
+     44100,
+     128000,
+     0,
+     0,
+     kWaveConfig6,
+     0,
+     cat({{0x60, 0x01, 0x02, 0x00, 0x44, 0xAC, 0x00, 0x00, 0x80, 0x3E, 0x00, 0x00, 0x04, 0x00, 0x10,
+           0x00, 0x06, 0x00},
+          kWaveConfig6}),
+     0x0160,
+     {}},
+    {"OddConfigurationIsPadded",
+     HOST_CODEC_ADPCM_WMA1,
+     0,
+     2,
+     44100,
+     128000,
+     0,
+     0,
+     kWaveConfig5,
+     0,
+     cat({{0x60, 0x01, 0x02, 0x00, 0x44, 0xAC, 0x00, 0x00, 0x80, 0x3E, 0x00, 0x00, 0x04, 0x00, 0x10,
+           0x00, 0x05, 0x00},
+          kWaveConfig5,
+          {0x00}}),
+     0x0160,
+     {}},
+    {"G726AlignsOnOneByte",
+     HOST_CODEC_ADPCM_G726,
+     0,
+     1,
+     8000,
+     32000,
+     0,
+     0,
+     {},
+     0,
+     {0x45, 0x00, 0x01, 0x00, 0x40, 0x1F, 0x00, 0x00, 0xA0, 0x0F, 0x00, 0x00, 0x01, 0x00, 0x04,
+      0x00},
+     0x0045,
+     {}},
+    {"BitsComeFromTheHostAndAlignmentFromChannels",
+     HOST_CODEC_PCM_MULAW,
+     0,
+     2,
+     8000,
+     128000,
+     0,
+     0,
+     {},
+     0,
+     {0x07, 0x00, 0x02, 0x00, 0x40, 0x1F, 0x00, 0x00, 0x80, 0x3E, 0x00, 0x00, 0x02, 0x00, 0x08,
+      0x00},
+     0x0007,
+     {}},
+    {"GivenTagIsKept",
+     HOST_CODEC_ADPCM_MS,
+     0x1234,
+     1,
+     22050,
+     0,
+     0,
+     0,
+     {},
+     0,
+     {0x34, 0x12, 0x01, 0x00, 0x22, 0x56, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04,
+      0x00},
+     0x1234,
+     {}},
+    {"TagAbove0xFFFFGivesNothing",
+     HOST_CODEC_ADPCM_MS,
+     0x10000,
+     1,
+     22050,
+     0,
+     0,
+     0,
+     {},
+     0,
+     {},
+     0x10000,
+     {}},
+    {"UnknownCodecWithoutTagIsReported",
+     0x7FFF0001u,
+     0,
+     1,
+     8000,
+     0,
+     0,
+     0,
+     {},
+     -1,
+     {},
+     0,
+     {kBadAudioTags}},
+    {"ConfigurationOver65535BytesIsReported",
+     HOST_CODEC_ADPCM_WMA1,
+     0,
+     2,
+     44100,
+     0,
+     0,
+     0,
+     Bytes(0x10000, 0x55),
+     -1,
+     {},
+     0x0160,
+     {kWaveTooLong}},
+};
+
+class WaveFormat : public CodecPrivateTest, public ::testing::WithParamInterface<WaveRow> {};
+
+TEST_P(WaveFormat, WritesWaveFormatEx)
+{
+    const WaveRow &row = GetParam();
+    codec_.media_type = HOST_MEDIA_AUDIO;
+    codec_.codec_id = row.codec_id;
+    codec_.codec_tag = row.codec_tag;
+    codec_.channels = row.channels;
+    codec_.sample_rate = row.sample_rate;
+    codec_.bit_rate = row.bit_rate;
+    codec_.block_align = row.block_align;
+    codec_.frame_size = row.frame_size;
+    set_config(row.config);
+    expect_outcome(write(false), row.status, row.expected, row.report);
+    EXPECT_EQ(codec_.codec_tag, row.tag_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(CodecPrivate, WaveFormat, ::testing::ValuesIn(kWaveRows),
+                         row_name<WaveRow>);
+
+TEST_F(CodecPrivateTest, WaveConfigurationOf65535BytesFitsTheExtraSize)
+{
+    codec_.media_type = HOST_MEDIA_AUDIO;
+    codec_.codec_id = HOST_CODEC_ADPCM_WMA1;
+    set_config(Bytes(0xFFFF, 0x55));
+    const Written written = write(false);
+    EXPECT_EQ(written.status, 0);
+    ASSERT_EQ(written.bytes.size(), 18u + 0xFFFF + 1);
+    EXPECT_EQ(written.bytes[16], 0xFF);
+    EXPECT_EQ(written.bytes[17], 0xFF);
+    EXPECT_EQ(written.bytes.back(), 0x00);
+    expect_report({});
+}
+
+// ---------------------------------------------------------------------------
+// BITMAPINFOHEADER and QuickTime video
+
+struct VideoRow {
+    const char *name;
+    uint32_t codec_id;
+    uint32_t codec_tag;
+    bool quicktime;
+    int32_t width;
+    int32_t height;
+    int32_t coded_bit_depth;
+    Bytes config;
+    int32_t status;
+    Bytes expected;
+    uint32_t tag_after;
+    ExpectedReport report;
+};
+
+void PrintTo(const VideoRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+const Bytes kSixteenZeros(16, 0x00);
+
+const VideoRow kVideoRows[] = {
+    {"H263GetsItsTagAndA40ByteHeader",
+     HOST_CODEC_H263,
+     0,
+     false,
+     352,
+     288,
+     0,
+     {},
+     0,
+     cat({{0x28, 0x00, 0x00, 0x00, 0x60, 0x01, 0x00, 0x00, 0x20, 0x01, 0x00, 0x00,
+           0x01, 0x00, 0x18, 0x00, 'H',  '2',  '6',  '3',  0x00, 0xA4, 0x04, 0x00},
+          kSixteenZeros}),
+     fourcc("H263"),
+     {}},
+    {"OddConfigurationFollowsHeaderWithPad",
+     HOST_CODEC_CINEPAK,
+     fourcc("cvid"),
+     false,
+     16,
+     8,
+     16,
+     {0xA1, 0xA2, 0xA3},
+     0,
+     cat({{0x2B, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00,
+           0x01, 0x00, 0x10, 0x00, 'c',  'v',  'i',  'd',  0x00, 0x01, 0x00, 0x00},
+          kSixteenZeros,
+          {0xA1, 0xA2, 0xA3, 0x00}}),
+     fourcc("cvid"),
+     {}},
+    // 4 * 40000 * 40000 = 6400000000 wraps to 2105032704 (0x7D784000).
+    {"ImageSizeWrapsToThirtyTwoBits",
+     HOST_CODEC_H263,
+     0,
+     false,
+     40000,
+     40000,
+     32,
+     {},
+     0,
+     cat({{0x28, 0x00, 0x00, 0x00, 0x40, 0x9C, 0x00, 0x00, 0x40, 0x9C, 0x00, 0x00,
+           0x01, 0x00, 0x20, 0x00, 'H',  '2',  '6',  '3',  0x00, 0x40, 0x78, 0x7D},
+          kSixteenZeros}),
+     fourcc("H263"),
+     {}},
+    {"UnknownVideoWithoutTagIsReported",
+     0x7FFF0001u,
+     0,
+     false,
+     352,
+     288,
+     0,
+     {},
+     -1,
+     {},
+     0,
+     {kBadVideoTags}},
+    {"QuickTimeGetsTagAndConfigurationUnchanged",
+     HOST_CODEC_SVQ3,
+     0,
+     true,
+     352,
+     288,
+     0,
+     {0x53, 0x45, 0x51, 0x48},
+     0,
+     {0x53, 0x45, 0x51, 0x48},
+     fourcc("SVQ3"),
+     {}},
+    {"QuickTimeWithoutConfigurationGivesNothing",
+     HOST_CODEC_SVQ1,
+     0,
+     true,
+     352,
+     288,
+     0,
+     {},
+     0,
+     {},
+     fourcc("SVQ1"),
+     {}},
+    {"QuickTimeWithoutTagIsNotAnError", 0x7FFF0001u, 0, true, 352, 288, 0, {}, 0, {}, 0, {}},
+};
+
+class VideoPrivate : public CodecPrivateTest, public ::testing::WithParamInterface<VideoRow> {};
+
+TEST_P(VideoPrivate, FillsTagAndWritesVideoPrivate)
+{
+    const VideoRow &row = GetParam();
+    codec_.media_type = HOST_MEDIA_VIDEO;
+    codec_.codec_id = row.codec_id;
+    codec_.codec_tag = row.codec_tag;
+    codec_.width = row.width;
+    codec_.height = row.height;
+    codec_.coded_bit_depth = row.coded_bit_depth;
+    set_config(row.config);
+    expect_outcome(write(false, row.quicktime), row.status, row.expected, row.report);
+    EXPECT_EQ(codec_.codec_tag, row.tag_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(CodecPrivate, VideoPrivate, ::testing::ValuesIn(kVideoRows),
+                         row_name<VideoRow>);
+
+// ---------------------------------------------------------------------------
+// Configuration bytes taken as they are
+
+struct PassThroughRow {
+    const char *name;
+    int32_t media_type;
+    uint32_t codec_id;
+    bool has_codec_id;
+    Bytes config;
+    Bytes expected;
+};
+
+void PrintTo(const PassThroughRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+const PassThroughRow kPassThroughRows[] = {
+    {"OtherCodecConfigurationIsCopied",
+     HOST_MEDIA_VIDEO,
+     HOST_CODEC_VP8,
+     true,
+     {0x9D, 0x01, 0x2A},
+     {0x9D, 0x01, 0x2A}},
+    {"OtherCodecWithoutConfigurationGivesNothing", HOST_MEDIA_AUDIO, HOST_CODEC_AAC, true, {}, {}},
+    {"SubtitleWithoutCodecIdGivesNothing",
+     HOST_MEDIA_SUBTITLE,
+     HOST_CODEC_SSA,
+     false,
+     {0x5B, 0x53},
+     {}},
+};
+
+class PassThrough : public CodecPrivateTest,
+                    public ::testing::WithParamInterface<PassThroughRow> {};
+
+TEST_P(PassThrough, CopiesConfigurationOrNothing)
+{
+    const PassThroughRow &row = GetParam();
+    codec_.media_type = row.media_type;
+    codec_.codec_id = row.codec_id;
+    set_config(row.config);
+    expect_outcome(write(row.has_codec_id), 0, row.expected, {});
+    EXPECT_EQ(codec_.codec_tag, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(CodecPrivate, PassThrough, ::testing::ValuesIn(kPassThroughRows),
+                         row_name<PassThroughRow>);
+
+} // namespace
