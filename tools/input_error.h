@@ -1,0 +1,20 @@
+// The one failure type of mkvmux's readers and steps: a message that names
+// what went wrong, printed as one line by the command line.
+#ifndef MKVMUX_INPUT_ERROR_H
+#define MKVMUX_INPUT_ERROR_H
+
+#include <stdexcept>
+#include <string>
+
+class CInputError : public std::runtime_error {
+  public:
+    explicit CInputError(const std::string &message) : std::runtime_error(message) {}
+};
+
+// Wrong use of the command line (exit status 2).
+class CUsageError : public CInputError {
+  public:
+    explicit CUsageError(const std::string &message) : CInputError(message) {}
+};
+
+#endif

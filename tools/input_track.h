@@ -1,0 +1,62 @@
+// One track of an input as a demuxer of the host delivers it: the codec
+// parameters and, packet by packet, the compressed frames with their times.
+#ifndef MKVMUX_INPUT_TRACK_H
+#define MKVMUX_INPUT_TRACK_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "matroskaenc/host_records.h"
+
+// HostCodecContext.sample_format of compressed audio whose decoded sample
+// format the stream does not fix: the plug-in then writes no BitDepth.
+constexpr int32_t kSampleFormatNone = -1;
+
+// One compressed frame. data stays valid until the next call of
+// next_packet on the same track.
+struct CInputPacket {
+    const uint8_t *data = nullptr;
+    int32_t size = 0;
+    int64_t pts_ms = 0;      // presentation time, milliseconds
+    int64_t duration_ms = 0; // display or playing time, milliseconds
+    bool key = false;
+};
+
+class CInputTrack {
+  public:
+    virtual ~CInputTrack() = default;
+
+    // The codec parameters; codec_config points into storage of the track.
+    const HostCodecContext &codec() const { return codec_; }
+    // A short description for the summary: "H.264 1280x720".
+    const std::string &description() const { return description_; }
+    // Pixel aspect ratio the input states, 0/0 when it states none.
+    int32_t aspect_num() const { return aspect_num_; }
+    int32_t aspect_den() const { return aspect_den_; }
+
+    // The next packet in presentation order with non-decreasing times;
+    // false at the end. Throws CInputError for input it cannot read.
+    virtual bool next_packet(CInputPacket &packet) = 0;
+    // Input bytes consumed so far and in all, for the progress line.
+    virtual uint64_t bytes_read() const = 0;
+    virtual uint64_t bytes_total() const = 0;
+
+  protected:
+    void set_config(std::vector<uint8_t> config)
+    {
+        config_ = std::move(config);
+        codec_.codec_config = config_.empty() ? nullptr : config_.data();
+        codec_.codec_config_size = static_cast<int32_t>(config_.size());
+    }
+
+    HostCodecContext codec_{};
+    std::string description_;
+    int32_t aspect_num_ = 0;
+    int32_t aspect_den_ = 0;
+
+  private:
+    std::vector<uint8_t> config_;
+};
+
+#endif

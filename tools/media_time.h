@@ -1,0 +1,33 @@
+// Time arithmetic and time texts shared by the readers and the command line.
+#ifndef MKVMUX_MEDIA_TIME_H
+#define MKVMUX_MEDIA_TIME_H
+
+#include <cstdint>
+#include <string>
+
+// A positive rational number: frame rates, aspect ratios.
+struct CRational {
+    int64_t num = 0;
+    int64_t den = 1;
+};
+
+constexpr int64_t kMillisecondsPerSecond = 1000;
+
+// value * num / den rounded to nearest, exact for the values media uses
+// (computed in 128 bits). den must be positive.
+int64_t scale_rounded(int64_t value, int64_t num, int64_t den);
+// Start of sample number `samples` at `rate` samples per second, in ms.
+inline int64_t samples_to_ms(int64_t samples, int64_t rate)
+{
+    return scale_rounded(samples, kMillisecondsPerSecond, rate);
+}
+// Parses "N", "N/D" or a decimal "29.97" into a positive rational; false
+// when the text is none of these.
+bool parse_rational(const std::string &text, CRational &value);
+// Parses "[[H:]M:]S[.fraction]" (a comma also separates the fraction) into
+// milliseconds; false for anything else or a negative time.
+bool parse_clock_time(const std::string &text, int64_t &milliseconds);
+// "H:MM:SS.mmm"
+std::string format_clock_time(int64_t milliseconds);
+
+#endif
