@@ -75,9 +75,10 @@ bool is_space(uint8_t byte)
            byte == '\r';
 }
 
-// The layer of a line read as "Dialogue: %d,": the label, white space, a
-// 32-bit decimal with an optional sign and a comma. `layer` is left as it
-// is when the line does not match.
+// The layer of a line read as "Dialogue: %d,": the label, white space and a
+// 32-bit decimal with an optional sign (the comma after it need not follow,
+// as with the scanf pattern). `layer` is left as it is when the line does not
+// match.
 void read_layer(const CPacketLine &line, int32_t &layer)
 {
     const uint8_t *pos = line.begin;
@@ -101,7 +102,7 @@ void read_layer(const CPacketLine &line, int32_t &layer)
             magnitude = magnitude * kDecimalBase + (*pos - '0');
         ++pos;
     }
-    if (pos == digits || pos == end || *pos != ',')
+    if (pos == digits)
         return;
     const int64_t value = negative ? -magnitude : magnitude;
     if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
