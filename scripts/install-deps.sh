@@ -11,7 +11,10 @@ packages=(
   libogg-dev libvorbis-dev libflac-dev libvpx-dev libx264-dev
 )
 if [ "${MATROSKAENC_WITH_READERS:-0}" = 1 ]; then
-  packages+=(mediainfo chromium nodejs npm)
+  packages+=(mediainfo chromium)
+  # Node.js may come from elsewhere than Debian; only a missing one is installed.
+  command -v node >/dev/null 2>&1 || packages+=(nodejs)
+  command -v npm >/dev/null 2>&1 || packages+=(npm)
 fi
 
 missing=()
