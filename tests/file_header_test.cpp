@@ -104,6 +104,8 @@ TEST(FileHeader, HeaderWritesExactHeadSegmentHeadAndReservedSpace)
 
         const File file = readback::parse(bytes);
         ASSERT_NE(file.segment(), nullptr) << readback::dump(file);
+        // A file cut short here still reads to its end.
+        EXPECT_TRUE(file.complete) << file.problem;
         EXPECT_TRUE(file.segment()->unknown_size);
         EXPECT_EQ(file.segment()->size_length, 5u);
         EXPECT_EQ(file.segment_data_start(), data_start);

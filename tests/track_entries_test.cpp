@@ -29,6 +29,8 @@ constexpr double kNoRate = 0.0;
 constexpr int64_t kNoBitDepth = -1;
 constexpr int32_t kNoDisplayWidth = -1;
 constexpr int32_t kUnknownSampleFormat = 99;
+// A video identifier without a codec ID, a QuickTime or an AVI code.
+constexpr uint32_t kCodecWithoutTags = 1000;
 
 // Writes the header (it must succeed) and reads the output back.
 File written_header(harness::Output &output)
@@ -511,13 +513,21 @@ TEST(TrackEntries, RefusedStreamsReportOnceAndLeaveOnlyTheHead)
         bool webm;
         int32_t media_type;
         uint32_t codec;
+        int32_t code;
         const char *message;
     };
     const Row rows[] = {
-        {"WebM H.264", true, HOST_MEDIA_VIDEO, HOST_CODEC_H264, webm_message},
-        {"WebM MPEG audio", true, HOST_MEDIA_AUDIO, HOST_CODEC_MP3, webm_message},
-        {"WebM subtitles", true, HOST_MEDIA_SUBTITLE, HOST_CODEC_TEXT, webm_message},
-        {"Matroska data stream", false, HOST_MEDIA_DATA, HOST_CODEC_H264, matroska_message},
+        {"WebM H.264", true, HOST_MEDIA_VIDEO, HOST_CODEC_H264, MKV_ERROR_UNSUPPORTED,
+         webm_message},
+        {"WebM MPEG audio", true, HOST_MEDIA_AUDIO, HOST_CODEC_MP3, MKV_ERROR_UNSUPPORTED,
+         webm_message},
+        {"WebM subtitles", true, HOST_MEDIA_SUBTITLE, HOST_CODEC_TEXT, MKV_ERROR_UNSUPPORTED,
+         webm_message},
+        {"Matroska data stream", false, HOST_MEDIA_DATA, HOST_CODEC_H264, MKV_ERROR_UNSUPPORTED,
+         matroska_message},
+        // The codec-private builder reports this one; nobody reports it again.
+        {"AVI video without a tag", false, HOST_MEDIA_VIDEO, kCodecWithoutTags, MKV_ERROR_WRITE,
+         "bad video tags, write codecprivate."},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.label);
@@ -527,7 +537,7 @@ TEST(TrackEntries, RefusedStreamsReportOnceAndLeaveOnlyTheHead)
         harness::reset_sink();
         EXPECT_EQ(output.header(), -1);
         const harness::SinkState sink = harness::sink_state();
-        EXPECT_EQ(sink.code, MKV_ERROR_UNSUPPORTED);
+        EXPECT_EQ(sink.code, row.code);
         EXPECT_EQ(sink.description, row.message);
         EXPECT_EQ(sink.reports, 1);
 

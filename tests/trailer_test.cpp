@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,16 @@ void write_three_clusters(harness::Output &output)
 std::string temporary_path(const char *name)
 {
     return std::string(::testing::TempDir()) + name + std::to_string(getpid());
+}
+
+// The first `count` bytes of a file.
+std::vector<uint8_t> file_head(const std::string &path, size_t count)
+{
+    std::vector<uint8_t> bytes(count);
+    std::ifstream in(path, std::ios::binary);
+    in.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(count));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
 }
 
 int64_t size_on_disk(const std::string &path)
@@ -347,5 +358,63 @@ TEST(Trailer, LoadedModuleWritesACompleteFile)
         const Element *cues = file.segment()->child(id_of<KaxCues>());
         ASSERT_NE(cues, nullptr);
         EXPECT_EQ(cues->children_with(id_of<KaxCuePoint>()).size(), 1u);
+    }
+}
+
+// A segment whose size does not fit the 5-byte size field keeps "unknown";
+// one that fits gets its real size. The host's file output is moved far
+// ahead after the header (the file stays sparse), so the trailer ends near
+// or beyond 2^35 bytes.
+TEST(Trailer, SegmentSizeBeyondTheSizeFieldStaysUnknown)
+{
+    constexpr int64_t kFieldLimit = int64_t{1} << 35;
+    constexpr size_t kHeadBytes = 40 + 9;
+    struct Row {
+        const char *label;
+        int64_t skip_to;
+        bool fits;
+    };
+    const Row rows[] = {
+        {"just fits", kFieldLimit - (int64_t{1} << 20), true},
+        {"too large", kFieldLimit + static_cast<int64_t>(kHeadBytes), false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        const std::string path = temporary_path("matroskaenc_large_");
+        HostByteOutput *file_output = host_output_open_file(path.c_str());
+        ASSERT_NE(file_output, nullptr);
+        int64_t file_size = 0;
+        {
+            harness::Output output;
+            output.context().output = file_output;
+            output.add_audio(HOST_CODEC_PCM_S16LE);
+            ASSERT_EQ(output.header(), 0);
+            ASSERT_EQ(host_seek(file_output, row.skip_to, HOST_SEEK_SET), row.skip_to);
+            ASSERT_EQ(output.trailer(), 0);
+            file_size = host_output_size(file_output);
+            EXPECT_EQ(output_position(file_output), file_size);
+        }
+        EXPECT_EQ(host_output_close(file_output), 0);
+        const std::vector<uint8_t> head = file_head(path, kHeadBytes);
+        unlink(path.c_str());
+        ASSERT_EQ(head.size(), kHeadBytes);
+        const std::vector<uint8_t> segment_head(head.begin() + 40, head.end());
+        const uint64_t size = static_cast<uint64_t>(file_size) - kHeadBytes;
+        if (!row.fits) {
+            ASSERT_GE(size, static_cast<uint64_t>(kFieldLimit));
+            EXPECT_EQ(hex(segment_head), "18 53 80 67 0F FF FF FF FF");
+            continue;
+        }
+        ASSERT_LT(size, static_cast<uint64_t>(kFieldLimit - 1));
+        const std::vector<uint8_t> expected = {0x18,
+                                               0x53,
+                                               0x80,
+                                               0x67,
+                                               static_cast<uint8_t>(0x08 | (size >> 32)),
+                                               static_cast<uint8_t>(size >> 24),
+                                               static_cast<uint8_t>(size >> 16),
+                                               static_cast<uint8_t>(size >> 8),
+                                               static_cast<uint8_t>(size)};
+        EXPECT_EQ(hex(segment_head), hex(expected));
     }
 }
