@@ -9,15 +9,11 @@
 #include <ebml/EbmlHead.h>
 #include <ebml/EbmlSubHead.h>
 #include <ebml/EbmlVersion.h>
-#include <ebml/EbmlVoid.h>
 #include <matroska/KaxChapters.h>
-#include <matroska/KaxCluster.h>
-#include <matroska/KaxCues.h>
 #include <matroska/KaxInfo.h>
 #include <matroska/KaxSeekHead.h>
 #include <matroska/KaxSegment.h>
 #include <matroska/KaxSemantic.h>
-#include <matroska/KaxTracks.h>
 #include <matroska/KaxVersion.h>
 
 #include "tests/support/ebml_reader.h"
@@ -31,17 +27,18 @@ using readback::unhex;
 
 namespace {
 
-const std::string kWebmEbmlHead = "1A 45 DF A3 9F 42 86 81 01 42 F7 81 01 42 F2 81 04 42 F3 81 08"
-                                  " 42 82 84 77 65 62 6D 42 87 81 02 42 85 81 02";
-const std::string kMatroskaEbmlHead =
+constexpr const char *kWebmEbmlHead =
+    "1A 45 DF A3 9F 42 86 81 01 42 F7 81 01 42 F2 81 04 42 F3 81 08"
+    " 42 82 84 77 65 62 6D 42 87 81 02 42 85 81 02";
+constexpr const char *kMatroskaEbmlHead =
     "1A 45 DF A3 A3 42 86 81 01 42 F7 81 01 42 F2 81 04 42 F3 81 08"
     " 42 82 88 6D 61 74 72 6F 73 6B 61 42 87 81 02 42 85 81 02";
-const std::string kUnknownSegmentHead = "18 53 80 67 0F FF FF FF FF";
+constexpr const char *kUnknownSegmentHead = "18 53 80 67 0F FF FF FF FF";
 constexpr size_t kSegmentHeadSize = 9;
 constexpr uint64_t kReservedDataSize = 4096;
 constexpr uint64_t kReservedSize = 4099; // EC 50 00 and the data
 constexpr int64_t kClockSlackSeconds = 60;
-constexpr size_t kSegmentUidSize = 16;
+constexpr size_t kUidSize = 16;
 
 std::vector<uint8_t> slice(const std::vector<uint8_t> &bytes, uint64_t from, uint64_t count)
 {
@@ -65,7 +62,7 @@ std::vector<uint32_t> ids_of(const Element &master)
     return ids;
 }
 
-// An output of the given descriptor with one stream every format accepts.
+// The two output kinds and their EBML heads.
 struct HeaderCase {
     const char *label;
     bool webm;
@@ -73,8 +70,8 @@ struct HeaderCase {
 };
 
 const HeaderCase kHeaderCases[] = {
-    {"webm", true, kWebmEbmlHead.c_str()},
-    {"matroska", false, kMatroskaEbmlHead.c_str()},
+    {"webm", true, kWebmEbmlHead},
+    {"matroska", false, kMatroskaEbmlHead},
 };
 
 const MuxerDescriptor *descriptor_of(bool webm)
@@ -186,7 +183,7 @@ TEST(FileHeader, SegmentUidIsAFreshVersion4Uuid)
         const Element *uid = file.segment()->find(
             {id_of<libmatroska::KaxInfo>(), id_of<libmatroska::KaxSegmentUID>()});
         ASSERT_NE(uid, nullptr) << readback::dump(file);
-        ASSERT_EQ(uid->data.size(), kSegmentUidSize);
+        ASSERT_EQ(uid->data.size(), kUidSize);
         EXPECT_EQ(uid->data[6] & 0xF0, 0x40) << hex(uid->data);
         EXPECT_EQ(uid->data[8] & 0xC0, 0x80) << hex(uid->data);
         uids.push_back(uid->data);
