@@ -28,12 +28,25 @@ bool fill_from_os(uint8_t *bytes, size_t size)
     return true;
 }
 
+// Two words from std::random_device, or 0 when it has no source either.
+uint64_t device_entropy() noexcept
+{
+    try {
+        std::random_device device;
+        return (uint64_t{device()} << 32) | device();
+    } catch (...) {
+        return 0;
+    }
+}
+
 void fill_from_fallback(uint8_t *bytes, size_t size)
 {
-    std::random_device device;
+    const uint64_t entropy = device_entropy();
     const auto ticks = std::chrono::high_resolution_clock::now().time_since_epoch().count();
-    std::seed_seq seed{static_cast<uint32_t>(device()), static_cast<uint32_t>(device()),
-                       static_cast<uint32_t>(ticks), static_cast<uint32_t>(ticks >> 32)};
+    const auto place = reinterpret_cast<uintptr_t>(bytes);
+    std::seed_seq seed{static_cast<uint32_t>(entropy), static_cast<uint32_t>(entropy >> 32),
+                       static_cast<uint32_t>(ticks), static_cast<uint32_t>(ticks >> 32),
+                       static_cast<uint32_t>(place)};
     std::mt19937_64 engine(seed);
     for (size_t i = 0; i < size; i += sizeof(uint64_t)) {
         const uint64_t word = engine();
