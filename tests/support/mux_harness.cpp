@@ -145,7 +145,7 @@ int32_t Output::packet(const PacketSpec &spec)
     HostPacket packet{};
     packet.pts = spec.pts;
     packet.data = spec.null_data || spec.data.empty() ? nullptr : spec.data.data();
-    packet.size = static_cast<int32_t>(spec.data.size());
+    packet.size = spec.size.value_or(static_cast<int32_t>(spec.data.size()));
     packet.stream_index = spec.stream;
     packet.flags = spec.flags;
     packet.duration = spec.duration;

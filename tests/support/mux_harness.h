@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ struct PacketSpec {
     int32_t duration = 0;
     int64_t subtitle_duration = 0;
     bool null_data = false; // data pointer NULL (size from data.size())
+    std::optional<int32_t> size; // size handed over instead of data.size()
 };
 
 class Output {
