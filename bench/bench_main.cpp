@@ -1,0 +1,298 @@
+// matroskaenc_bench: measures the plug-in against the physical floor and
+// prints one JSON object on standard output.
+//
+//   matroskaenc_bench [--plugin PATH] [--runs N] [--case NAME]...
+//       the main mode: large, small and SSA/ASS packets, scaling, peak
+//       memory and allocations; --case keeps only the named groups
+//       (large, small, ssa, scaling, rss, allocations), e.g. for profiling;
+//   matroskaenc_bench --mkvmux [--mkvmux-path PATH] [--dir DIR]
+//                     [--input-mib N] [--runs N] [--keep]
+//       mkvmux end to end against cat.
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <cstdlib>
+#include <exception>
+#include <malloc.h>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "bench/allocation_counter.h"
+#include "bench/json_writer.h"
+#include "bench/library_floor.h"
+#include "bench/measure.h"
+#include "bench/mkvmux_mode.h"
+#include "bench/packet_plans.h"
+#include "bench/peak_rss.h"
+#include "bench/plugin_cases.h"
+#include "bench/plugin_host.h"
+
+namespace {
+
+using namespace bench;
+
+constexpr int kMinimumRuns = 5;
+constexpr int64_t kLargePackets = 4096; // 256 MiB of payload
+constexpr int64_t kSmallPackets = 500000;
+constexpr int64_t kSsaPackets = 100000;
+constexpr int64_t kAllocationPackets = 200000;
+constexpr int64_t kScalingSizes[] = {10000, 100000, 1000000};
+constexpr int64_t kMib = 1 << 20;
+constexpr int64_t kLargeMuxBytes = 2048 * kMib;
+constexpr int64_t kSmallMuxBytes = 256 * kMib;
+constexpr int64_t kDefaultMkvmuxInputMib = 1024;
+constexpr double kBytesPerMb = 1e6;
+constexpr double kNsPerSecond = 1e9;
+constexpr int kUsageStatus = 2;
+
+struct CSettings {
+    std::string plugin_path = MATROSKAENC_PLUGIN_PATH;
+    int runs = kMinimumRuns;
+    bool mkvmux_mode = false;
+    CMkvmuxSettings mkvmux;
+    std::vector<std::string> cases; // empty: all
+
+    bool wants(const std::string &name) const
+    {
+        return cases.empty() || std::find(cases.begin(), cases.end(), name) != cases.end();
+    }
+};
+
+const char *const kCaseNames[] = {"large", "small", "ssa", "scaling", "rss", "allocations"};
+
+std::string default_mkvmux_path()
+{
+#ifdef MATROSKAENC_MKVMUX_PATH
+    return MATROSKAENC_MKVMUX_PATH;
+#else
+    return "mkvmux";
+#endif
+}
+
+std::string default_parent_dir()
+{
+    const char *tmp = std::getenv("TMPDIR");
+    return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+}
+
+[[noreturn]] void usage(const char *why)
+{
+    std::fprintf(stderr,
+                 "matroskaenc_bench: %s\n"
+                 "usage: matroskaenc_bench [--plugin PATH] [--runs N] [--case NAME]...\n"
+                 "       (cases: large small ssa scaling rss allocations)\n"
+                 "       matroskaenc_bench --mkvmux [--mkvmux-path PATH] [--dir DIR]\n"
+                 "                         [--input-mib N] [--runs N] [--keep]\n",
+                 why);
+    std::exit(kUsageStatus);
+}
+
+CSettings parse_arguments(int argc, char **argv)
+{
+    CSettings settings;
+    settings.mkvmux.mkvmux_path = default_mkvmux_path();
+    settings.mkvmux.parent_dir = default_parent_dir();
+    settings.mkvmux.input_bytes = kDefaultMkvmuxInputMib * kMib;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc)
+                usage(("missing value after " + arg).c_str());
+            return argv[++i];
+        };
+        if (arg == "--plugin") {
+            settings.plugin_path = value();
+        } else if (arg == "--runs") {
+            settings.runs = std::atoi(value().c_str());
+            if (settings.runs < 1)
+                usage("--runs takes a positive count");
+        } else if (arg == "--case") {
+            settings.cases.push_back(value());
+            if (std::find(std::begin(kCaseNames), std::end(kCaseNames), settings.cases.back()) ==
+                std::end(kCaseNames))
+                usage(("unknown case " + settings.cases.back()).c_str());
+        } else if (arg == "--mkvmux") {
+            settings.mkvmux_mode = true;
+        } else if (arg == "--mkvmux-path") {
+            settings.mkvmux.mkvmux_path = value();
+        } else if (arg == "--dir") {
+            settings.mkvmux.parent_dir = value();
+        } else if (arg == "--input-mib") {
+            settings.mkvmux.input_bytes = std::atoll(value().c_str()) * kMib;
+            if (settings.mkvmux.input_bytes <= 0)
+                usage("--input-mib takes a positive size");
+        } else if (arg == "--keep") {
+            settings.mkvmux.keep_files = true;
+        } else {
+            usage(("unknown argument " + arg).c_str());
+        }
+    }
+    settings.mkvmux.runs = settings.runs;
+    return settings;
+}
+
+// Peak memory first, while this process is still small: the measuring
+// children inherit its resident pages.
+CJsonObject measure_peak_rss(const MuxerDescriptor *descriptor, int runs)
+{
+    malloc_trim(0);
+    std::vector<double> idle;
+    std::vector<double> small_mux;
+    std::vector<double> large_mux;
+    for (int round = 0; round < runs; ++round) {
+        idle.push_back(child_peak_rss_mib([]() {}));
+        small_mux.push_back(
+            child_peak_rss_mib([&]() { plugin_generated_mux(descriptor, kSmallMuxBytes); }));
+        large_mux.push_back(
+            child_peak_rss_mib([&]() { plugin_generated_mux(descriptor, kLargeMuxBytes); }));
+    }
+    const double small_mib = median(small_mux);
+    const double large_mib = median(large_mux);
+    CJsonObject figures;
+    figures.number("mux_2gib", large_mib)
+        .number("mux_256mib", small_mib)
+        .number("ratio_2gib_vs_256mib", large_mib / small_mib)
+        .number("idle_child", median(idle));
+    return figures;
+}
+
+CJsonObject measure_allocations(const MuxerDescriptor *descriptor)
+{
+    const std::vector<uint8_t> payload = make_payload(kSmallPacketSize, 3);
+    const auto per_packet = [](CAllocationCount before, CAllocationCount after) {
+        CJsonObject figures;
+        const auto packets = static_cast<double>(kAllocationPackets);
+        const double by_new = static_cast<double>(after.operator_new - before.operator_new);
+        const double by_malloc = static_cast<double>(after.malloc - before.malloc);
+        figures.number("operator_new", by_new / packets)
+            .number("malloc", by_malloc / packets)
+            .number("total", (by_new + by_malloc) / packets);
+        return figures;
+    };
+    const CAllocationCount before_plugin = allocation_count();
+    plugin_small_seconds(descriptor, payload, kAllocationPackets);
+    const CAllocationCount after_plugin = allocation_count();
+    library_small_seconds(payload, kAllocationPackets);
+    const CAllocationCount after_library = allocation_count();
+
+    CJsonObject figures = per_packet(before_plugin, after_plugin);
+    figures.object("library", per_packet(after_plugin, after_library));
+    figures.text("counted", counts_malloc() ? "operator new and malloc" : "operator new only");
+    return figures;
+}
+
+CJsonObject measure_large(const MuxerDescriptor *descriptor, int runs)
+{
+    const std::vector<uint8_t> payload = make_payload(kLargePacketSize, 5);
+    const std::vector<double> seconds = median_seconds_side_by_side(
+        runs, {[&]() { return plugin_large_seconds(descriptor, payload, kLargePackets); },
+               [&]() { return memcpy_large_seconds(payload, kLargePackets); }});
+    const double mb = static_cast<double>(kLargePackets * kLargePacketSize) / kBytesPerMb;
+    CJsonObject figures;
+    figures.integer("packet_bytes", kLargePacketSize)
+        .integer("packets", kLargePackets)
+        .number("mb_per_s", mb / seconds[0])
+        .number("memcpy_mb_per_s", mb / seconds[1])
+        .number("ratio_vs_memcpy", seconds[1] / seconds[0]);
+    return figures;
+}
+
+CJsonObject measure_small(const MuxerDescriptor *descriptor, int runs)
+{
+    const std::vector<uint8_t> payload = make_payload(kSmallPacketSize, 9);
+    const std::vector<double> seconds = median_seconds_side_by_side(
+        runs, {[&]() { return plugin_small_seconds(descriptor, payload, kSmallPackets); },
+               [&]() { return library_small_seconds(payload, kSmallPackets); }});
+    const auto packets = static_cast<double>(kSmallPackets);
+    CJsonObject figures;
+    figures.integer("packet_bytes", kSmallPacketSize)
+        .integer("packets", kSmallPackets)
+        .integer("blocks_per_cluster", small_blocks_per_cluster(kSmallPacketSize, kSmallPackets))
+        .number("packets_per_s", packets / seconds[0])
+        .number("ns_per_packet", seconds[0] / packets * kNsPerSecond)
+        .number("library_packets_per_s", packets / seconds[1])
+        .number("library_ns_per_packet", seconds[1] / packets * kNsPerSecond)
+        .number("ratio_vs_library", seconds[1] / seconds[0]);
+    return figures;
+}
+
+CJsonObject measure_ssa(const MuxerDescriptor *descriptor, int runs)
+{
+    const std::vector<double> seconds = median_seconds_side_by_side(
+        runs, {[&]() { return plugin_ssa_seconds(descriptor, kSsaPackets); }});
+    const auto packets = static_cast<double>(kSsaPackets);
+    CJsonObject figures;
+    figures.integer("packets", kSsaPackets)
+        .integer("lines_per_packet", kSsaLinesPerPacket)
+        .number("packets_per_s", packets / seconds[0])
+        .number("ns_per_packet", seconds[0] / packets * kNsPerSecond);
+    return figures;
+}
+
+CJsonObject measure_scaling(const MuxerDescriptor *descriptor, int runs)
+{
+    const std::vector<uint8_t> payload = make_payload(kSmallPacketSize, 13);
+    std::vector<TimedRun> cases;
+    for (const int64_t packets : kScalingSizes)
+        cases.push_back(
+            [&, packets]() { return plugin_small_seconds(descriptor, payload, packets); });
+    const std::vector<double> seconds = median_seconds_side_by_side(runs, cases);
+    const char *names[] = {"ns_per_packet_10k", "ns_per_packet_100k", "ns_per_packet_1m"};
+    CJsonObject figures;
+    std::vector<double> ns;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        ns.push_back(seconds[i] / static_cast<double>(kScalingSizes[i]) * kNsPerSecond);
+        figures.number(names[i], ns.back());
+    }
+    // The cost of a packet at the largest file against the smallest, and
+    // the spread of the three.
+    figures.number("ratio_1m_vs_10k", ns.back() / ns.front())
+        .number("ratio_max_vs_min",
+                *std::max_element(ns.begin(), ns.end()) / *std::min_element(ns.begin(), ns.end()));
+    return figures;
+}
+
+CJsonObject run_main_mode(const CSettings &settings)
+{
+    const MuxerDescriptor *descriptor = load_matroska_descriptor(settings.plugin_path);
+    CJsonObject figures;
+    figures.text("mode", "plugin").integer("runs", settings.runs);
+    CJsonObject peak_rss;
+    if (settings.wants("rss"))
+        peak_rss = measure_peak_rss(descriptor, settings.runs);
+    if (settings.wants("large"))
+        figures.object("large_packets", measure_large(descriptor, settings.runs));
+    if (settings.wants("small"))
+        figures.object("small_packets", measure_small(descriptor, settings.runs));
+    if (settings.wants("ssa"))
+        figures.object("ssa_packets", measure_ssa(descriptor, settings.runs));
+    if (settings.wants("scaling"))
+        figures.object("scaling", measure_scaling(descriptor, settings.runs));
+    if (settings.wants("rss"))
+        figures.object("peak_rss_mib", peak_rss);
+    if (settings.wants("allocations"))
+        figures.object("allocations_per_packet", measure_allocations(descriptor));
+    return figures;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const CSettings settings = parse_arguments(argc, argv);
+    try {
+        CJsonObject figures;
+        if (settings.mkvmux_mode) {
+            figures.text("mode", "mkvmux").object("mkvmux", run_mkvmux_mode(settings.mkvmux));
+        } else {
+            figures = run_main_mode(settings);
+        }
+        std::printf("%s\n", figures.render().c_str());
+        return std::fflush(stdout) == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "matroskaenc_bench: %s\n", error.what());
+        return EXIT_FAILURE;
+    }
+}

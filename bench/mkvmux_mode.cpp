@@ -1,0 +1,277 @@
+#include "bench/mkvmux_mode.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "bench/measure.h"
+#include "bench/packet_plans.h"
+
+extern char **environ;
+
+namespace bench {
+
+namespace {
+
+// The inputs: a VP8 IVF video of large frames and a 16-bit stereo WAV of
+// the same length.
+constexpr uint32_t kIvfHeaderSize = 32;
+constexpr uint32_t kIvfFrameHeaderSize = 12;
+constexpr uint16_t kVideoWidth = 1280;
+constexpr uint16_t kVideoHeight = 720;
+constexpr uint32_t kFramesPerSecond = 25;
+constexpr uint32_t kWavSampleRate = 48000;
+constexpr uint16_t kWavChannels = 2;
+constexpr uint16_t kWavBitsPerSample = 16;
+constexpr uint16_t kWavFormatPcm = 1;
+constexpr uint32_t kWavFormatChunkSize = 16;
+constexpr int32_t kBitsPerByte = 8;
+constexpr uint8_t kVp8InterFrame = 0x01;
+constexpr uint8_t kVp8StartCode[] = {0x9d, 0x01, 0x2a};
+constexpr size_t kVp8StartCodeOffset = 3;
+constexpr size_t kWriteChunk = 1 << 20;
+constexpr double kBytesPerMb = 1e6;
+constexpr mode_t kFolderMode = 0700;
+
+class CFileWriter {
+  public:
+    explicit CFileWriter(const std::string &path)
+        : path_(path), file_(std::fopen(path.c_str(), "wb"))
+    {
+        if (file_ == nullptr)
+            throw std::runtime_error("cannot create " + path + ": " + std::strerror(errno));
+    }
+    ~CFileWriter()
+    {
+        if (file_ != nullptr)
+            std::fclose(file_);
+    }
+    CFileWriter(const CFileWriter &) = delete;
+    CFileWriter &operator=(const CFileWriter &) = delete;
+
+    void bytes(const void *data, size_t size)
+    {
+        if (size > 0 && std::fwrite(data, 1, size, file_) != size)
+            throw std::runtime_error("cannot write " + path_ + ": " + std::strerror(errno));
+    }
+    void le16(uint32_t value)
+    {
+        const uint8_t b[] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+        bytes(b, sizeof(b));
+    }
+    void le32(uint32_t value)
+    {
+        le16(value & 0xFFFFu);
+        le16(value >> 16);
+    }
+    void le64(uint64_t value)
+    {
+        le32(static_cast<uint32_t>(value));
+        le32(static_cast<uint32_t>(value >> 32));
+    }
+    void close()
+    {
+        FILE *file = file_;
+        file_ = nullptr;
+        if (std::fclose(file) != 0)
+            throw std::runtime_error("cannot write " + path_ + ": " + std::strerror(errno));
+    }
+
+  private:
+    std::string path_;
+    FILE *file_;
+};
+
+void write_ivf(const std::string &path, int64_t frames)
+{
+    CFileWriter out(path);
+    out.bytes("DKIF", 4);
+    out.le16(0);
+    out.le16(kIvfHeaderSize);
+    out.bytes("VP80", 4);
+    out.le16(kVideoWidth);
+    out.le16(kVideoHeight);
+    out.le32(kFramesPerSecond); // rate
+    out.le32(1);                // scale
+    out.le32(static_cast<uint32_t>(frames));
+    out.le32(0);
+    std::vector<uint8_t> frame = make_payload(kLargePacketSize, 7);
+    for (int64_t i = 0; i < frames; ++i) {
+        // A key frame shows its start code; the rest are inter frames.
+        const bool key = large_packet_is_key(i);
+        frame[0] = static_cast<uint8_t>((frame[0] & ~kVp8InterFrame) | (key ? 0 : kVp8InterFrame));
+        if (key)
+            std::memcpy(frame.data() + kVp8StartCodeOffset, kVp8StartCode, sizeof(kVp8StartCode));
+        out.le32(static_cast<uint32_t>(frame.size()));
+        out.le64(static_cast<uint64_t>(i));
+        out.bytes(frame.data(), frame.size());
+    }
+    out.close();
+}
+
+void write_wav(const std::string &path, int64_t data_bytes)
+{
+    const uint32_t block_align = kWavChannels * kWavBitsPerSample / kBitsPerByte;
+    data_bytes -= data_bytes % block_align;
+    CFileWriter out(path);
+    out.bytes("RIFF", 4);
+    out.le32(static_cast<uint32_t>(data_bytes + 36));
+    out.bytes("WAVE", 4);
+    out.bytes("fmt ", 4);
+    out.le32(kWavFormatChunkSize);
+    out.le16(kWavFormatPcm);
+    out.le16(kWavChannels);
+    out.le32(kWavSampleRate);
+    out.le32(kWavSampleRate * block_align);
+    out.le16(block_align);
+    out.le16(kWavBitsPerSample);
+    out.bytes("data", 4);
+    out.le32(static_cast<uint32_t>(data_bytes));
+    const std::vector<uint8_t> chunk = make_payload(kWriteChunk, 11);
+    for (int64_t left = data_bytes; left > 0;) {
+        const size_t size = static_cast<size_t>(std::min<int64_t>(left, kWriteChunk));
+        out.bytes(chunk.data(), size);
+        left -= static_cast<int64_t>(size);
+    }
+    out.close();
+}
+
+int64_t file_size(const std::string &path)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        throw std::runtime_error("cannot stat " + path + ": " + std::strerror(errno));
+    return static_cast<int64_t>(info.st_size);
+}
+
+// Runs argv with standard output going to stdout_path (or staying as it
+// is when empty) and returns the seconds it took; throws unless it exits 0.
+double timed_command(const std::vector<std::string> &argv, const std::string &stdout_path)
+{
+    std::vector<char *> args;
+    for (const std::string &arg : argv)
+        args.push_back(const_cast<char *>(arg.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!stdout_path.empty())
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdout_path.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const double start = seconds_now();
+    pid_t child = 0;
+    const int error = posix_spawnp(&child, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0)
+        throw std::runtime_error("cannot run " + argv[0] + ": " + std::strerror(error));
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            throw std::runtime_error("waitpid failed: " + std::string(std::strerror(errno)));
+    }
+    const double seconds = seconds_now() - start;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error(argv[0] + " failed");
+    return seconds;
+}
+
+// The working folder and the files in it, removed at the end.
+class CWorkFolder {
+  public:
+    CWorkFolder(const std::string &parent, bool keep) : keep_(keep)
+    {
+        std::string pattern = parent + "/matroskaenc-bench-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot make a folder in " + parent + ": " +
+                                     std::strerror(errno));
+        path_ = pattern;
+    }
+    ~CWorkFolder()
+    {
+        if (keep_)
+            return;
+        for (const std::string &file : files_)
+            unlink(file.c_str());
+        rmdir(path_.c_str());
+    }
+    CWorkFolder(const CWorkFolder &) = delete;
+    CWorkFolder &operator=(const CWorkFolder &) = delete;
+
+    std::string file(const std::string &name)
+    {
+        files_.push_back(path_ + "/" + name);
+        return files_.back();
+    }
+    const std::string &path() const { return path_; }
+
+  private:
+    std::string path_;
+    std::vector<std::string> files_;
+    bool keep_;
+};
+
+} // namespace
+
+CJsonObject run_mkvmux_mode(const CMkvmuxSettings &settings)
+{
+    if (access(settings.mkvmux_path.c_str(), X_OK) != 0)
+        throw std::runtime_error("mkvmux not found at " + settings.mkvmux_path +
+                                 " (build it or give --mkvmux-path)");
+    CWorkFolder folder(settings.parent_dir, settings.keep_files);
+    const std::string video = folder.file("video.ivf");
+    const std::string audio = folder.file("audio.wav");
+    const std::string muxed = folder.file("muxed.mkv");
+    const std::string copied = folder.file("copied.bin");
+
+    // Both inputs last as long: split the bytes by their rates.
+    const double video_rate =
+        static_cast<double>(kLargePacketSize + kIvfFrameHeaderSize) * kFramesPerSecond;
+    const double audio_rate =
+        static_cast<double>(kWavSampleRate) * kWavChannels * kWavBitsPerSample / kBitsPerByte;
+    const double seconds_of_media =
+        static_cast<double>(settings.input_bytes) / (video_rate + audio_rate);
+    const auto frames = static_cast<int64_t>(seconds_of_media * kFramesPerSecond);
+    write_ivf(video, frames);
+    write_wav(audio,
+              static_cast<int64_t>(static_cast<double>(frames) / kFramesPerSecond * audio_rate));
+    const int64_t input_bytes = file_size(video) + file_size(audio);
+
+    const std::vector<TimedRun> cases = {
+        [&]() {
+            const double seconds = timed_command({"cat", video, audio}, copied);
+            unlink(copied.c_str());
+            return seconds;
+        },
+        [&]() {
+            const double seconds = timed_command(
+                {settings.mkvmux_path, "--quiet", "-o", muxed, video, audio}, "/dev/null");
+            if (file_size(muxed) < input_bytes / 2)
+                throw std::runtime_error("mkvmux wrote less than its input");
+            unlink(muxed.c_str());
+            return seconds;
+        },
+    };
+    const std::vector<double> seconds = median_seconds_side_by_side(settings.runs, cases);
+    const double cat_seconds = seconds[0];
+    const double mkvmux_seconds = seconds[1];
+    const double input_mb = static_cast<double>(input_bytes) / kBytesPerMb;
+
+    CJsonObject figures;
+    figures.text("folder", settings.parent_dir)
+        .integer("input_bytes", input_bytes)
+        .integer("runs", settings.runs)
+        .number("cat_seconds", cat_seconds)
+        .number("mkvmux_seconds", mkvmux_seconds)
+        .number("cat_mb_per_s", input_mb / cat_seconds)
+        .number("mkvmux_mb_per_s", input_mb / mkvmux_seconds)
+        .number("ratio_vs_cat", mkvmux_seconds / cat_seconds);
+    return figures;
+}
+
+} // namespace bench

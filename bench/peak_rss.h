@@ -1,0 +1,17 @@
+// Peak resident memory of work done in a child process.
+#ifndef MATROSKAENC_BENCH_PEAK_RSS_H
+#define MATROSKAENC_BENCH_PEAK_RSS_H
+
+#include <functional>
+
+namespace bench {
+
+// Forks, runs work in the child and returns the child's peak resident set
+// size (ru_maxrss) in MiB. The child inherits this process's resident pages,
+// so call it while this process is small. Throws std::runtime_error when the
+// child fails.
+double child_peak_rss_mib(const std::function<void()> &work);
+
+} // namespace bench
+
+#endif

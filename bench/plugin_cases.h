@@ -1,0 +1,32 @@
+// Timed runs through the plug-in's descriptor, and the plain copy the large
+// packets are compared with. Each run is one complete output (header, packets,
+// trailer) and returns the seconds it took; opening and closing the output are
+// not timed.
+#ifndef MATROSKAENC_BENCH_PLUGIN_CASES_H
+#define MATROSKAENC_BENCH_PLUGIN_CASES_H
+
+#include <cstdint>
+#include <vector>
+
+#include "matroskaenc/muxer.h"
+
+namespace bench {
+
+// `packets` large video packets of `payload` into a memory output.
+double plugin_large_seconds(const MuxerDescriptor *descriptor, const std::vector<uint8_t> &payload,
+                            int64_t packets);
+// The same payload bytes written once per packet into a memory output.
+double memcpy_large_seconds(const std::vector<uint8_t> &payload, int64_t packets);
+// `packets` small audio packets of `payload` into a discarding output.
+double plugin_small_seconds(const MuxerDescriptor *descriptor, const std::vector<uint8_t> &payload,
+                            int64_t packets);
+// `packets` SSA/ASS packets into a discarding output.
+double plugin_ssa_seconds(const MuxerDescriptor *descriptor, int64_t packets);
+
+// Large video packets totalling `payload_bytes` into a discarding output,
+// the payload written afresh for every packet; for memory measurements.
+void plugin_generated_mux(const MuxerDescriptor *descriptor, int64_t payload_bytes);
+
+} // namespace bench
+
+#endif
