@@ -30,7 +30,7 @@ struct PacketSpec {
     uint32_t flags = 0;
     int32_t duration = 0;
     int64_t subtitle_duration = 0;
-    bool null_data = false; // data pointer NULL (size from data.size())
+    bool null_data = false;      // data pointer NULL (size from data.size())
     std::optional<int32_t> size; // size handed over instead of data.size()
 };
 
