@@ -1122,6 +1122,12 @@ const std::vector<CFailureRow> &failure_rows()
                                {"--fail-writes-after", "2"});
          },
          1, "failed: Input/output error"},
+        {"OutputIsNotAFile",
+         [](const CTempDir &dir) {
+             ::mkdir(dir.file("folder.mkv").c_str(), 0755);
+             return with_input(dir, "captions.srt", srt_fixture().bytes, "folder.mkv");
+         },
+         1, "folder.mkv exists and is not a regular file"},
         {"NoArguments", [](const CTempDir &) { return std::vector<std::string>{}; }, 2,
          "no output file given"},
         {"NoInputs",

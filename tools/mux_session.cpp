@@ -10,6 +10,7 @@
 #include "matroskaenc/host_constants.h"
 #include "tools/input_error.h"
 #include "tools/interleaver.h"
+#include "tools/media_time.h"
 #include "tools/progress_line.h"
 #include "tools/safe_output.h"
 
@@ -17,7 +18,6 @@ namespace {
 
 constexpr int32_t kMaxPrivateSize = 4096;
 constexpr uint32_t kTrackFlagsDisabled = 2; // given, enabled bit clear
-constexpr int64_t kMillisecondsPerSecond = 1000;
 
 // The host records of one output, filled as a host's demuxer would.
 class CHostRecords {

@@ -128,13 +128,30 @@ void append_xiph_lacing(std::vector<uint8_t> &out, size_t value)
     out.push_back(static_cast<uint8_t>(value % kLaceUnit));
 }
 
+// libvorbis's decoder setup, released however the track's construction ends.
+struct CVorbisSetup {
+    CVorbisSetup()
+    {
+        vorbis_info_init(&info);
+        vorbis_comment_init(&comment);
+    }
+    ~CVorbisSetup()
+    {
+        vorbis_comment_clear(&comment);
+        vorbis_info_clear(&info);
+    }
+    CVorbisSetup(const CVorbisSetup &) = delete;
+    CVorbisSetup &operator=(const CVorbisSetup &) = delete;
+
+    vorbis_info info{};
+    vorbis_comment comment{};
+};
+
 class COggTrack : public CInputTrack {
   public:
     COggTrack(CSharedFile file, int serial, CXiphCodec kind)
         : file_(std::move(file)), stream_(file_->view(), serial), kind_(kind)
     {
-        vorbis_info_init(&vorbis_);
-        vorbis_comment_init(&comment_);
         std::vector<uint8_t> headers[kHeaderCount];
         for (int i = 0; i < kHeaderCount; ++i) {
             ogg_packet packet;
@@ -143,7 +160,7 @@ class COggTrack : public CInputTrack {
             }
             headers[i].assign(packet.packet, packet.packet + packet.bytes);
             if (kind_ == CXiphCodec::vorbis) {
-                if (vorbis_synthesis_headerin(&vorbis_, &comment_, &packet) != 0) {
+                if (vorbis_synthesis_headerin(&vorbis_.info, &vorbis_.comment, &packet) != 0) {
                     throw CInputError("Vorbis header " + std::to_string(i + 1) + " is invalid");
                 }
             } else if (packet.bytes < 1 || packet.packet[0] != kTheoraHeaderFlag + i) {
@@ -162,11 +179,6 @@ class COggTrack : public CInputTrack {
         } else {
             describe_theora(headers[0]);
         }
-    }
-    ~COggTrack() override
-    {
-        vorbis_comment_clear(&comment_);
-        vorbis_info_clear(&vorbis_);
     }
 
     bool next_packet(CInputPacket &packet) override
@@ -191,15 +203,15 @@ class COggTrack : public CInputTrack {
     // the first one, which plays none.
     bool vorbis_packet(ogg_packet &ogg, CInputPacket &packet)
     {
-        const long block = vorbis_packet_blocksize(&vorbis_, &ogg);
+        const long block = vorbis_packet_blocksize(&vorbis_.info, &ogg);
         if (block <= 0 || ogg.bytes <= 0 || ogg.bytes > INT32_MAX) {
             return false; // not an audio packet
         }
         const int64_t samples =
             previous_block_ > 0 ? (previous_block_ + block) / kVorbisBlockQuarter : 0;
         previous_block_ = block;
-        fill(ogg, packet, samples_to_ms(samples_, vorbis_.rate),
-             samples_to_ms(samples_ + samples, vorbis_.rate), true);
+        fill(ogg, packet, samples_to_ms(samples_, vorbis_.info.rate),
+             samples_to_ms(samples_ + samples, vorbis_.info.rate), true);
         samples_ += samples;
         return true;
     }
@@ -231,12 +243,12 @@ class COggTrack : public CInputTrack {
     {
         codec_.media_type = HOST_MEDIA_AUDIO;
         codec_.codec_id = HOST_CODEC_VORBIS;
-        codec_.sample_rate = static_cast<int32_t>(vorbis_.rate);
-        codec_.channels = vorbis_.channels;
+        codec_.sample_rate = static_cast<int32_t>(vorbis_.info.rate);
+        codec_.channels = vorbis_.info.channels;
         codec_.sample_format = kSampleFormatNone;
-        codec_.bit_rate = static_cast<int32_t>(std::max<long>(0, vorbis_.bitrate_nominal));
-        description_ = "Vorbis " + std::to_string(vorbis_.rate) + " Hz " +
-                       std::to_string(vorbis_.channels) + " ch";
+        codec_.bit_rate = static_cast<int32_t>(std::max<long>(0, vorbis_.info.bitrate_nominal));
+        description_ = "Vorbis " + std::to_string(vorbis_.info.rate) + " Hz " +
+                       std::to_string(vorbis_.info.channels) + " ch";
     }
     void describe_theora(const std::vector<uint8_t> &identification)
     {
@@ -268,8 +280,7 @@ class COggTrack : public CInputTrack {
     CSharedFile file_;
     COggStream stream_;
     CXiphCodec kind_;
-    vorbis_info vorbis_{};
-    vorbis_comment comment_{};
+    CVorbisSetup vorbis_;
     long previous_block_ = 0;
     int64_t samples_ = 0;
     int64_t frames_ = 0;

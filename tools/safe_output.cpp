@@ -82,6 +82,11 @@ CSafeOutput::CSafeOutput(const std::string &output) : output_(output)
     if (name_of(output).empty()) {
         throw CInputError("the output path " + output + " names no file");
     }
+    // Renaming over a device, a pipe or a folder would replace it.
+    struct stat existing {};
+    if (::stat(output.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        throw CInputError(output + " exists and is not a regular file");
+    }
     std::string pattern = folder + "/." + name_of(output) + ".XXXXXX";
     if (pattern.size() >= PATH_MAX) {
         throw CInputError("the output path is too long");
