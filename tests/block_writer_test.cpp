@@ -1,0 +1,430 @@
+// Block writer: payloads are copied, Annex-B H.264 payloads are converted
+// exactly when the stream's configuration says so, video key frames become
+// cue points pointing at their clusters, and a muxer released without its
+// trailer frees its blocks once.
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <matroska/KaxBlock.h>
+#include <matroska/KaxCluster.h>
+#include <matroska/KaxCues.h>
+#include <matroska/KaxCuesData.h>
+#include <matroska/KaxSeekHead.h>
+#include <matroska/KaxSegment.h>
+#include <matroska/KaxSemantic.h>
+
+#include "matroskaenc/host_constants.h"
+#include "plugin/matroskaenc.h"
+#include "tests/support/ebml_reader.h"
+#include "tests/support/mux_harness.h"
+
+namespace {
+
+using readback::Element;
+using readback::id_of;
+using namespace libmatroska;
+
+struct RowName {
+    template <class TRow> std::string operator()(const testing::TestParamInfo<TRow> &row) const
+    {
+        return row.param.name;
+    }
+};
+
+struct WrittenBlock {
+    uint64_t cluster_position = 0; // segment-relative
+    int64_t time = 0;
+    readback::BlockView view;
+};
+
+struct WrittenFile {
+    readback::File file;
+    std::vector<WrittenBlock> blocks;
+    const Element *cues = nullptr;
+    const Element *main_seek_head = nullptr;
+};
+
+WrittenFile read_back(const std::vector<uint8_t> &bytes)
+{
+    WrittenFile out;
+    out.file = readback::parse(bytes);
+    const Element *segment = out.file.segment();
+    if (segment == nullptr)
+        return out;
+    const uint64_t data_start = out.file.segment_data_start();
+    out.cues = segment->child(id_of<KaxCues>());
+    out.main_seek_head = segment->child(id_of<KaxSeekHead>());
+    for (const Element *cluster : segment->children_with(id_of<KaxCluster>())) {
+        const Element *timecode = cluster->child(id_of<KaxClusterTimecode>());
+        const int64_t base =
+            timecode != nullptr ? static_cast<int64_t>(timecode->uint_value()) : -1;
+        for (const Element &child : cluster->children) {
+            const Element *block = &child;
+            if (child.id == id_of<KaxBlockGroup>())
+                block = child.child(id_of<KaxBlock>());
+            else if (child.id != id_of<KaxSimpleBlock>())
+                continue;
+            if (block == nullptr)
+                continue;
+            WrittenBlock written;
+            written.cluster_position = cluster->position - data_start;
+            written.view = readback::decode_block(*block);
+            written.time = base + written.view.timecode;
+            out.blocks.push_back(written);
+        }
+    }
+    return out;
+}
+
+std::vector<uint8_t> bytes_of(const std::string &text)
+{
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+// ---------------------------------------------------------------------------
+// Payloads are copied: the host may reuse or free a packet's buffer as soon
+// as write_packet returns.
+
+struct CopyCase {
+    const char *name;
+    int32_t media_type;
+    uint32_t codec_id;
+    std::string config;
+    std::string payload;
+    std::string frame; // the block's bytes
+};
+
+void PrintTo(const CopyCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+const std::string kAnnexBConfig = readback::hex(readback::unhex("00 00 00 01 67 64 00 1F AC D9 40"
+                                                                "00 00 00 01 68 EE 3C 80"));
+
+std::string text_of(const char *hex)
+{
+    const std::vector<uint8_t> bytes = readback::unhex(hex);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::vector<CopyCase> copy_cases()
+{
+    const char *const ssa_script = "[Script Info]\r\nScriptType: v4.00+\r\n";
+    return {
+        {"SimpleBlock", HOST_MEDIA_AUDIO, HOST_CODEC_MP3, "", "audio frame", "audio frame"},
+        {"BlockGroup", HOST_MEDIA_VIDEO, HOST_CODEC_VP8, "", "video frame", "video frame"},
+        {"Subtitle", HOST_MEDIA_SUBTITLE, HOST_CODEC_TEXT, "", "subtitle", "subtitle"},
+        {"ConvertedH264", HOST_MEDIA_VIDEO, HOST_CODEC_H264, text_of(kAnnexBConfig.c_str()),
+         text_of("00 00 00 01 65 88 84"), text_of("00 00 00 03 65 88 84")},
+        {"SsaLine", HOST_MEDIA_SUBTITLE, HOST_CODEC_SSA, ssa_script,
+         "Dialogue: 0,0:00:00.00,0:00:01.00,Default,,0,0,0,,Hi", "0,0,Default,,0,0,0,,Hi"},
+    };
+}
+
+class PayloadCopy : public testing::TestWithParam<CopyCase> {};
+
+TEST_P(PayloadCopy, SurvivesTheHostFreeingThePacket)
+{
+    const CopyCase &row = GetParam();
+    harness::Output output;
+    HostStream &stream = output.add_stream(row.media_type, row.codec_id);
+    stream.codec->width = 320;
+    stream.codec->height = 240;
+    output.set_config(stream, bytes_of(row.config));
+    ASSERT_EQ(output.header(), 0);
+
+    // A buffer of exactly the payload, overwritten and freed on return.
+    auto buffer = std::make_unique<uint8_t[]>(row.payload.size());
+    std::memcpy(buffer.get(), row.payload.data(), row.payload.size());
+    HostPacket packet{};
+    packet.pts = 0;
+    packet.data = buffer.get();
+    packet.size = static_cast<int32_t>(row.payload.size());
+    packet.flags = HOST_PACKET_FLAG_KEY;
+    packet.duration = 40;
+    packet.subtitle_duration = 40;
+    ASSERT_EQ(output.descriptor()->write_packet(&output.context(), &packet), 0);
+    std::memset(buffer.get(), 0xEE, row.payload.size());
+    buffer.reset();
+    ASSERT_EQ(output.trailer(), 0);
+
+    const WrittenFile file = read_back(output.bytes());
+    ASSERT_TRUE(file.file.complete) << file.file.problem;
+    ASSERT_EQ(file.blocks.size(), 1u);
+    EXPECT_EQ(readback::hex(file.blocks[0].view.frame), readback::hex(bytes_of(row.frame)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, PayloadCopy, testing::ValuesIn(copy_cases()), RowName());
+
+// Two dialogue lines of one packet are built in one reused buffer: each
+// block keeps its own line.
+TEST(PayloadCopy, EachSsaLineKeepsItsOwnBytes)
+{
+    harness::Output output;
+    HostStream &stream = output.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_SSA);
+    output.set_config(stream, bytes_of("[Script Info]\r\n"));
+    stream.frame_counter = 41;
+    ASSERT_EQ(output.header(), 0);
+    harness::PacketSpec packet;
+    packet.pts = 500;
+    packet.data =
+        bytes_of("Dialogue: 0,0:00:00.00,0:00:01.00,Default,,0,0,0,,A much longer line\r\n"
+                 "Dialogue: 1,0:00:00.00,0:00:02.00,Default,,0,0,0,,Short");
+    ASSERT_EQ(output.packet(packet), 0);
+    ASSERT_EQ(output.trailer(), 0);
+
+    const WrittenFile file = read_back(output.bytes());
+    ASSERT_TRUE(file.file.complete) << file.file.problem;
+    ASSERT_EQ(file.blocks.size(), 2u);
+    EXPECT_EQ(file.blocks[0].view.frame, bytes_of("41,0,Default,,0,0,0,,A much longer line"));
+    EXPECT_EQ(file.blocks[1].view.frame, bytes_of("42,1,Default,,0,0,0,,Short"));
+    EXPECT_EQ(file.blocks[0].time, 500);
+    EXPECT_EQ(file.blocks[1].time, 500);
+    EXPECT_EQ(stream.frame_counter, 43);
+}
+
+// ---------------------------------------------------------------------------
+// H.264 payload form
+
+struct AnnexBCase {
+    const char *name;
+    uint32_t codec_id;
+    std::string config;  // hex
+    std::string payload; // hex
+    std::string frame;   // hex, the block's bytes
+};
+
+void PrintTo(const AnnexBCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+const char *const kIdr = "00 00 00 01 65 88 84";
+const char *const kIdrPrefixed = "00 00 00 03 65 88 84";
+
+std::vector<AnnexBCase> annex_b_cases()
+{
+    const char *const avcc = "01 64 00 1F FF E1 00 07 67 64 00 1F AC D9 40"
+                             "01 00 04 68 EE 3C 80";
+    return {
+        {"FourByteStartCodeConfigConverts", HOST_CODEC_H264, kAnnexBConfig, kIdr, kIdrPrefixed},
+        {"ThreeByteStartCodeConfigConverts", HOST_CODEC_H264,
+         "00 00 01 67 64 00 1F AC D9 40 00 00 01 68 EE 3C 80", kIdr, kIdrPrefixed},
+        {"ConfigOfJustAStartCodeConverts", HOST_CODEC_H264, "00 00 01", kIdr, kIdrPrefixed},
+        {"EveryUnitGetsItsLength", HOST_CODEC_H264, kAnnexBConfig,
+         "00 00 00 01 09 F0 00 00 01 65 88 84", "00 00 00 02 09 F0 00 00 00 03 65 88 84"},
+        {"AvcCConfigPassesPayloadsUnchanged", HOST_CODEC_H264, avcc, kIdr, kIdr},
+        {"NoConfigPassesPayloadsUnchanged", HOST_CODEC_H264, "", kIdr, kIdr},
+        {"ConfigShorterThanAStartCodeDoesNotMatch", HOST_CODEC_H264, "00 00", kIdr, kIdr},
+        {"ZerosWithoutTheOneDoNotMatch", HOST_CODEC_H264, "00 00 00 00 01 67", kIdr, kIdr},
+        {"OtherCodecWithStartCodeConfigIsNeverConverted", HOST_CODEC_MPEG4,
+         "00 00 01 B0 01 00 00 01 B5 89", kIdr, kIdr},
+    };
+}
+
+class AnnexBPayload : public testing::TestWithParam<AnnexBCase> {};
+
+TEST_P(AnnexBPayload, IsConvertedExactlyWhenTheConfigStartsWithAStartCode)
+{
+    const AnnexBCase &row = GetParam();
+    harness::Output output;
+    HostStream &video = output.add_video(row.codec_id);
+    output.set_config(video, readback::unhex(row.config));
+    ASSERT_EQ(output.header(), 0);
+    for (int64_t pts : {0, 40})
+        ASSERT_EQ(output.packet(0, pts, readback::unhex(row.payload), 1, 40), 0);
+    ASSERT_EQ(output.trailer(), 0);
+
+    const WrittenFile file = read_back(output.bytes());
+    ASSERT_TRUE(file.file.complete) << file.file.problem;
+    ASSERT_EQ(file.blocks.size(), 2u);
+    for (const WrittenBlock &block : file.blocks)
+        EXPECT_EQ(readback::hex(block.view.frame), readback::hex(readback::unhex(row.frame)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, AnnexBPayload, testing::ValuesIn(annex_b_cases()), RowName());
+
+// ---------------------------------------------------------------------------
+// Cue points
+
+struct CuePoint {
+    uint64_t time;
+    uint64_t track;
+    uint64_t cluster_position;
+    bool operator==(const CuePoint &other) const
+    {
+        return time == other.time && track == other.track &&
+               cluster_position == other.cluster_position;
+    }
+};
+
+std::ostream &operator<<(std::ostream &out, const CuePoint &cue)
+{
+    return out << "{" << cue.time << " ms, track " << cue.track << ", cluster @"
+               << cue.cluster_position << "}";
+}
+
+std::vector<CuePoint> cue_points(const Element &cues)
+{
+    std::vector<CuePoint> points;
+    for (const Element *point : cues.children_with(id_of<KaxCuePoint>())) {
+        const Element *time = point->child(id_of<KaxCueTime>());
+        const std::vector<const Element *> positions =
+            point->children_with(id_of<KaxCueTrackPositions>());
+        EXPECT_EQ(positions.size(), 1u);
+        if (time == nullptr || positions.empty())
+            continue;
+        const Element *track = positions[0]->child(id_of<KaxCueTrack>());
+        const Element *cluster = positions[0]->child(id_of<KaxCueClusterPosition>());
+        if (track == nullptr || cluster == nullptr)
+            continue;
+        points.push_back({time->uint_value(), track->uint_value(), cluster->uint_value()});
+    }
+    return points;
+}
+
+// Where the file put the block of that track and time.
+uint64_t cluster_of(const WrittenFile &file, uint64_t track, int64_t time)
+{
+    for (const WrittenBlock &block : file.blocks) {
+        if (block.view.track == track && block.time == time)
+            return block.cluster_position;
+    }
+    ADD_FAILURE() << "no block of track " << track << " at " << time;
+    return 0;
+}
+
+TEST(CuePoints, OnlyVideoKeyFramesPointingAtTheirClustersSortedByTime)
+{
+    harness::Output output;
+    output.add_audio(HOST_CODEC_MP3);
+    output.add_video(HOST_CODEC_VP8);
+    output.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_TEXT);
+    output.add_video(HOST_CODEC_VP8);
+    ASSERT_EQ(output.header(), 0);
+    const uint32_t key = HOST_PACKET_FLAG_KEY;
+    struct Sent {
+        int32_t stream;
+        int64_t pts;
+        uint32_t flags;
+    };
+    const std::vector<Sent> packets = {
+        {0, 0, key},    {1, 0, key},   {1, 40, 0},      {2, 100, key},
+        {3, 500, key},  {1, 300, key}, {1, 6000, key},  {1, 3000, key},
+        {0, 6020, key}, {1, 6040, 0},  {1, 12000, key}, {3, 12040, 0},
+    };
+    for (const Sent &packet : packets) {
+        harness::PacketSpec spec;
+        spec.stream = packet.stream;
+        spec.pts = packet.pts;
+        spec.data = {static_cast<uint8_t>(packet.stream), static_cast<uint8_t>(packet.pts)};
+        spec.flags = packet.flags;
+        spec.duration = 40;
+        spec.subtitle_duration = 40;
+        ASSERT_EQ(output.packet(spec), 0);
+    }
+    ASSERT_EQ(output.trailer(), 0);
+
+    const WrittenFile file = read_back(output.bytes());
+    ASSERT_TRUE(file.file.complete) << file.file.problem;
+    ASSERT_EQ(file.blocks.size(), packets.size());
+    ASSERT_NE(file.cues, nullptr);
+    const std::vector<std::pair<uint64_t, int64_t>> keys = {{2, 0},    {2, 300},  {4, 500},
+                                                            {2, 3000}, {2, 6000}, {2, 12000}};
+    std::vector<CuePoint> expected;
+    for (const auto &[track, time] : keys)
+        expected.push_back({static_cast<uint64_t>(time), track, cluster_of(file, track, time)});
+    EXPECT_EQ(cue_points(*file.cues), expected);
+    // The lagging key frame at 3000 sits in the cluster opened at 6000.
+    EXPECT_EQ(cluster_of(file, 2, 3000), cluster_of(file, 2, 6000));
+    EXPECT_NE(cluster_of(file, 2, 0), cluster_of(file, 2, 6000));
+    EXPECT_NE(cluster_of(file, 2, 6000), cluster_of(file, 2, 12000));
+}
+
+struct NoVideoCase {
+    const char *name;
+    bool with_subtitles;
+};
+
+void PrintTo(const NoVideoCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class CuesWithoutVideo : public testing::TestWithParam<NoVideoCase> {};
+
+TEST_P(CuesWithoutVideo, AreAnEmptyCuesElementInTheSeekHead)
+{
+    harness::Output output;
+    output.add_audio(HOST_CODEC_MP3);
+    if (GetParam().with_subtitles)
+        output.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_TEXT);
+    ASSERT_EQ(output.header(), 0);
+    for (int64_t pts = 0; pts < 12000; pts += 1000) {
+        ASSERT_EQ(output.packet(0, pts, {1, 2, 3}, HOST_PACKET_FLAG_KEY, 1000), 0);
+        if (GetParam().with_subtitles) {
+            ASSERT_EQ(output.packet(1, pts, {4}, HOST_PACKET_FLAG_KEY), 0);
+        }
+    }
+    ASSERT_EQ(output.trailer(), 0);
+
+    const std::vector<uint8_t> bytes = output.bytes();
+    const WrittenFile file = read_back(bytes);
+    ASSERT_TRUE(file.file.complete) << file.file.problem;
+    ASSERT_NE(file.cues, nullptr);
+    EXPECT_EQ(file.cues->data_size, 0u);
+    EXPECT_EQ(readback::hex(&bytes[file.cues->position], 5), "1C 53 BB 6B 80");
+    ASSERT_NE(file.main_seek_head, nullptr);
+    bool listed = false;
+    for (const Element *seek : file.main_seek_head->children_with(id_of<KaxSeek>())) {
+        const Element *id = seek->child(id_of<KaxSeekID>());
+        const Element *position = seek->child(id_of<KaxSeekPosition>());
+        if (id != nullptr && position != nullptr && readback::hex(id->data) == "1C 53 BB 6B")
+            listed = position->uint_value() == file.cues->position - file.file.segment_data_start();
+    }
+    EXPECT_TRUE(listed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, CuesWithoutVideo,
+                         testing::Values(NoVideoCase{"AudioOnly", false},
+                                         NoVideoCase{"AudioAndSubtitles", true}),
+                         RowName());
+
+// ---------------------------------------------------------------------------
+// Release without the trailer: the open cluster was never written, so its
+// wrappers still own their blocks and the cues still wait for its key
+// frames. The sanitizer build proves that nothing leaks or is freed twice
+// and the library's cue list does not abort.
+
+TEST(UnwrittenCluster, IsReleasedWithItsBlocksAndPendingCues)
+{
+    harness::Output output;
+    output.add_video(HOST_CODEC_VP8);
+    output.add_audio(HOST_CODEC_MP3);
+    output.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_TEXT);
+    ASSERT_EQ(output.header(), 0);
+    for (int64_t pts = 0; pts < 7000; pts += 500) {
+        ASSERT_EQ(output.packet(0, pts, std::vector<uint8_t>(100, 1), HOST_PACKET_FLAG_KEY, 40), 0);
+        ASSERT_EQ(output.packet(1, pts, std::vector<uint8_t>(50, 2), HOST_PACKET_FLAG_KEY, 20), 0);
+        harness::PacketSpec text;
+        text.stream = 2;
+        text.pts = pts;
+        text.data = {3};
+        ASSERT_EQ(output.packet(text), 0);
+    }
+    // One cluster was written (with cue points), the open one was not.
+    void **slot = static_cast<void **>(output.context().muxer_slot);
+    delete static_cast<CMkvMuxContext *>(*slot);
+    *slot = nullptr;
+    EXPECT_EQ(output.slot_value(), nullptr);
+}
+
+} // namespace

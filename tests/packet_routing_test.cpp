@@ -1,0 +1,692 @@
+// Packet routing: which block each packet becomes, the cluster rule at its
+// boundaries, the Duration and the packets that are refused.
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <matroska/KaxBlock.h>
+#include <matroska/KaxBlockData.h>
+#include <matroska/KaxCluster.h>
+#include <matroska/KaxCues.h>
+#include <matroska/KaxCuesData.h>
+#include <matroska/KaxInfo.h>
+#include <matroska/KaxSeekHead.h>
+#include <matroska/KaxSegment.h>
+#include <matroska/KaxSemantic.h>
+
+#include "matroskaenc/host_constants.h"
+#include "tests/support/ebml_reader.h"
+#include "tests/support/mux_harness.h"
+
+namespace {
+
+using harness::PacketSpec;
+using readback::Element;
+using readback::id_of;
+using namespace libmatroska;
+
+constexpr int64_t kByteLimit = 5242880;
+
+// Names each parameterised case after its row.
+struct RowName {
+    template <class TRow> std::string operator()(const testing::TestParamInfo<TRow> &row) const
+    {
+        return row.param.name;
+    }
+};
+constexpr int32_t kFallbackMs = 21;
+
+// One block as the file holds it.
+struct WrittenBlock {
+    size_t cluster = 0;
+    int64_t time = 0; // cluster timecode + relative timecode
+    bool simple = false;
+    readback::BlockView view;
+    std::optional<uint64_t> duration; // BlockDuration of a BlockGroup
+    bool has_reference = false;
+};
+
+// The parts of a written file these tests look at.
+struct WrittenFile {
+    readback::File file;
+    uint64_t data_start = 0;
+    std::vector<const Element *> clusters;
+    std::vector<int64_t> cluster_timecodes;
+    std::vector<WrittenBlock> blocks;
+    std::vector<const Element *> seek_heads; // main first
+    const Element *cues = nullptr;
+    double duration = -1;
+};
+
+WrittenFile read_back(const std::vector<uint8_t> &bytes)
+{
+    WrittenFile out;
+    out.file = readback::parse(bytes);
+    const Element *segment = out.file.segment();
+    if (segment == nullptr)
+        return out;
+    out.data_start = out.file.segment_data_start();
+    if (const Element *duration = segment->find({id_of<KaxInfo>(), id_of<KaxDuration>()}))
+        out.duration = duration->float_value();
+    out.seek_heads = segment->children_with(id_of<KaxSeekHead>());
+    out.cues = segment->child(id_of<KaxCues>());
+    for (const Element *cluster : segment->children_with(id_of<KaxCluster>())) {
+        const size_t index = out.clusters.size();
+        const Element *timecode = cluster->child(id_of<KaxClusterTimecode>());
+        const int64_t base =
+            timecode != nullptr ? static_cast<int64_t>(timecode->uint_value()) : -1;
+        out.clusters.push_back(cluster);
+        out.cluster_timecodes.push_back(base);
+        for (const Element &child : cluster->children) {
+            WrittenBlock block;
+            block.cluster = index;
+            if (child.id == id_of<KaxSimpleBlock>()) {
+                block.simple = true;
+                block.view = readback::decode_block(child);
+            } else if (child.id == id_of<KaxBlockGroup>()) {
+                const Element *inner = child.child(id_of<KaxBlock>());
+                if (inner == nullptr)
+                    continue;
+                block.view = readback::decode_block(*inner);
+                if (const Element *duration = child.child(id_of<KaxBlockDuration>()))
+                    block.duration = duration->uint_value();
+                block.has_reference = child.child(id_of<KaxReferenceBlock>()) != nullptr;
+            } else {
+                continue;
+            }
+            block.time = base + block.view.timecode;
+            out.blocks.push_back(block);
+        }
+    }
+    return out;
+}
+
+// (element ID, segment-relative position) of each Seek of a seek head.
+std::vector<std::pair<uint32_t, uint64_t>> seek_entries(const Element &seek_head)
+{
+    std::vector<std::pair<uint32_t, uint64_t>> entries;
+    for (const Element *seek : seek_head.children_with(id_of<KaxSeek>())) {
+        const Element *id = seek->child(id_of<KaxSeekID>());
+        const Element *position = seek->child(id_of<KaxSeekPosition>());
+        if (id == nullptr || position == nullptr)
+            continue;
+        uint32_t value = 0;
+        for (uint8_t byte : id->data)
+            value = (value << 8) | byte;
+        entries.emplace_back(value, position->uint_value());
+    }
+    return entries;
+}
+
+std::vector<uint8_t> bytes_of(const std::string &text)
+{
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+PacketSpec spec(int32_t stream, int64_t pts, std::vector<uint8_t> data, uint32_t flags = 0,
+                int32_t duration = 0, int64_t subtitle_duration = 0)
+{
+    PacketSpec packet;
+    packet.stream = stream;
+    packet.pts = pts;
+    packet.data = std::move(data);
+    packet.flags = flags;
+    packet.duration = duration;
+    packet.subtitle_duration = subtitle_duration;
+    return packet;
+}
+
+// DVD subpicture units: 16-bit offsets, four pixel bytes, then control
+// sequences with a 720 x 480 area and its pixel offsets.
+// Shown from date 0 to date 450: 450 * 1024 / 90 = 5120 ms.
+const char *const kDvdShown5120 = "00 20 00 08  00 00 00 00"
+                                  "00 00 00 1A  01 05 00 02 CF 00 01 DF 06 00 04 00 06 FF"
+                                  "01 C2 00 1A  02 FF";
+// Started at date 100 and never stopped: -1137 ms.
+const char *const kDvdNegative = "00 1A 00 08  00 00 00 00"
+                                 "00 64 00 08  01 05 00 02 CF 00 01 DF 06 00 04 00 06 FF";
+
+const char *const kSsaScript = "[Script Info]\r\nScriptType: v4.00+\r\n\r\n[Events]\r\n"
+                               "Format: Layer, Start, End, Style, Name, MarginL, MarginR, "
+                               "MarginV, Effect, Text\r\n";
+
+// ---------------------------------------------------------------------------
+// The routing table, one packet per row.
+
+struct RouteCase {
+    const char *name;
+    int32_t media_type;
+    uint32_t codec_id;
+    std::string config;
+    PacketSpec packet;
+    bool simple;                            // SimpleBlock, else BlockGroup
+    bool keyframe;                          // the SimpleBlock's key flag
+    std::optional<uint64_t> block_duration; // the BlockGroup's BlockDuration
+    int64_t end;                            // the Duration the file ends up with
+    size_t cue_points;
+    std::optional<std::string> frame; // the block's bytes when not the packet's
+};
+
+void PrintTo(const RouteCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+constexpr int64_t kPts = 1000;
+const std::vector<uint8_t> kPayload = {0xDE, 0xAD, 0xBE, 0xEF};
+
+PacketSpec text_packet(int64_t subtitle_duration, uint32_t flags = 0)
+{
+    return spec(0, kPts, kPayload, flags, 0, subtitle_duration);
+}
+
+PacketSpec zero_size_with_data()
+{
+    PacketSpec packet = spec(0, kPts, {0x55});
+    packet.size = 0;
+    return packet;
+}
+
+std::vector<RouteCase> route_cases()
+{
+    const int32_t audio = HOST_MEDIA_AUDIO;
+    const int32_t video = HOST_MEDIA_VIDEO;
+    const int32_t subtitle = HOST_MEDIA_SUBTITLE;
+    const std::string line = "Dialogue: 3,0:00:01.50,0:00:04.00,Default,,0,0,0,,Hello";
+    return {
+        {"AudioKeyIsAKeySimpleBlock", audio, HOST_CODEC_MP3, "", spec(0, kPts, kPayload, 1, 20),
+         true, true, std::nullopt, kPts + 20, 0, std::nullopt},
+        {"AudioWithoutKeyMarkIsANonKeySimpleBlock", audio, HOST_CODEC_MP3, "",
+         spec(0, kPts, kPayload, 0, 20), true, false, std::nullopt, kPts + 20, 0, std::nullopt},
+        {"AudioKeyMarkIsBitZeroOnly", audio, HOST_CODEC_MP3, "",
+         spec(0, kPts, kPayload, 0xFFFFFFFEu, 20), true, false, std::nullopt, kPts + 20, 0,
+         std::nullopt},
+        {"AudioNegativeDurationEndsAtItsPts", audio, HOST_CODEC_MP3, "",
+         spec(0, kPts, kPayload, 1, -20), true, true, std::nullopt, kPts, 0, std::nullopt},
+        {"VideoKeyIsABlockGroupAndACue", video, HOST_CODEC_VP8, "", spec(0, kPts, kPayload, 1, 40),
+         false, false, 40, kPts + 40, 1, std::nullopt},
+        {"VideoNonKeyIsABlockGroupWithoutCue", video, HOST_CODEC_VP8, "",
+         spec(0, kPts, kPayload, 0, 40), false, false, 40, kPts + 40, 0, std::nullopt},
+        {"VideoZeroDurationIsStillWritten", video, HOST_CODEC_VP8, "",
+         spec(0, kPts, kPayload, 1, 0), false, false, 0, kPts, 1, std::nullopt},
+        {"VideoNegativeDurationBecomesZero", video, HOST_CODEC_VP8, "",
+         spec(0, kPts, kPayload, 0, -40), false, false, 0, kPts, 0, std::nullopt},
+        {"TextDurationIsTheLowThirtyTwoBits", subtitle, HOST_CODEC_TEXT, "",
+         text_packet(5 | (int64_t{1} << 32)), false, false, 5, kPts + 5, 0, std::nullopt},
+        {"TextZeroDurationFallsBack", subtitle, HOST_CODEC_TEXT, "", text_packet(0), false, false,
+         kFallbackMs, kPts + kFallbackMs, 0, std::nullopt},
+        {"TextNegativeDurationFallsBack", subtitle, HOST_CODEC_TEXT, "", text_packet(0xFFFFFFFF),
+         false, false, kFallbackMs, kPts + kFallbackMs, 0, std::nullopt},
+        {"TextKeyMarkMakesNoCue", subtitle, HOST_CODEC_TEXT, "", text_packet(700, 1), false, false,
+         700, kPts + 700, 0, std::nullopt},
+        {"TextOfSizeZeroWithDataIsRouted", subtitle, HOST_CODEC_TEXT, "", zero_size_with_data(),
+         false, false, kFallbackMs, kPts + kFallbackMs, 0, std::string()},
+        {"DvdDurationComesFromItsControlSequences", subtitle, HOST_CODEC_DVD_SUBTITLE, "",
+         spec(0, kPts, readback::unhex(kDvdShown5120), 1, 0, 9), false, false, 5120, kPts + 5120, 0,
+         std::nullopt},
+        {"DvdUnparsableFallsBack", subtitle, HOST_CODEC_DVD_SUBTITLE, "",
+         spec(0, kPts, kPayload, 0, 0, 9), false, false, kFallbackMs, kPts + kFallbackMs, 0,
+         std::nullopt},
+        {"DvdNegativeFallsBack", subtitle, HOST_CODEC_DVD_SUBTITLE, "",
+         spec(0, kPts, readback::unhex(kDvdNegative), 0, 0, 9), false, false, kFallbackMs,
+         kPts + kFallbackMs, 0, std::nullopt},
+        {"SsaLineIsABlockGroupWithItsTiming", subtitle, HOST_CODEC_SSA, kSsaScript,
+         spec(0, kPts, bytes_of(line), 1, 0, 9), false, false, 2500, kPts + 2500, 0,
+         std::string("0,3,Default,,0,0,0,,Hello")},
+    };
+}
+
+class PacketRouting : public testing::TestWithParam<RouteCase> {};
+
+TEST_P(PacketRouting, WritesTheBlockItsRowNames)
+{
+    const RouteCase &row = GetParam();
+    harness::Output output;
+    HostStream &stream = output.add_stream(row.media_type, row.codec_id);
+    output.set_config(stream, bytes_of(row.config));
+    ASSERT_EQ(output.header(), 0);
+    harness::reset_sink();
+    ASSERT_EQ(output.packet(row.packet), 0);
+    EXPECT_EQ(harness::sink_state().reports, 0);
+    ASSERT_EQ(output.trailer(), 0);
+
+    const WrittenFile file = read_back(output.bytes());
+    ASSERT_TRUE(file.file.complete) << file.file.problem;
+    ASSERT_EQ(file.clusters.size(), 1u);
+    ASSERT_EQ(file.blocks.size(), 1u) << readback::dump(file.file);
+    const WrittenBlock &block = file.blocks[0];
+    EXPECT_EQ(block.simple, row.simple);
+    EXPECT_EQ(block.view.track, 1u);
+    EXPECT_EQ(block.time, row.packet.pts);
+    EXPECT_FALSE(block.view.invisible);
+    EXPECT_FALSE(block.view.discardable);
+    EXPECT_EQ(block.view.lacing, 0);
+    if (row.simple) {
+        EXPECT_EQ(block.view.keyframe, row.keyframe);
+    }
+    EXPECT_EQ(block.duration, row.block_duration);
+    EXPECT_FALSE(block.has_reference);
+    const std::vector<uint8_t> frame = row.frame ? bytes_of(*row.frame) : row.packet.data;
+    EXPECT_EQ(readback::hex(block.view.frame), readback::hex(frame));
+    EXPECT_EQ(file.duration, static_cast<double>(row.end));
+    ASSERT_NE(file.cues, nullptr);
+    EXPECT_EQ(file.cues->children_with(id_of<KaxCuePoint>()).size(), row.cue_points);
+}
+
+INSTANTIATE_TEST_SUITE_P(Packets, PacketRouting, testing::ValuesIn(route_cases()), RowName());
+
+// ---------------------------------------------------------------------------
+// Empty subtitle packets
+
+struct EmptySubtitleCase {
+    const char *name;
+    bool null_data;
+    size_t blocks;
+    size_t clusters;
+    double duration;
+};
+
+void PrintTo(const EmptySubtitleCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class EmptySubtitle : public testing::TestWithParam<EmptySubtitleCase> {};
+
+// A size-0 subtitle at 7000 ms between two video frames ending at 1040 ms:
+// without data it must leave no trace; with a data pointer it is routed.
+TEST_P(EmptySubtitle, IsDroppedOnlyWithoutData)
+{
+    const EmptySubtitleCase &row = GetParam();
+    harness::Output output;
+    output.add_video(HOST_CODEC_VP8);
+    output.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_TEXT);
+    ASSERT_EQ(output.header(), 0);
+    ASSERT_EQ(output.packet(spec(0, 0, kPayload, 1, 40)), 0);
+    PacketSpec empty = spec(1, 7000, {0x55}, 0, 0, 500);
+    empty.size = 0;
+    empty.null_data = row.null_data;
+    ASSERT_EQ(output.packet(empty), 0);
+    ASSERT_EQ(output.packet(spec(0, 1000, kPayload, 0, 40)), 0);
+    ASSERT_EQ(output.trailer(), 0);
+
+    const WrittenFile file = read_back(output.bytes());
+    ASSERT_TRUE(file.file.complete) << file.file.problem;
+    EXPECT_EQ(file.blocks.size(), row.blocks);
+    EXPECT_EQ(file.clusters.size(), row.clusters);
+    EXPECT_EQ(file.duration, row.duration);
+}
+
+INSTANTIATE_TEST_SUITE_P(Packets, EmptySubtitle,
+                         testing::Values(EmptySubtitleCase{"NullData", true, 2, 1, 1040},
+                                         EmptySubtitleCase{"DataPointer", false, 3, 2, 7500}),
+                         RowName());
+
+// ---------------------------------------------------------------------------
+// The time rule and the rule for packets far before their cluster
+
+struct TimeRuleCase {
+    const char *name;
+    std::vector<int64_t> pts;               // one audio packet each, in this order
+    std::vector<int64_t> cluster_timecodes; // clusters of the file, in order
+    std::vector<size_t> cluster_of_packet;  // index into cluster_timecodes
+};
+
+void PrintTo(const TimeRuleCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+std::vector<TimeRuleCase> time_rule_cases()
+{
+    return {
+        {"FiveThousandAfterStays", {0, 5000}, {0}, {0, 0}},
+        {"FiveThousandOneAfterSwitches", {0, 5001}, {0, 5001}, {0, 1}},
+        {"FirstPacketAfterFiveSecondsClosesTheEmptyFirstCluster", {6000}, {0, 6000}, {1}},
+        {"EarlierPacketNeverFiresTheTimeRule",
+         {0, 5001, 100, 10001, 10002},
+         {0, 5001, 10002},
+         {0, 1, 1, 1, 2}},
+        {"ExactlyThirtyTwoSecondsBeforeStays", {40000, 40000 - 32768}, {0, 40000}, {1, 1}},
+        {"FurtherBackOpensAClusterAtItsOwnPts",
+         {40000, 40000 - 32769, 40001},
+         {0, 40000, 40000 - 32769, 40001},
+         {1, 2, 3}},
+        {"SlightlyNegativePtsStaysInTheFirstCluster", {-100, 0, 4900}, {0}, {0, 0, 0}},
+        {"NegativePtsFarBackOpensAClusterAtZero", {40000, -32768, 5000}, {0, 40000, 0}, {1, 2, 2}},
+    };
+}
+
+class ClusterTimeRule : public testing::TestWithParam<TimeRuleCase> {};
+
+TEST_P(ClusterTimeRule, PlacesEveryBlockInTheClusterItsTimeNames)
+{
+    const TimeRuleCase &row = GetParam();
+    harness::Output output;
+    output.add_audio(HOST_CODEC_MP3);
+    ASSERT_EQ(output.header(), 0);
+    for (size_t i = 0; i < row.pts.size(); ++i)
+        ASSERT_EQ(output.packet(spec(0, row.pts[i], {static_cast<uint8_t>(i)}, 1)), 0) << i;
+    ASSERT_EQ(output.trailer(), 0);
+
+    const WrittenFile file = read_back(output.bytes());
+    ASSERT_TRUE(file.file.complete) << file.file.problem;
+    EXPECT_EQ(file.cluster_timecodes, row.cluster_timecodes);
+    ASSERT_EQ(file.blocks.size(), row.pts.size());
+    for (size_t i = 0; i < row.pts.size(); ++i) {
+        const WrittenBlock &block = file.blocks[i];
+        EXPECT_EQ(block.view.frame, std::vector<uint8_t>{static_cast<uint8_t>(i)}) << i;
+        EXPECT_EQ(block.cluster, row.cluster_of_packet[i]) << i;
+        EXPECT_EQ(block.time, row.pts[i]) << i;
+    }
+
+    // Every cluster is in the cluster seek head; the main one names the first.
+    ASSERT_EQ(file.seek_heads.size(), 2u);
+    std::vector<std::pair<uint32_t, uint64_t>> listed;
+    for (const Element *cluster : file.clusters)
+        listed.emplace_back(id_of<KaxCluster>(), cluster->position - file.data_start);
+    EXPECT_EQ(seek_entries(*file.seek_heads[1]), listed);
+    size_t main_cluster_entries = 0;
+    for (const auto &entry : seek_entries(*file.seek_heads[0])) {
+        if (entry.first != id_of<KaxCluster>())
+            continue;
+        ++main_cluster_entries;
+        EXPECT_EQ(entry.second, listed.front().second);
+    }
+    EXPECT_EQ(main_cluster_entries, 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Packets, ClusterTimeRule, testing::ValuesIn(time_rule_cases()), RowName());
+
+TEST(ClusterTimeRule, EmptyFirstClusterHoldsOnlyItsTimecode)
+{
+    harness::Output output;
+    output.add_audio(HOST_CODEC_MP3);
+    ASSERT_EQ(output.header(), 0);
+    ASSERT_EQ(output.packet(spec(0, 6000, kPayload, 1)), 0);
+    ASSERT_EQ(output.trailer(), 0);
+
+    const WrittenFile file = read_back(output.bytes());
+    ASSERT_TRUE(file.file.complete) << file.file.problem;
+    ASSERT_EQ(file.clusters.size(), 2u);
+    const Element &first = *file.clusters[0];
+    ASSERT_EQ(first.children.size(), 1u);
+    EXPECT_EQ(first.children[0].id, id_of<KaxClusterTimecode>());
+    EXPECT_EQ(first.children[0].uint_value(), 0u);
+}
+
+// ---------------------------------------------------------------------------
+// The byte rule
+
+struct SizedPacket {
+    int32_t stream; // 0 audio, 1 video, 2 text
+    int32_t size;
+    size_t cluster; // expected cluster index
+};
+
+struct ByteRuleCase {
+    const char *name;
+    std::vector<SizedPacket> packets;
+    std::vector<int64_t> cluster_timecodes;
+};
+
+void PrintTo(const ByteRuleCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+constexpr int32_t kMiB = 1048576;
+constexpr int32_t kLimit = static_cast<int32_t>(kByteLimit);
+
+std::vector<ByteRuleCase> byte_rule_cases()
+{
+    return {
+        // The header opened the first cluster, so every packet of it counts;
+        // a later cluster's opening packet does not.
+        {"ExactlyTheLimitStaysAndTheOpeningPacketIsNotCounted",
+         {{1, 2 * kMiB, 0},
+          {0, 2 * kMiB, 0},
+          {2, kMiB, 0},
+          {0, 0, 0},
+          {0, 1, 1},
+          {1, kLimit, 1},
+          {2, 0, 1},
+          {0, 1, 2}},
+         {0, 4, 7}},
+        {"FirstPacketOverTheLimitClosesTheEmptyFirstCluster",
+         {{1, kLimit + 1, 1}, {0, 1, 1}},
+         {0, 0}},
+    };
+}
+
+class ClusterByteRule : public testing::TestWithParam<ByteRuleCase> {};
+
+TEST_P(ClusterByteRule, CountsEveryPayloadButTheOpeningOne)
+{
+    const ByteRuleCase &row = GetParam();
+    harness::Output output;
+    output.add_audio(HOST_CODEC_MP3);
+    output.add_video(HOST_CODEC_VP8);
+    output.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_TEXT);
+    ASSERT_EQ(output.header(), 0);
+    std::vector<std::vector<uint8_t>> sent;
+    for (size_t i = 0; i < row.packets.size(); ++i) {
+        const SizedPacket &packet = row.packets[i];
+        // Every payload starts with its index; a size-0 packet keeps a data
+        // pointer so that it is routed like any other.
+        std::vector<uint8_t> data(std::max<int32_t>(packet.size, 1), 0xA5);
+        data[0] = static_cast<uint8_t>(i);
+        PacketSpec one = spec(packet.stream, static_cast<int64_t>(i), data, 1, 0, 1);
+        one.size = packet.size;
+        ASSERT_EQ(output.packet(one), 0) << i;
+        data.resize(static_cast<size_t>(packet.size));
+        sent.push_back(std::move(data));
+    }
+    ASSERT_EQ(output.trailer(), 0);
+
+    const WrittenFile file = read_back(output.bytes());
+    ASSERT_TRUE(file.file.complete) << file.file.problem;
+    EXPECT_EQ(file.cluster_timecodes, row.cluster_timecodes);
+    ASSERT_EQ(file.blocks.size(), row.packets.size());
+    for (size_t i = 0; i < row.packets.size(); ++i) {
+        const WrittenBlock &block = file.blocks[i];
+        EXPECT_EQ(block.view.track, static_cast<uint64_t>(row.packets[i].stream) + 1) << i;
+        EXPECT_EQ(block.cluster, row.packets[i].cluster) << i;
+        EXPECT_EQ(block.time, static_cast<int64_t>(i)) << i;
+        EXPECT_TRUE(block.view.frame == sent[i]) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Packets, ClusterByteRule, testing::ValuesIn(byte_rule_cases()), RowName());
+
+// ---------------------------------------------------------------------------
+// Duration
+
+struct TimedPacket {
+    int32_t stream; // 0 video, 1 audio
+    int64_t pts;
+    int32_t duration;
+};
+
+struct DurationCase {
+    const char *name;
+    std::vector<TimedPacket> packets;
+    double duration;
+};
+
+void PrintTo(const DurationCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class SegmentDuration : public testing::TestWithParam<DurationCase> {};
+
+TEST_P(SegmentDuration, IsTheLargestPacketEnd)
+{
+    const DurationCase &row = GetParam();
+    harness::Output output;
+    output.add_video(HOST_CODEC_VP8);
+    output.add_audio(HOST_CODEC_MP3);
+    ASSERT_EQ(output.header(), 0);
+    for (const TimedPacket &packet : row.packets)
+        ASSERT_EQ(output.packet(spec(packet.stream, packet.pts, kPayload, 1, packet.duration)), 0);
+    ASSERT_EQ(output.trailer(), 0);
+
+    const WrittenFile file = read_back(output.bytes());
+    ASSERT_TRUE(file.file.complete) << file.file.problem;
+    EXPECT_EQ(file.duration, row.duration);
+    EXPECT_EQ(file.blocks.size(), row.packets.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packets, SegmentDuration,
+    testing::Values(
+        DurationCase{"LastPacketEnd", {{0, 0, 40}, {0, 5000, 40}, {0, 10000, 40}}, 10040},
+        DurationCase{"LatePacketWithALargerEndExtendsIt",
+                     {{0, 0, 40}, {0, 10000, 40}, {1, 9000, 2000}},
+                     11000},
+        DurationCase{"EarlierPacketNeverShortensIt", {{0, 10000, 40}, {1, 200, 20}}, 10040},
+        DurationCase{"NegativeDurationCountsAsZero", {{0, 0, 40}, {0, 10000, -5000}}, 10000}),
+    RowName());
+
+// ---------------------------------------------------------------------------
+// Refused packets
+
+struct RefusedCase {
+    const char *name;
+    PacketSpec packet;
+};
+
+void PrintTo(const RefusedCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+PacketSpec with_size(PacketSpec packet, int32_t size)
+{
+    packet.size = size;
+    return packet;
+}
+
+PacketSpec without_data(PacketSpec packet)
+{
+    packet.null_data = true;
+    return packet;
+}
+
+// Each would switch clusters and stretch the Duration if it were taken.
+std::vector<RefusedCase> refused_cases()
+{
+    const PacketSpec late = spec(0, 60000, kPayload, 1, 40);
+    PacketSpec early = late;
+    early.pts = -32769;
+    PacketSpec beyond = late;
+    beyond.stream = 2;
+    PacketSpec negative = late;
+    negative.stream = -1;
+    return {
+        {"StreamIndexAtTheStreamCount", beyond},
+        {"NegativeStreamIndex", negative},
+        {"NegativeSize", with_size(late, -1)},
+        {"NullDataWithASize", without_data(late)},
+        {"NullDataOnASubtitleStream", without_data(spec(1, 60000, kPayload, 0, 0, 40))},
+        {"PtsBeforeTheEarliestBlockTime", early},
+    };
+}
+
+class RefusedPacket : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedPacket, FailsOnceWritesNothingAndTheFileStillEnds)
+{
+    harness::Output output;
+    output.add_video(HOST_CODEC_VP8);
+    output.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_TEXT);
+    ASSERT_EQ(output.header(), 0);
+    ASSERT_EQ(output.packet(spec(0, 0, {1}, 1, 40)), 0);
+
+    harness::reset_sink();
+    EXPECT_EQ(output.packet(GetParam().packet), -1);
+    const harness::SinkState sink = harness::sink_state();
+    EXPECT_EQ(sink.reports, 1);
+    EXPECT_EQ(sink.code, MKV_ERROR_WRITE);
+    EXPECT_FALSE(sink.description.empty());
+
+    harness::reset_sink();
+    ASSERT_EQ(output.packet(spec(0, 1000, {2}, 0, 40)), 0);
+    ASSERT_EQ(output.trailer(), 0);
+    EXPECT_EQ(harness::sink_state().reports, 0);
+
+    const WrittenFile file = read_back(output.bytes());
+    ASSERT_TRUE(file.file.complete) << file.file.problem;
+    EXPECT_EQ(file.clusters.size(), 1u);
+    ASSERT_EQ(file.blocks.size(), 2u);
+    EXPECT_EQ(file.blocks[0].view.frame, std::vector<uint8_t>{1});
+    EXPECT_EQ(file.blocks[1].view.frame, std::vector<uint8_t>{2});
+    EXPECT_EQ(file.duration, 1040.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Packets, RefusedPacket, testing::ValuesIn(refused_cases()), RowName());
+
+TEST(RefusedPacket, AfterAFailedHeaderNothingIsWritten)
+{
+    harness::Output output(harness::webm());
+    output.add_video(HOST_CODEC_H264); // WebM carries VP8 and Vorbis only
+    ASSERT_LT(output.header(), 0);
+    const std::vector<uint8_t> before = output.bytes();
+
+    harness::reset_sink();
+    EXPECT_EQ(output.packet(spec(0, 0, kPayload, 1, 40)), -1);
+    EXPECT_EQ(harness::sink_state().reports, 1);
+    EXPECT_EQ(harness::sink_state().code, MKV_ERROR_WRITE);
+    EXPECT_EQ(output.bytes(), before);
+
+    harness::reset_sink();
+    EXPECT_EQ(output.trailer(), -1);
+    EXPECT_EQ(harness::sink_state().reports, 1);
+    EXPECT_EQ(output.bytes(), before);
+    EXPECT_EQ(output.slot_value(), nullptr);
+}
+
+TEST(RefusedPacket, WithoutAMuxerInThePrivateArea)
+{
+    harness::Output output;
+    output.add_video(HOST_CODEC_VP8);
+    EXPECT_EQ(output.packet(spec(0, 0, kPayload, 1, 40)), -1);
+    EXPECT_TRUE(output.bytes().empty());
+}
+
+// A block that cannot be made (here: an Annex-B stream's payload holds no
+// start code, so it cannot be converted) is a lost packet.
+TEST(LostBlock, FailsOnceAndTheRestOfTheFileIsKept)
+{
+    harness::Output output;
+    HostStream &video = output.add_video(HOST_CODEC_H264);
+    output.set_config(video, readback::unhex("00 00 00 01 67 64 00 1F AC D9 40"
+                                             "00 00 00 01 68 EE 3C 80"));
+    ASSERT_EQ(output.header(), 0);
+    ASSERT_EQ(output.packet(spec(0, 0, readback::unhex("00 00 00 01 65 01"), 1, 40)), 0);
+
+    harness::reset_sink();
+    EXPECT_EQ(output.packet(spec(0, 40, readback::unhex("65 88 84"), 1, 40)), -1);
+    EXPECT_EQ(harness::sink_state().reports, 1);
+
+    harness::reset_sink();
+    ASSERT_EQ(output.packet(spec(0, 80, readback::unhex("00 00 01 41 02"), 0, 40)), 0);
+    ASSERT_EQ(output.trailer(), 0);
+    EXPECT_EQ(harness::sink_state().reports, 0);
+
+    const WrittenFile file = read_back(output.bytes());
+    ASSERT_TRUE(file.file.complete) << file.file.problem;
+    ASSERT_EQ(file.blocks.size(), 2u);
+    EXPECT_EQ(file.blocks[0].time, 0);
+    EXPECT_EQ(file.blocks[1].time, 80);
+    ASSERT_NE(file.cues, nullptr);
+    EXPECT_EQ(file.cues->children_with(id_of<KaxCuePoint>()).size(), 1u);
+    EXPECT_EQ(file.duration, 120.0);
+}
+
+} // namespace
