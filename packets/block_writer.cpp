@@ -1,5 +1,6 @@
 // write_block and add_block: one payload becomes one block in the open
 // cluster; video key frames become cue points.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -20,6 +21,7 @@ using namespace libmatroska;
 
 namespace {
 
+constexpr size_t kFirstClusterBlobsCapacity = 64;
 constexpr const char *kCueRefusedMessage = "Add Block to cues error.";
 constexpr const char *kConversionFailedMessage =
     "H.264 payload could not be converted to length-prefixed form.";
@@ -94,7 +96,11 @@ void CMkvMuxContext::add_block(int32_t block_kind, const uint8_t *payload, uint3
         copy.release();
     }
 
-    cluster_blobs.reserve(cluster_blobs.size() + 1);
+    // Room for the wrapper before the cluster lists the block, so that the
+    // push_back below cannot throw; grown geometrically, since a cluster of
+    // small packets holds tens of thousands of blocks.
+    if (cluster_blobs.size() == cluster_blobs.capacity())
+        cluster_blobs.reserve(std::max(kFirstClusterBlobsCapacity, 2 * cluster_blobs.capacity()));
     cluster->AddBlockBlob(blob.get());
     CMkvBlockBlob *added = blob.release();
     cluster_blobs.push_back(added);
