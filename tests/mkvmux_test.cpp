@@ -1601,6 +1601,33 @@ TEST(H264Stream, ReadsPictureSizeAndAspectFromTheSps)
     EXPECT_THROW(parse_sps(CByteView(sps.data(), 6)), CInputError);
 }
 
+TEST(IvfStream, StopsAtAFrameWithAnImpossibleTimestamp)
+{
+    set_warnings_quiet(true);
+    const CTempDir dir;
+    CFixture fixture = ivf_fixture();
+    // The third frame's timestamp becomes the largest 64-bit value.
+    size_t offset = 32;
+    for (int frame = 0; frame < 2; ++frame) {
+        const uint32_t size = fixture.bytes[offset] | (fixture.bytes[offset + 1] << 8) |
+                              (fixture.bytes[offset + 2] << 16) |
+                              (uint32_t{fixture.bytes[offset + 3]} << 24);
+        offset += 12 + size;
+    }
+    const Bytes largest = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F};
+    std::copy(largest.begin(), largest.end(),
+              fixture.bytes.begin() + static_cast<long>(offset + 4));
+    write_file(dir.file("late.ivf"), fixture.bytes);
+    CTrackList tracks = open_input(dir.file("late.ivf"), CInputOptions());
+    CInputPacket packet;
+    std::vector<int64_t> times;
+    while (tracks[0]->next_packet(packet)) {
+        times.push_back(packet.pts_ms);
+    }
+    EXPECT_EQ(times, (std::vector<int64_t>{0, 40}));
+    set_warnings_quiet(false);
+}
+
 CMemoryTrack *memory_track(CTrackList &owned, const std::vector<int64_t> &times)
 {
     HostCodecContext codec{};
@@ -1629,7 +1656,7 @@ TEST(Interleaver, OrdersByTimeAndLowerTrackOnTies)
                          {0, 0}, {1, 0}, {1, 21}, {0, 40}, {1, 43}, {0, 80}, {1, 90}}));
 }
 
-TEST(Interleaver, RejectsTimesGoingBackAndEmptyTracks)
+TEST(Interleaver, RejectsTimesGoingBackOutOfRangeAndEmptyTracks)
 {
     CTrackList owned;
     CInterleaver backwards({memory_track(owned, {0, 50, 20})}, {"late.srt"});
@@ -1645,6 +1672,8 @@ TEST(Interleaver, RejectsTimesGoingBackAndEmptyTracks)
                   std::string::npos);
     }
     EXPECT_THROW(CInterleaver({memory_track(owned, {})}, {"empty"}), CInputError);
+    EXPECT_THROW(CInterleaver({memory_track(owned, {-1})}, {"negative"}), CInputError);
+    EXPECT_THROW(CInterleaver({memory_track(owned, {kMaxTimestampMs + 1})}, {"far"}), CInputError);
 }
 
 TEST(ChapterFile, ReadsNumberedChaptersInOrder)

@@ -1,6 +1,7 @@
 #include "tools/interleaver.h"
 
 #include "tools/input_error.h"
+#include "tools/media_time.h"
 
 CInterleaver::CInterleaver(std::vector<CInputTrack *> tracks, std::vector<std::string> names)
     : tracks_(std::move(tracks)), names_(std::move(names)), pending_(tracks_.size())
@@ -14,6 +15,16 @@ CInterleaver::CInterleaver(std::vector<CInputTrack *> tracks, std::vector<std::s
         if (!pending_[i].has_packet) {
             throw CInputError(names_[i] + ": the input holds no packets");
         }
+        check_time(i);
+    }
+}
+
+void CInterleaver::check_time(size_t track) const
+{
+    const CInputPacket &packet = pending_[track].packet;
+    if (packet.pts_ms < 0 || packet.pts_ms > kMaxTimestampMs || packet.duration_ms < 0) {
+        throw CInputError(names_[track] + ": packet time out of range (" +
+                          std::to_string(packet.pts_ms) + " ms)");
     }
 }
 
@@ -27,6 +38,9 @@ void CInterleaver::refill(size_t track)
         throw CInputError(names_[track] + ": " + error.what());
     }
     pending.needs_refill = false;
+    if (pending.has_packet) {
+        check_time(track);
+    }
     if (pending.has_packet && pending.packet.pts_ms < previous) {
         throw CInputError(names_[track] + ": timestamps go backwards (" +
                           std::to_string(pending.packet.pts_ms) + " ms after " +

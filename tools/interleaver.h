@@ -29,6 +29,8 @@ class CInterleaver {
         bool needs_refill = false;
     };
     void refill(size_t track);
+    // Throws for a time outside 0 to kMaxTimestampMs or a negative duration.
+    void check_time(size_t track) const;
 
     std::vector<CInputTrack *> tracks_;
     std::vector<std::string> names_;

@@ -98,7 +98,7 @@ class CIvfTrack : public CInputTrack {
         size = bytes_.le32(offset);
         pts = static_cast<int64_t>(bytes_.le64(offset + 4));
         if (size == 0 || size > INT32_MAX || !bytes_.has(offset + kFrameHeaderSize, size) ||
-            pts < 0) {
+            pts < 0 || to_ms(pts) > kMaxTimestampMs) {
             report_warning("ignored a truncated or damaged IVF frame at offset " +
                            std::to_string(offset));
             return false;

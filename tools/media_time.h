@@ -12,6 +12,9 @@ struct CRational {
 };
 
 constexpr int64_t kMillisecondsPerSecond = 1000;
+// Largest packet time mkvmux hands over (about 139 years): beyond any real
+// media and far from overflowing time + duration in 64 bits.
+constexpr int64_t kMaxTimestampMs = int64_t{1} << 42;
 
 // value * num / den rounded to nearest, exact for the values media uses
 // (computed in 128 bits). den must be positive.

@@ -220,8 +220,10 @@ HostPacket host_packet(const CInputPacket &packet, size_t track)
     host.size = packet.size;
     host.stream_index = static_cast<int32_t>(track);
     host.flags = packet.key ? HOST_PACKET_FLAG_KEY : 0u;
+    // Durations are 32-bit for the plug-in (of subtitle_duration it reads
+    // the low 32 bits): longer ones are cut to the largest it can take.
     host.duration = static_cast<int32_t>(std::clamp<int64_t>(packet.duration_ms, 0, INT32_MAX));
-    host.subtitle_duration = packet.duration_ms;
+    host.subtitle_duration = host.duration;
     return host;
 }
 
