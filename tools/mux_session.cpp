@@ -264,8 +264,8 @@ CMuxSummary run_mux(const CMuxJob &job)
     CInputPacket packet;
     size_t track = 0;
     while (interleaver.next(packet, track)) {
+        // No report since write_header: any report now is this packet's.
         HostPacket host = host_packet(packet, track);
-        host_error_reset();
         const int32_t status = job.descriptor->write_packet(context, &host);
         if (status < 0 || host_error_report_count() > 0 || host_output_error(output) != 0) {
             check_step(packet_step(job, track, packet), status, output, job.output);
