@@ -125,7 +125,10 @@ int32_t CMkvMuxContext::write_block(const HostPacket &packet, int32_t block_kind
                 MKV_RAISE(MKV_ERROR_WRITE, kConversionFailedMessage);
             payload = converted.bytes;
         }
-        const bool cue_candidate = codec.media_type == HOST_MEDIA_VIDEO && key_flag;
+        // A CueTime is unsigned: a key frame before time 0 cannot be indexed
+        // (its time would be written as a huge unsigned value).
+        const bool cue_candidate =
+            codec.media_type == HOST_MEDIA_VIDEO && key_flag && packet.pts >= 0;
         const size_t blobs_before = cluster_blobs.size();
         try {
             add_block(block_kind, payload, static_cast<uint32_t>(payload_size), key_flag,
