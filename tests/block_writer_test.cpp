@@ -349,6 +349,26 @@ TEST(CuePoints, OnlyVideoKeyFramesPointingAtTheirClustersSortedByTime)
     EXPECT_NE(cluster_of(file, 2, 6000), cluster_of(file, 2, 12000));
 }
 
+// CueTime is unsigned: a key frame before time 0 is written but not indexed.
+TEST(CuePoints, NoneForAKeyFrameBeforeTimeZero)
+{
+    harness::Output output;
+    output.add_video(HOST_CODEC_VP8);
+    ASSERT_EQ(output.header(), 0);
+    for (int64_t pts : {-100, 0, 40})
+        ASSERT_EQ(output.packet(0, pts, {1}, HOST_PACKET_FLAG_KEY, 40), 0);
+    ASSERT_EQ(output.trailer(), 0);
+
+    const WrittenFile file = read_back(output.bytes());
+    ASSERT_TRUE(file.file.complete) << file.file.problem;
+    ASSERT_EQ(file.blocks.size(), 3u);
+    EXPECT_EQ(file.blocks[0].time, -100);
+    ASSERT_NE(file.cues, nullptr);
+    const std::vector<CuePoint> expected = {{0, 1, cluster_of(file, 1, 0)},
+                                            {40, 1, cluster_of(file, 1, 40)}};
+    EXPECT_EQ(cue_points(*file.cues), expected);
+}
+
 struct NoVideoCase {
     const char *name;
     bool with_subtitles;
