@@ -1,0 +1,35 @@
+// Audio streams for the conformance files: Vorbis through libvorbis, FLAC
+// through libFLAC, IMA ADPCM and PCM encoded here, and AAC and MP3 as
+// valid silent frames (no encoder for either is available).
+#ifndef MATROSKAENC_TESTS_CONFORMANCE_AUDIO_ENCODERS_H
+#define MATROSKAENC_TESTS_CONFORMANCE_AUDIO_ENCODERS_H
+
+#include "tests/conformance/generator/encoded_stream.h"
+
+namespace conformance {
+
+// Configuration: the three Vorbis headers, each behind a 2-byte length.
+EncodedStream encode_vorbis(const AudioSpec &spec);
+// Configuration: "fLaC" and the metadata blocks the encoder wrote.
+EncodedStream encode_flac(const AudioSpec &spec);
+// Packets of 20 ms of interleaved signed 16-bit little-endian samples.
+EncodedStream encode_pcm_s16le(const AudioSpec &spec);
+
+// IMA ADPCM in WAVE blocks of `block_align` bytes.
+struct AdpcmLayout {
+    int block_align;
+    int samples_per_block;
+    int bytes_per_second;
+};
+AdpcmLayout ima_adpcm_layout(const AudioSpec &spec, int block_align);
+EncodedStream encode_ima_adpcm(const AudioSpec &spec, const AdpcmLayout &layout);
+
+// AAC-LC raw frames of 1024 samples (configuration: AudioSpecificConfig).
+EncodedStream silent_aac(const AudioSpec &spec);
+// MPEG-1 Layer III frames of 1152 samples at 128 kbit/s, no configuration.
+EncodedStream silent_mp3(const AudioSpec &spec);
+constexpr int mp3_bit_rate = 128000;
+
+} // namespace conformance
+
+#endif

@@ -1,0 +1,213 @@
+#include "tests/conformance/generator/audio_encoders.h"
+#include "tests/conformance/generator/file_plan.h"
+#include "tests/conformance/generator/subtitle_streams.h"
+#include "tests/conformance/generator/video_encoders.h"
+#include "matroskaenc/host_constants.h"
+
+namespace conformance {
+namespace {
+
+constexpr int adpcm_block_align = 2048;
+constexpr int ima_adpcm_wave_tag = 0x0011;
+constexpr int aac_lc_object_type = 2;
+constexpr int pcm_bits = 16;
+constexpr int late_start_ms = 6000;
+// More than 20 clusters at one cluster per 5 s of packets.
+constexpr int many_clusters_seconds = 120;
+constexpr int many_clusters_min = 20;
+
+TrackPlan video(uint32_t codec_id, const char *matroska_id, const VideoSpec &spec,
+                EncodedStream stream)
+{
+    TrackPlan t;
+    t.media_type = HOST_MEDIA_VIDEO;
+    t.codec_id = codec_id;
+    t.width = spec.width;
+    t.height = spec.height;
+    t.fps = spec.fps;
+    t.stream = std::move(stream);
+    t.matroska_codec_id = matroska_id;
+    return t;
+}
+
+TrackPlan vp8(const VideoSpec &spec)
+{
+    return video(HOST_CODEC_VP8, "V_VP8", spec, encode_vp8(spec));
+}
+
+TrackPlan h264(const VideoSpec &spec, H264Form form)
+{
+    return video(HOST_CODEC_H264, "V_MPEG4/ISO/AVC", spec, encode_h264(spec, form));
+}
+
+// `sample_format`: what the host's decoder would give for the codec.
+TrackPlan audio(uint32_t codec_id, const char *matroska_id, const AudioSpec &spec,
+                int sample_format, EncodedStream stream)
+{
+    TrackPlan t;
+    t.media_type = HOST_MEDIA_AUDIO;
+    t.codec_id = codec_id;
+    t.sample_rate = spec.sample_rate;
+    t.channels = spec.channels;
+    t.sample_format = sample_format;
+    t.stream = std::move(stream);
+    t.matroska_codec_id = matroska_id;
+    return t;
+}
+
+TrackPlan vorbis(const AudioSpec &spec)
+{
+    return audio(HOST_CODEC_VORBIS, "A_VORBIS", spec, HOST_SAMPLE_FORMAT_FLT, encode_vorbis(spec));
+}
+
+TrackPlan aac(const AudioSpec &spec)
+{
+    TrackPlan t = audio(HOST_CODEC_AAC, "A_AAC", spec, HOST_SAMPLE_FORMAT_FLT, silent_aac(spec));
+    t.aac_object_type = aac_lc_object_type;
+    return t;
+}
+
+TrackPlan mp3(const AudioSpec &spec)
+{
+    return audio(HOST_CODEC_MP3, "A_MPEG/L3", spec, HOST_SAMPLE_FORMAT_FLT, silent_mp3(spec));
+}
+
+TrackPlan flac(const AudioSpec &spec)
+{
+    TrackPlan t = audio(HOST_CODEC_FLAC, "A_FLAC", spec, HOST_SAMPLE_FORMAT_S16, encode_flac(spec));
+    t.bit_depth = pcm_bits;
+    return t;
+}
+
+TrackPlan pcm(const AudioSpec &spec)
+{
+    TrackPlan t = audio(HOST_CODEC_PCM_S16LE, "A_PCM/INT/LIT", spec, HOST_SAMPLE_FORMAT_S16,
+                        encode_pcm_s16le(spec));
+    t.bit_depth = pcm_bits;
+    return t;
+}
+
+TrackPlan ima_adpcm(const AudioSpec &spec)
+{
+    const AdpcmLayout layout = ima_adpcm_layout(spec, adpcm_block_align);
+    TrackPlan t = audio(HOST_CODEC_ADPCM_IMA_WAV, "A_MS/ACM", spec, HOST_SAMPLE_FORMAT_S16,
+                        encode_ima_adpcm(spec, layout));
+    t.wave_format_tag = ima_adpcm_wave_tag;
+    t.block_align = layout.block_align;
+    t.frame_size = layout.samples_per_block;
+    t.bit_rate = layout.bytes_per_second * 8;
+    return t;
+}
+
+TrackPlan subtitle(uint32_t codec_id, const char *matroska_id, EncodedStream stream)
+{
+    TrackPlan t;
+    t.media_type = HOST_MEDIA_SUBTITLE;
+    t.codec_id = codec_id;
+    t.stream = std::move(stream);
+    t.matroska_codec_id = matroska_id;
+    return t;
+}
+
+TrackPlan named(TrackPlan t, const char *language, const char *name)
+{
+    t.language = language;
+    t.name = name;
+    return t;
+}
+
+FilePlan file(const char *name, bool webm, std::vector<TrackPlan> tracks)
+{
+    FilePlan f;
+    f.name = name;
+    f.webm = webm;
+    f.tracks = std::move(tracks);
+    return f;
+}
+
+AudioSpec seconds_of_audio(int rate, int channels, int seconds, int64_t start_ms = 0)
+{
+    AudioSpec spec;
+    spec.sample_rate = rate;
+    spec.channels = channels;
+    spec.samples = static_cast<int64_t>(rate) * seconds;
+    spec.start_ms = start_ms;
+    return spec;
+}
+
+VideoSpec seconds_of_video(int width, int height, int fps, int seconds, int64_t start_ms = 0)
+{
+    VideoSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.fps = fps;
+    spec.frames = fps * seconds;
+    spec.start_ms = start_ms;
+    spec.key_interval = fps;
+    return spec;
+}
+
+FilePlan without_packets(FilePlan f)
+{
+    f.with_packets = false;
+    return f;
+}
+
+} // namespace
+
+std::vector<FilePlan> conformance_matrix()
+{
+    const VideoSpec qvga30 = seconds_of_video(320, 240, 30, 4);
+    const VideoSpec qvga25 = seconds_of_video(320, 240, 25, 4);
+    std::vector<FilePlan> m;
+
+    m.push_back(file("webm_vp8.webm", true, {named(vp8(qvga30), "eng", "Colour bars")}));
+    m.push_back(file("webm_vp8_vorbis.webm", true,
+                     {vp8(qvga25), named(vorbis(seconds_of_audio(44100, 2, 4)), "ger", "Töne")}));
+    m.push_back(file("webm_vorbis.webm", true,
+                     {named(vorbis(seconds_of_audio(48000, 2, 5)), "fre", "Son")}));
+    {
+        FilePlan f = file("webm_many_clusters.webm", true,
+                          {vp8(seconds_of_video(160, 120, 15, many_clusters_seconds)),
+                           vorbis(seconds_of_audio(22050, 1, many_clusters_seconds))});
+        f.min_clusters = many_clusters_min;
+        m.push_back(std::move(f));
+    }
+    m.push_back(file("webm_late_start.webm", true,
+                     {vp8(seconds_of_video(320, 240, 30, 4, late_start_ms)),
+                      vorbis(seconds_of_audio(44100, 2, 4, late_start_ms))}));
+    m.push_back(without_packets(
+        file("webm_no_packets.webm", true, {vp8(qvga30), vorbis(seconds_of_audio(44100, 2, 1))})));
+
+    m.push_back(file("mkv_h264_annexb.mkv", false,
+                     {named(h264(qvga25, H264Form::annex_b), "eng", "Start codes")}));
+    m.push_back(file("mkv_h264_avcc.mkv", false,
+                     {named(h264(qvga30, H264Form::avcc), "und", "Decoder configuration")}));
+    m.push_back(file("mkv_aac.mkv", false,
+                     {named(aac(seconds_of_audio(44100, 2, 4)), "jpn", "AAC silence")}));
+    m.push_back(file("mkv_mp3.mkv", false,
+                     {named(mp3(seconds_of_audio(44100, 2, 4)), "eng", "MP3 silence")}));
+    m.push_back(file("mkv_flac.mkv", false,
+                     {named(flac(seconds_of_audio(48000, 2, 4)), "ita", "FLAC tone")}));
+    m.push_back(
+        file("mkv_pcm.mkv", false, {named(pcm(seconds_of_audio(48000, 2, 3)), "spa", "PCM tone")}));
+    m.push_back(file("mkv_acm_ima_adpcm.mkv", false,
+                     {named(ima_adpcm(seconds_of_audio(44100, 2, 4)), "por", "ADPCM tone")}));
+    m.push_back(file(
+        "mkv_subtitles.mkv", false,
+        {vp8(qvga30),
+         named(subtitle(HOST_CODEC_TEXT, "S_TEXT/UTF8", text_subtitles()), "fre", "Sous-titres"),
+         named(subtitle(HOST_CODEC_SSA, "S_TEXT/ASS", ass_subtitles()), "eng", "Styled")}));
+    {
+        FilePlan f = file("mkv_chapters.mkv", false,
+                          {h264(seconds_of_video(320, 240, 30, 6), H264Form::avcc)});
+        f.chapters = {{0, "Opening"}, {2000, "Middle — Mitte"}, {4000, "End"}};
+        m.push_back(std::move(f));
+    }
+    m.push_back(without_packets(
+        file("mkv_no_packets.mkv", false,
+             {h264(qvga30, H264Form::annex_b), aac(seconds_of_audio(48000, 2, 1))})));
+    return m;
+}
+
+} // namespace conformance

@@ -1,0 +1,132 @@
+#include "tests/conformance/generator/file_muxer.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include <matroska/KaxCluster.h>
+
+#include "tests/support/ebml_reader.h"
+#include "tests/support/mux_harness.h"
+
+namespace conformance {
+namespace {
+
+struct PacketRef {
+    int64_t pts;
+    size_t track;
+    size_t index;
+};
+
+const MuxerDescriptor *module_descriptor(bool webm)
+{
+    std::string why;
+    const MuxerDescriptor *descriptor = harness::loaded_descriptor(webm, &why);
+    if (descriptor == nullptr)
+        throw std::runtime_error(
+            "the plug-in module " MATROSKAENC_PLUGIN_PATH " could not be loaded: " + why);
+    return descriptor;
+}
+
+void check_step(const FilePlan &plan, const std::string &step, int32_t status)
+{
+    const harness::SinkState sink = harness::sink_state();
+    if (status == 0 && sink.code == 0)
+        return;
+    throw std::runtime_error(plan.name + ": " + step + " returned " + std::to_string(status) +
+                             ", error " + std::to_string(sink.code) + " \"" + sink.description +
+                             "\"");
+}
+
+void add_track(harness::Output &out, const TrackPlan &t)
+{
+    HostStream &stream = out.add_stream(t.media_type, t.codec_id);
+    HostCodecContext &codec = *stream.codec;
+    codec.width = t.width;
+    codec.height = t.height;
+    codec.sample_rate = t.sample_rate;
+    codec.channels = t.channels;
+    codec.bit_rate = t.bit_rate;
+    codec.block_align = t.block_align;
+    codec.frame_size = t.frame_size;
+    codec.sample_format = t.sample_format;
+    out.set_config(stream, t.stream.config);
+    if (!t.language.empty())
+        out.set_metadata(stream, "language", t.language.c_str());
+    if (!t.name.empty())
+        out.set_metadata(stream, "description", t.name.c_str());
+}
+
+// Every packet of every track, in time order; on equal times the earlier
+// track goes first.
+std::vector<PacketRef> interleaved(const FilePlan &plan)
+{
+    std::vector<PacketRef> order;
+    for (size_t t = 0; t < plan.tracks.size(); ++t)
+        for (size_t i = 0; i < plan.tracks[t].stream.packets.size(); ++i)
+            order.push_back({plan.tracks[t].stream.packets[i].pts_ms, t, i});
+    std::stable_sort(order.begin(), order.end(),
+                     [](const PacketRef &a, const PacketRef &b) { return a.pts < b.pts; });
+    return order;
+}
+
+harness::PacketSpec packet_spec(const TrackPlan &t, size_t track, const EncodedPacket &p)
+{
+    harness::PacketSpec spec;
+    spec.stream = static_cast<int32_t>(track);
+    spec.pts = p.pts_ms;
+    spec.data = p.data;
+    spec.flags = p.key ? HOST_PACKET_FLAG_KEY : 0u;
+    if (t.media_type == HOST_MEDIA_SUBTITLE)
+        spec.subtitle_duration = p.duration_ms;
+    else
+        spec.duration = p.duration_ms;
+    return spec;
+}
+
+std::vector<ClusterPlace> find_clusters(const std::vector<uint8_t> &bytes)
+{
+    const readback::File file = readback::parse(bytes);
+    const readback::Element *segment = file.segment();
+    std::vector<ClusterPlace> places;
+    if (segment == nullptr)
+        return places;
+    for (const readback::Element *cluster :
+         segment->children_with(readback::id_of<libmatroska::KaxCluster>())) {
+        const readback::Element *timecode =
+            cluster->child(readback::id_of<libmatroska::KaxClusterTimecode>());
+        places.push_back({cluster->position, timecode != nullptr ? timecode->uint_value() : 0});
+    }
+    return places;
+}
+
+} // namespace
+
+MuxedFile mux_file(const FilePlan &plan)
+{
+    harness::Output out(module_descriptor(plan.webm));
+    for (const TrackPlan &t : plan.tracks)
+        add_track(out, t);
+    for (size_t i = 0; i < plan.chapters.size(); ++i)
+        out.add_chapter(static_cast<int32_t>(i), 1, 1000, plan.chapters[i].start_ms,
+                        plan.chapters[i].title.c_str());
+
+    MuxedFile muxed;
+    harness::reset_sink();
+    check_step(plan, "write_header", out.header());
+    if (plan.with_packets) {
+        for (const PacketRef &ref : interleaved(plan)) {
+            const TrackPlan &t = plan.tracks[ref.track];
+            const EncodedPacket &p = t.stream.packets[ref.index];
+            check_step(plan, "write_packet at " + std::to_string(p.pts_ms) + " ms",
+                       out.packet(packet_spec(t, ref.track, p)));
+            muxed.duration_ms = std::max(muxed.duration_ms, p.pts_ms + p.duration_ms);
+        }
+    }
+    check_step(plan, "write_trailer", out.trailer());
+    muxed.bytes = out.bytes();
+    muxed.clusters = find_clusters(muxed.bytes);
+    return muxed;
+}
+
+} // namespace conformance

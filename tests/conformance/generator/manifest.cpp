@@ -1,0 +1,134 @@
+#include "tests/conformance/generator/manifest.h"
+
+#include <algorithm>
+
+#include "tests/conformance/generator/json_writer.h"
+#include "tests/conformance/generator/synthetic_picture.h"
+#include "matroskaenc/host_constants.h"
+
+namespace conformance {
+namespace {
+
+constexpr const char *default_language = "und";
+
+const char *track_type(int32_t media_type)
+{
+    switch (media_type) {
+    case HOST_MEDIA_VIDEO:
+        return "Video";
+    case HOST_MEDIA_AUDIO:
+        return "Audio";
+    default:
+        return "Text";
+    }
+}
+
+void write_picture(JsonWriter &w)
+{
+    w.key("picture").begin_object();
+    w.key("bar_colours").begin_array();
+    for (const Rgb &c : picture_bar_colours) {
+        w.begin_array();
+        w.value(static_cast<int>(c.r));
+        w.value(static_cast<int>(c.g));
+        w.value(static_cast<int>(c.b));
+        w.end_array();
+    }
+    w.end_array();
+    // Row fractions of the bars' end and the code band's start.
+    w.key("bars_end").value(0.5);
+    w.key("code_begin").value(0.75);
+    w.key("code_bits").value(picture_code_bits);
+    w.end_object();
+}
+
+void write_track(JsonWriter &w, const TrackPlan &t, bool with_packets)
+{
+    w.begin_object();
+    w.key("type").value(track_type(t.media_type));
+    w.key("codec_id").value(t.matroska_codec_id);
+    w.key("language").value(t.language.empty() ? default_language : t.language);
+    if (t.name.empty())
+        w.key("name").null();
+    else
+        w.key("name").value(t.name);
+    if (t.media_type == HOST_MEDIA_VIDEO) {
+        w.key("width").value(t.width);
+        w.key("height").value(t.height);
+        w.key("fps").value(t.fps);
+    }
+    if (t.media_type == HOST_MEDIA_AUDIO) {
+        w.key("sampling_rate").value(t.sample_rate);
+        w.key("channels").value(t.channels);
+        if (t.bit_depth != 0)
+            w.key("bit_depth").value(t.bit_depth);
+        if (t.wave_format_tag != 0)
+            w.key("wave_format_tag").value(t.wave_format_tag);
+        if (t.aac_object_type != 0)
+            w.key("aac_object_type").value(t.aac_object_type);
+    }
+    const auto &packets = t.stream.packets;
+    const size_t count = with_packets ? packets.size() : 0;
+    w.key("packets").value(static_cast<int64_t>(count));
+    if (count > 0) {
+        int64_t end = 0;
+        int32_t longest = 0;
+        for (const EncodedPacket &p : packets) {
+            end = std::max(end, p.pts_ms + p.duration_ms);
+            longest = std::max(longest, p.duration_ms);
+        }
+        w.key("first_ms").value(packets.front().pts_ms);
+        w.key("end_ms").value(end);
+        w.key("frame_ms").value(static_cast<int64_t>(longest));
+    }
+    w.end_object();
+}
+
+void write_file(JsonWriter &w, const WrittenFile &f)
+{
+    const FilePlan &plan = *f.plan;
+    w.begin_object();
+    w.key("name").value(plan.name);
+    w.key("container").value(plan.webm ? "WebM" : "Matroska");
+    w.key("doc_type_version").value(2);
+    w.key("duration_ms").value(f.muxed.duration_ms);
+    w.key("size").value(static_cast<int64_t>(f.muxed.bytes.size()));
+    w.key("clusters").begin_array();
+    for (const ClusterPlace &c : f.muxed.clusters) {
+        w.begin_object();
+        w.key("position").value(static_cast<int64_t>(c.position));
+        w.key("timecode_ms").value(static_cast<int64_t>(c.timecode_ms));
+        w.end_object();
+    }
+    w.end_array();
+    w.key("tracks").begin_array();
+    for (const TrackPlan &t : plan.tracks)
+        write_track(w, t, plan.with_packets);
+    w.end_array();
+    w.key("chapters").begin_array();
+    for (const ChapterPlan &c : plan.chapters) {
+        w.begin_object();
+        w.key("start_ms").value(c.start_ms);
+        w.key("title").value(c.title);
+        w.end_object();
+    }
+    w.end_array();
+    w.end_object();
+}
+
+} // namespace
+
+std::string manifest_json(const std::vector<WrittenFile> &files)
+{
+    JsonWriter w;
+    w.begin_object();
+    write_picture(w);
+    w.key("files").begin_array();
+    for (const WrittenFile &f : files)
+        write_file(w, f);
+    w.end_array();
+    w.end_object();
+    return w.text() + "\n";
+}
+
+} // namespace conformance

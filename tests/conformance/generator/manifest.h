@@ -1,0 +1,23 @@
+// The manifest the readers' checks work from: for every written file, what
+// was muxed into it.
+#ifndef MATROSKAENC_TESTS_CONFORMANCE_MANIFEST_H
+#define MATROSKAENC_TESTS_CONFORMANCE_MANIFEST_H
+
+#include <string>
+#include <vector>
+
+#include "tests/conformance/generator/file_muxer.h"
+#include "tests/conformance/generator/file_plan.h"
+
+namespace conformance {
+
+struct WrittenFile {
+    const FilePlan *plan;
+    MuxedFile muxed;
+};
+
+std::string manifest_json(const std::vector<WrittenFile> &files);
+
+} // namespace conformance
+
+#endif

@@ -1,0 +1,36 @@
+#include <algorithm>
+
+#include "tests/conformance/generator/audio_encoders.h"
+#include "tests/conformance/generator/synthetic_sound.h"
+
+namespace conformance {
+namespace {
+
+constexpr int pcm_packet_ms = 20;
+
+} // namespace
+
+EncodedStream encode_pcm_s16le(const AudioSpec &spec)
+{
+    const int64_t per_packet = spec.sample_rate * pcm_packet_ms / 1000;
+    EncodedStream out;
+    for (int64_t done = 0; done < spec.samples; done += per_packet) {
+        const int64_t count = std::min(per_packet, spec.samples - done);
+        EncodedPacket packet;
+        packet.pts_ms = spec.start_ms + to_ms(done, spec.sample_rate);
+        packet.duration_ms = static_cast<int32_t>(
+            spec.start_ms + to_ms(done + count, spec.sample_rate) - packet.pts_ms);
+        packet.key = true;
+        for (int64_t i = 0; i < count; ++i) {
+            for (int c = 0; c < spec.channels; ++c) {
+                const auto s = static_cast<uint16_t>(tone_sample_s16(spec, done + i, c));
+                packet.data.push_back(static_cast<uint8_t>(s));
+                packet.data.push_back(static_cast<uint8_t>(s >> 8));
+            }
+        }
+        out.packets.push_back(std::move(packet));
+    }
+    return out;
+}
+
+} // namespace conformance

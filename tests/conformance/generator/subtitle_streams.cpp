@@ -1,0 +1,86 @@
+#include "tests/conformance/generator/subtitle_streams.h"
+
+#include <cstdio>
+#include <string>
+
+namespace conformance {
+namespace {
+
+struct Cue {
+    int64_t start_ms;
+    int64_t end_ms;
+    const char *text;
+};
+
+constexpr Cue cues[] = {
+    {500, 1500, "First cue"},
+    {1500, 2750, "Zweite Zeile: Grüße"},
+    {3000, 3900, "Dernière réplique"},
+};
+
+constexpr const char *ass_header = "[Script Info]\n"
+                                   "ScriptType: v4.00+\n"
+                                   "PlayResX: 320\n"
+                                   "PlayResY: 240\n"
+                                   "\n"
+                                   "[V4+ Styles]\n"
+                                   "Format: Name, Fontname, Fontsize, PrimaryColour, "
+                                   "SecondaryColour, OutlineColour, BackColour, Bold, Italic, "
+                                   "Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, "
+                                   "BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, "
+                                   "MarginV, Encoding\n"
+                                   "Style: Default,Sans,20,&H00FFFFFF,&H000000FF,&H00000000,"
+                                   "&H80000000,0,0,0,0,100,100,0,0,1,1,0,2,10,10,10,1\n"
+                                   "\n"
+                                   "[Events]\n"
+                                   "Format: Layer, Start, End, Style, Name, MarginL, MarginR, "
+                                   "MarginV, Effect, Text\n";
+
+std::vector<uint8_t> bytes_of(const std::string &text)
+{
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+// H:MM:SS.cc, the time form of dialogue lines.
+std::string ass_time(int64_t ms)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%d:%02d:%02d.%02d", static_cast<int>(ms / 3600000),
+                  static_cast<int>(ms / 60000 % 60), static_cast<int>(ms / 1000 % 60),
+                  static_cast<int>(ms / 10 % 100));
+    return text;
+}
+
+EncodedPacket cue_packet(const Cue &cue, std::string payload)
+{
+    EncodedPacket packet;
+    packet.pts_ms = cue.start_ms;
+    packet.duration_ms = static_cast<int32_t>(cue.end_ms - cue.start_ms);
+    packet.key = true;
+    packet.data = bytes_of(payload);
+    return packet;
+}
+
+} // namespace
+
+EncodedStream text_subtitles()
+{
+    EncodedStream out;
+    for (const Cue &cue : cues)
+        out.packets.push_back(cue_packet(cue, cue.text));
+    return out;
+}
+
+EncodedStream ass_subtitles()
+{
+    EncodedStream out;
+    out.config = bytes_of(ass_header);
+    for (const Cue &cue : cues) {
+        const std::string line = "Dialogue: 0," + ass_time(cue.start_ms) + "," +
+                                 ass_time(cue.end_ms) + ",Default,,0,0,0,," + cue.text;
+        out.packets.push_back(cue_packet(cue, line));
+    }
+    return out;
+}
+
+} // namespace conformance

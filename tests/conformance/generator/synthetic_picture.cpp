@@ -1,0 +1,58 @@
+#include "tests/conformance/generator/synthetic_picture.h"
+
+#include <algorithm>
+
+namespace conformance {
+namespace {
+
+struct Yuv {
+    uint8_t y, u, v;
+};
+
+// Studio-range BT.601, what a reader assumes for video without colour tags.
+Yuv to_yuv(Rgb c)
+{
+    auto clamp = [](double x) { return static_cast<uint8_t>(std::clamp(x + 0.5, 0.0, 255.0)); };
+    return {clamp(16 + (65.481 * c.r + 128.553 * c.g + 24.966 * c.b) / 255),
+            clamp(128 + (-37.797 * c.r - 74.203 * c.g + 112.0 * c.b) / 255),
+            clamp(128 + (112.0 * c.r - 93.786 * c.g - 18.214 * c.b) / 255)};
+}
+
+constexpr Rgb strip_background{90, 90, 90};
+constexpr Rgb moving_square{250, 200, 0};
+constexpr Rgb cell_set{235, 235, 235};
+constexpr Rgb cell_clear{16, 16, 16};
+
+// The colour of pixel (x, y) of frame `code`.
+Rgb pixel_colour(const PlanarPicture &p, uint32_t code, int x, int y)
+{
+    if (y < picture_bars_end(p.height))
+        return picture_bar_colours[static_cast<size_t>(x * 4 / p.width)];
+    if (y < picture_code_begin(p.height)) {
+        const int side = picture_code_begin(p.height) - picture_bars_end(p.height);
+        const int left = static_cast<int>(code * 4 % static_cast<uint32_t>(p.width));
+        const bool inside = x >= left && x < left + side;
+        return inside ? moving_square : strip_background;
+    }
+    const int cell = x * picture_code_bits / p.width;
+    const bool set = ((code >> (picture_code_bits - 1 - cell)) & 1u) != 0;
+    return set ? cell_set : cell_clear;
+}
+
+} // namespace
+
+void draw_picture(const PlanarPicture &p, uint32_t code)
+{
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            const Yuv c = to_yuv(pixel_colour(p, code, x, y));
+            p.planes[0][y * p.strides[0] + x] = c.y;
+            if ((x & 1) == 0 && (y & 1) == 0) {
+                p.planes[1][(y / 2) * p.strides[1] + x / 2] = c.u;
+                p.planes[2][(y / 2) * p.strides[2] + x / 2] = c.v;
+            }
+        }
+    }
+}
+
+} // namespace conformance

@@ -1,0 +1,47 @@
+// The demo picture every conformance video shows: colour bars on top, a
+// square that moves from frame to frame in the middle, and a band of black
+// and white cells at the bottom that spells the frame's number on the
+// time line, so a reader's decoded frame can be checked for what it shows.
+#ifndef MATROSKAENC_TESTS_CONFORMANCE_SYNTHETIC_PICTURE_H
+#define MATROSKAENC_TESTS_CONFORMANCE_SYNTHETIC_PICTURE_H
+
+#include <array>
+#include <cstdint>
+
+namespace conformance {
+
+struct Rgb {
+    uint8_t r, g, b;
+};
+
+// Bars from left to right across the top half.
+constexpr std::array<Rgb, 4> picture_bar_colours{
+    {{200, 40, 40}, {40, 180, 60}, {50, 70, 200}, {220, 220, 220}}};
+// Cells of the frame-number band, most significant bit on the left.
+constexpr int picture_code_bits = 16;
+
+// Row ranges of the three parts, as [first, end) for a picture height.
+inline int picture_bars_end(int height)
+{
+    return height / 2;
+}
+inline int picture_code_begin(int height)
+{
+    return height * 3 / 4;
+}
+
+// One 8-bit 4:2:0 picture with its three planes.
+struct PlanarPicture {
+    uint8_t *planes[3];
+    int strides[3];
+    int width;
+    int height;
+};
+
+// Draws frame number `code` (shown in the bottom band; the square's place
+// follows it too).
+void draw_picture(const PlanarPicture &picture, uint32_t code);
+
+} // namespace conformance
+
+#endif

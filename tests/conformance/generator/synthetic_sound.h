@@ -1,0 +1,17 @@
+// The demo sound: a quiet tone, a different pitch on every channel.
+#ifndef MATROSKAENC_TESTS_CONFORMANCE_SYNTHETIC_SOUND_H
+#define MATROSKAENC_TESTS_CONFORMANCE_SYNTHETIC_SOUND_H
+
+#include <cstdint>
+
+#include "tests/conformance/generator/encoded_stream.h"
+
+namespace conformance {
+
+// Sample of channel `channel` at sample position `position`, in [-1, 1].
+float tone_sample(const AudioSpec &spec, int64_t position, int channel);
+int16_t tone_sample_s16(const AudioSpec &spec, int64_t position, int channel);
+
+} // namespace conformance
+
+#endif

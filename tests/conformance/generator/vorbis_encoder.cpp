@@ -1,0 +1,101 @@
+#include <algorithm>
+#include <stdexcept>
+
+#include <vorbis/vorbisenc.h>
+
+#include "tests/conformance/generator/audio_encoders.h"
+#include "tests/conformance/generator/synthetic_sound.h"
+
+namespace conformance {
+namespace {
+
+constexpr float vorbis_quality = 0.3f;
+constexpr int analysis_chunk = 1024;
+
+// libvorbis state, released in reverse order of creation.
+struct VorbisEncoder {
+    vorbis_info info{};
+    vorbis_comment comment{};
+    vorbis_dsp_state dsp{};
+    vorbis_block block{};
+    explicit VorbisEncoder(const AudioSpec &spec)
+    {
+        vorbis_info_init(&info);
+        if (vorbis_encode_init_vbr(&info, spec.channels, spec.sample_rate, vorbis_quality) != 0) {
+            vorbis_info_clear(&info);
+            throw std::runtime_error("libvorbis: unsupported rate or channel count");
+        }
+        vorbis_comment_init(&comment);
+        vorbis_analysis_init(&dsp, &info);
+        vorbis_block_init(&dsp, &block);
+    }
+    ~VorbisEncoder()
+    {
+        vorbis_block_clear(&block);
+        vorbis_dsp_clear(&dsp);
+        vorbis_comment_clear(&comment);
+        vorbis_info_clear(&info);
+    }
+    VorbisEncoder(const VorbisEncoder &) = delete;
+    VorbisEncoder &operator=(const VorbisEncoder &) = delete;
+};
+
+void append_header(std::vector<uint8_t> &config, const ogg_packet &header)
+{
+    const auto size = static_cast<size_t>(header.bytes);
+    config.push_back(static_cast<uint8_t>(size >> 8));
+    config.push_back(static_cast<uint8_t>(size));
+    config.insert(config.end(), header.packet, header.packet + size);
+}
+
+// Moves the finished packets out of the encoder; a packet starts where the
+// previous one's granule position ended.
+void drain(VorbisEncoder &enc, const AudioSpec &spec, int64_t &granule, EncodedStream &out)
+{
+    ogg_packet op;
+    while (vorbis_analysis_blockout(&enc.dsp, &enc.block) == 1) {
+        vorbis_analysis(&enc.block, nullptr);
+        vorbis_bitrate_addblock(&enc.block);
+        while (vorbis_bitrate_flushpacket(&enc.dsp, &op) == 1) {
+            const int64_t end = op.granulepos >= 0 ? op.granulepos : granule;
+            EncodedPacket packet;
+            packet.pts_ms = spec.start_ms + to_ms(granule, spec.sample_rate);
+            packet.duration_ms =
+                static_cast<int32_t>(spec.start_ms + to_ms(end, spec.sample_rate) - packet.pts_ms);
+            packet.key = true;
+            packet.data.assign(op.packet, op.packet + op.bytes);
+            out.packets.push_back(std::move(packet));
+            granule = end;
+        }
+    }
+}
+
+} // namespace
+
+EncodedStream encode_vorbis(const AudioSpec &spec)
+{
+    VorbisEncoder enc(spec);
+    ogg_packet identification, comments, setup;
+    vorbis_analysis_headerout(&enc.dsp, &enc.comment, &identification, &comments, &setup);
+    EncodedStream out;
+    append_header(out.config, identification);
+    append_header(out.config, comments);
+    append_header(out.config, setup);
+
+    int64_t granule = 0;
+    for (int64_t done = 0; done < spec.samples;) {
+        const int count = static_cast<int>(std::min<int64_t>(analysis_chunk, spec.samples - done));
+        float **buffer = vorbis_analysis_buffer(&enc.dsp, count);
+        for (int c = 0; c < spec.channels; ++c)
+            for (int i = 0; i < count; ++i)
+                buffer[c][i] = tone_sample(spec, done + i, c);
+        vorbis_analysis_wrote(&enc.dsp, count);
+        done += count;
+        drain(enc, spec, granule, out);
+    }
+    vorbis_analysis_wrote(&enc.dsp, 0);
+    drain(enc, spec, granule, out);
+    return out;
+}
+
+} // namespace conformance
