@@ -17,3 +17,18 @@ file(MAKE_DIRECTORY ${CONFORMANCE_FILES} ${CONFORMANCE_ARTEFACTS})
 add_test(NAME conformance_generate COMMAND conformance_generator ${CONFORMANCE_FILES})
 set_tests_properties(conformance_generate PROPERTIES
   TIMEOUT 300 FIXTURES_SETUP conformance_files)
+
+# The readers' checks are Node.js scripts; without Node they fail and say so.
+find_program(CONFORMANCE_NODE NAMES node nodejs)
+function(conformance_reader_test name script)
+  if(CONFORMANCE_NODE)
+    add_test(NAME ${name} COMMAND ${CONFORMANCE_NODE} ${CONFORMANCE_SCRIPTS}/${script} ${ARGN})
+  else()
+    add_test(NAME ${name} COMMAND sh -c
+      "echo '${name}: Node.js (node) was not found; install it with MATROSKAENC_WITH_READERS=1 scripts/install-deps.sh' >&2; exit 1")
+  endif()
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED conformance_files)
+endfunction()
+
+conformance_reader_test(conformance_mediainfo mediainfo_check.js ${CONFORMANCE_FILES})
+set_tests_properties(conformance_mediainfo PROPERTIES TIMEOUT 300)
