@@ -32,3 +32,11 @@ endfunction()
 
 conformance_reader_test(conformance_mediainfo mediainfo_check.js ${CONFORMANCE_FILES})
 set_tests_properties(conformance_mediainfo PROPERTIES TIMEOUT 300)
+
+# The browser plays the files once, in the normal build: a sanitizer build
+# writes the same bytes.
+if(NOT MATROSKAENC_SANITIZE)
+  conformance_reader_test(conformance_browser browser_check.js
+    ${CONFORMANCE_FILES} ${CONFORMANCE_ARTEFACTS})
+  set_tests_properties(conformance_browser PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
+endif()

@@ -1,0 +1,155 @@
+'use strict';
+// Plays one file in a <video> element and reports what the browser did:
+// window.conformanceMeasure(spec) resolves to an observation record; the
+// Node driver compares it with what was muxed. Every wait has a timeout.
+(() => {
+  const STEP_TIMEOUT_MS = 15000;
+  const POLL_MS = 20;
+  // How far currentTime must move while playing, in seconds.
+  const ADVANCE_S = 0.5;
+
+  function describeError(error) {
+    return error ? { code: error.code, message: error.message } : null;
+  }
+
+  // Resolves on the event; rejects on a media error or after the timeout.
+  function nextEvent(video, name, what) {
+    return new Promise((resolve, reject) => {
+      const cleanup = () => {
+        clearTimeout(timer);
+        video.removeEventListener(name, onEvent);
+        video.removeEventListener('error', onError);
+      };
+      const onEvent = () => { cleanup(); resolve(); };
+      const onError = () => {
+        cleanup();
+        const e = describeError(video.error);
+        reject(new Error(`${what}: MediaError ${e.code} "${e.message}"`));
+      };
+      const timer = setTimeout(() => {
+        cleanup();
+        reject(new Error(`${what}: no "${name}" event within ${STEP_TIMEOUT_MS} ms`
+          + ` (readyState ${video.readyState}, networkState ${video.networkState})`));
+      }, STEP_TIMEOUT_MS);
+      video.addEventListener(name, onEvent);
+      video.addEventListener('error', onError);
+    });
+  }
+
+  // Resolves once test() holds; rejects after the timeout or on a media error.
+  function until(video, test, what) {
+    return new Promise((resolve, reject) => {
+      const started = performance.now();
+      const poll = () => {
+        if (video.error) {
+          const e = describeError(video.error);
+          reject(new Error(`${what}: MediaError ${e.code} "${e.message}"`));
+        } else if (test()) {
+          resolve();
+        } else if (performance.now() - started > STEP_TIMEOUT_MS) {
+          reject(new Error(`${what}: not reached within ${STEP_TIMEOUT_MS} ms`
+            + ` (currentTime ${video.currentTime}, readyState ${video.readyState},`
+            + ` paused ${video.paused})`));
+        } else {
+          setTimeout(poll, POLL_MS);
+        }
+      };
+      poll();
+    });
+  }
+
+  // The media time of the next frame the compositor shows, or null.
+  function presentedFrameTime(video) {
+    return new Promise((resolve) => {
+      const timer = setTimeout(() => resolve(null), STEP_TIMEOUT_MS);
+      video.requestVideoFrameCallback((now, meta) => {
+        clearTimeout(timer);
+        resolve(meta.mediaTime);
+      });
+    });
+  }
+
+  function readPicture(video, layout) {
+    const canvas = document.createElement('canvas');
+    canvas.width = video.videoWidth;
+    canvas.height = video.videoHeight;
+    const context = canvas.getContext('2d', { willReadFrequently: true });
+    context.drawImage(video, 0, 0);
+    const { data } = context.getImageData(0, 0, canvas.width, canvas.height);
+    return window.conformancePicture.analyse(data, canvas.width, canvas.height, layout);
+  }
+
+  async function play(video, obs) {
+    await until(video, () => !video.paused && video.readyState >= 3, 'muted autoplay');
+    const from = video.currentTime;
+    const wallStart = performance.now();
+    await until(video, () => video.currentTime >= from + ADVANCE_S || video.ended,
+      'playing: currentTime advancing');
+    obs.advance = { from, to: video.currentTime, wallMs: Math.round(performance.now() - wallStart) };
+  }
+
+  // Seeks while paused; resolves with the media time of the frame shown
+  // there (null for a file without video).
+  async function seekTo(video, seconds, hasVideo, what) {
+    video.pause();
+    const seeked = nextEvent(video, 'seeked', what);
+    const frame = hasVideo ? presentedFrameTime(video) : Promise.resolve(null);
+    video.currentTime = seconds;
+    await seeked;
+    return frame;
+  }
+
+  async function seek(video, spec, obs) {
+    const frameTime = await seekTo(video, spec.seekTo, spec.hasVideo, `seeking to ${spec.seekTo} s`);
+    obs.seek = { target: spec.seekTo, currentTime: video.currentTime, frameTime };
+    if (spec.hasVideo) obs.picture = readPicture(video, spec.picture);
+  }
+
+  async function playOnAfterSeek(video, obs) {
+    const from = video.currentTime;
+    await video.play();
+    await until(video, () => video.currentTime >= from + ADVANCE_S / 2 || video.ended,
+      'playing on after the seek');
+    video.pause();
+    obs.afterSeek = { from, to: video.currentTime };
+  }
+
+  // spec: { url, hasVideo, seekTo (s), picture (layout) }
+  window.conformanceMeasure = async (spec) => {
+    const obs = { events: [] };
+    const t0 = performance.now();
+    const mark = (what) => obs.events.push(`[${what} ${Math.round(performance.now() - t0)} ms]`);
+    const video = document.createElement('video');
+    video.muted = true;
+    video.autoplay = true;
+    video.preload = 'auto';
+    for (const name of ['loadedmetadata', 'loadeddata', 'playing', 'seeking', 'seeked',
+      'waiting', 'stalled', 'ended', 'error']) {
+      video.addEventListener(name, () => obs.events.push(`${name}@${video.currentTime.toFixed(3)}`));
+    }
+    document.getElementById('stage').replaceChildren(video);
+    const metadata = nextEvent(video, 'loadedmetadata', 'loading the metadata');
+    video.src = spec.url;
+    try {
+      await metadata;
+      obs.duration = Number.isFinite(video.duration) ? video.duration : String(video.duration);
+      obs.videoWidth = video.videoWidth;
+      obs.videoHeight = video.videoHeight;
+      if (spec.playable) {
+        await play(video, obs);
+        mark('played');
+        await seek(video, spec, obs);
+        mark('seeked');
+        await playOnAfterSeek(video, obs);
+        mark('played on');
+        // Show the frame at the seek target again for the screenshot.
+        await seekTo(video, spec.seekTo, spec.hasVideo, 'seeking back for the screenshot');
+        mark('shown');
+      }
+    } catch (e) {
+      obs.failure = e.message;
+    }
+    obs.mediaError = describeError(video.error);
+    return obs;
+  };
+})();
