@@ -1,0 +1,369 @@
+// The whole plug-in as a host drives it. The input chooses the descriptor,
+// up to 8 streams (media type, codec identifier from a list of interesting
+// ones or any number, every codec field, configuration bytes, metadata), up
+// to 8 chapters, whether the byte output starts failing, and up to 64
+// packets (stream index, in range or not, pts, payload of up to 64 KiB or an
+// invalid one, flags, durations); then it calls the three callbacks.
+//
+// Invariants: no crash and no leak (the sanitizers), no exception leaves a
+// callback and each returns 0 or -1, the slot is empty after the trailer,
+// and when the header and the trailer succeeded on an output that took
+// every byte, the file reads back complete with one block per accepted
+// packet, on its stream's track, at the packet's time.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fuzz/fuzz_host.h"
+#include "fuzz/fuzz_input.h"
+#include "host/stand_in_host.h"
+#include "matroskaenc/host_constants.h"
+
+namespace {
+
+constexpr uint32_t kMostStreams = 8;
+constexpr uint32_t kMostChapters = 8;
+constexpr int kMostPackets = 64;
+constexpr size_t kLargestPayload = 64 * 1024;
+constexpr size_t kLongestConfig = 4096;
+constexpr size_t kLongestLanguage = 12;
+constexpr size_t kLongestText = 40;
+
+// Host codec identifiers worth trying: every one the plug-in names, others
+// from the codec tables, and numbers it knows nothing of.
+constexpr uint32_t kCodecIds[] = {HOST_CODEC_NONE,
+                                  HOST_CODEC_MPEG1VIDEO,
+                                  HOST_CODEC_MPEG2VIDEO,
+                                  HOST_CODEC_H263,
+                                  HOST_CODEC_MJPEG,
+                                  HOST_CODEC_MJPEGB,
+                                  HOST_CODEC_MPEG4,
+                                  HOST_CODEC_RAWVIDEO,
+                                  HOST_CODEC_MSMPEG4V3,
+                                  HOST_CODEC_SVQ1,
+                                  HOST_CODEC_SVQ3,
+                                  HOST_CODEC_H264,
+                                  HOST_CODEC_THEORA,
+                                  HOST_CODEC_CINEPAK,
+                                  HOST_CODEC_VP8,
+                                  HOST_CODEC_PCM_S16LE,
+                                  HOST_CODEC_PCM_S16BE,
+                                  HOST_CODEC_PCM_U8,
+                                  HOST_CODEC_PCM_MULAW,
+                                  HOST_CODEC_PCM_ALAW,
+                                  HOST_CODEC_PCM_S32LE,
+                                  HOST_CODEC_PCM_S32BE,
+                                  HOST_CODEC_PCM_S24LE,
+                                  HOST_CODEC_PCM_S24BE,
+                                  HOST_CODEC_PCM_F32LE,
+                                  HOST_CODEC_PCM_F64LE,
+                                  HOST_CODEC_ADPCM_IMA_WAV,
+                                  HOST_CODEC_ADPCM_MS,
+                                  HOST_CODEC_ADPCM_G726,
+                                  HOST_CODEC_ADPCM_YAMAHA,
+                                  HOST_CODEC_MP2,
+                                  HOST_CODEC_MP3,
+                                  HOST_CODEC_AAC,
+                                  HOST_CODEC_AC3,
+                                  HOST_CODEC_DTS,
+                                  HOST_CODEC_VORBIS,
+                                  HOST_CODEC_ADPCM_WMA1,
+                                  HOST_CODEC_FLAC,
+                                  HOST_CODEC_GSM_MS,
+                                  HOST_CODEC_DVD_SUBTITLE,
+                                  HOST_CODEC_TEXT,
+                                  HOST_CODEC_SSA,
+                                  4u,
+                                  25u,
+                                  57u,
+                                  122u,
+                                  86059u,
+                                  94214u,
+                                  77824u,
+                                  3u,
+                                  99u,
+                                  65538u,
+                                  94209u,
+                                  94211u,
+                                  94213u,
+                                  0x7FFFFFFFu,
+                                  0xFFFFFFFFu};
+
+constexpr int32_t kMediaTypes[] = {HOST_MEDIA_VIDEO,
+                                   HOST_MEDIA_AUDIO,
+                                   HOST_MEDIA_SUBTITLE,
+                                   HOST_MEDIA_VIDEO,
+                                   HOST_MEDIA_AUDIO,
+                                   HOST_MEDIA_SUBTITLE,
+                                   HOST_MEDIA_DATA,
+                                   4,
+                                   -1};
+
+// MATROSKAENC_FUZZ_TRACE=1 in the environment lists what each call returned,
+// for looking into a finding or a seed.
+bool tracing()
+{
+    static const bool enabled = std::getenv("MATROSKAENC_FUZZ_TRACE") != nullptr;
+    return enabled;
+}
+
+void trace(const char *what, int64_t value, int32_t status)
+{
+    if (tracing())
+        std::fprintf(stderr, "%s %lld -> %d\n", what, static_cast<long long>(value), status);
+}
+
+// The plug-in's two descriptors and copies a host might hand over instead,
+// whose names differ.
+const MuxerDescriptor *descriptor_for(uint8_t choice)
+{
+    static const MuxerDescriptor longer_name = [] {
+        MuxerDescriptor copy = *harness::webm();
+        copy.name = "webm2";
+        return copy;
+    }();
+    static const MuxerDescriptor no_name = [] {
+        MuxerDescriptor copy = *harness::webm();
+        copy.name = nullptr;
+        return copy;
+    }();
+    switch (choice % 8) {
+    case 0:
+    case 1:
+    case 2:
+        return harness::matroska();
+    case 3:
+    case 4:
+    case 5:
+        return harness::webm();
+    case 6:
+        return &longer_name;
+    default:
+        return &no_name;
+    }
+}
+
+bool is_webm_output(const MuxerDescriptor *descriptor)
+{
+    return descriptor == harness::webm();
+}
+
+void add_stream(fuzz::CFuzzInput &input, harness::Output &out, bool webm)
+{
+    const int32_t media_type = input.pick(kMediaTypes);
+    uint32_t codec_id = input.flag() ? input.pick(kCodecIds) : input.u32();
+    // WebM takes two codecs only; most WebM streams should be those.
+    if (webm && input.flag())
+        codec_id = media_type == HOST_MEDIA_AUDIO ? HOST_CODEC_VORBIS : HOST_CODEC_VP8;
+    HostStream &stream = out.add_stream(media_type, codec_id);
+    HostCodecContext &codec = *stream.codec;
+    codec.width = input.int32();
+    codec.height = input.int32();
+    codec.sample_rate = input.int32();
+    codec.channels = input.int32();
+    codec.sample_format = input.int32();
+    codec.frame_size = input.int32();
+    codec.bit_rate = input.int32();
+    codec.coding_flags = input.u32();
+    codec.codec_tag = input.flag() ? input.u32() : 0;
+    codec.block_align = input.int32();
+    codec.coded_bit_depth = input.int32();
+    stream.track_flags = input.byte() % 4;
+    stream.pixel_aspect_num = input.int32();
+    stream.pixel_aspect_den = input.int32();
+
+    const fuzz::CHeapBytes config = input.bytes(input.u16() % (kLongestConfig + 1));
+    if (config.size() > 0)
+        out.set_config(stream, std::vector<uint8_t>(config.data(), config.data() + config.size()));
+    const uint8_t metadata = input.byte();
+    if ((metadata & 1) != 0)
+        out.set_metadata(stream, "language", input.text(kLongestLanguage).c_str());
+    if ((metadata & 2) != 0)
+        out.set_metadata(stream, "description", input.text(kLongestText).c_str());
+}
+
+void add_chapter(fuzz::CFuzzInput &input, harness::Output &out)
+{
+    const int32_t id = input.int32();
+    const int32_t num = input.int32();
+    const int32_t den = input.int32();
+    const int64_t start = input.int64();
+    const bool titled = input.flag();
+    const std::string title = titled ? input.text(kLongestText) : std::string();
+    out.add_chapter(id, num, den, start, titled ? title.c_str() : nullptr);
+}
+
+int32_t stream_index_of(fuzz::CFuzzInput &input, uint32_t stream_count)
+{
+    const uint8_t choice = input.byte();
+    if (choice < 0xF0 && stream_count > 0)
+        return static_cast<int32_t>(choice % stream_count);
+    const int32_t out_of_range[] = {-1, static_cast<int32_t>(stream_count),
+                                    static_cast<int32_t>(stream_count) + 1, INT32_MAX, INT32_MIN};
+    return out_of_range[choice % (sizeof out_of_range / sizeof out_of_range[0])];
+}
+
+int64_t wrapped_sum(int64_t a, int64_t b)
+{
+    return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+}
+
+int64_t pts_after(fuzz::CFuzzInput &input, int64_t previous)
+{
+    switch (input.byte() % 4) {
+    case 0:
+        return wrapped_sum(previous, static_cast<int8_t>(input.byte()));
+    case 1:
+        return wrapped_sum(previous, input.u16());
+    case 2:
+        return input.int64();
+    default:
+        return previous;
+    }
+}
+
+// A packet the host hands over, with the payload it points into.
+struct CFuzzPacket {
+    HostPacket packet{};
+    fuzz::CHeapBytes payload;
+};
+
+CFuzzPacket next_packet(fuzz::CFuzzInput &input, uint32_t stream_count, int64_t previous_pts)
+{
+    CFuzzPacket next;
+    HostPacket &packet = next.packet;
+    packet.stream_index = stream_index_of(input, stream_count);
+    packet.pts = pts_after(input, previous_pts);
+    packet.flags = input.flag() ? HOST_PACKET_FLAG_KEY : input.u32();
+    packet.duration = input.int32();
+    packet.subtitle_duration = input.int64();
+    switch (input.byte() % 5) {
+    case 0:
+    case 1: // bytes of the input
+        next.payload = input.bytes(input.u16() % (kLargestPayload + 1));
+        break;
+    case 2: { // a large run of one byte
+        const size_t size = input.u16() % (kLargestPayload + 1);
+        next.payload = fuzz::CHeapBytes(size, input.byte());
+        break;
+    }
+    case 3: // no payload
+        return next;
+    default: // a size that does not fit the data
+        packet.size = input.flag() ? input.int32() : 1;
+        packet.data = nullptr;
+        return next;
+    }
+    packet.data = next.payload.size() > 0 ? next.payload.data() : nullptr;
+    packet.size = static_cast<int32_t>(next.payload.size());
+    return next;
+}
+
+// What a packet the plug-in accepted must have left in the file.
+struct CExpectedBlock {
+    uint64_t track;
+    int64_t time;
+    bool operator<(const CExpectedBlock &other) const
+    {
+        return std::make_pair(track, time) < std::make_pair(other.track, other.time);
+    }
+    bool operator==(const CExpectedBlock &other) const
+    {
+        return track == other.track && time == other.time;
+    }
+};
+
+// Accepted packets that make exactly one block: all but SSA/ASS (one block
+// per line) and empty subtitle packets (none).
+bool makes_one_block(const HostCodecContext &codec, const HostPacket &packet)
+{
+    if (codec.codec_id == HOST_CODEC_SSA && codec.media_type == HOST_MEDIA_SUBTITLE)
+        return false;
+    return !(codec.media_type == HOST_MEDIA_SUBTITLE && packet.size == 0 && packet.data == nullptr);
+}
+
+void check_file(const harness::Output &out, std::vector<CExpectedBlock> expected,
+                const std::vector<bool> &ssa_tracks)
+{
+    const readback::File file = readback::parse(out.bytes());
+    if (!file.complete) {
+        std::fprintf(stderr, "%s\n", readback::dump(file).c_str());
+        FUZZ_CHECK(file.complete);
+    }
+    std::vector<CExpectedBlock> found;
+    for (const fuzz::CReadBlock &block : fuzz::blocks_of(file)) {
+        FUZZ_CHECK(block.track >= 1 && block.track <= ssa_tracks.size());
+        if (!ssa_tracks[block.track - 1])
+            found.push_back({block.track, block.time});
+    }
+    std::sort(expected.begin(), expected.end());
+    std::sort(found.begin(), found.end());
+    FUZZ_CHECK(found == expected);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzz::CFuzzInput input(data, size);
+    const MuxerDescriptor *descriptor = descriptor_for(input.byte());
+    harness::Output out(descriptor);
+    const bool webm = is_webm_output(descriptor);
+
+    const uint8_t output_choice = input.byte();
+    const bool failing_output = output_choice % 8 == 0;
+    if (failing_output)
+        host_output_fail_writes_after(out.output(), 1 + input.u16() % 512);
+
+    const uint32_t stream_count = input.byte() % (kMostStreams + 1);
+    for (uint32_t i = 0; i < stream_count; ++i)
+        add_stream(input, out, webm);
+    const uint32_t chapter_count = input.byte() % (kMostChapters + 1);
+    for (uint32_t i = 0; i < chapter_count; ++i)
+        add_chapter(input, out);
+
+    std::vector<bool> ssa_tracks;
+    for (uint32_t i = 0; i < stream_count; ++i) {
+        const HostCodecContext &codec = *out.context().streams[i]->codec;
+        ssa_tracks.push_back(codec.codec_id == HOST_CODEC_SSA &&
+                             codec.media_type == HOST_MEDIA_SUBTITLE);
+    }
+
+    const int32_t header = fuzz::call_header(out);
+    trace("write_header streams", stream_count, header);
+    std::vector<CExpectedBlock> expected;
+    int64_t pts = 0;
+    for (int i = 0; i < kMostPackets && !input.empty(); ++i) {
+        CFuzzPacket next = next_packet(input, stream_count, pts);
+        pts = next.packet.pts;
+        const int32_t status = fuzz::call_packet(out, next.packet);
+        trace("write_packet pts", pts, status);
+        if (header != 0)
+            FUZZ_CHECK(status == -1);
+        if (status != 0)
+            continue;
+        const HostPacket &packet = next.packet;
+        const HostCodecContext &codec = *out.context().streams[packet.stream_index]->codec;
+        if (makes_one_block(codec, packet))
+            expected.push_back({static_cast<uint64_t>(packet.stream_index) + 1, packet.pts});
+    }
+
+    const int32_t trailer = fuzz::call_trailer(out);
+    trace("write_trailer expected blocks", static_cast<int64_t>(expected.size()), trailer);
+    FUZZ_CHECK(out.slot_value() == nullptr);
+    if (header != 0)
+        FUZZ_CHECK(trailer == -1);
+    // A host that goes on after the end finds the output closed.
+    HostPacket late{};
+    FUZZ_CHECK(fuzz::call_packet(out, late) == -1);
+    FUZZ_CHECK(fuzz::call_trailer(out) == -1);
+
+    if (header == 0 && trailer == 0 && host_output_error(out.output()) == 0)
+        check_file(out, std::move(expected), ssa_tracks);
+    return 0;
+}

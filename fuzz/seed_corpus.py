@@ -1,0 +1,325 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of every fuzz target into fuzz/corpus/<target>/.
+
+The seeds are our own: small hand-made configurations and packets, and for
+the whole-plug-in target inputs spelled in the byte layout that
+plugin_fuzzer.cpp reads (see Spec below). Run it again after changing a
+target's input layout.
+"""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# Host codec identifiers and media types (include/matroskaenc/host_constants.h).
+VIDEO, AUDIO, SUBTITLE = 0, 1, 3
+MEDIA_INDEX = {VIDEO: 0, AUDIO: 1, SUBTITLE: 2}
+H263, MPEG4, MSMPEG4V3, SVQ3, H264, THEORA, VP8 = 5, 13, 17, 24, 28, 31, 129
+PCM_S16LE, ADPCM_IMA_WAV, MP3, AAC, VORBIS, FLAC = 65536, 69633, 86017, 86018, 86021, 86030
+DVD_SUBTITLE, TEXT, SSA = 94208, 94210, 94212
+KEY = 1
+
+SPS = bytes([0x67, 0x42, 0xC0, 0x1E, 0xD9, 0x00, 0xA0, 0x47, 0xFE, 0xC8])
+PPS = bytes([0x68, 0xCE, 0x38, 0x80])
+ANNEX_B_CONFIG = b"\x00\x00\x00\x01" + SPS + b"\x00\x00\x00\x01" + PPS
+
+
+def xiph_laced(headers):
+    out = bytearray([2])
+    for header in headers[:2]:
+        length = len(header)
+        out += b"\xff" * (length // 255) + bytes([length % 255])
+    for header in headers:
+        out += header
+    return bytes(out)
+
+
+VORBIS_HEADERS = [b"\x01vorbis" + bytes(23), b"\x03vorbis" + b"comments", b"\x05vorbis" + bytes(40)]
+VORBIS_CONFIG = xiph_laced(VORBIS_HEADERS)
+VORBIS_PREFIXED = b"".join(struct.pack(">H", len(h)) + h for h in VORBIS_HEADERS)
+STREAMINFO = bytes([0x10, 0x00, 0x10, 0x00]) + bytes(6) + bytes([0x0A, 0xC4, 0x42, 0xF0]) + bytes(20)
+FLAC_HEAD = b"fLaC" + bytes([0x80, 0x00, 0x00, 0x22]) + STREAMINFO
+SSA_LINES = (b"Dialogue: 0,0:00:01.00,0:00:02.50,Default,,0,0,0,,Hello\r\n"
+             b"Dialogue: 1,0:00:02.00,0:00:01.00,Default,,0,0,0,,backwards\n"
+             b"Comment: no timing here")
+
+
+def dvd_unit():
+    """A subpicture unit with a visible area shown from date 0 to date 100."""
+    pixels = bytes([0x11, 0x22, 0x33, 0x44])
+    first = 4 + len(pixels)
+    area = bytes([0x05, 0x00, 0x02, 0xCF, 0x00, 0x01, 0xDF])
+    offsets = bytes([0x06, 0x00, 0x04, 0x00, 0x06])
+    first_commands = bytes([0x01]) + area + offsets + bytes([0xFF])
+    second = first + 4 + len(first_commands)
+    first_sequence = struct.pack(">HH", 0, second) + first_commands
+    second_sequence = struct.pack(">HH", 100, second) + bytes([0x02, 0xFF])
+    body = pixels + first_sequence + second_sequence
+    return struct.pack(">HH", 4 + len(body), first) + body
+
+
+class Spec:
+    """An input of plugin_fuzzer.cpp, built field by field in its order."""
+
+    def __init__(self, descriptor=0, fail_writes_after=None):
+        self.out = bytearray([descriptor])
+        if fail_writes_after is None:
+            self.out.append(1)
+        else:
+            self.out.append(0)
+            self.u16(fail_writes_after - 1)
+        self.webm = descriptor in (3, 4, 5)
+
+    def byte(self, value):
+        self.out.append(value & 0xFF)
+
+    def u16(self, value):
+        self.out += struct.pack(">H", value & 0xFFFF)
+
+    def u32(self, value):
+        self.out += struct.pack(">I", value & 0xFFFFFFFF)
+
+    def int32(self, value):
+        self.byte(0x80)
+        self.u32(value)
+
+    def int64(self, value):
+        self.byte(0x80)
+        self.out += struct.pack(">Q", value & 0xFFFFFFFFFFFFFFFF)
+
+    def text(self, value):
+        self.byte(len(value))
+        self.out += value
+
+    def streams(self, streams):
+        self.byte(len(streams))
+        for s in streams:
+            self.byte(MEDIA_INDEX[s["media"]])
+            self.byte(0)  # the codec identifier follows as a number
+            self.u32(s["codec"])
+            if self.webm:
+                self.byte(0)
+            for field in ("width", "height", "sample_rate", "channels", "sample_format",
+                          "frame_size", "bit_rate"):
+                self.int32(s.get(field, 0))
+            self.u32(s.get("coding_flags", 0))
+            if "tag" in s:
+                self.byte(1)
+                self.u32(s["tag"])
+            else:
+                self.byte(0)
+            self.int32(s.get("block_align", 0))
+            self.int32(s.get("bit_depth", 0))
+            self.byte(s.get("track_flags", 0))
+            self.int32(s.get("aspect_num", 0))
+            self.int32(s.get("aspect_den", 0))
+            config = s.get("config", b"")
+            self.u16(len(config))
+            self.out += config
+            language, name = s.get("language"), s.get("name")
+            self.byte((1 if language else 0) | (2 if name else 0))
+            if language:
+                self.text(language)
+            if name:
+                self.text(name)
+
+    def chapters(self, chapters):
+        self.byte(len(chapters))
+        for uid, start_ms, title in chapters:
+            self.int32(uid)
+            self.int32(1)
+            self.int32(1000)
+            self.int64(start_ms)
+            self.byte(1 if title else 0)
+            if title:
+                self.text(title)
+
+    def packet(self, stream, pts, payload=b"", flags=0, duration=0, subtitle_duration=0,
+               run=None):
+        self.byte(stream)
+        self.byte(2)  # the pts follows as a number
+        self.int64(pts)
+        if flags == KEY:
+            self.byte(1)
+        else:
+            self.byte(0)
+            self.u32(flags)
+        self.int32(duration)
+        self.int64(subtitle_duration)
+        if run is not None:
+            self.byte(2)
+            self.u16(run[0])
+            self.byte(run[1])
+        elif payload:
+            self.byte(0)
+            self.u16(len(payload))
+            self.out += payload
+        else:
+            self.byte(3)
+
+    def bytes(self):
+        return bytes(self.out)
+
+
+def every_kind_of_stream():
+    spec = Spec(descriptor=0)
+    spec.streams([
+        {"media": VIDEO, "codec": H264, "width": 640, "height": 360, "config": ANNEX_B_CONFIG,
+         "aspect_num": 4, "aspect_den": 3, "language": b"eng", "name": b"camera"},
+        {"media": AUDIO, "codec": VORBIS, "sample_rate": 48000, "channels": 2,
+         "config": VORBIS_CONFIG},
+        {"media": SUBTITLE, "codec": TEXT, "language": b"ger"},
+        {"media": SUBTITLE, "codec": SSA, "config": b"[Script Info]\n"},
+        {"media": SUBTITLE, "codec": DVD_SUBTITLE},
+    ])
+    spec.chapters([(0, 0, b"Start"), (1, 6000, b"Kapitel \xc3\xbc")])
+    nal = b"\x00\x00\x00\x01\x65" + bytes(range(40))
+    for time in (0, 5001, 10002):
+        spec.packet(0, time, nal, flags=KEY, duration=40)
+        spec.packet(0, time + 40, b"\x00\x00\x01\x41" + bytes(30), duration=40)
+        spec.packet(1, time + 10, bytes(range(100)), flags=KEY, duration=20)
+    spec.packet(2, 500, b"first line", subtitle_duration=1500)
+    spec.packet(3, 1000, SSA_LINES)
+    spec.packet(4, 2000, dvd_unit())
+    spec.packet(2, 3000)  # an empty subtitle packet
+    return spec.bytes()
+
+
+def webm_pair():
+    spec = Spec(descriptor=3)
+    spec.streams([
+        {"media": VIDEO, "codec": VP8, "width": 320, "height": 240},
+        {"media": AUDIO, "codec": VORBIS, "sample_rate": 44100, "channels": 1,
+         "config": VORBIS_PREFIXED},
+    ])
+    spec.chapters([])
+    for i in range(6):
+        spec.packet(0, i * 33, bytes([0x90 + i]) * 50, flags=KEY if i % 3 == 0 else 0,
+                    duration=33)
+        spec.packet(1, i * 33 + 5, bytes([i]) * 20, duration=23)
+    return spec.bytes()
+
+
+def tagged_audio_and_video():
+    spec = Spec(descriptor=0)
+    spec.streams([
+        {"media": VIDEO, "codec": H263, "width": 176, "height": 144, "bit_depth": 12},
+        {"media": VIDEO, "codec": SVQ3, "width": 160, "height": 120, "config": b"SMI " + bytes(8)},
+        {"media": VIDEO, "codec": MSMPEG4V3, "width": 320, "height": 240,
+         "coding_flags": 0x00040000},
+        {"media": AUDIO, "codec": AAC, "sample_rate": 24000, "channels": 2,
+         "config": bytes([0x13, 0x10, 0x56, 0xE5, 0x98])},
+        {"media": AUDIO, "codec": FLAC, "sample_rate": 44100, "channels": 2, "config": FLAC_HEAD},
+        {"media": AUDIO, "codec": PCM_S16LE, "sample_rate": 8000, "channels": 1},
+        {"media": AUDIO, "codec": ADPCM_IMA_WAV, "sample_rate": 22050, "channels": 2,
+         "block_align": 1024, "frame_size": 2041},
+        {"media": AUDIO, "codec": MP3, "sample_rate": 44100, "channels": 2, "track_flags": 2},
+    ])
+    spec.chapters([(7, 250, None)])
+    for stream in range(8):
+        spec.packet(stream, stream * 7, bytes([stream]) * 64, flags=KEY, duration=10)
+    spec.packet(3, 40000, run=(60000, 0x55), duration=20)  # far ahead: a new cluster
+    spec.packet(4, 100, bytes(8), duration=20)  # far behind that cluster
+    spec.packet(5, -20, bytes(8))  # just before the start
+    return spec.bytes()
+
+
+def failing_output():
+    spec = Spec(descriptor=0, fail_writes_after=60)
+    spec.streams([{"media": VIDEO, "codec": MPEG4, "width": 320, "height": 240}])
+    spec.chapters([(0, 0, b"one")])
+    for i in range(4):
+        spec.packet(0, i * 3000, bytes(200), flags=KEY, duration=40)
+    return spec.bytes()
+
+
+def refused_header():
+    spec = Spec(descriptor=3)
+    spec.streams([{"media": VIDEO, "codec": H264, "width": 320, "height": 240,
+                   "config": ANNEX_B_CONFIG}])
+    spec.chapters([])
+    spec.packet(0, 0, bytes(10), flags=KEY)
+    spec.packet(1, 0, bytes(10))
+    return spec.bytes()
+
+
+def ssa_packets(packets):
+    out = bytearray()
+    for pts, payload in packets:
+        out += struct.pack(">HH", pts, len(payload)) + payload
+    return bytes(out)
+
+
+def wave_bitmap_seed(media, codec, tag, config=b"", bit_rate=0, width=0, height=0,
+                     sample_rate=0, channels=0, frame_size=0, block_align=0, bit_depth=0):
+    """A codec context in the order wave_bitmap_fuzzer.cpp reads it."""
+    out = bytearray([media, 0]) + struct.pack(">I", codec)
+    out += (bytes([1]) + struct.pack(">I", tag)) if tag is not None else bytes([0, 0, 0])
+    out += bytes([0x80]) + struct.pack(">I", bit_rate)
+    out += struct.pack(">I", 0)  # coding_flags
+    for value in (width, height, sample_rate, channels, 0, frame_size, block_align, bit_depth):
+        out += bytes([0x80]) + struct.pack(">I", value & 0xFFFFFFFF)
+    out += bytes([0])  # not QuickTime
+    return bytes(out) + config
+
+
+SEEDS = {
+    "utf8_to_utfstring": {
+        "ascii": b"plain text",
+        "mixed": "Gr\u00fc\u00dfe \u20ac \U0001F600".encode(),
+        "invalid": b"a\xffb\xc3\x28\xe2\x82\xed\xa0\x80\xf8\x88\x80\x80\x80z",
+        "zero-inside": b"before\x00after",
+    },
+    "xiph_private": {
+        "vorbis-laced": b"\x01" + VORBIS_CONFIG,
+        "vorbis-prefixed": b"\x01" + VORBIS_PREFIXED,
+        "theora-laced": b"\x00" + xiph_laced([b"\x80theora" + bytes(35), b"\x81theora", b"\x82theora" + bytes(300)]),
+    },
+    "avc_config": {
+        "annex-b": ANNEX_B_CONFIG,
+        "annex-b-3-byte": b"\x00\x00\x01" + SPS + b"\x00\x00\x01" + PPS + b"\x00\x00",
+        "record": bytes([1, 0x42, 0xC0, 0x1E, 0xFF, 0xE1, 0, len(SPS)]) + SPS + bytes([1, 0, len(PPS)]) + PPS,
+        "no-pps": b"\x00\x00\x00\x01" + SPS,
+    },
+    "flac_private": {
+        "stream-head": FLAC_HEAD,
+        "streaminfo": STREAMINFO,
+        "short": b"fLaC" + bytes(31),
+    },
+    "wave_bitmap": {
+        "ima-adpcm": wave_bitmap_seed(AUDIO, ADPCM_IMA_WAV, None, sample_rate=44100, channels=2,
+                                      block_align=2048, frame_size=4089),
+        "pcm-config": wave_bitmap_seed(AUDIO, PCM_S16LE, 1, b"\x01\x02\x03", sample_rate=8000,
+                                       channels=1, bit_rate=128000),
+        "h263": wave_bitmap_seed(VIDEO, H263, None, b"\x00\x01", width=176, height=144,
+                                 bit_depth=12),
+    },
+    "ssa_packet": {
+        "two-packets": ssa_packets([(1000, SSA_LINES), (2500, b"Dialogue: 0,0:00:03.00,0:00:04.00,,,0,0,0,,x")]),
+        "no-dialogue": ssa_packets([(0, b"just text without commas\n\n")]),
+    },
+    "dvd_subtitle_duration": {
+        "shown-1137ms": dvd_unit(),
+        "long-offsets": bytes([0, 0, 0, 20, 0, 0, 0, 10]) + bytes([0, 0, 0, 0, 0, 10, 1, 2, 0xFF]) + bytes(4),
+    },
+    "plugin": {
+        "every-kind-of-stream": every_kind_of_stream(),
+        "webm-pair": webm_pair(),
+        "tagged-audio-and-video": tagged_audio_and_video(),
+        "failing-output": failing_output(),
+        "refused-header": refused_header(),
+    },
+}
+
+
+def main():
+    for target, seeds in SEEDS.items():
+        folder = os.path.join(HERE, "corpus", target)
+        os.makedirs(folder, exist_ok=True)
+        for name, data in seeds.items():
+            with open(os.path.join(folder, name), "wb") as seed:
+                seed.write(data)
+
+
+if __name__ == "__main__":
+    main()

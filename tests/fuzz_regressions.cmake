@@ -1,0 +1,16 @@
+# Every fuzz target built without libFuzzer and run over its seed corpus and
+# over the inputs that once made it fail (fuzz/regressions/<target>/).
+include(${CMAKE_SOURCE_DIR}/fuzz/fuzz_targets.cmake)
+foreach(name ${MATROSKAENC_FUZZ_TARGETS})
+  if(NOT TARGET ${name}_replay)
+    matroskaenc_add_fuzz_replay(${name} matroskaenc_test_support)
+  endif()
+  set(inputs "")
+  foreach(folder corpus regressions)
+    if(EXISTS ${MATROSKAENC_FUZZ_DIR}/${folder}/${name})
+      list(APPEND inputs ${MATROSKAENC_FUZZ_DIR}/${folder}/${name})
+    endif()
+  endforeach()
+  add_test(NAME fuzz_replay.${name} COMMAND ${name}_replay ${inputs})
+  set_tests_properties(fuzz_replay.${name} PROPERTIES TIMEOUT 300)
+endforeach()
