@@ -44,7 +44,8 @@ uint16_t block_alignment(const HostCodecContext &codec, int32_t bits)
         return kG726BlockAlign;
     if (codec.block_align != 0)
         return static_cast<uint16_t>(codec.block_align);
-    return static_cast<uint16_t>((codec.channels * bits) >> kBitsPerByteShift);
+    // In 64 bits: any channel count times the bits must not overflow.
+    return static_cast<uint16_t>((int64_t{codec.channels} * bits) >> kBitsPerByteShift);
 }
 
 // Codecs whose extra bytes are the samples per block, not the configuration.
