@@ -28,9 +28,12 @@ int32_t write_header(HostFormatContext *context)
     CMkvMuxContext **slot = slot_of(context);
     if (slot == nullptr)
         return kStatusFailed;
-    *slot = new (std::nothrow) CMkvMuxContext(context);
-    if (*slot == nullptr)
-        return kStatusFailed;
+    *slot = nullptr;
+    // A context that cannot be created is a failure like any other: reported
+    // once, the slot left empty.
+    const int32_t created = with_handlers([&] { *slot = new CMkvMuxContext(context); });
+    if (created != 0)
+        return created;
     return (*slot)->WriteHeader();
 }
 
