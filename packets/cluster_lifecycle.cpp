@@ -6,6 +6,7 @@
 
 #include "packets/block_blob.h"
 #include "packets/cues.h"
+#include "packets/incomplete_elements.h"
 #include "plugin/byte_io_callback.h"
 #include "plugin/matroskaenc.h"
 
@@ -21,12 +22,25 @@ constexpr int64_t kClusterTimecodeScale = 1;
 void CMkvMuxContext::open_next_cluster()
 {
     if (cluster != nullptr) {
-        cluster->Render(*io, *cues, false);
-        if (cluster_seek_head != nullptr)
-            cluster_seek_head->IndexThis(*cluster, *segment);
-        if (first_cluster_pending) {
-            seek_head->IndexThis(*cluster, *segment);
-            first_cluster_pending = false;
+        try {
+            cluster->Render(*io, *cues, false);
+            if (cluster_seek_head != nullptr)
+                cluster_seek_head->IndexThis(*cluster, *segment);
+            if (first_cluster_pending) {
+                seek_head->IndexThis(*cluster, *segment);
+                first_cluster_pending = false;
+            }
+        } catch (...) {
+            // A cluster that could not be written and indexed is dropped:
+            // the packets that follow find no open cluster instead of one
+            // that is half rendered. A cue point or seek entry the failure
+            // left half filled in goes too, or the trailer could not render.
+            release_cluster();
+            drop_incomplete_children(*cues);
+            drop_incomplete_children(*seek_head);
+            if (cluster_seek_head != nullptr)
+                drop_incomplete_children(*cluster_seek_head);
+            throw;
         }
         release_rendered_cluster();
     }
