@@ -1,0 +1,1017 @@
+// Robustness under faults and misuse: every allocation of a representative
+// mux made to fail in turn, the byte output failing from every write on,
+// hosts that call the callbacks out of order, and eight outputs muxed at
+// once from eight threads.
+//
+// This binary replaces the global operator new and delete so that the n-th
+// allocation on a thread can be made to fail and live allocations can be
+// counted (the plug-in, libebml, libmatroska and the stand-in host all
+// allocate through them).
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <initializer_list>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <execinfo.h>
+#include <link.h>
+
+#include <gtest/gtest.h>
+
+#include <matroska/KaxBlock.h>
+#include <matroska/KaxChapters.h>
+#include <matroska/KaxCluster.h>
+#include <matroska/KaxInfo.h>
+#include <matroska/KaxSegment.h>
+#include <matroska/KaxSemantic.h>
+
+#include "host/stand_in_host.h"
+#include "matroskaenc/host_constants.h"
+#include "plugin/matroskaenc.h"
+#include "tests/support/ebml_reader.h"
+#include "tests/support/mux_harness.h"
+
+// ---------------------------------------------------------------------------
+// Allocation hook
+//
+// Every block carries a header in front of it. While a thread tracks, its
+// blocks are linked into a list of live tracked blocks, each marked with
+// whether libebml or libmatroska asked for it: what is still on the list
+// after a mux is what the mux leaked, and who allocated it.
+// ---------------------------------------------------------------------------
+namespace {
+
+struct alignas(std::max_align_t) CBlockHeader {
+    CBlockHeader *next;
+    CBlockHeader *previous;
+    void *base; // what malloc or aligned_alloc returned
+    bool tracked;
+    bool by_library;
+};
+constexpr std::size_t kHeaderSize = sizeof(CBlockHeader);
+
+// Armed on one thread at a time: allocations are counted from 1, and the
+// one numbered t_fail_at (if any) fails.
+thread_local bool t_armed = false;
+thread_local bool t_tracking = false;
+thread_local int64_t t_counted = 0;
+thread_local int64_t t_fail_at = 0;
+thread_local bool t_failed = false;
+thread_local bool t_failed_in_library = false;
+
+std::mutex g_tracked_mutex;
+CBlockHeader g_tracked{&g_tracked, &g_tracked, nullptr, false, false};
+
+// Code ranges of the libraries, found once.
+struct CCodeRange {
+    uintptr_t begin;
+    uintptr_t end;
+    bool library; // libebml or libmatroska; otherwise the C++ runtime
+};
+constexpr int kMostCodeRanges = 32;
+struct CCodeRanges {
+    CCodeRange ranges[kMostCodeRanges];
+    int count;
+};
+
+int add_code_ranges(dl_phdr_info *info, size_t, void *data)
+{
+    auto &found = *static_cast<CCodeRanges *>(data);
+    const char *name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+    const bool library =
+        std::strstr(name, "libebml") != nullptr || std::strstr(name, "libmatroska.so") != nullptr;
+    if (!library && std::strstr(name, "libstdc++") == nullptr)
+        return 0;
+    for (int i = 0; i < info->dlpi_phnum && found.count < kMostCodeRanges; ++i) {
+        const ElfW(Phdr) &segment = info->dlpi_phdr[i];
+        if (segment.p_type != PT_LOAD || (segment.p_flags & PF_X) == 0)
+            continue;
+        const uintptr_t begin = info->dlpi_addr + segment.p_vaddr;
+        found.ranges[found.count++] = {begin, begin + segment.p_memsz, library};
+    }
+    return 0;
+}
+
+const CCodeRanges &code_ranges()
+{
+    static const CCodeRanges ranges = [] {
+        CCodeRanges found{};
+        dl_iterate_phdr(add_code_ranges, &found);
+        return found;
+    }();
+    return ranges;
+}
+
+enum class CCodeOwner { library, runtime, other };
+
+CCodeOwner owner_of(const void *address)
+{
+    const auto value = reinterpret_cast<uintptr_t>(address);
+    const CCodeRanges &ranges = code_ranges();
+    for (int i = 0; i < ranges.count; ++i) {
+        if (value >= ranges.ranges[i].begin && value < ranges.ranges[i].end)
+            return ranges.ranges[i].library ? CCodeOwner::library : CCodeOwner::runtime;
+    }
+    return CCodeOwner::other;
+}
+
+constexpr int kFramesInspected = 32;
+
+// True when libebml or libmatroska asked for the allocation, directly or
+// through the C++ runtime's strings and containers; `caller` is the return
+// address of the operator new that was called.
+bool requested_by_library(void *caller)
+{
+    const CCodeOwner direct = owner_of(caller);
+    if (direct != CCodeOwner::runtime)
+        return direct == CCodeOwner::library;
+    void *frames[kFramesInspected];
+    const int count = backtrace(frames, kFramesInspected);
+    int frame = 0;
+    while (frame < count && frames[frame] != caller)
+        ++frame;
+    for (; frame < count; ++frame) {
+        const CCodeOwner owner = owner_of(frames[frame]);
+        if (owner != CCodeOwner::runtime)
+            return owner == CCodeOwner::library;
+    }
+    return false;
+}
+
+bool injected_failure(void *caller)
+{
+    if (!t_armed)
+        return false;
+    ++t_counted;
+    if (t_counted != t_fail_at)
+        return false;
+    t_failed = true;
+    t_failed_in_library = requested_by_library(caller);
+    return true;
+}
+
+void *finish_block(void *base, std::size_t header_room, void *caller) noexcept
+{
+    if (base == nullptr)
+        return nullptr;
+    auto *user = static_cast<unsigned char *>(base) + header_room;
+    auto *header = reinterpret_cast<CBlockHeader *>(user - kHeaderSize);
+    header->base = base;
+    header->tracked = t_tracking;
+    header->by_library = false;
+    if (t_tracking) {
+        header->by_library = requested_by_library(caller);
+        std::lock_guard<std::mutex> lock(g_tracked_mutex);
+        header->next = g_tracked.next;
+        header->previous = &g_tracked;
+        g_tracked.next->previous = header;
+        g_tracked.next = header;
+    }
+    return user;
+}
+
+void *allocate(std::size_t size, void *caller) noexcept
+{
+    return finish_block(std::malloc(kHeaderSize + size), kHeaderSize, caller);
+}
+
+void *allocate_aligned(std::size_t size, std::align_val_t align, void *caller) noexcept
+{
+    const std::size_t alignment = std::max(static_cast<std::size_t>(align), kHeaderSize);
+    const std::size_t total = (alignment + size + alignment - 1) / alignment * alignment;
+    return finish_block(std::aligned_alloc(alignment, total), alignment, caller);
+}
+
+void release(void *block) noexcept
+{
+    if (block == nullptr)
+        return;
+    auto *header =
+        reinterpret_cast<CBlockHeader *>(static_cast<unsigned char *>(block) - kHeaderSize);
+    if (header->tracked) {
+        std::lock_guard<std::mutex> lock(g_tracked_mutex);
+        header->previous->next = header->next;
+        header->next->previous = header->previous;
+    }
+    std::free(header->base);
+}
+
+void *throwing_new(std::size_t size, void *caller)
+{
+    if (injected_failure(caller))
+        throw std::bad_alloc();
+    void *block = allocate(size, caller);
+    if (block == nullptr)
+        throw std::bad_alloc();
+    return block;
+}
+
+void *throwing_aligned_new(std::size_t size, std::align_val_t align, void *caller)
+{
+    if (injected_failure(caller))
+        throw std::bad_alloc();
+    void *block = allocate_aligned(size, align, caller);
+    if (block == nullptr)
+        throw std::bad_alloc();
+    return block;
+}
+
+} // namespace
+
+// LeakSanitizer, in a sanitizer build: what libebml and libmatroska lose
+// when an allocation fails inside their constructors is theirs (the test
+// tells those blocks apart); the plug-in's own leaks stay reported.
+extern "C" __attribute__((visibility("default"), used)) const char *__lsan_default_suppressions()
+{
+    return "leak:libebml.so\nleak:libmatroska.so\n";
+}
+
+#define MATROSKAENC_CALLER __builtin_return_address(0)
+
+void *operator new(std::size_t size)
+{
+    return throwing_new(size, MATROSKAENC_CALLER);
+}
+void *operator new[](std::size_t size)
+{
+    return throwing_new(size, MATROSKAENC_CALLER);
+}
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept
+{
+    return injected_failure(MATROSKAENC_CALLER) ? nullptr : allocate(size, MATROSKAENC_CALLER);
+}
+void *operator new[](std::size_t size, const std::nothrow_t &) noexcept
+{
+    return injected_failure(MATROSKAENC_CALLER) ? nullptr : allocate(size, MATROSKAENC_CALLER);
+}
+void *operator new(std::size_t size, std::align_val_t align)
+{
+    return throwing_aligned_new(size, align, MATROSKAENC_CALLER);
+}
+void *operator new[](std::size_t size, std::align_val_t align)
+{
+    return throwing_aligned_new(size, align, MATROSKAENC_CALLER);
+}
+void *operator new(std::size_t size, std::align_val_t align, const std::nothrow_t &) noexcept
+{
+    return injected_failure(MATROSKAENC_CALLER) ? nullptr
+                                                : allocate_aligned(size, align, MATROSKAENC_CALLER);
+}
+void *operator new[](std::size_t size, std::align_val_t align, const std::nothrow_t &) noexcept
+{
+    return injected_failure(MATROSKAENC_CALLER) ? nullptr
+                                                : allocate_aligned(size, align, MATROSKAENC_CALLER);
+}
+void operator delete(void *block) noexcept
+{
+    release(block);
+}
+void operator delete[](void *block) noexcept
+{
+    release(block);
+}
+void operator delete(void *block, std::size_t) noexcept
+{
+    release(block);
+}
+void operator delete[](void *block, std::size_t) noexcept
+{
+    release(block);
+}
+void operator delete(void *block, const std::nothrow_t &) noexcept
+{
+    release(block);
+}
+void operator delete[](void *block, const std::nothrow_t &) noexcept
+{
+    release(block);
+}
+void operator delete(void *block, std::align_val_t) noexcept
+{
+    release(block);
+}
+void operator delete[](void *block, std::align_val_t) noexcept
+{
+    release(block);
+}
+void operator delete(void *block, std::size_t, std::align_val_t) noexcept
+{
+    release(block);
+}
+void operator delete[](void *block, std::size_t, std::align_val_t) noexcept
+{
+    release(block);
+}
+void operator delete(void *block, std::align_val_t, const std::nothrow_t &) noexcept
+{
+    release(block);
+}
+void operator delete[](void *block, std::align_val_t, const std::nothrow_t &) noexcept
+{
+    release(block);
+}
+
+namespace {
+
+// What a tracked stretch left allocated.
+struct CLeaks {
+    int64_t by_library = 0; // blocks libebml or libmatroska asked for
+    int64_t other = 0;      // blocks the plug-in, the host or the test asked for
+};
+
+// Tracks the allocations of this thread while it lives; leaks() lists the
+// tracked blocks still allocated and stops tracking them.
+class CLeakTracker {
+  public:
+    CLeakTracker() { t_tracking = true; }
+    ~CLeakTracker() { stop(); }
+    CLeakTracker(const CLeakTracker &) = delete;
+    CLeakTracker &operator=(const CLeakTracker &) = delete;
+
+    void stop() { t_tracking = false; }
+
+    static CLeaks leaks()
+    {
+        CLeaks found;
+        std::lock_guard<std::mutex> lock(g_tracked_mutex);
+        for (CBlockHeader *block = g_tracked.next; block != &g_tracked;) {
+            CBlockHeader *next = block->next;
+            ++(block->by_library ? found.by_library : found.other);
+            block->tracked = false;
+            block = next;
+        }
+        g_tracked.next = g_tracked.previous = &g_tracked;
+        return found;
+    }
+};
+
+// Makes allocation number `fail_at` of this thread fail while it is alive
+// and armed (0: none fails, only counting).
+class CAllocationFault {
+  public:
+    explicit CAllocationFault(int64_t fail_at)
+    {
+        t_counted = 0;
+        t_fail_at = fail_at;
+        t_failed = false;
+        t_failed_in_library = false;
+    }
+    ~CAllocationFault()
+    {
+        t_armed = false;
+        t_fail_at = 0;
+    }
+    CAllocationFault(const CAllocationFault &) = delete;
+    CAllocationFault &operator=(const CAllocationFault &) = delete;
+
+    void arm() { t_armed = true; }
+    void disarm() { t_armed = false; }
+    bool failed() const { return t_failed; }
+    // The failed allocation was asked for inside libebml or libmatroska.
+    bool failed_in_library() const { return t_failed_in_library; }
+    int64_t counted() const { return t_counted; }
+};
+
+// ---------------------------------------------------------------------------
+// The representative mux: every media type, chapters, several clusters
+// ---------------------------------------------------------------------------
+
+const std::vector<uint8_t> kSps = {0x67, 0x42, 0xC0, 0x1E, 0xD9, 0x00, 0xA0, 0x47, 0xFE, 0xC8};
+const std::vector<uint8_t> kPps = {0x68, 0xCE, 0x38, 0x80};
+
+std::vector<uint8_t> annex_b(std::initializer_list<std::vector<uint8_t>> units)
+{
+    std::vector<uint8_t> bytes;
+    for (const auto &unit : units) {
+        bytes.insert(bytes.end(), {0, 0, 0, 1});
+        bytes.insert(bytes.end(), unit.begin(), unit.end());
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> vorbis_config()
+{
+    const std::vector<uint8_t> id(30, 0x01), comment(12, 0x03), setup(300, 0x05);
+    std::vector<uint8_t> config = {2, static_cast<uint8_t>(id.size()),
+                                   static_cast<uint8_t>(comment.size())};
+    for (const auto *header : {&id, &comment, &setup})
+        config.insert(config.end(), header->begin(), header->end());
+    return config;
+}
+
+// A subpicture unit with a visible area, shown from date 0 to date 100.
+std::vector<uint8_t> dvd_unit()
+{
+    return {0x00, 0x20, 0x00, 0x08, 0x11, 0x22, 0x33, 0x44, 0x00, 0x00, 0x00,
+            0x1A, 0x01, 0x05, 0x00, 0x02, 0xCF, 0x00, 0x01, 0xDF, 0x06, 0x00,
+            0x04, 0x00, 0x06, 0xFF, 0x00, 0x64, 0x00, 0x1A, 0x02, 0xFF};
+}
+
+std::vector<uint8_t> text(const std::string &value)
+{
+    return std::vector<uint8_t>(value.begin(), value.end());
+}
+
+struct CMuxScript {
+    const char *name;
+    bool webm;
+    std::vector<harness::PacketSpec> packets;
+};
+
+harness::PacketSpec packet(int32_t stream, int64_t pts, std::vector<uint8_t> data,
+                           uint32_t flags = 0, int32_t duration = 0, int64_t subtitle_duration = 0)
+{
+    harness::PacketSpec spec;
+    spec.stream = stream;
+    spec.pts = pts;
+    spec.data = std::move(data);
+    spec.flags = flags;
+    spec.duration = duration;
+    spec.subtitle_duration = subtitle_duration;
+    return spec;
+}
+
+constexpr int64_t kVideoStepMs = 500;
+constexpr int kVideoPackets = 32; // 16 s: clusters at 0, 5500 and 11000
+constexpr int kKeyFrameEvery = 4;
+
+// Streams 0 H.264 (Annex-B), 1 Vorbis, 2 AAC, 3 text, 4 SSA/ASS, 5 DVD;
+// WebM: 0 VP8, 1 Vorbis.
+void add_streams(harness::Output &out, bool webm)
+{
+    if (webm) {
+        out.add_video(HOST_CODEC_VP8, 320, 240);
+        HostStream &vorbis = out.add_audio(HOST_CODEC_VORBIS, 48000, 2);
+        out.set_config(vorbis, vorbis_config());
+        return;
+    }
+    HostStream &video = out.add_video(HOST_CODEC_H264, 640, 360);
+    out.set_config(video, annex_b({kSps, kPps}));
+    out.set_metadata(video, "language", "eng");
+    out.set_metadata(video, "description", "camera");
+    video.pixel_aspect_num = 4;
+    video.pixel_aspect_den = 3;
+    HostStream &vorbis = out.add_audio(HOST_CODEC_VORBIS, 48000, 2);
+    out.set_config(vorbis, vorbis_config());
+    HostStream &aac = out.add_audio(HOST_CODEC_AAC, 24000, 2);
+    out.set_config(aac, {0x13, 0x10, 0x56, 0xE5, 0x98});
+    HostStream &subtitles = out.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_TEXT);
+    out.set_metadata(subtitles, "language", "ger");
+    out.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_SSA);
+    out.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_DVD_SUBTITLE);
+    out.add_chapter(0, 1, 1000, 0, "Anfang");
+    out.add_chapter(1, 1, 1000, 6000, "Mitte");
+}
+
+CMuxScript representative_script(bool webm)
+{
+    CMuxScript script{webm ? "webm" : "matroska", webm, {}};
+    for (int i = 0; i < kVideoPackets; ++i) {
+        const int64_t pts = i * kVideoStepMs;
+        const bool key = i % kKeyFrameEvery == 0;
+        std::vector<uint8_t> frame(200 + i, static_cast<uint8_t>(i));
+        if (!webm)
+            frame = annex_b({{static_cast<uint8_t>(key ? 0x65 : 0x41), 0x88, 0x84, 0x21},
+                             std::vector<uint8_t>(100 + i, 0x5A)});
+        script.packets.push_back(packet(0, pts, frame, key ? HOST_PACKET_FLAG_KEY : 0,
+                                        static_cast<int32_t>(kVideoStepMs)));
+        script.packets.push_back(packet(1, pts + 20, std::vector<uint8_t>(64, 0x33), 0, 20));
+        if (!webm)
+            script.packets.push_back(packet(2, pts + 30, std::vector<uint8_t>(48, 0x44), 0, 21));
+    }
+    if (!webm) {
+        script.packets.push_back(packet(3, 1000, text("Guten Tag"), 0, 0, 1500));
+        script.packets.push_back(
+            packet(4, 3000,
+                   text("Dialogue: 0,0:00:03.00,0:00:04.50,Default,,0,0,0,,Hallo\r\n"
+                        "Dialogue: 1,0:00:03.00,0:00:05.00,Default,,0,0,0,,Welt")));
+        script.packets.push_back(packet(5, 9000, dvd_unit()));
+        script.packets.push_back(packet(3, 12000, text("Auf Wiedersehen"), 0, 0, 2000));
+    }
+    return script;
+}
+
+// Muxes both scripts once untracked, so that state the libraries, the host
+// and the test framework build on first use (and keep) is not taken for a
+// leak.
+void warm_up()
+{
+    static const bool done = [] {
+        SCOPED_TRACE("warm-up");
+        SCOPED_TRACE("nested traces");
+        for (bool webm : {false, true}) {
+            const CMuxScript script = representative_script(webm);
+            harness::Output out(webm ? harness::webm() : harness::matroska());
+            add_streams(out, webm);
+            out.header();
+            for (const harness::PacketSpec &spec : script.packets)
+                out.packet(spec);
+            out.trailer();
+        }
+        return true;
+    }();
+    (void)done;
+}
+
+// Blocks of every cluster of a file, counted.
+size_t block_count(const readback::File &file)
+{
+    using namespace libmatroska;
+    size_t count = 0;
+    const readback::Element *segment = file.segment();
+    if (segment == nullptr)
+        return 0;
+    for (const readback::Element *cluster : segment->children_with(readback::id_of<KaxCluster>())) {
+        count += cluster->children_with(readback::id_of<KaxSimpleBlock>()).size();
+        count += cluster->children_with(readback::id_of<KaxBlockGroup>()).size();
+    }
+    return count;
+}
+
+size_t cluster_count(const readback::File &file)
+{
+    const readback::Element *segment = file.segment();
+    return segment == nullptr
+               ? 0
+               : segment->children_with(readback::id_of<libmatroska::KaxCluster>()).size();
+}
+
+// One callback's result and what the sink received during it.
+struct CCallResult {
+    int32_t status = 0;
+    int32_t reports = 0;
+    int32_t code = 0;
+    bool escaped = false; // an exception left the callback
+};
+
+template <typename Call> CCallResult observed(Call &&call)
+{
+    CCallResult result;
+    harness::reset_sink();
+    try {
+        result.status = call();
+    } catch (...) {
+        result.escaped = true;
+    }
+    const harness::SinkState sink = harness::sink_state();
+    result.reports = sink.reports;
+    result.code = sink.code;
+    return result;
+}
+
+// What one mux of a script did, callback by callback.
+struct CMuxRun {
+    std::vector<CCallResult> calls; // header, packets..., trailer
+    bool context_created = false;   // the header left a muxer context in the slot
+    bool slot_empty_after_trailer = false;
+    bool all_time_bases_recorded = true;
+    int32_t output_error = 0;
+    std::vector<uint8_t> bytes;
+    bool fault_hit = false;        // the injected allocation failure happened
+    bool fault_in_library = false; // inside libebml or libmatroska
+    size_t fault_call = 0;         // in this call
+    int64_t allocations = 0;       // allocations counted while armed
+    CLeaks leaks;                  // blocks the mux left allocated
+};
+
+// Muxes the script, arming `fault` only around the callbacks so that the
+// harness's own allocations never fail.
+CMuxRun run_script(const CMuxScript &script, CAllocationFault &fault, int64_t fail_writes_after = 0)
+{
+    CMuxRun run;
+    run.calls.reserve(script.packets.size() + 2);
+    CLeakTracker tracker;
+    {
+        harness::Output out(script.webm ? harness::webm() : harness::matroska());
+        add_streams(out, script.webm);
+        if (fail_writes_after > 0)
+            host_output_fail_writes_after(out.output(), fail_writes_after);
+
+        auto armed_call = [&](auto &&call) {
+            fault.arm();
+            const bool failed_before = fault.failed();
+            CCallResult result = observed(call);
+            fault.disarm();
+            if (!failed_before && fault.failed()) {
+                run.fault_hit = true;
+                run.fault_in_library = fault.failed_in_library();
+                run.fault_call = run.calls.size();
+            }
+            run.calls.push_back(result);
+        };
+        armed_call([&] { return out.header(); });
+        run.context_created = out.slot_value() != nullptr;
+        for (size_t i = 0; i < out.context().stream_count; ++i) {
+            if (host_stream_time_base(out.context().streams[i], nullptr, nullptr, nullptr) == 0)
+                run.all_time_bases_recorded = false;
+        }
+        for (const harness::PacketSpec &spec : script.packets)
+            armed_call([&] { return out.packet(spec); });
+        armed_call([&] { return out.trailer(); });
+        run.slot_empty_after_trailer = out.slot_value() == nullptr;
+        run.output_error = host_output_error(out.output());
+        tracker.stop();
+        run.bytes = out.bytes();
+    }
+    run.leaks = CLeakTracker::leaks();
+    run.allocations = fault.counted();
+    return run;
+}
+
+void expect_sound_calls(const CMuxRun &run)
+{
+    for (size_t i = 0; i < run.calls.size(); ++i) {
+        const CCallResult &call = run.calls[i];
+        SCOPED_TRACE("callback " + std::to_string(i));
+        EXPECT_FALSE(call.escaped) << "an exception left the callback";
+        EXPECT_TRUE(call.status == 0 || call.status == -1) << call.status;
+        EXPECT_LE(call.reports, 1) << "a failure was reported more than once";
+        if (i > 0 && !run.context_created) {
+            // Without a context the callbacks find the slot empty.
+            EXPECT_EQ(call.status, -1);
+        } else if (call.status == -1) {
+            EXPECT_EQ(call.reports, 1) << "a failure was not reported";
+            EXPECT_NE(call.code, 0);
+        }
+    }
+    EXPECT_TRUE(run.slot_empty_after_trailer) << "write_trailer kept the muxer context";
+}
+
+class AllocationFailure : public testing::TestWithParam<bool> {};
+
+// Allocation n of the mux fails, for n = 1, 2, ... until a mux needs fewer.
+TEST_P(AllocationFailure, EveryAllocationPointFailsCleanly)
+{
+    const CMuxScript script = representative_script(GetParam());
+    warm_up();
+    CMuxRun reference;
+    {
+        CAllocationFault none(0);
+        reference = run_script(script, none);
+    }
+    const readback::File reference_file = readback::parse(reference.bytes);
+    ASSERT_TRUE(reference_file.complete) << reference_file.problem;
+    const size_t reference_blocks = block_count(reference_file);
+    ASSERT_GE(cluster_count(reference_file), 3u);
+
+    int64_t points = 0;
+    int64_t library_leak_points = 0;
+    for (int64_t n = 1;; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
+        CAllocationFault fault(n);
+        const CMuxRun run = run_script(script, fault);
+        // libebml's masters and Unicode strings are not exception-safe: a
+        // failure inside their constructors loses the blocks they had built.
+        // Nothing the plug-in, the host or the test allocated may leak, and
+        // the libraries leak only where the failure hit them.
+        EXPECT_EQ(run.leaks.other, 0) << "the mux leaked";
+        if (!run.fault_in_library) {
+            EXPECT_EQ(run.leaks.by_library, 0) << "the mux leaked library elements";
+        }
+        if (!run.fault_hit)
+            break;
+        ++points;
+        if (run.leaks.by_library > 0)
+            ++library_leak_points;
+        expect_sound_calls(run);
+
+        // The failure was reported where it happened, unless the host's own
+        // services took it (its time-base table or its byte output).
+        const CCallResult &failed_call = run.calls[run.fault_call];
+        EXPECT_TRUE(failed_call.reports == 1 || run.output_error == ENOMEM ||
+                    !run.all_time_bases_recorded)
+            << "the failure in callback " << run.fault_call << " went unreported";
+
+        const bool all_succeeded =
+            std::all_of(run.calls.begin(), run.calls.end(), [](const CCallResult &call) {
+                return call.status == 0 && call.reports == 0;
+            });
+        if (all_succeeded && run.output_error == 0) {
+            const readback::File file = readback::parse(run.bytes);
+            EXPECT_TRUE(file.complete) << file.problem;
+            EXPECT_EQ(block_count(file), reference_blocks) << "a block was lost";
+        }
+        if (run.calls.front().status == 0 && run.calls.back().status == 0 &&
+            run.output_error == 0) {
+            EXPECT_TRUE(readback::parse(run.bytes).complete);
+        }
+        if (HasFailure())
+            break; // the first failing point says enough
+    }
+    std::printf("[ figures  ] %s: %lld allocation points injected, %lld of them inside "
+                "libebml/libmatroska leaking there\n",
+                script.name, static_cast<long long>(points),
+                static_cast<long long>(library_leak_points));
+    EXPECT_GT(points, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, AllocationFailure, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool> &row) {
+                             return row.param ? "Webm" : "Matroska";
+                         });
+
+// ---------------------------------------------------------------------------
+// Host faults: the byte output fails from its n-th write on
+// ---------------------------------------------------------------------------
+
+class WriteFailure : public testing::TestWithParam<bool> {};
+
+// The plug-in cannot see a failing write (the host records it); whatever
+// the output does, the callbacks stay sound and nothing leaks.
+TEST_P(WriteFailure, EveryWritePointFailsCleanly)
+{
+    const CMuxScript script = representative_script(GetParam());
+    warm_up();
+    int64_t points = 0;
+    for (int64_t n = 1;; ++n) {
+        SCOPED_TRACE("writes fail from write " + std::to_string(n) + " on");
+        CAllocationFault none(0);
+        const CMuxRun run = run_script(script, none, n);
+        EXPECT_EQ(run.leaks.other + run.leaks.by_library, 0) << "the mux leaked";
+        if (run.output_error == 0)
+            break; // the mux wrote fewer times
+        ++points;
+        EXPECT_EQ(run.output_error, EIO);
+        expect_sound_calls(run);
+        // What reached the output before the failure is an interrupted file;
+        // reading it must not crash.
+        const readback::File file = readback::parse(run.bytes);
+        if (n > 1) {
+            EXPECT_NE(file.ebml_head(), nullptr);
+        }
+        if (HasFailure())
+            break;
+    }
+    std::printf("[ figures  ] %s: %lld write-failure points tried\n", script.name,
+                static_cast<long long>(points));
+    EXPECT_GT(points, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, WriteFailure, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool> &row) {
+                             return row.param ? "Webm" : "Matroska";
+                         });
+
+// ---------------------------------------------------------------------------
+// Host misuse: callbacks out of order
+// ---------------------------------------------------------------------------
+
+enum class CStep { header, packet, null_packet, trailer };
+
+struct CExpectedCall {
+    CStep step;
+    int32_t status;
+    int32_t reports; // reports into the sink during the call
+    bool writes;     // the output may grow
+};
+
+struct CMisuseRow {
+    const char *name;
+    bool webm;
+    uint32_t video_codec;
+    std::vector<CExpectedCall> calls;
+};
+
+class HostMisuse : public testing::TestWithParam<CMisuseRow> {};
+
+TEST_P(HostMisuse, CallsOutOfOrderFailWithoutHarm)
+{
+    const CMisuseRow &row = GetParam();
+    warm_up();
+    CLeakTracker tracker;
+    {
+        harness::Output out(row.webm ? harness::webm() : harness::matroska());
+        out.add_video(row.video_codec);
+        const harness::PacketSpec frame =
+            packet(0, 0, std::vector<uint8_t>(32, 7), HOST_PACKET_FLAG_KEY, 40);
+        int32_t last_trailer = -1;
+        for (size_t i = 0; i < row.calls.size(); ++i) {
+            const CExpectedCall &expected = row.calls[i];
+            SCOPED_TRACE("call " + std::to_string(i));
+            const int64_t size_before = host_output_size(out.output());
+            const CCallResult call = observed([&]() -> int32_t {
+                switch (expected.step) {
+                case CStep::header:
+                    return out.header();
+                case CStep::packet:
+                    return out.packet(frame);
+                case CStep::null_packet:
+                    return out.descriptor()->write_packet(&out.context(), nullptr);
+                case CStep::trailer:
+                    break;
+                }
+                return last_trailer = out.trailer();
+            });
+            EXPECT_FALSE(call.escaped);
+            EXPECT_EQ(call.status, expected.status);
+            EXPECT_EQ(call.reports, expected.reports);
+            if (!expected.writes) {
+                EXPECT_EQ(host_output_size(out.output()), size_before) << "the call wrote";
+            }
+        }
+        EXPECT_EQ(out.slot_value(), nullptr);
+        if (last_trailer == 0) {
+            const readback::File file = readback::parse(out.bytes());
+            EXPECT_TRUE(file.complete) << file.problem;
+        }
+        tracker.stop();
+    }
+    const CLeaks leaks = CLeakTracker::leaks();
+    EXPECT_EQ(leaks.other + leaks.by_library, 0) << "the output leaked";
+}
+
+constexpr CStep kHeader = CStep::header;
+constexpr CStep kPacket = CStep::packet;
+constexpr CStep kNullPacket = CStep::null_packet;
+constexpr CStep kTrailer = CStep::trailer;
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, HostMisuse,
+    testing::Values(
+        // WebM refuses H.264: the header fails, and so does all that follows.
+        CMisuseRow{"PacketsAfterAFailedHeader",
+                   true,
+                   HOST_CODEC_H264,
+                   {{kHeader, -1, 1, true},
+                    {kPacket, -1, 1, false},
+                    {kPacket, -1, 1, false},
+                    {kTrailer, -1, 1, false},
+                    {kTrailer, -1, 0, false}}},
+        CMisuseRow{"TrailerTwice",
+                   false,
+                   HOST_CODEC_MPEG4,
+                   {{kHeader, 0, 0, true},
+                    {kPacket, 0, 0, true},
+                    {kTrailer, 0, 0, true},
+                    {kTrailer, -1, 0, false}}},
+        CMisuseRow{"PacketAfterTheTrailer",
+                   false,
+                   HOST_CODEC_MPEG4,
+                   {{kHeader, 0, 0, true}, {kTrailer, 0, 0, true}, {kPacket, -1, 0, false}}},
+        CMisuseRow{"PacketBeforeTheHeader",
+                   false,
+                   HOST_CODEC_MPEG4,
+                   {{kPacket, -1, 0, false},
+                    {kTrailer, -1, 0, false},
+                    {kHeader, 0, 0, true},
+                    {kPacket, 0, 0, true},
+                    {kTrailer, 0, 0, true}}},
+        CMisuseRow{"NoPacketRecord",
+                   false,
+                   HOST_CODEC_MPEG4,
+                   {{kHeader, 0, 0, true},
+                    {kNullPacket, -1, 1, false},
+                    {kPacket, 0, 0, true},
+                    {kTrailer, 0, 0, true}}}),
+    [](const testing::TestParamInfo<CMisuseRow> &row) { return std::string(row.param.name); });
+
+// A host that never calls write_trailer destroys the slot with the context
+// in it. All that stays allocated is what that context holds: releasing it
+// leaves nothing behind, and the bytes written so far read as a file cut
+// short.
+TEST(HostMisuse, AbandonedOutputHoldsNothingButItsContext)
+{
+    const CMuxScript script = representative_script(false);
+    warm_up();
+    CLeakTracker tracker;
+    CMkvMuxContext *abandoned = nullptr;
+    std::vector<uint8_t> written;
+    {
+        harness::Output out(harness::matroska());
+        add_streams(out, false);
+        ASSERT_EQ(out.header(), 0);
+        for (const harness::PacketSpec &spec : script.packets)
+            ASSERT_EQ(out.packet(spec), 0);
+        abandoned = static_cast<CMkvMuxContext *>(out.slot_value());
+        *static_cast<void **>(out.context().muxer_slot) = nullptr; // the host lets go
+        tracker.stop();
+        written = out.bytes();
+    }
+    ASSERT_NE(abandoned, nullptr);
+    delete abandoned;
+    const CLeaks leaks = CLeakTracker::leaks();
+    EXPECT_EQ(leaks.other + leaks.by_library, 0) << "more than the context was left behind";
+
+    const readback::File file = readback::parse(written);
+    ASSERT_TRUE(file.complete) << file.problem;
+    ASSERT_NE(file.segment(), nullptr);
+    EXPECT_TRUE(file.segment()->unknown_size);
+    EXPECT_GE(cluster_count(file), 2u) << "the clusters closed before the host stopped";
+}
+
+// ---------------------------------------------------------------------------
+// Concurrency: eight outputs muxed at once from eight threads
+// ---------------------------------------------------------------------------
+
+constexpr int kConcurrentOutputs = 8;
+constexpr int kConcurrencyAttempts = 3;
+
+struct CMuxedBytes {
+    std::vector<int32_t> statuses;
+    std::vector<uint8_t> bytes;
+};
+
+CMuxedBytes mux_alone(const CMuxScript &script)
+{
+    CMuxedBytes muxed;
+    harness::Output out(script.webm ? harness::webm() : harness::matroska());
+    add_streams(out, script.webm);
+    muxed.statuses.push_back(out.header());
+    for (const harness::PacketSpec &spec : script.packets)
+        muxed.statuses.push_back(out.packet(spec));
+    muxed.statuses.push_back(out.trailer());
+    muxed.bytes = out.bytes();
+    return muxed;
+}
+
+// The bytes with the values that come from the clock or the random source
+// zeroed: DateUTC, SegmentUID and EditionUID. `edition_uid_size` receives the
+// width of the EditionUID, which depends on its value.
+std::vector<uint8_t> without_clock_values(const std::vector<uint8_t> &bytes,
+                                          uint64_t &edition_uid_size)
+{
+    using namespace libmatroska;
+    std::vector<uint8_t> masked = bytes;
+    const readback::File file = readback::parse(bytes);
+    const readback::Element *segment = file.segment();
+    if (segment == nullptr)
+        return masked;
+    auto zero = [&](const readback::Element *element) {
+        if (element == nullptr)
+            return;
+        std::fill(masked.begin() + static_cast<std::ptrdiff_t>(element->data_start()),
+                  masked.begin() + static_cast<std::ptrdiff_t>(element->end()), 0);
+    };
+    const uint32_t info = readback::id_of<KaxInfo>();
+    zero(segment->find({info, readback::id_of<KaxDateUTC>()}));
+    zero(segment->find({info, readback::id_of<KaxSegmentUID>()}));
+    const readback::Element *edition_uid =
+        segment->find({readback::id_of<KaxChapters>(), readback::id_of<KaxEditionEntry>(),
+                       readback::id_of<KaxEditionUID>()});
+    edition_uid_size = edition_uid != nullptr ? edition_uid->data_size : 0;
+    zero(edition_uid);
+    return masked;
+}
+
+TEST(Concurrency, EightOutputsFromEightThreadsEqualOneMuxedAlone)
+{
+    const CMuxScript script = representative_script(false);
+    for (int attempt = 1; attempt <= kConcurrencyAttempts; ++attempt) {
+        const CMuxedBytes alone = mux_alone(script);
+        const readback::File alone_file = readback::parse(alone.bytes);
+        ASSERT_TRUE(alone_file.complete) << alone_file.problem;
+        ASSERT_NE(alone_file.segment()->find({readback::id_of<libmatroska::KaxChapters>()}),
+                  nullptr);
+
+        std::vector<CMuxedBytes> outputs(kConcurrentOutputs);
+        std::atomic<int> waiting{kConcurrentOutputs};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kConcurrentOutputs; ++i) {
+            threads.emplace_back([&, i] {
+                // All threads start muxing together.
+                waiting.fetch_sub(1);
+                while (waiting.load() > 0)
+                    std::this_thread::yield();
+                outputs[static_cast<size_t>(i)] = mux_alone(script);
+            });
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+
+        uint64_t alone_uid_size = 0;
+        const std::vector<uint8_t> expected = without_clock_values(alone.bytes, alone_uid_size);
+        bool uid_width_changed = false;
+        for (int i = 0; i < kConcurrentOutputs; ++i) {
+            SCOPED_TRACE("output " + std::to_string(i));
+            const CMuxedBytes &output = outputs[static_cast<size_t>(i)];
+            EXPECT_EQ(output.statuses, alone.statuses);
+            uint64_t uid_size = 0;
+            const std::vector<uint8_t> masked = without_clock_values(output.bytes, uid_size);
+            if (uid_size != alone_uid_size) {
+                // The clock moved on to a second whose EditionUID is wider
+                // or narrower: the layout differs, so try again.
+                uid_width_changed = true;
+                continue;
+            }
+            EXPECT_TRUE(masked == expected)
+                << "output " << i << " differs from the one muxed alone";
+        }
+        if (!uid_width_changed || HasFailure()) {
+            std::printf(
+                "[ figures  ] %d concurrent outputs, each equal to the output muxed alone\n",
+                kConcurrentOutputs);
+            return;
+        }
+    }
+    FAIL() << "the EditionUID changed width in every attempt";
+}
+
+} // namespace
