@@ -52,6 +52,32 @@ struct ConvertedPayload {
     ~ConvertedPayload() { host_free(bytes); }
 };
 
+// A frame holding its own copy of the payload right behind it, in one
+// allocation: the block that takes the frame over deletes it, and with it
+// the copy. (DataBuffer::Clone would make two allocations.)
+class CInlineFrame final : public DataBuffer {
+  public:
+    static CInlineFrame *copy_of(const uint8_t *payload, uint32_t size)
+    {
+        return new (size) CInlineFrame(payload, size);
+    }
+
+    static void *operator new(size_t object_size, uint32_t payload_size)
+    {
+        return ::operator new(object_size + payload_size);
+    }
+    static void operator delete(void *storage, uint32_t) { ::operator delete(storage); }
+    static void operator delete(void *storage) { ::operator delete(storage); }
+
+  private:
+    CInlineFrame(const uint8_t *payload, uint32_t size)
+        : DataBuffer(reinterpret_cast<binary *>(this) + sizeof(CInlineFrame), size, nullptr, false)
+    {
+        if (size > 0)
+            std::memcpy(Buffer(), payload, size);
+    }
+};
+
 // A private copy of the payload until a block takes it over.
 struct FrameReleaser {
     void operator()(DataBuffer *frame) const
@@ -70,15 +96,13 @@ void CMkvMuxContext::add_block(int32_t block_kind, const uint8_t *payload, uint3
 {
     const KaxTrackEntry &track = *track_entries[static_cast<size_t>(stream_index)];
     const uint64 timecode = static_cast<uint64>(timestamp);
-    // A view of the caller's bytes; only its copy goes into the block.
-    DataBuffer view(const_cast<binary *>(payload), payload_size, nullptr, false);
     std::unique_ptr<CMkvBlockBlob> blob;
 
     if (block_kind == kBlockKindGroup) {
         blob = std::make_unique<CMkvBlockBlob>(BLOCK_BLOB_NO_SIMPLE);
         auto *group = new KaxBlockGroup;
         blob->attach(group);
-        OwnedFrame copy(view.Clone());
+        OwnedFrame copy(CInlineFrame::copy_of(payload, payload_size));
         group->SetParent(*cluster);
         group->AddFrame(track, timecode, *copy, LACING_AUTO);
         copy.release();
@@ -88,7 +112,7 @@ void CMkvMuxContext::add_block(int32_t block_kind, const uint8_t *payload, uint3
         blob = std::make_unique<CMkvBlockBlob>(BLOCK_BLOB_ALWAYS_SIMPLE);
         auto *simple = new KaxSimpleBlock;
         blob->attach(simple);
-        OwnedFrame copy(view.Clone());
+        OwnedFrame copy(CInlineFrame::copy_of(payload, payload_size));
         simple->SetParent(*cluster);
         simple->SetDiscardable(false);
         simple->SetKeyframe(key_flag);
