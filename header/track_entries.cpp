@@ -232,6 +232,8 @@ int32_t CMkvMuxContext::write_tracks()
                                       HOST_TIME_BASE_DEN);
         }
 
+        previous_video_timestamps.assign(count, kNoPreviousTimestamp);
+
         // Tracks without entries is written all the same; the library only
         // renders a master that lacks a mandatory child when forced.
         tracks.Render(*io, true, false, count == 0);

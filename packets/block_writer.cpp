@@ -22,6 +22,7 @@ using namespace libmatroska;
 namespace {
 
 constexpr size_t kFirstClusterBlobsCapacity = 64;
+constexpr int64_t kNoPreviousReference = -1;
 constexpr const char *kCueRefusedMessage = "Add Block to cues error.";
 constexpr const char *kConversionFailedMessage =
     "H.264 payload could not be converted to length-prefixed form.";
@@ -90,6 +91,25 @@ using OwnedFrame = std::unique_ptr<DataBuffer, FrameReleaser>;
 
 } // namespace
 
+bool CMkvMuxContext::is_video_stream(int32_t stream_index) const
+{
+    return format_context->streams[static_cast<size_t>(stream_index)]->codec->media_type ==
+           HOST_MEDIA_VIDEO;
+}
+
+// A video frame that is not a key frame says so with a ReferenceBlock: the
+// relative time of the track's previous frame (-1 when it has none). Without
+// it, every block of a BlockGroup reads as a key frame, and players seek to
+// frames they cannot decode.
+void CMkvMuxContext::add_reference(KaxBlockGroup &group, int32_t stream_index, int64_t timestamp)
+{
+    const int64_t previous = previous_video_timestamps[static_cast<size_t>(stream_index)];
+    int64_t relative = kNoPreviousReference;
+    if (previous != kNoPreviousTimestamp && __builtin_sub_overflow(previous, timestamp, &relative))
+        relative = kNoPreviousReference;
+    GetChild<KaxReferenceBlock>(group).SetReferencedTimecode(relative);
+}
+
 void CMkvMuxContext::add_block(int32_t block_kind, const uint8_t *payload, uint32_t payload_size,
                                bool key_flag, int32_t block_duration, int32_t stream_index,
                                int64_t timestamp, bool cue_candidate)
@@ -108,6 +128,8 @@ void CMkvMuxContext::add_block(int32_t block_kind, const uint8_t *payload, uint3
         copy.release();
         GetChild<KaxBlockDuration>(*group).SetValue(
             static_cast<uint64>(static_cast<int64_t>(block_duration)));
+        if (!key_flag && is_video_stream(stream_index))
+            add_reference(*group, stream_index, timestamp);
     } else {
         blob = std::make_unique<CMkvBlockBlob>(BLOCK_BLOB_ALWAYS_SIMPLE);
         auto *simple = new KaxSimpleBlock;
@@ -128,6 +150,9 @@ void CMkvMuxContext::add_block(int32_t block_kind, const uint8_t *payload, uint3
     cluster->AddBlockBlob(blob.get());
     CMkvBlockBlob *added = blob.release();
     cluster_blobs.push_back(added);
+
+    if (is_video_stream(stream_index))
+        previous_video_timestamps[static_cast<size_t>(stream_index)] = timestamp;
 
     if (cue_candidate && !cues->AddBlockBlob(*added))
         MKV_RAISE(MKV_ERROR_WRITE, kCueRefusedMessage);

@@ -18,6 +18,7 @@ class KaxSegment;
 class KaxSeekHead;
 class KaxCluster;
 class KaxTrackEntry;
+class KaxBlockGroup;
 } // namespace libmatroska
 
 class CFFByteIOCallback;
@@ -27,6 +28,9 @@ class CMkvBlockBlob;
 // Output kinds (doc_kind).
 constexpr int32_t kDocKindMatroska = 1;
 constexpr int32_t kDocKindWebm = 2;
+
+// previous_video_timestamps of a stream without video blocks yet.
+constexpr int64_t kNoPreviousTimestamp = INT64_MIN;
 
 // What a packet becomes (block_kind).
 constexpr int32_t kBlockKindGroup = 0;  // BlockGroup with a Block and a BlockDuration
@@ -59,6 +63,8 @@ class CMkvMuxContext {
                    int32_t block_duration, int32_t stream_index, int64_t timestamp,
                    bool cue_candidate);
     int32_t write_ssa_packet(const HostPacket &packet);
+    bool is_video_stream(int32_t stream_index) const;
+    void add_reference(libmatroska::KaxBlockGroup &group, int32_t stream_index, int64_t timestamp);
 
     // Fields, in the order the design lists them.
     HostFormatContext *format_context = nullptr;
@@ -79,6 +85,9 @@ class CMkvMuxContext {
 
     // The wrappers of the blocks added to the open cluster; released with it.
     std::vector<CMkvBlockBlob *> cluster_blobs;
+    // Per stream, the timestamp of the last video block written, which a
+    // later non-key frame references.
+    std::vector<int64_t> previous_video_timestamps;
     // True once WriteHeader has finished: packets and the trailer need it.
     bool header_complete = false;
 

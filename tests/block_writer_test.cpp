@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <matroska/KaxBlock.h>
+#include <matroska/KaxBlockData.h>
 #include <matroska/KaxCluster.h>
 #include <matroska/KaxCues.h>
 #include <matroska/KaxCuesData.h>
@@ -445,6 +446,58 @@ TEST(UnwrittenCluster, IsReleasedWithItsBlocksAndPendingCues)
     delete static_cast<CMkvMuxContext *>(*slot);
     *slot = nullptr;
     EXPECT_EQ(output.slot_value(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A video frame without the key mark references the track's previous frame;
+// key frames and other tracks' blocks reference nothing.
+TEST(References, NonKeyVideoFramesReferenceTheirTracksPreviousFrame)
+{
+    harness::Output output;
+    output.add_video(HOST_CODEC_VP8);
+    output.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_TEXT);
+    ASSERT_EQ(output.header(), 0);
+    struct Step {
+        int32_t stream;
+        int64_t pts;
+        uint32_t flags;
+        std::optional<int64_t> reference; // the ReferenceBlock's value, if any
+    };
+    const Step steps[] = {
+        {0, 0, 0, -1}, // no previous frame
+        {0, 40, HOST_PACKET_FLAG_KEY, std::nullopt},
+        {1, 50, 0, std::nullopt},
+        {0, 80, 0, -40},
+        {0, 200, 0, -120},
+    };
+    for (const Step &step : steps) {
+        harness::PacketSpec spec;
+        spec.stream = step.stream;
+        spec.pts = step.pts;
+        spec.data = {1, 2, 3};
+        spec.flags = step.flags;
+        spec.subtitle_duration = 10;
+        ASSERT_EQ(output.packet(spec), 0);
+    }
+    ASSERT_EQ(output.trailer(), 0);
+
+    const readback::File file = readback::parse(output.bytes());
+    ASSERT_TRUE(file.complete) << file.problem;
+    const Element *cluster = file.segment()->child(id_of<KaxCluster>());
+    ASSERT_NE(cluster, nullptr);
+    const auto groups = cluster->children_with(id_of<KaxBlockGroup>());
+    ASSERT_EQ(groups.size(), std::size(steps));
+    for (size_t i = 0; i < groups.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Element *reference = groups[i]->child(id_of<KaxReferenceBlock>());
+        ASSERT_EQ(reference != nullptr, steps[i].reference.has_value());
+        if (reference != nullptr) {
+            EXPECT_EQ(reference->int_value(), *steps[i].reference);
+        }
+    }
 }
 
 } // namespace

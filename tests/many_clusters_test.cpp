@@ -64,7 +64,7 @@ struct ExpectedBlock {
     uint64_t track;
     int64_t time;
     bool simple;
-    bool keyframe;                    // SimpleBlocks
+    bool keyframe;                    // SimpleBlocks: the key flag; BlockGroups: no ReferenceBlock
     std::optional<uint64_t> duration; // BlockGroups
     std::vector<uint8_t> frame;
 };
@@ -218,8 +218,9 @@ Plan make_plan(bool with_subtitles)
         switch (packet.stream) {
         case kVideo:
             duration = packet.duration;
-            plan.blocks.push_back(
-                {cluster, track, packet.pts, false, false, duration, packet.data});
+            plan.blocks.push_back({cluster, track, packet.pts, false,
+                                   (packet.flags & HOST_PACKET_FLAG_KEY) != 0, duration,
+                                   packet.data});
             if (packet.flags & HOST_PACKET_FLAG_KEY)
                 plan.cues.emplace_back(packet.pts, cluster);
             break;
@@ -230,8 +231,7 @@ Plan make_plan(bool with_subtitles)
             break;
         case kText:
             duration = packet.subtitle_duration;
-            plan.blocks.push_back(
-                {cluster, track, packet.pts, false, false, duration, packet.data});
+            plan.blocks.push_back({cluster, track, packet.pts, false, true, duration, packet.data});
             break;
         default: {
             const std::string text(packet.data.begin(), packet.data.end());
@@ -245,7 +245,7 @@ Plan make_plan(bool with_subtitles)
                 const std::string frame = std::to_string(read_order++) + "," +
                                           std::to_string(layer) + "," + line.substr(after);
                 plan.blocks.push_back(
-                    {cluster, track, packet.pts, false, false, length, bytes_of(frame)});
+                    {cluster, track, packet.pts, false, true, length, bytes_of(frame)});
             }
             duration = 2000;
         }
@@ -289,7 +289,7 @@ Found read_clusters(const Element &segment)
                 view = readback::decode_block(*inner);
                 if (const Element *duration = child.child(id_of<KaxBlockDuration>()))
                     block.duration = duration->uint_value();
-                EXPECT_EQ(child.child(id_of<KaxReferenceBlock>()), nullptr);
+                block.keyframe = child.child(id_of<KaxReferenceBlock>()) == nullptr;
             } else {
                 continue;
             }

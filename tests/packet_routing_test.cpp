@@ -269,7 +269,9 @@ TEST_P(PacketRouting, WritesTheBlockItsRowNames)
         EXPECT_EQ(block.view.keyframe, row.keyframe);
     }
     EXPECT_EQ(block.duration, row.block_duration);
-    EXPECT_FALSE(block.has_reference);
+    // Only a video frame that is not a key frame references another.
+    EXPECT_EQ(block.has_reference,
+              row.media_type == HOST_MEDIA_VIDEO && (row.packet.flags & HOST_PACKET_FLAG_KEY) == 0);
     const std::vector<uint8_t> frame = row.frame ? bytes_of(*row.frame) : row.packet.data;
     EXPECT_EQ(readback::hex(block.view.frame), readback::hex(frame));
     EXPECT_EQ(file.duration, static_cast<double>(row.end));
