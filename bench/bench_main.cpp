@@ -187,15 +187,22 @@ CJsonObject measure_large(const MuxerDescriptor *descriptor, int runs)
 {
     const std::vector<uint8_t> payload = make_payload(kLargePacketSize, 5);
     const std::vector<double> seconds = median_seconds_side_by_side(
-        runs, {[&]() { return plugin_large_seconds(descriptor, payload, kLargePackets); },
-               [&]() { return memcpy_large_seconds(payload, kLargePackets); }});
+        runs,
+        {[&]() {
+             return plugin_large_seconds(descriptor, payload, kLargePackets, COutputKind::memory);
+         },
+         [&]() { return memcpy_large_seconds(payload, kLargePackets); },
+         [&]() {
+             return plugin_large_seconds(descriptor, payload, kLargePackets, COutputKind::discard);
+         }});
     const double mb = static_cast<double>(kLargePackets * kLargePacketSize) / kBytesPerMb;
     CJsonObject figures;
     figures.integer("packet_bytes", kLargePacketSize)
         .integer("packets", kLargePackets)
         .number("mb_per_s", mb / seconds[0])
         .number("memcpy_mb_per_s", mb / seconds[1])
-        .number("ratio_vs_memcpy", seconds[1] / seconds[0]);
+        .number("ratio_vs_memcpy", seconds[1] / seconds[0])
+        .number("discard_output_mb_per_s", mb / seconds[2]);
     return figures;
 }
 

@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -38,7 +40,12 @@ constexpr uint8_t kVp8StartCode[] = {0x9d, 0x01, 0x2a};
 constexpr size_t kVp8StartCodeOffset = 3;
 constexpr size_t kWriteChunk = 1 << 20;
 constexpr double kBytesPerMb = 1e6;
-constexpr mode_t kFolderMode = 0700;
+// The timed cases, in their order.
+constexpr size_t kCat = 0;
+constexpr size_t kCatAndSync = 1;
+constexpr size_t kMkvmux = 2;
+constexpr size_t kCaseCount = 3;
+constexpr mode_t kOutputMode = 0644;
 
 class CFileWriter {
   public:
@@ -151,10 +158,27 @@ int64_t file_size(const std::string &path)
     return static_cast<int64_t>(info.st_size);
 }
 
-// Runs argv with standard output going to stdout_path (or staying as it
-// is when empty) and returns the seconds it took; throws unless it exits 0.
-double timed_command(const std::vector<std::string> &argv, const std::string &stdout_path)
+// What one command took: wall-clock seconds, and the CPU seconds (user and
+// system) of the process.
+struct CCommandTime {
+    double wall = 0.0;
+    double cpu = 0.0;
+};
+
+double seconds_of(const struct timeval &time)
 {
+    constexpr double kMicrosecondsPerSecond = 1e6;
+    return static_cast<double>(time.tv_sec) +
+           static_cast<double>(time.tv_usec) / kMicrosecondsPerSecond;
+}
+
+// Runs argv with standard output going to stdout_path (or staying as it
+// is when empty); throws unless it exits 0. Everything written before is
+// put on the disk first (untimed), so that no command waits for the
+// write-back of another's bytes.
+CCommandTime timed_command(const std::vector<std::string> &argv, const std::string &stdout_path)
+{
+    sync();
     std::vector<char *> args;
     for (const std::string &arg : argv)
         args.push_back(const_cast<char *>(arg.c_str()));
@@ -163,7 +187,7 @@ double timed_command(const std::vector<std::string> &argv, const std::string &st
     posix_spawn_file_actions_init(&actions);
     if (!stdout_path.empty())
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdout_path.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                                         O_WRONLY | O_CREAT | O_TRUNC, kOutputMode);
     const double start = seconds_now();
     pid_t child = 0;
     const int error = posix_spawnp(&child, args[0], &actions, nullptr, args.data(), environ);
@@ -171,14 +195,17 @@ double timed_command(const std::vector<std::string> &argv, const std::string &st
     if (error != 0)
         throw std::runtime_error("cannot run " + argv[0] + ": " + std::strerror(error));
     int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
+    struct rusage usage {};
+    while (wait4(child, &status, 0, &usage) < 0) {
         if (errno != EINTR)
-            throw std::runtime_error("waitpid failed: " + std::string(std::strerror(errno)));
+            throw std::runtime_error("wait4 failed: " + std::string(std::strerror(errno)));
     }
-    const double seconds = seconds_now() - start;
+    CCommandTime time;
+    time.wall = seconds_now() - start;
+    time.cpu = seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error(argv[0] + " failed");
-    return seconds;
+    return time;
 }
 
 // The working folder and the files in it, removed at the end.
@@ -242,35 +269,57 @@ CJsonObject run_mkvmux_mode(const CMkvmuxSettings &settings)
               static_cast<int64_t>(static_cast<double>(frames) / kFramesPerSecond * audio_rate));
     const int64_t input_bytes = file_size(video) + file_size(audio);
 
+    // cat alone, cat followed by sync of the copy (mkvmux puts its output
+    // on the disk before it renames it), and mkvmux.
+    std::vector<double> cpu_seconds[kCaseCount];
     const std::vector<TimedRun> cases = {
         [&]() {
-            const double seconds = timed_command({"cat", video, audio}, copied);
+            const CCommandTime time = timed_command({"cat", video, audio}, copied);
+            cpu_seconds[kCat].push_back(time.cpu);
             unlink(copied.c_str());
-            return seconds;
+            return time.wall;
         },
         [&]() {
-            const double seconds = timed_command(
+            const CCommandTime copy = timed_command({"cat", video, audio}, copied);
+            const double start = seconds_now();
+            const int fd = open(copied.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0 || fsync(fd) != 0)
+                throw std::runtime_error("cannot sync " + copied + ": " + std::strerror(errno));
+            ::close(fd);
+            const double synced = seconds_now() - start;
+            cpu_seconds[kCatAndSync].push_back(copy.cpu);
+            unlink(copied.c_str());
+            return copy.wall + synced;
+        },
+        [&]() {
+            const CCommandTime time = timed_command(
                 {settings.mkvmux_path, "--quiet", "-o", muxed, video, audio}, "/dev/null");
+            cpu_seconds[kMkvmux].push_back(time.cpu);
             if (file_size(muxed) < input_bytes / 2)
                 throw std::runtime_error("mkvmux wrote less than its input");
             unlink(muxed.c_str());
-            return seconds;
+            return time.wall;
         },
     };
     const std::vector<double> seconds = median_seconds_side_by_side(settings.runs, cases);
-    const double cat_seconds = seconds[0];
-    const double mkvmux_seconds = seconds[1];
     const double input_mb = static_cast<double>(input_bytes) / kBytesPerMb;
+    const double cat_cpu = median(cpu_seconds[kCat]);
+    const double mkvmux_cpu = median(cpu_seconds[kMkvmux]);
 
     CJsonObject figures;
     figures.text("folder", settings.parent_dir)
         .integer("input_bytes", input_bytes)
         .integer("runs", settings.runs)
-        .number("cat_seconds", cat_seconds)
-        .number("mkvmux_seconds", mkvmux_seconds)
-        .number("cat_mb_per_s", input_mb / cat_seconds)
-        .number("mkvmux_mb_per_s", input_mb / mkvmux_seconds)
-        .number("ratio_vs_cat", mkvmux_seconds / cat_seconds);
+        .number("cat_seconds", seconds[kCat])
+        .number("cat_and_sync_seconds", seconds[kCatAndSync])
+        .number("mkvmux_seconds", seconds[kMkvmux])
+        .number("cat_mb_per_s", input_mb / seconds[kCat])
+        .number("mkvmux_mb_per_s", input_mb / seconds[kMkvmux])
+        .number("ratio_vs_cat", seconds[kMkvmux] / seconds[kCat])
+        .number("ratio_vs_cat_and_sync", seconds[kMkvmux] / seconds[kCatAndSync])
+        .number("cat_cpu_seconds", cat_cpu)
+        .number("mkvmux_cpu_seconds", mkvmux_cpu)
+        .number("cpu_ratio_vs_cat", mkvmux_cpu / cat_cpu);
     return figures;
 }
 

@@ -56,9 +56,10 @@ void send_large_packet(CBenchOutput &mux, HostPacket &packet, int64_t index)
 } // namespace
 
 double plugin_large_seconds(const MuxerDescriptor *descriptor, const std::vector<uint8_t> &payload,
-                            int64_t packets)
+                            int64_t packets, COutputKind kind)
 {
-    COwnedOutput output = open_output(host_output_open_memory());
+    COwnedOutput output = open_output(kind == COutputKind::memory ? host_output_open_memory()
+                                                                  : host_output_open_discard());
     double seconds = 0.0;
     {
         CBenchOutput mux(descriptor, output.get(), {video_stream()});

@@ -12,9 +12,11 @@
 
 namespace bench {
 
-// `packets` large video packets of `payload` into a memory output.
+enum class COutputKind { memory, discard };
+
+// `packets` large video packets of `payload` into an output of that kind.
 double plugin_large_seconds(const MuxerDescriptor *descriptor, const std::vector<uint8_t> &payload,
-                            int64_t packets);
+                            int64_t packets, COutputKind kind);
 // The same payload bytes written once per packet into a memory output.
 double memcpy_large_seconds(const std::vector<uint8_t> &payload, int64_t packets);
 // `packets` small audio packets of `payload` into a discarding output.
