@@ -20,23 +20,24 @@ set_tests_properties(conformance_generate PROPERTIES
 
 # The readers' checks are Node.js scripts; without Node they fail and say so.
 find_program(CONFORMANCE_NODE NAMES node nodejs)
-function(conformance_reader_test name script)
+function(conformance_reader_test name fixture script)
   if(CONFORMANCE_NODE)
     add_test(NAME ${name} COMMAND ${CONFORMANCE_NODE} ${CONFORMANCE_SCRIPTS}/${script} ${ARGN})
   else()
     add_test(NAME ${name} COMMAND sh -c
       "echo '${name}: Node.js (node) was not found; install it with MATROSKAENC_WITH_READERS=1 scripts/install-deps.sh' >&2; exit 1")
   endif()
-  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED conformance_files)
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${fixture})
 endfunction()
 
-conformance_reader_test(conformance_mediainfo mediainfo_check.js ${CONFORMANCE_FILES})
+conformance_reader_test(conformance_mediainfo conformance_files mediainfo_check.js
+  ${CONFORMANCE_FILES})
 set_tests_properties(conformance_mediainfo PROPERTIES TIMEOUT 300)
 
 # The browser plays the files once, in the normal build: a sanitizer build
 # writes the same bytes.
 if(NOT MATROSKAENC_SANITIZE)
-  conformance_reader_test(conformance_browser browser_check.js
+  conformance_reader_test(conformance_browser conformance_files browser_check.js
     ${CONFORMANCE_FILES} ${CONFORMANCE_ARTEFACTS})
   set_tests_properties(conformance_browser PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
 endif()

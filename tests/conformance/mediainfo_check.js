@@ -3,14 +3,14 @@
 //   node mediainfo_check.js FILES_FOLDER
 // mediainfo parses each file whole (--ParseSpeed=1) and reports it as JSON;
 // what it finds is compared with what the generator muxed.
-const { spawnSync } = require('child_process');
 const fs = require('fs');
 const { loadManifest, frameMs } = require('./lib/manifest');
-const { Report, ReaderUnavailable } = require('./lib/report');
+const {
+  mediainfoVersion, mediainfoTracks, problems, STREAM_TYPES,
+} = require('./lib/mediainfo');
+const { Report } = require('./lib/report');
 
 const READER = 'mediainfo';
-const RUN_TIMEOUT_MS = 60000;
-const OUTPUT_LIMIT = 64 * 1024 * 1024;
 
 // mediainfo names languages with their two-letter codes where one exists
 // and leaves "und" out.
@@ -30,24 +30,6 @@ const FORMAT_OF_CODEC = {
   'S_TEXT/UTF8': 'UTF-8',
   'S_TEXT/ASS': 'ASS',
 };
-// Words in a key of mediainfo's report that mean it found something wrong.
-const PROBLEM_KEY = /truncat|error|conformance|warning/i;
-
-function runMediainfo(args) {
-  const run = spawnSync('mediainfo', args, {
-    encoding: 'utf8', timeout: RUN_TIMEOUT_MS, maxBuffer: OUTPUT_LIMIT,
-  });
-  if (run.error && run.error.code === 'ENOENT') {
-    throw new ReaderUnavailable('mediainfo could not be started: it is not installed '
-      + '(MATROSKAENC_WITH_READERS=1 scripts/install-deps.sh installs it)');
-  }
-  if (run.error) throw new ReaderUnavailable(`mediainfo could not be run: ${run.error.message}`);
-  if (run.status !== 0) {
-    throw new Error(`mediainfo exited with status ${run.status}: ${run.stderr.trim()}`);
-  }
-  return run.stdout;
-}
-
 function expectedCodecId(track) {
   if (track.codec_id === 'A_AAC') return `A_AAC-${track.aac_object_type}`;
   if (track.codec_id === 'A_MS/ACM') {
@@ -58,16 +40,6 @@ function expectedCodecId(track) {
 
 function seconds(ms) {
   return (ms / 1000).toFixed(3);
-}
-
-// Every key anywhere in the report that names a problem, with its value.
-function problems(node, where, found) {
-  if (node === null || typeof node !== 'object') return found;
-  for (const [key, value] of Object.entries(node)) {
-    if (PROBLEM_KEY.test(key)) found.push(`${where}${key}: ${JSON.stringify(value)}`);
-    problems(value, `${where}${key}.`, found);
-  }
-  return found;
 }
 
 function checkField(fail, what, reported, expected) {
@@ -167,16 +139,15 @@ function checkChapters(fail, entry, menus) {
 }
 
 function checkFile(fail, entry) {
-  const report = JSON.parse(runMediainfo(['--ParseSpeed=1', '--Output=JSON', entry.path]));
-  const tracks = report.media ? report.media.track : [];
+  const tracks = mediainfoTracks(entry.path);
   const general = tracks.find((t) => t['@type'] === 'General');
   if (general === undefined) {
     fail('mediainfo does not recognise the file');
     return;
   }
-  for (const problem of problems(report.media, '', [])) fail(`mediainfo reports ${problem}`);
+  for (const problem of problems(tracks)) fail(`mediainfo reports ${problem}`);
   checkGeneral(fail, entry, general);
-  const streams = tracks.filter((t) => ['Video', 'Audio', 'Text'].includes(t['@type']));
+  const streams = tracks.filter((t) => STREAM_TYPES.includes(t['@type']));
   if (streams.length !== entry.tracks.length) {
     fail(`mediainfo reports ${streams.length} tracks, we muxed ${entry.tracks.length}`);
   }
@@ -192,8 +163,7 @@ async function main(argv) {
     return 2;
   }
   const manifest = loadManifest(argv[0]);
-  const version = runMediainfo(['--Version']).trim().split('\n').pop();
-  console.log(`mediainfo: ${version}`);
+  console.log(`mediainfo: ${mediainfoVersion()}`);
   const report = new Report(READER);
   for (const entry of manifest.files) {
     if (!fs.existsSync(entry.path)) throw new Error(`${entry.path} is missing`);

@@ -143,7 +143,9 @@ VideoSpec seconds_of_video(int width, int height, int fps, int seconds, int64_t 
     spec.fps = fps;
     spec.frames = fps * seconds;
     spec.start_ms = start_ms;
-    spec.key_interval = fps;
+    // Key frames every 1.5 s: the middle of these files, where the readers
+    // seek, lies between two key frames.
+    spec.key_interval = fps * 3 / 2;
     return spec;
 }
 
@@ -200,7 +202,7 @@ std::vector<FilePlan> conformance_matrix()
          named(subtitle(HOST_CODEC_SSA, "S_TEXT/ASS", ass_subtitles()), "eng", "Styled")}));
     {
         FilePlan f = file("mkv_chapters.mkv", false,
-                          {h264(seconds_of_video(320, 240, 30, 6), H264Form::avcc)});
+                          {h264(seconds_of_video(320, 240, 30, 5), H264Form::avcc)});
         f.chapters = {{0, "Opening"}, {2000, "Middle — Mitte"}, {4000, "End"}};
         m.push_back(std::move(f));
     }

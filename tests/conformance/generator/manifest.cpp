@@ -78,6 +78,13 @@ void write_track(JsonWriter &w, const TrackPlan &t, bool with_packets)
             longest = std::max(longest, p.duration_ms);
         }
         w.key("first_ms").value(packets.front().pts_ms);
+        if (t.media_type == HOST_MEDIA_VIDEO) {
+            w.key("key_frames_ms").begin_array();
+            for (const EncodedPacket &p : packets)
+                if (p.key)
+                    w.value(p.pts_ms);
+            w.end_array();
+        }
         w.key("end_ms").value(end);
         w.key("frame_ms").value(static_cast<int64_t>(longest));
     }

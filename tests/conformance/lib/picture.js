@@ -29,8 +29,18 @@
     return sum.map((s) => Math.round(s / count));
   }
 
-  // layout: the manifest's "picture" entry.
+  function meanLuma(pixels, width, height) {
+    let total = 0;
+    for (let at = 0; at < pixels.length; at += 4) {
+      total += luma([pixels[at], pixels[at + 1], pixels[at + 2]]);
+    }
+    return Math.round(total / (width * height));
+  }
+
+  // layout: the manifest's "picture" entry; without one only the
+  // brightness is measured.
   function analyse(pixels, width, height, layout) {
+    if (!layout) return { meanLuma: meanLuma(pixels, width, height) };
     const barsY = (height * layout.bars_end) / 2;
     const bars = layout.bar_colours.map((_, i) => sample(pixels, width, height,
       ((i + 0.5) * width) / layout.bar_colours.length, barsY));
@@ -40,9 +50,7 @@
       const cell = sample(pixels, width, height, ((bit + 0.5) * width) / layout.code_bits, codeY);
       code = code * 2 + (luma(cell) > CELL_THRESHOLD ? 1 : 0);
     }
-    let total = 0;
-    for (let at = 0; at < pixels.length; at += 4) total += luma([pixels[at], pixels[at + 1], pixels[at + 2]]);
-    return { bars, code, meanLuma: Math.round(total / (width * height)) };
+    return { bars, code, meanLuma: meanLuma(pixels, width, height) };
   }
 
   return { analyse, luma };
