@@ -41,3 +41,23 @@ if(NOT MATROSKAENC_SANITIZE)
     ${CONFORMANCE_FILES} ${CONFORMANCE_ARTEFACTS})
   set_tests_properties(conformance_browser PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
 endif()
+
+# The command-line host's demo files, held to both readers.
+if(TARGET mkvmux)
+  set(CONFORMANCE_DEMO ${CONFORMANCE_DIR}/mkvmux-demo)
+  file(MAKE_DIRECTORY ${CONFORMANCE_DEMO})
+  foreach(kind webm mkv)
+    add_test(NAME conformance_mkvmux_demo_${kind} COMMAND mkvmux --quiet
+      --plugin $<TARGET_FILE:matroskaenc> --demo ${CONFORMANCE_DEMO}/demo.${kind})
+    set_tests_properties(conformance_mkvmux_demo_${kind} PROPERTIES
+      TIMEOUT 120 FIXTURES_SETUP conformance_mkvmux_demo)
+  endforeach()
+  set(CONFORMANCE_DEMO_OPTIONS)
+  if(MATROSKAENC_SANITIZE)
+    set(CONFORMANCE_DEMO_OPTIONS --no-browser)
+  endif()
+  conformance_reader_test(conformance_mkvmux_demo conformance_mkvmux_demo mkvmux_demo_check.js
+    ${CONFORMANCE_DEMO_OPTIONS} ${CONFORMANCE_ARTEFACTS}/mkvmux-demo
+    ${CONFORMANCE_DEMO}/demo.webm ${CONFORMANCE_DEMO}/demo.mkv)
+  set_tests_properties(conformance_mkvmux_demo PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
+endif()
