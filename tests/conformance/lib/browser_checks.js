@@ -246,12 +246,16 @@ async function runBrowserChecks(entries, artefacts, layout) {
     '/page/': path.join(__dirname, '..', 'page'), '/lib/': __dirname, '/files/': folders[0],
   });
   let browser = null;
-  const watchdog = setTimeout(() => {
-    console.error(`conformance_browser: not finished within ${TOTAL_TIMEOUT_MS / 1000} s,`
-      + ' giving up');
+  const abandon = (why) => {
+    console.error(`conformance_browser: ${why}`);
     if (browser) browser.kill();
     process.exit(1);
-  }, TOTAL_TIMEOUT_MS);
+  };
+  const watchdog = setTimeout(() => abandon(`not finished within ${TOTAL_TIMEOUT_MS / 1000} s,`
+    + ' giving up'), TOTAL_TIMEOUT_MS);
+  const onSignal = (signal) => abandon(`stopped by ${signal}`);
+  process.once('SIGTERM', onSignal);
+  process.once('SIGINT', onSignal);
   try {
     browser = await launchChromium();
     console.log(`chromium: ${browser.version}`);
@@ -270,6 +274,8 @@ async function runBrowserChecks(entries, artefacts, layout) {
     return report.finish();
   } finally {
     clearTimeout(watchdog);
+    process.removeListener('SIGTERM', onSignal);
+    process.removeListener('SIGINT', onSignal);
     if (browser) await browser.close();
     await server.close();
   }
