@@ -33,6 +33,22 @@ constexpr size_t kLargestPayload = 64 * 1024;
 constexpr size_t kLongestConfig = 4096;
 constexpr size_t kLongestLanguage = 12;
 constexpr size_t kLongestText = 40;
+// One output in this many fails its writes from a write among the first
+// kLatestFirstFailingWrite on.
+constexpr uint8_t kFailingOutputOneIn = 8;
+constexpr uint16_t kLatestFirstFailingWrite = 512;
+// HostStream.track_flags: 0 (not given), enabled, disabled, enabled.
+constexpr uint8_t kTrackFlagValues = 4;
+// Stream-index selectors from this one on name a stream the output lacks.
+constexpr uint8_t kFirstOutOfRangeSelector = 0xF0;
+
+// How the next pts follows the previous one.
+enum class CPtsStep { small, forward, any, same };
+constexpr uint8_t kPtsStepCount = 4;
+
+// What the packet's payload is.
+enum class CPayloadKind { input_bytes, more_input_bytes, run, none, size_without_data };
+constexpr uint8_t kPayloadKindCount = 5;
 
 // Host codec identifiers worth trying: every one the plug-in names, others
 // from the codec tables, and numbers it knows nothing of.
@@ -120,7 +136,7 @@ void trace(const char *what, int64_t value, int32_t status)
 
 // The plug-in's two descriptors and copies a host might hand over instead,
 // whose names differ.
-const MuxerDescriptor *descriptor_for(uint8_t choice)
+const MuxerDescriptor *descriptor_for(fuzz::CFuzzInput &input)
 {
     static const MuxerDescriptor longer_name = [] {
         MuxerDescriptor copy = *harness::webm();
@@ -132,20 +148,10 @@ const MuxerDescriptor *descriptor_for(uint8_t choice)
         copy.name = nullptr;
         return copy;
     }();
-    switch (choice % 8) {
-    case 0:
-    case 1:
-    case 2:
-        return harness::matroska();
-    case 3:
-    case 4:
-    case 5:
-        return harness::webm();
-    case 6:
-        return &longer_name;
-    default:
-        return &no_name;
-    }
+    static const MuxerDescriptor *const kDescriptors[] = {
+        harness::matroska(), harness::matroska(), harness::matroska(), harness::webm(),
+        harness::webm(),     harness::webm(),     &longer_name,        &no_name};
+    return input.pick(kDescriptors);
 }
 
 bool is_webm_output(const MuxerDescriptor *descriptor)
@@ -173,7 +179,7 @@ void add_stream(fuzz::CFuzzInput &input, harness::Output &out, bool webm)
     codec.codec_tag = input.flag() ? input.u32() : 0;
     codec.block_align = input.int32();
     codec.coded_bit_depth = input.int32();
-    stream.track_flags = input.byte() % 4;
+    stream.track_flags = input.byte() % kTrackFlagValues;
     stream.pixel_aspect_num = input.int32();
     stream.pixel_aspect_den = input.int32();
 
@@ -201,7 +207,7 @@ void add_chapter(fuzz::CFuzzInput &input, harness::Output &out)
 int32_t stream_index_of(fuzz::CFuzzInput &input, uint32_t stream_count)
 {
     const uint8_t choice = input.byte();
-    if (choice < 0xF0 && stream_count > 0)
+    if (choice < kFirstOutOfRangeSelector && stream_count > 0)
         return static_cast<int32_t>(choice % stream_count);
     const int32_t out_of_range[] = {-1, static_cast<int32_t>(stream_count),
                                     static_cast<int32_t>(stream_count) + 1, INT32_MAX, INT32_MIN};
@@ -215,16 +221,17 @@ int64_t wrapped_sum(int64_t a, int64_t b)
 
 int64_t pts_after(fuzz::CFuzzInput &input, int64_t previous)
 {
-    switch (input.byte() % 4) {
-    case 0:
+    switch (static_cast<CPtsStep>(input.byte() % kPtsStepCount)) {
+    case CPtsStep::small:
         return wrapped_sum(previous, static_cast<int8_t>(input.byte()));
-    case 1:
+    case CPtsStep::forward:
         return wrapped_sum(previous, input.u16());
-    case 2:
+    case CPtsStep::any:
         return input.int64();
-    default:
-        return previous;
+    case CPtsStep::same:
+        break;
     }
+    return previous;
 }
 
 // A packet the host hands over, with the payload it points into.
@@ -242,19 +249,19 @@ CFuzzPacket next_packet(fuzz::CFuzzInput &input, uint32_t stream_count, int64_t 
     packet.flags = input.flag() ? HOST_PACKET_FLAG_KEY : input.u32();
     packet.duration = input.int32();
     packet.subtitle_duration = input.int64();
-    switch (input.byte() % 5) {
-    case 0:
-    case 1: // bytes of the input
+    switch (static_cast<CPayloadKind>(input.byte() % kPayloadKindCount)) {
+    case CPayloadKind::input_bytes:
+    case CPayloadKind::more_input_bytes:
         next.payload = input.bytes(input.u16() % (kLargestPayload + 1));
         break;
-    case 2: { // a large run of one byte
+    case CPayloadKind::run: {
         const size_t size = input.u16() % (kLargestPayload + 1);
         next.payload = fuzz::CHeapBytes(size, input.byte());
         break;
     }
-    case 3: // no payload
+    case CPayloadKind::none:
         return next;
-    default: // a size that does not fit the data
+    case CPayloadKind::size_without_data:
         packet.size = input.flag() ? input.int32() : 1;
         packet.data = nullptr;
         return next;
@@ -311,14 +318,12 @@ void check_file(const harness::Output &out, std::vector<CExpectedBlock> expected
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz::CFuzzInput input(data, size);
-    const MuxerDescriptor *descriptor = descriptor_for(input.byte());
+    const MuxerDescriptor *descriptor = descriptor_for(input);
     harness::Output out(descriptor);
     const bool webm = is_webm_output(descriptor);
 
-    const uint8_t output_choice = input.byte();
-    const bool failing_output = output_choice % 8 == 0;
-    if (failing_output)
-        host_output_fail_writes_after(out.output(), 1 + input.u16() % 512);
+    if (input.byte() % kFailingOutputOneIn == 0)
+        host_output_fail_writes_after(out.output(), 1 + input.u16() % kLatestFirstFailingWrite);
 
     const uint32_t stream_count = input.byte() % (kMostStreams + 1);
     for (uint32_t i = 0; i < stream_count; ++i)

@@ -21,6 +21,9 @@ constexpr size_t kExtraSizeField = 2;
 constexpr size_t kSamplesPerBlockExtra = 2;
 constexpr size_t kBitmapInfoHeaderSize = 40;
 constexpr uint32_t kLargestFormatTag = 0xFFFF;
+// Media types 0 to 3; a small tag is mostly 0 (take it from the tables).
+constexpr uint8_t kMediaTypeValues = 4;
+constexpr uint16_t kSmallTagValues = 4;
 constexpr size_t kLargestExtraSize = 0xFFFF;
 
 constexpr uint32_t kCodecIds[] = {HOST_CODEC_NONE,
@@ -57,9 +60,9 @@ uint32_t le_at(const CodecPrivateBytes &bytes, size_t at, size_t width)
 HostCodecContext random_context(fuzz::CFuzzInput &input)
 {
     HostCodecContext codec{};
-    codec.media_type = input.byte() % 4;
+    codec.media_type = input.byte() % kMediaTypeValues;
     codec.codec_id = input.flag() ? input.pick(kCodecIds) : input.u32();
-    codec.codec_tag = input.flag() ? input.u32() : input.u16() % 4;
+    codec.codec_tag = input.flag() ? input.u32() : input.u16() % kSmallTagValues;
     codec.bit_rate = input.int32();
     codec.coding_flags = input.u32();
     codec.width = input.int32();
