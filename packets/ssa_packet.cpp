@@ -3,8 +3,7 @@
 #include "plugin/matroskaenc.h"
 
 #include <algorithm>
-#include <cinttypes>
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -114,10 +113,15 @@ void read_layer(const CPacketLine &line, int32_t &layer)
 void build_payload(std::string &payload, int64_t read_order, int32_t layer, const uint8_t *text,
                    size_t text_length)
 {
+    // std::to_chars writes the same decimals as printf's %d, without
+    // printf's format parsing and locale work on every line.
+    // Each number gets room for its longest form, so the commas always fit.
     char prefix[kPayloadPrefixCapacity];
-    const int prefix_length =
-        std::snprintf(prefix, sizeof(prefix), "%" PRId64 ",%" PRId32 ",", read_order, layer);
-    payload.assign(prefix, static_cast<size_t>(prefix_length));
+    char *pos = std::to_chars(prefix, prefix + kLongestInt64Digits, read_order).ptr;
+    *pos++ = ',';
+    pos = std::to_chars(pos, pos + kLongestInt32Digits, layer).ptr;
+    *pos++ = ',';
+    payload.assign(prefix, pos);
     payload.append(reinterpret_cast<const char *>(text), text_length);
 }
 
