@@ -10,13 +10,12 @@
 //       mkvmux end to end against cat.
 #include <algorithm>
 #include <cstdio>
-#include <iterator>
 #include <cstdlib>
 #include <exception>
+#include <iterator>
 #include <malloc.h>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "bench/allocation_counter.h"
@@ -33,7 +32,8 @@ namespace {
 
 using namespace bench;
 
-constexpr int kMinimumRuns = 5;
+// Runs of every case; the figures are their medians.
+constexpr int kDefaultRuns = 5;
 constexpr int64_t kLargePackets = 4096; // 256 MiB of payload
 constexpr int64_t kSmallPackets = 500000;
 constexpr int64_t kSsaPackets = 100000;
@@ -49,7 +49,7 @@ constexpr int kUsageStatus = 2;
 
 struct CSettings {
     std::string plugin_path = MATROSKAENC_PLUGIN_PATH;
-    int runs = kMinimumRuns;
+    int runs = kDefaultRuns;
     bool mkvmux_mode = false;
     CMkvmuxSettings mkvmux;
     std::vector<std::string> cases; // empty: all

@@ -1,5 +1,6 @@
 #include "bench/library_floor.h"
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 

@@ -1,5 +1,6 @@
 #include "bench/mkvmux_mode.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
