@@ -62,32 +62,32 @@ std::vector<uint8_t> make_payload(size_t size, uint32_t seed)
 
 CStreamSpec video_stream()
 {
-    CStreamSpec spec;
-    spec.media_type = HOST_MEDIA_VIDEO;
-    spec.codec_id = HOST_CODEC_VP8;
-    spec.width = kVideoWidth;
-    spec.height = kVideoHeight;
-    return spec;
+    CStreamSpec wanted;
+    wanted.media_type = HOST_MEDIA_VIDEO;
+    wanted.codec_id = HOST_CODEC_VP8;
+    wanted.width = kVideoWidth;
+    wanted.height = kVideoHeight;
+    return wanted;
 }
 
 CStreamSpec audio_stream()
 {
-    CStreamSpec spec;
-    spec.media_type = HOST_MEDIA_AUDIO;
-    spec.codec_id = HOST_CODEC_MP3;
-    spec.sample_rate = kAudioSampleRate;
-    spec.channels = kAudioChannels;
-    return spec;
+    CStreamSpec wanted;
+    wanted.media_type = HOST_MEDIA_AUDIO;
+    wanted.codec_id = HOST_CODEC_MP3;
+    wanted.sample_rate = kAudioSampleRate;
+    wanted.channels = kAudioChannels;
+    return wanted;
 }
 
 CStreamSpec ssa_stream()
 {
-    CStreamSpec spec;
-    spec.media_type = HOST_MEDIA_SUBTITLE;
-    spec.codec_id = HOST_CODEC_SSA;
+    CStreamSpec wanted;
+    wanted.media_type = HOST_MEDIA_SUBTITLE;
+    wanted.codec_id = HOST_CODEC_SSA;
     const std::string header = kSsaScriptHeader;
-    spec.config.assign(header.begin(), header.end());
-    return spec;
+    wanted.config.assign(header.begin(), header.end());
+    return wanted;
 }
 
 std::string ssa_packet_text(int64_t index)

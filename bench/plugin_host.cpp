@@ -48,15 +48,15 @@ CBenchOutput::CBenchOutput(const MuxerDescriptor *descriptor, HostByteOutput *ou
                            const std::vector<CStreamSpec> &streams)
     : descriptor_(descriptor), slot_(static_cast<size_t>(descriptor->private_size), 0)
 {
-    for (const CStreamSpec &spec : streams) {
+    for (const CStreamSpec &wanted : streams) {
         auto store = std::make_unique<CStreamStore>();
-        store->codec.media_type = spec.media_type;
-        store->codec.codec_id = spec.codec_id;
-        store->codec.width = spec.width;
-        store->codec.height = spec.height;
-        store->codec.sample_rate = spec.sample_rate;
-        store->codec.channels = spec.channels;
-        store->config = spec.config;
+        store->codec.media_type = wanted.media_type;
+        store->codec.codec_id = wanted.codec_id;
+        store->codec.width = wanted.width;
+        store->codec.height = wanted.height;
+        store->codec.sample_rate = wanted.sample_rate;
+        store->codec.channels = wanted.channels;
+        store->config = wanted.config;
         if (!store->config.empty()) {
             store->codec.codec_config = store->config.data();
             store->codec.codec_config_size = static_cast<int32_t>(store->config.size());

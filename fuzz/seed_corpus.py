@@ -3,7 +3,7 @@
 
 The seeds are our own: small hand-made configurations and packets, and for
 the whole-plug-in target inputs spelled in the byte layout that
-plugin_fuzzer.cpp reads (see Spec below). Run it again after changing a
+plugin_fuzzer.cpp reads (see FuzzPlan below). Run it again after changing a
 target's input layout.
 """
 import os
@@ -58,7 +58,7 @@ def dvd_unit():
     return struct.pack(">HH", 4 + len(body), first) + body
 
 
-class Spec:
+class FuzzPlan:
     """An input of plugin_fuzzer.cpp, built field by field in its order."""
 
     def __init__(self, descriptor=0, fail_writes_after=None):
@@ -162,8 +162,8 @@ class Spec:
 
 
 def every_kind_of_stream():
-    spec = Spec(descriptor=0)
-    spec.streams([
+    plan = FuzzPlan(descriptor=0)
+    plan.streams([
         {"media": VIDEO, "codec": H264, "width": 640, "height": 360, "config": ANNEX_B_CONFIG,
          "aspect_num": 4, "aspect_den": 3, "language": b"eng", "name": b"camera"},
         {"media": AUDIO, "codec": VORBIS, "sample_rate": 48000, "channels": 2,
@@ -172,37 +172,37 @@ def every_kind_of_stream():
         {"media": SUBTITLE, "codec": SSA, "config": b"[Script Info]\n"},
         {"media": SUBTITLE, "codec": DVD_SUBTITLE},
     ])
-    spec.chapters([(0, 0, b"Start"), (1, 6000, b"Kapitel \xc3\xbc")])
+    plan.chapters([(0, 0, b"Start"), (1, 6000, b"Kapitel \xc3\xbc")])
     nal = b"\x00\x00\x00\x01\x65" + bytes(range(40))
     for time in (0, 5001, 10002):
-        spec.packet(0, time, nal, flags=KEY, duration=40)
-        spec.packet(0, time + 40, b"\x00\x00\x01\x41" + bytes(30), duration=40)
-        spec.packet(1, time + 10, bytes(range(100)), flags=KEY, duration=20)
-    spec.packet(2, 500, b"first line", subtitle_duration=1500)
-    spec.packet(3, 1000, SSA_LINES)
-    spec.packet(4, 2000, dvd_unit())
-    spec.packet(2, 3000)  # an empty subtitle packet
-    return spec.bytes()
+        plan.packet(0, time, nal, flags=KEY, duration=40)
+        plan.packet(0, time + 40, b"\x00\x00\x01\x41" + bytes(30), duration=40)
+        plan.packet(1, time + 10, bytes(range(100)), flags=KEY, duration=20)
+    plan.packet(2, 500, b"first line", subtitle_duration=1500)
+    plan.packet(3, 1000, SSA_LINES)
+    plan.packet(4, 2000, dvd_unit())
+    plan.packet(2, 3000)  # an empty subtitle packet
+    return plan.bytes()
 
 
 def webm_pair():
-    spec = Spec(descriptor=3)
-    spec.streams([
+    plan = FuzzPlan(descriptor=3)
+    plan.streams([
         {"media": VIDEO, "codec": VP8, "width": 320, "height": 240},
         {"media": AUDIO, "codec": VORBIS, "sample_rate": 44100, "channels": 1,
          "config": VORBIS_PREFIXED},
     ])
-    spec.chapters([])
+    plan.chapters([])
     for i in range(6):
-        spec.packet(0, i * 33, bytes([0x90 + i]) * 50, flags=KEY if i % 3 == 0 else 0,
+        plan.packet(0, i * 33, bytes([0x90 + i]) * 50, flags=KEY if i % 3 == 0 else 0,
                     duration=33)
-        spec.packet(1, i * 33 + 5, bytes([i]) * 20, duration=23)
-    return spec.bytes()
+        plan.packet(1, i * 33 + 5, bytes([i]) * 20, duration=23)
+    return plan.bytes()
 
 
 def tagged_audio_and_video():
-    spec = Spec(descriptor=0)
-    spec.streams([
+    plan = FuzzPlan(descriptor=0)
+    plan.streams([
         {"media": VIDEO, "codec": H263, "width": 176, "height": 144, "bit_depth": 12},
         {"media": VIDEO, "codec": SVQ3, "width": 160, "height": 120, "config": b"SMI " + bytes(8)},
         {"media": VIDEO, "codec": MSMPEG4V3, "width": 320, "height": 240,
@@ -215,32 +215,32 @@ def tagged_audio_and_video():
          "block_align": 1024, "frame_size": 2041},
         {"media": AUDIO, "codec": MP3, "sample_rate": 44100, "channels": 2, "track_flags": 2},
     ])
-    spec.chapters([(7, 250, None)])
+    plan.chapters([(7, 250, None)])
     for stream in range(8):
-        spec.packet(stream, stream * 7, bytes([stream]) * 64, flags=KEY, duration=10)
-    spec.packet(3, 40000, run=(60000, 0x55), duration=20)  # far ahead: a new cluster
-    spec.packet(4, 100, bytes(8), duration=20)  # far behind that cluster
-    spec.packet(5, -20, bytes(8))  # just before the start
-    return spec.bytes()
+        plan.packet(stream, stream * 7, bytes([stream]) * 64, flags=KEY, duration=10)
+    plan.packet(3, 40000, run=(60000, 0x55), duration=20)  # far ahead: a new cluster
+    plan.packet(4, 100, bytes(8), duration=20)  # far behind that cluster
+    plan.packet(5, -20, bytes(8))  # just before the start
+    return plan.bytes()
 
 
 def failing_output():
-    spec = Spec(descriptor=0, fail_writes_after=60)
-    spec.streams([{"media": VIDEO, "codec": MPEG4, "width": 320, "height": 240}])
-    spec.chapters([(0, 0, b"one")])
+    plan = FuzzPlan(descriptor=0, fail_writes_after=60)
+    plan.streams([{"media": VIDEO, "codec": MPEG4, "width": 320, "height": 240}])
+    plan.chapters([(0, 0, b"one")])
     for i in range(4):
-        spec.packet(0, i * 3000, bytes(200), flags=KEY, duration=40)
-    return spec.bytes()
+        plan.packet(0, i * 3000, bytes(200), flags=KEY, duration=40)
+    return plan.bytes()
 
 
 def refused_header():
-    spec = Spec(descriptor=3)
-    spec.streams([{"media": VIDEO, "codec": H264, "width": 320, "height": 240,
+    plan = FuzzPlan(descriptor=3)
+    plan.streams([{"media": VIDEO, "codec": H264, "width": 320, "height": 240,
                    "config": ANNEX_B_CONFIG}])
-    spec.chapters([])
-    spec.packet(0, 0, bytes(10), flags=KEY)
-    spec.packet(1, 0, bytes(10))
-    return spec.bytes()
+    plan.chapters([])
+    plan.packet(0, 0, bytes(10), flags=KEY)
+    plan.packet(1, 0, bytes(10))
+    return plan.bytes()
 
 
 def ssa_packets(packets):

@@ -323,14 +323,14 @@ TEST(CuePoints, OnlyVideoKeyFramesPointingAtTheirClustersSortedByTime)
         {0, 6020, key}, {1, 6040, 0},  {1, 12000, key}, {3, 12040, 0},
     };
     for (const Sent &packet : packets) {
-        harness::PacketSpec spec;
-        spec.stream = packet.stream;
-        spec.pts = packet.pts;
-        spec.data = {static_cast<uint8_t>(packet.stream), static_cast<uint8_t>(packet.pts)};
-        spec.flags = packet.flags;
-        spec.duration = 40;
-        spec.subtitle_duration = 40;
-        ASSERT_EQ(output.packet(spec), 0);
+        harness::PacketSpec wanted;
+        wanted.stream = packet.stream;
+        wanted.pts = packet.pts;
+        wanted.data = {static_cast<uint8_t>(packet.stream), static_cast<uint8_t>(packet.pts)};
+        wanted.flags = packet.flags;
+        wanted.duration = 40;
+        wanted.subtitle_duration = 40;
+        ASSERT_EQ(output.packet(wanted), 0);
     }
     ASSERT_EQ(output.trailer(), 0);
 
@@ -474,13 +474,13 @@ TEST(References, NonKeyVideoFramesReferenceTheirTracksPreviousFrame)
         {0, 200, 0, -120},
     };
     for (const Step &step : steps) {
-        harness::PacketSpec spec;
-        spec.stream = step.stream;
-        spec.pts = step.pts;
-        spec.data = {1, 2, 3};
-        spec.flags = step.flags;
-        spec.subtitle_duration = 10;
-        ASSERT_EQ(output.packet(spec), 0);
+        harness::PacketSpec wanted;
+        wanted.stream = step.stream;
+        wanted.pts = step.pts;
+        wanted.data = {1, 2, 3};
+        wanted.flags = step.flags;
+        wanted.subtitle_duration = 10;
+        ASSERT_EQ(output.packet(wanted), 0);
     }
     ASSERT_EQ(output.trailer(), 0);
 

@@ -127,7 +127,7 @@ std::vector<uint8_t> bytes_of(const std::string &text)
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
-PacketSpec spec(int32_t stream, int64_t pts, std::vector<uint8_t> data, uint32_t flags = 0,
+PacketSpec packet_of(int32_t stream, int64_t pts, std::vector<uint8_t> data, uint32_t flags = 0,
                 int32_t duration = 0, int64_t subtitle_duration = 0)
 {
     PacketSpec packet;
@@ -181,12 +181,12 @@ const std::vector<uint8_t> kPayload = {0xDE, 0xAD, 0xBE, 0xEF};
 
 PacketSpec text_packet(int64_t subtitle_duration, uint32_t flags = 0)
 {
-    return spec(0, kPts, kPayload, flags, 0, subtitle_duration);
+    return packet_of(0, kPts, kPayload, flags, 0, subtitle_duration);
 }
 
 PacketSpec zero_size_with_data()
 {
-    PacketSpec packet = spec(0, kPts, {0x55});
+    PacketSpec packet = packet_of(0, kPts, {0x55});
     packet.size = 0;
     return packet;
 }
@@ -198,23 +198,23 @@ std::vector<RouteCase> route_cases()
     const int32_t subtitle = HOST_MEDIA_SUBTITLE;
     const std::string line = "Dialogue: 3,0:00:01.50,0:00:04.00,Default,,0,0,0,,Hello";
     return {
-        {"AudioKeyIsAKeySimpleBlock", audio, HOST_CODEC_MP3, "", spec(0, kPts, kPayload, 1, 20),
+        {"AudioKeyIsAKeySimpleBlock", audio, HOST_CODEC_MP3, "", packet_of(0, kPts, kPayload, 1, 20),
          true, true, std::nullopt, kPts + 20, 0, std::nullopt},
         {"AudioWithoutKeyMarkIsANonKeySimpleBlock", audio, HOST_CODEC_MP3, "",
-         spec(0, kPts, kPayload, 0, 20), true, false, std::nullopt, kPts + 20, 0, std::nullopt},
+         packet_of(0, kPts, kPayload, 0, 20), true, false, std::nullopt, kPts + 20, 0, std::nullopt},
         {"AudioKeyMarkIsBitZeroOnly", audio, HOST_CODEC_MP3, "",
-         spec(0, kPts, kPayload, 0xFFFFFFFEu, 20), true, false, std::nullopt, kPts + 20, 0,
+         packet_of(0, kPts, kPayload, 0xFFFFFFFEu, 20), true, false, std::nullopt, kPts + 20, 0,
          std::nullopt},
         {"AudioNegativeDurationEndsAtItsPts", audio, HOST_CODEC_MP3, "",
-         spec(0, kPts, kPayload, 1, -20), true, true, std::nullopt, kPts, 0, std::nullopt},
-        {"VideoKeyIsABlockGroupAndACue", video, HOST_CODEC_VP8, "", spec(0, kPts, kPayload, 1, 40),
+         packet_of(0, kPts, kPayload, 1, -20), true, true, std::nullopt, kPts, 0, std::nullopt},
+        {"VideoKeyIsABlockGroupAndACue", video, HOST_CODEC_VP8, "", packet_of(0, kPts, kPayload, 1, 40),
          false, false, 40, kPts + 40, 1, std::nullopt},
         {"VideoNonKeyIsABlockGroupWithoutCue", video, HOST_CODEC_VP8, "",
-         spec(0, kPts, kPayload, 0, 40), false, false, 40, kPts + 40, 0, std::nullopt},
+         packet_of(0, kPts, kPayload, 0, 40), false, false, 40, kPts + 40, 0, std::nullopt},
         {"VideoZeroDurationIsStillWritten", video, HOST_CODEC_VP8, "",
-         spec(0, kPts, kPayload, 1, 0), false, false, 0, kPts, 1, std::nullopt},
+         packet_of(0, kPts, kPayload, 1, 0), false, false, 0, kPts, 1, std::nullopt},
         {"VideoNegativeDurationBecomesZero", video, HOST_CODEC_VP8, "",
-         spec(0, kPts, kPayload, 0, -40), false, false, 0, kPts, 0, std::nullopt},
+         packet_of(0, kPts, kPayload, 0, -40), false, false, 0, kPts, 0, std::nullopt},
         {"TextDurationIsTheLowThirtyTwoBits", subtitle, HOST_CODEC_TEXT, "",
          text_packet(5 | (int64_t{1} << 32)), false, false, 5, kPts + 5, 0, std::nullopt},
         {"TextZeroDurationFallsBack", subtitle, HOST_CODEC_TEXT, "", text_packet(0), false, false,
@@ -226,16 +226,16 @@ std::vector<RouteCase> route_cases()
         {"TextOfSizeZeroWithDataIsRouted", subtitle, HOST_CODEC_TEXT, "", zero_size_with_data(),
          false, false, kFallbackMs, kPts + kFallbackMs, 0, std::string()},
         {"DvdDurationComesFromItsControlSequences", subtitle, HOST_CODEC_DVD_SUBTITLE, "",
-         spec(0, kPts, readback::unhex(kDvdShown5120), 1, 0, 9), false, false, 5120, kPts + 5120, 0,
+         packet_of(0, kPts, readback::unhex(kDvdShown5120), 1, 0, 9), false, false, 5120, kPts + 5120, 0,
          std::nullopt},
         {"DvdUnparsableFallsBack", subtitle, HOST_CODEC_DVD_SUBTITLE, "",
-         spec(0, kPts, kPayload, 0, 0, 9), false, false, kFallbackMs, kPts + kFallbackMs, 0,
+         packet_of(0, kPts, kPayload, 0, 0, 9), false, false, kFallbackMs, kPts + kFallbackMs, 0,
          std::nullopt},
         {"DvdNegativeFallsBack", subtitle, HOST_CODEC_DVD_SUBTITLE, "",
-         spec(0, kPts, readback::unhex(kDvdNegative), 0, 0, 9), false, false, kFallbackMs,
+         packet_of(0, kPts, readback::unhex(kDvdNegative), 0, 0, 9), false, false, kFallbackMs,
          kPts + kFallbackMs, 0, std::nullopt},
         {"SsaLineIsABlockGroupWithItsTiming", subtitle, HOST_CODEC_SSA, kSsaScript,
-         spec(0, kPts, bytes_of(line), 1, 0, 9), false, false, 2500, kPts + 2500, 0,
+         packet_of(0, kPts, bytes_of(line), 1, 0, 9), false, false, 2500, kPts + 2500, 0,
          std::string("0,3,Default,,0,0,0,,Hello")},
     };
 }
@@ -308,12 +308,12 @@ TEST_P(EmptySubtitle, IsDroppedOnlyWithoutData)
     output.add_video(HOST_CODEC_VP8);
     output.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_TEXT);
     ASSERT_EQ(output.header(), 0);
-    ASSERT_EQ(output.packet(spec(0, 0, kPayload, 1, 40)), 0);
-    PacketSpec empty = spec(1, 7000, {0x55}, 0, 0, 500);
+    ASSERT_EQ(output.packet(packet_of(0, 0, kPayload, 1, 40)), 0);
+    PacketSpec empty = packet_of(1, 7000, {0x55}, 0, 0, 500);
     empty.size = 0;
     empty.null_data = row.null_data;
     ASSERT_EQ(output.packet(empty), 0);
-    ASSERT_EQ(output.packet(spec(0, 1000, kPayload, 0, 40)), 0);
+    ASSERT_EQ(output.packet(packet_of(0, 1000, kPayload, 0, 40)), 0);
     ASSERT_EQ(output.trailer(), 0);
 
     const WrittenFile file = read_back(output.bytes());
@@ -372,7 +372,7 @@ TEST_P(ClusterTimeRule, PlacesEveryBlockInTheClusterItsTimeNames)
     output.add_audio(HOST_CODEC_MP3);
     ASSERT_EQ(output.header(), 0);
     for (size_t i = 0; i < row.pts.size(); ++i)
-        ASSERT_EQ(output.packet(spec(0, row.pts[i], {static_cast<uint8_t>(i)}, 1)), 0) << i;
+        ASSERT_EQ(output.packet(packet_of(0, row.pts[i], {static_cast<uint8_t>(i)}, 1)), 0) << i;
     ASSERT_EQ(output.trailer(), 0);
 
     const WrittenFile file = read_back(output.bytes());
@@ -409,7 +409,7 @@ TEST(ClusterTimeRule, EmptyFirstClusterHoldsOnlyItsTimecode)
     harness::Output output;
     output.add_audio(HOST_CODEC_MP3);
     ASSERT_EQ(output.header(), 0);
-    ASSERT_EQ(output.packet(spec(0, 6000, kPayload, 1)), 0);
+    ASSERT_EQ(output.packet(packet_of(0, 6000, kPayload, 1)), 0);
     ASSERT_EQ(output.trailer(), 0);
 
     const WrittenFile file = read_back(output.bytes());
@@ -482,7 +482,7 @@ TEST_P(ClusterByteRule, CountsEveryPayloadButTheOpeningOne)
         // pointer so that it is routed like any other.
         std::vector<uint8_t> data(std::max<int32_t>(packet.size, 1), 0xA5);
         data[0] = static_cast<uint8_t>(i);
-        PacketSpec one = spec(packet.stream, static_cast<int64_t>(i), data, 1, 0, 1);
+        PacketSpec one = packet_of(packet.stream, static_cast<int64_t>(i), data, 1, 0, 1);
         one.size = packet.size;
         ASSERT_EQ(output.packet(one), 0) << i;
         data.resize(static_cast<size_t>(packet.size));
@@ -535,7 +535,7 @@ TEST_P(SegmentDuration, IsTheLargestPacketEnd)
     output.add_audio(HOST_CODEC_MP3);
     ASSERT_EQ(output.header(), 0);
     for (const TimedPacket &packet : row.packets)
-        ASSERT_EQ(output.packet(spec(packet.stream, packet.pts, kPayload, 1, packet.duration)), 0);
+        ASSERT_EQ(output.packet(packet_of(packet.stream, packet.pts, kPayload, 1, packet.duration)), 0);
     ASSERT_EQ(output.trailer(), 0);
 
     const WrittenFile file = read_back(output.bytes());
@@ -583,7 +583,7 @@ PacketSpec without_data(PacketSpec packet)
 // Each would switch clusters and stretch the Duration if it were taken.
 std::vector<RefusedCase> refused_cases()
 {
-    const PacketSpec late = spec(0, 60000, kPayload, 1, 40);
+    const PacketSpec late = packet_of(0, 60000, kPayload, 1, 40);
     PacketSpec early = late;
     early.pts = -32769;
     PacketSpec beyond = late;
@@ -595,7 +595,7 @@ std::vector<RefusedCase> refused_cases()
         {"NegativeStreamIndex", negative},
         {"NegativeSize", with_size(late, -1)},
         {"NullDataWithASize", without_data(late)},
-        {"NullDataOnASubtitleStream", without_data(spec(1, 60000, kPayload, 0, 0, 40))},
+        {"NullDataOnASubtitleStream", without_data(packet_of(1, 60000, kPayload, 0, 0, 40))},
         {"PtsBeforeTheEarliestBlockTime", early},
     };
 }
@@ -608,7 +608,7 @@ TEST_P(RefusedPacket, FailsOnceWritesNothingAndTheFileStillEnds)
     output.add_video(HOST_CODEC_VP8);
     output.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_TEXT);
     ASSERT_EQ(output.header(), 0);
-    ASSERT_EQ(output.packet(spec(0, 0, {1}, 1, 40)), 0);
+    ASSERT_EQ(output.packet(packet_of(0, 0, {1}, 1, 40)), 0);
 
     harness::reset_sink();
     EXPECT_EQ(output.packet(GetParam().packet), -1);
@@ -618,7 +618,7 @@ TEST_P(RefusedPacket, FailsOnceWritesNothingAndTheFileStillEnds)
     EXPECT_FALSE(sink.description.empty());
 
     harness::reset_sink();
-    ASSERT_EQ(output.packet(spec(0, 1000, {2}, 0, 40)), 0);
+    ASSERT_EQ(output.packet(packet_of(0, 1000, {2}, 0, 40)), 0);
     ASSERT_EQ(output.trailer(), 0);
     EXPECT_EQ(harness::sink_state().reports, 0);
 
@@ -641,7 +641,7 @@ TEST(RefusedPacket, AfterAFailedHeaderNothingIsWritten)
     const std::vector<uint8_t> before = output.bytes();
 
     harness::reset_sink();
-    EXPECT_EQ(output.packet(spec(0, 0, kPayload, 1, 40)), -1);
+    EXPECT_EQ(output.packet(packet_of(0, 0, kPayload, 1, 40)), -1);
     EXPECT_EQ(harness::sink_state().reports, 1);
     EXPECT_EQ(harness::sink_state().code, MKV_ERROR_WRITE);
     EXPECT_EQ(output.bytes(), before);
@@ -657,7 +657,7 @@ TEST(RefusedPacket, WithoutAMuxerInThePrivateArea)
 {
     harness::Output output;
     output.add_video(HOST_CODEC_VP8);
-    EXPECT_EQ(output.packet(spec(0, 0, kPayload, 1, 40)), -1);
+    EXPECT_EQ(output.packet(packet_of(0, 0, kPayload, 1, 40)), -1);
     EXPECT_TRUE(output.bytes().empty());
 }
 
@@ -670,14 +670,14 @@ TEST(LostBlock, FailsOnceAndTheRestOfTheFileIsKept)
     output.set_config(video, readback::unhex("00 00 00 01 67 64 00 1F AC D9 40"
                                              "00 00 00 01 68 EE 3C 80"));
     ASSERT_EQ(output.header(), 0);
-    ASSERT_EQ(output.packet(spec(0, 0, readback::unhex("00 00 00 01 65 01"), 1, 40)), 0);
+    ASSERT_EQ(output.packet(packet_of(0, 0, readback::unhex("00 00 00 01 65 01"), 1, 40)), 0);
 
     harness::reset_sink();
-    EXPECT_EQ(output.packet(spec(0, 40, readback::unhex("65 88 84"), 1, 40)), -1);
+    EXPECT_EQ(output.packet(packet_of(0, 40, readback::unhex("65 88 84"), 1, 40)), -1);
     EXPECT_EQ(harness::sink_state().reports, 1);
 
     harness::reset_sink();
-    ASSERT_EQ(output.packet(spec(0, 80, readback::unhex("00 00 01 41 02"), 0, 40)), 0);
+    ASSERT_EQ(output.packet(packet_of(0, 80, readback::unhex("00 00 01 41 02"), 0, 40)), 0);
     ASSERT_EQ(output.trailer(), 0);
     EXPECT_EQ(harness::sink_state().reports, 0);
 

@@ -429,14 +429,14 @@ struct CMuxScript {
 harness::PacketSpec packet(int32_t stream, int64_t pts, std::vector<uint8_t> data,
                            uint32_t flags = 0, int32_t duration = 0, int64_t subtitle_duration = 0)
 {
-    harness::PacketSpec spec;
-    spec.stream = stream;
-    spec.pts = pts;
-    spec.data = std::move(data);
-    spec.flags = flags;
-    spec.duration = duration;
-    spec.subtitle_duration = subtitle_duration;
-    return spec;
+    harness::PacketSpec wanted;
+    wanted.stream = stream;
+    wanted.pts = pts;
+    wanted.data = std::move(data);
+    wanted.flags = flags;
+    wanted.duration = duration;
+    wanted.subtitle_duration = subtitle_duration;
+    return wanted;
 }
 
 constexpr int64_t kVideoStepMs = 500;
@@ -512,8 +512,8 @@ void warm_up()
             harness::Output out(webm ? harness::webm() : harness::matroska());
             add_streams(out, webm);
             out.header();
-            for (const harness::PacketSpec &spec : script.packets)
-                out.packet(spec);
+            for (const harness::PacketSpec &wanted : script.packets)
+                out.packet(wanted);
             out.trailer();
         }
         return true;
@@ -613,8 +613,8 @@ CMuxRun run_script(const CMuxScript &script, CAllocationFault &fault, int64_t fa
             if (host_stream_time_base(out.context().streams[i], nullptr, nullptr, nullptr) == 0)
                 run.all_time_bases_recorded = false;
         }
-        for (const harness::PacketSpec &spec : script.packets)
-            armed_call([&] { return out.packet(spec); });
+        for (const harness::PacketSpec &wanted : script.packets)
+            armed_call([&] { return out.packet(wanted); });
         armed_call([&] { return out.trailer(); });
         run.slot_empty_after_trailer = out.slot_value() == nullptr;
         run.output_error = host_output_error(out.output());
@@ -888,8 +888,8 @@ TEST(HostMisuse, AbandonedOutputHoldsNothingButItsContext)
         harness::Output out(harness::matroska());
         add_streams(out, false);
         ASSERT_EQ(out.header(), 0);
-        for (const harness::PacketSpec &spec : script.packets)
-            ASSERT_EQ(out.packet(spec), 0);
+        for (const harness::PacketSpec &wanted : script.packets)
+            ASSERT_EQ(out.packet(wanted), 0);
         abandoned = static_cast<CMkvMuxContext *>(out.slot_value());
         *static_cast<void **>(out.context().muxer_slot) = nullptr; // the host lets go
         tracker.stop();
@@ -925,8 +925,8 @@ CMuxedBytes mux_alone(const CMuxScript &script)
     harness::Output out(script.webm ? harness::webm() : harness::matroska());
     add_streams(out, script.webm);
     muxed.statuses.push_back(out.header());
-    for (const harness::PacketSpec &spec : script.packets)
-        muxed.statuses.push_back(out.packet(spec));
+    for (const harness::PacketSpec &wanted : script.packets)
+        muxed.statuses.push_back(out.packet(wanted));
     muxed.statuses.push_back(out.trailer());
     muxed.bytes = out.bytes();
     return muxed;

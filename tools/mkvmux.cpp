@@ -31,35 +31,35 @@ struct CTrackSet {
     std::vector<CMuxTrack> tracks;
 };
 
-void add_input_tracks(const CInputSpec &spec, CTrackSet &set)
+void add_input_tracks(const CInputSpec &wanted, CTrackSet &set)
 {
     CInputOptions options;
-    options.has_frame_rate = spec.has_frame_rate;
-    if (spec.has_frame_rate) {
-        options.frame_rate = spec.frame_rate;
+    options.has_frame_rate = wanted.has_frame_rate;
+    if (wanted.has_frame_rate) {
+        options.frame_rate = wanted.frame_rate;
     }
     CTrackList tracks;
     try {
-        tracks = open_input(spec.path, options);
+        tracks = open_input(wanted.path, options);
     } catch (const CUsageError &error) {
-        throw CUsageError(spec.path + ": " + error.what());
+        throw CUsageError(wanted.path + ": " + error.what());
     } catch (const CInputError &error) {
-        throw CInputError(spec.path + ": " + error.what());
+        throw CInputError(wanted.path + ": " + error.what());
     }
     for (auto &track : tracks) {
-        if (spec.has_aspect && track->codec().media_type != HOST_MEDIA_VIDEO) {
-            throw CUsageError(spec.path + ": --aspect applies only to video inputs");
+        if (wanted.has_aspect && track->codec().media_type != HOST_MEDIA_VIDEO) {
+            throw CUsageError(wanted.path + ": --aspect applies only to video inputs");
         }
         CMuxTrack mux;
         mux.input = track.get();
-        mux.input_name = spec.path;
-        mux.language = spec.language;
-        mux.name = spec.name;
-        mux.disabled = spec.disabled;
+        mux.input_name = wanted.path;
+        mux.language = wanted.language;
+        mux.name = wanted.name;
+        mux.disabled = wanted.disabled;
         mux.aspect_num =
-            spec.has_aspect ? static_cast<int32_t>(spec.aspect.num) : track->aspect_num();
+            wanted.has_aspect ? static_cast<int32_t>(wanted.aspect.num) : track->aspect_num();
         mux.aspect_den =
-            spec.has_aspect ? static_cast<int32_t>(spec.aspect.den) : track->aspect_den();
+            wanted.has_aspect ? static_cast<int32_t>(wanted.aspect.den) : track->aspect_den();
         set.tracks.push_back(mux);
         set.owned.push_back(std::move(track));
     }
@@ -127,8 +127,8 @@ int run(const CMuxSettings &settings)
             job.chapters = demo_chapters();
         }
     } else {
-        for (const CInputSpec &spec : settings.inputs) {
-            add_input_tracks(spec, set);
+        for (const CInputSpec &wanted : settings.inputs) {
+            add_input_tracks(wanted, set);
         }
         job.chapters = collect_chapters(settings);
     }

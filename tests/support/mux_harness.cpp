@@ -140,29 +140,29 @@ int32_t Output::header()
     return descriptor_->write_header(&context_);
 }
 
-int32_t Output::packet(const PacketSpec &spec)
+int32_t Output::packet(const PacketSpec &wanted)
 {
     HostPacket packet{};
-    packet.pts = spec.pts;
-    packet.data = spec.null_data || spec.data.empty() ? nullptr : spec.data.data();
-    packet.size = spec.size.value_or(static_cast<int32_t>(spec.data.size()));
-    packet.stream_index = spec.stream;
-    packet.flags = spec.flags;
-    packet.duration = spec.duration;
-    packet.subtitle_duration = spec.subtitle_duration;
+    packet.pts = wanted.pts;
+    packet.data = wanted.null_data || wanted.data.empty() ? nullptr : wanted.data.data();
+    packet.size = wanted.size.value_or(static_cast<int32_t>(wanted.data.size()));
+    packet.stream_index = wanted.stream;
+    packet.flags = wanted.flags;
+    packet.duration = wanted.duration;
+    packet.subtitle_duration = wanted.subtitle_duration;
     return descriptor_->write_packet(&context_, &packet);
 }
 
 int32_t Output::packet(int32_t stream, int64_t pts, std::vector<uint8_t> data, uint32_t flags,
                        int32_t duration)
 {
-    PacketSpec spec;
-    spec.stream = stream;
-    spec.pts = pts;
-    spec.data = std::move(data);
-    spec.flags = flags;
-    spec.duration = duration;
-    return packet(spec);
+    PacketSpec wanted;
+    wanted.stream = stream;
+    wanted.pts = pts;
+    wanted.data = std::move(data);
+    wanted.flags = flags;
+    wanted.duration = duration;
+    return packet(wanted);
 }
 
 int32_t Output::trailer()

@@ -51,7 +51,7 @@ class Output {
                              const char *title);
 
     int32_t header();
-    int32_t packet(const PacketSpec &spec);
+    int32_t packet(const PacketSpec &wanted);
     int32_t packet(int32_t stream, int64_t pts, std::vector<uint8_t> data, uint32_t flags = 0,
                    int32_t duration = 0);
     int32_t trailer();

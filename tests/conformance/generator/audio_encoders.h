@@ -9,11 +9,11 @@
 namespace conformance {
 
 // Configuration: the three Vorbis headers, each behind a 2-byte length.
-EncodedStream encode_vorbis(const AudioSpec &spec);
+EncodedStream encode_vorbis(const AudioSpec &wanted);
 // Configuration: "fLaC" and the metadata blocks the encoder wrote.
-EncodedStream encode_flac(const AudioSpec &spec);
+EncodedStream encode_flac(const AudioSpec &wanted);
 // Packets of 20 ms of interleaved signed 16-bit little-endian samples.
-EncodedStream encode_pcm_s16le(const AudioSpec &spec);
+EncodedStream encode_pcm_s16le(const AudioSpec &wanted);
 
 // IMA ADPCM in WAVE blocks of `block_align` bytes.
 struct AdpcmLayout {
@@ -21,13 +21,13 @@ struct AdpcmLayout {
     int samples_per_block;
     int bytes_per_second;
 };
-AdpcmLayout ima_adpcm_layout(const AudioSpec &spec, int block_align);
-EncodedStream encode_ima_adpcm(const AudioSpec &spec, const AdpcmLayout &layout);
+AdpcmLayout ima_adpcm_layout(const AudioSpec &wanted, int block_align);
+EncodedStream encode_ima_adpcm(const AudioSpec &wanted, const AdpcmLayout &layout);
 
 // AAC-LC raw frames of 1024 samples (configuration: AudioSpecificConfig).
-EncodedStream silent_aac(const AudioSpec &spec);
+EncodedStream silent_aac(const AudioSpec &wanted);
 // MPEG-1 Layer III frames of 1152 samples at 128 kbit/s, no configuration.
-EncodedStream silent_mp3(const AudioSpec &spec);
+EncodedStream silent_mp3(const AudioSpec &wanted);
 constexpr int mp3_bit_rate = 128000;
 
 } // namespace conformance

@@ -16,82 +16,82 @@ constexpr int late_start_ms = 6000;
 constexpr int many_clusters_seconds = 120;
 constexpr int many_clusters_min = 20;
 
-TrackPlan video(uint32_t codec_id, const char *matroska_id, const VideoSpec &spec,
+TrackPlan video(uint32_t codec_id, const char *matroska_id, const VideoSpec &wanted,
                 EncodedStream stream)
 {
     TrackPlan t;
     t.media_type = HOST_MEDIA_VIDEO;
     t.codec_id = codec_id;
-    t.width = spec.width;
-    t.height = spec.height;
-    t.fps = spec.fps;
+    t.width = wanted.width;
+    t.height = wanted.height;
+    t.fps = wanted.fps;
     t.stream = std::move(stream);
     t.matroska_codec_id = matroska_id;
     return t;
 }
 
-TrackPlan vp8(const VideoSpec &spec)
+TrackPlan vp8(const VideoSpec &wanted)
 {
-    return video(HOST_CODEC_VP8, "V_VP8", spec, encode_vp8(spec));
+    return video(HOST_CODEC_VP8, "V_VP8", wanted, encode_vp8(wanted));
 }
 
-TrackPlan h264(const VideoSpec &spec, H264Form form)
+TrackPlan h264(const VideoSpec &wanted, H264Form form)
 {
-    return video(HOST_CODEC_H264, "V_MPEG4/ISO/AVC", spec, encode_h264(spec, form));
+    return video(HOST_CODEC_H264, "V_MPEG4/ISO/AVC", wanted, encode_h264(wanted, form));
 }
 
 // `sample_format`: what the host's decoder would give for the codec.
-TrackPlan audio(uint32_t codec_id, const char *matroska_id, const AudioSpec &spec,
+TrackPlan audio(uint32_t codec_id, const char *matroska_id, const AudioSpec &wanted,
                 int sample_format, EncodedStream stream)
 {
     TrackPlan t;
     t.media_type = HOST_MEDIA_AUDIO;
     t.codec_id = codec_id;
-    t.sample_rate = spec.sample_rate;
-    t.channels = spec.channels;
+    t.sample_rate = wanted.sample_rate;
+    t.channels = wanted.channels;
     t.sample_format = sample_format;
     t.stream = std::move(stream);
     t.matroska_codec_id = matroska_id;
     return t;
 }
 
-TrackPlan vorbis(const AudioSpec &spec)
+TrackPlan vorbis(const AudioSpec &wanted)
 {
-    return audio(HOST_CODEC_VORBIS, "A_VORBIS", spec, HOST_SAMPLE_FORMAT_FLT, encode_vorbis(spec));
+    return audio(HOST_CODEC_VORBIS, "A_VORBIS", wanted, HOST_SAMPLE_FORMAT_FLT, encode_vorbis(wanted));
 }
 
-TrackPlan aac(const AudioSpec &spec)
+TrackPlan aac(const AudioSpec &wanted)
 {
-    TrackPlan t = audio(HOST_CODEC_AAC, "A_AAC", spec, HOST_SAMPLE_FORMAT_FLT, silent_aac(spec));
+    TrackPlan t = audio(HOST_CODEC_AAC, "A_AAC", wanted, HOST_SAMPLE_FORMAT_FLT, silent_aac(wanted));
     t.aac_object_type = aac_lc_object_type;
     return t;
 }
 
-TrackPlan mp3(const AudioSpec &spec)
+TrackPlan mp3(const AudioSpec &wanted)
 {
-    return audio(HOST_CODEC_MP3, "A_MPEG/L3", spec, HOST_SAMPLE_FORMAT_FLT, silent_mp3(spec));
+    return audio(HOST_CODEC_MP3, "A_MPEG/L3", wanted, HOST_SAMPLE_FORMAT_FLT, silent_mp3(wanted));
 }
 
-TrackPlan flac(const AudioSpec &spec)
+TrackPlan flac(const AudioSpec &wanted)
 {
-    TrackPlan t = audio(HOST_CODEC_FLAC, "A_FLAC", spec, HOST_SAMPLE_FORMAT_S16, encode_flac(spec));
+    TrackPlan t = audio(HOST_CODEC_FLAC, "A_FLAC", wanted, HOST_SAMPLE_FORMAT_S16, encode_flac(wanted));
     t.bit_depth = pcm_bits;
     return t;
 }
 
-TrackPlan pcm(const AudioSpec &spec)
+TrackPlan pcm(const AudioSpec &wanted)
 {
-    TrackPlan t = audio(HOST_CODEC_PCM_S16LE, "A_PCM/INT/LIT", spec, HOST_SAMPLE_FORMAT_S16,
-                        encode_pcm_s16le(spec));
+    TrackPlan t = audio(HOST_CODEC_PCM_S16LE, "A_PCM/INT/LIT", wanted, HOST_SAMPLE_FORMAT_S16,
+                        encode_pcm_s16le(wanted));
     t.bit_depth = pcm_bits;
     return t;
 }
 
-TrackPlan ima_adpcm(const AudioSpec &spec)
+TrackPlan ima_adpcm(const AudioSpec &wanted)
 {
-    const AdpcmLayout layout = ima_adpcm_layout(spec, adpcm_block_align);
-    TrackPlan t = audio(HOST_CODEC_ADPCM_IMA_WAV, "A_MS/ACM", spec, HOST_SAMPLE_FORMAT_S16,
-                        encode_ima_adpcm(spec, layout));
+    const AdpcmLayout layout = ima_adpcm_layout(wanted, adpcm_block_align);
+    TrackPlan t = audio(HOST_CODEC_ADPCM_IMA_WAV, "A_MS/ACM", wanted, HOST_SAMPLE_FORMAT_S16,
+                        encode_ima_adpcm(wanted, layout));
     t.wave_format_tag = ima_adpcm_wave_tag;
     t.block_align = layout.block_align;
     t.frame_size = layout.samples_per_block;
@@ -127,26 +127,26 @@ FilePlan file(const char *name, bool webm, std::vector<TrackPlan> tracks)
 
 AudioSpec seconds_of_audio(int rate, int channels, int seconds, int64_t start_ms = 0)
 {
-    AudioSpec spec;
-    spec.sample_rate = rate;
-    spec.channels = channels;
-    spec.samples = static_cast<int64_t>(rate) * seconds;
-    spec.start_ms = start_ms;
-    return spec;
+    AudioSpec wanted;
+    wanted.sample_rate = rate;
+    wanted.channels = channels;
+    wanted.samples = static_cast<int64_t>(rate) * seconds;
+    wanted.start_ms = start_ms;
+    return wanted;
 }
 
 VideoSpec seconds_of_video(int width, int height, int fps, int seconds, int64_t start_ms = 0)
 {
-    VideoSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.fps = fps;
-    spec.frames = fps * seconds;
-    spec.start_ms = start_ms;
+    VideoSpec wanted;
+    wanted.width = width;
+    wanted.height = height;
+    wanted.fps = fps;
+    wanted.frames = fps * seconds;
+    wanted.start_ms = start_ms;
     // Key frames every 1.5 s: the middle of these files, where the readers
     // seek, lies between two key frames.
-    spec.key_interval = fps * 3 / 2;
-    return spec;
+    wanted.key_interval = fps * 3 / 2;
+    return wanted;
 }
 
 FilePlan without_packets(FilePlan f)

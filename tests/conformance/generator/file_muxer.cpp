@@ -72,16 +72,16 @@ std::vector<PacketRef> interleaved(const FilePlan &plan)
 
 harness::PacketSpec packet_spec(const TrackPlan &t, size_t track, const EncodedPacket &p)
 {
-    harness::PacketSpec spec;
-    spec.stream = static_cast<int32_t>(track);
-    spec.pts = p.pts_ms;
-    spec.data = p.data;
-    spec.flags = p.key ? HOST_PACKET_FLAG_KEY : 0u;
+    harness::PacketSpec wanted;
+    wanted.stream = static_cast<int32_t>(track);
+    wanted.pts = p.pts_ms;
+    wanted.data = p.data;
+    wanted.flags = p.key ? HOST_PACKET_FLAG_KEY : 0u;
     if (t.media_type == HOST_MEDIA_SUBTITLE)
-        spec.subtitle_duration = p.duration_ms;
+        wanted.subtitle_duration = p.duration_ms;
     else
-        spec.duration = p.duration_ms;
-    return spec;
+        wanted.duration = p.duration_ms;
+    return wanted;
 }
 
 std::vector<ClusterPlace> find_clusters(const std::vector<uint8_t> &bytes)

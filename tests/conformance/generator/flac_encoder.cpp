@@ -21,7 +21,7 @@ struct EncoderCloser {
 // The encoder's output: everything before the first frame is the stream
 // head (the configuration); every later call is one frame.
 struct FlacSink {
-    const AudioSpec *spec;
+    const AudioSpec *wanted;
     EncodedStream out;
     int64_t position = 0;
 };
@@ -34,12 +34,12 @@ FLAC__StreamEncoderWriteStatus write_bytes(const FLAC__StreamEncoder *, const FL
         sink->out.config.insert(sink->out.config.end(), buffer, buffer + bytes);
         return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
     }
-    const AudioSpec &spec = *sink->spec;
+    const AudioSpec &wanted = *sink->wanted;
     EncodedPacket packet;
-    packet.pts_ms = spec.start_ms + to_ms(sink->position, spec.sample_rate);
+    packet.pts_ms = wanted.start_ms + to_ms(sink->position, wanted.sample_rate);
     sink->position += samples;
     packet.duration_ms = static_cast<int32_t>(
-        spec.start_ms + to_ms(sink->position, spec.sample_rate) - packet.pts_ms);
+        wanted.start_ms + to_ms(sink->position, wanted.sample_rate) - packet.pts_ms);
     packet.key = true;
     packet.data.assign(buffer, buffer + bytes);
     sink->out.packets.push_back(std::move(packet));
@@ -48,29 +48,29 @@ FLAC__StreamEncoderWriteStatus write_bytes(const FLAC__StreamEncoder *, const FL
 
 } // namespace
 
-EncodedStream encode_flac(const AudioSpec &spec)
+EncodedStream encode_flac(const AudioSpec &wanted)
 {
     std::unique_ptr<FLAC__StreamEncoder, EncoderCloser> encoder(FLAC__stream_encoder_new());
     if (!encoder)
         throw std::runtime_error("libFLAC: no encoder");
     FLAC__StreamEncoder *e = encoder.get();
-    FLAC__stream_encoder_set_channels(e, static_cast<uint32_t>(spec.channels));
+    FLAC__stream_encoder_set_channels(e, static_cast<uint32_t>(wanted.channels));
     FLAC__stream_encoder_set_bits_per_sample(e, flac_bits_per_sample);
-    FLAC__stream_encoder_set_sample_rate(e, static_cast<uint32_t>(spec.sample_rate));
+    FLAC__stream_encoder_set_sample_rate(e, static_cast<uint32_t>(wanted.sample_rate));
     FLAC__stream_encoder_set_compression_level(e, flac_compression_level);
-    FLAC__stream_encoder_set_total_samples_estimate(e, static_cast<FLAC__uint64>(spec.samples));
-    FlacSink sink{&spec, {}, 0};
+    FLAC__stream_encoder_set_total_samples_estimate(e, static_cast<FLAC__uint64>(wanted.samples));
+    FlacSink sink{&wanted, {}, 0};
     if (FLAC__stream_encoder_init_stream(e, write_bytes, nullptr, nullptr, nullptr, &sink) !=
         FLAC__STREAM_ENCODER_INIT_STATUS_OK)
         throw std::runtime_error("libFLAC: encoder not initialised");
 
     std::vector<FLAC__int32> samples;
-    for (int64_t done = 0; done < spec.samples;) {
-        const int64_t count = std::min(process_chunk, spec.samples - done);
+    for (int64_t done = 0; done < wanted.samples;) {
+        const int64_t count = std::min(process_chunk, wanted.samples - done);
         samples.clear();
         for (int64_t i = 0; i < count; ++i)
-            for (int c = 0; c < spec.channels; ++c)
-                samples.push_back(tone_sample_s16(spec, done + i, c));
+            for (int c = 0; c < wanted.channels; ++c)
+                samples.push_back(tone_sample_s16(wanted, done + i, c));
         if (!FLAC__stream_encoder_process_interleaved(e, samples.data(),
                                                       static_cast<uint32_t>(count)))
             throw std::runtime_error("libFLAC: encode failed");

@@ -73,15 +73,15 @@ std::vector<uint8_t> configuration(x264_t *encoder, H264Form form)
     return config;
 }
 
-void collect(const VideoSpec &spec, const x264_nal_t *nals, int size, const x264_picture_t &coded,
+void collect(const VideoSpec &wanted, const x264_nal_t *nals, int size, const x264_picture_t &coded,
              EncodedStream &out)
 {
     if (size <= 0)
         return;
     const int n = static_cast<int>(coded.i_pts);
     EncodedPacket packet;
-    packet.pts_ms = frame_pts_ms(spec, n);
-    packet.duration_ms = static_cast<int32_t>(frame_pts_ms(spec, n + 1) - packet.pts_ms);
+    packet.pts_ms = frame_pts_ms(wanted, n);
+    packet.duration_ms = static_cast<int32_t>(frame_pts_ms(wanted, n + 1) - packet.pts_ms);
     packet.key = coded.b_keyframe != 0;
     // The units of one picture are contiguous in the encoder's buffer.
     append(packet.data, nals[0].p_payload, static_cast<size_t>(size));
@@ -90,20 +90,20 @@ void collect(const VideoSpec &spec, const x264_nal_t *nals, int size, const x264
 
 } // namespace
 
-EncodedStream encode_h264(const VideoSpec &spec, H264Form form)
+EncodedStream encode_h264(const VideoSpec &wanted, H264Form form)
 {
     x264_param_t param;
     if (x264_param_default_preset(&param, "veryfast", "zerolatency") < 0)
         throw std::runtime_error("libx264: no preset");
-    param.i_width = spec.width;
-    param.i_height = spec.height;
+    param.i_width = wanted.width;
+    param.i_height = wanted.height;
     param.i_csp = X264_CSP_I420;
-    param.i_fps_num = static_cast<uint32_t>(spec.fps);
+    param.i_fps_num = static_cast<uint32_t>(wanted.fps);
     param.i_fps_den = 1;
     param.i_timebase_num = 1;
-    param.i_timebase_den = static_cast<uint32_t>(spec.fps);
-    param.i_keyint_max = spec.key_interval;
-    param.i_keyint_min = spec.key_interval;
+    param.i_timebase_den = static_cast<uint32_t>(wanted.fps);
+    param.i_keyint_max = wanted.key_interval;
+    param.i_keyint_min = wanted.key_interval;
     param.i_bframe = 0;
     param.i_threads = 1;
     param.b_annexb = form == H264Form::annex_b ? 1 : 0;
@@ -119,33 +119,33 @@ EncodedStream encode_h264(const VideoSpec &spec, H264Form form)
     out.config = configuration(encoder.get(), form);
 
     x264_picture_t input;
-    if (x264_picture_alloc(&input, X264_CSP_I420, spec.width, spec.height) < 0)
+    if (x264_picture_alloc(&input, X264_CSP_I420, wanted.width, wanted.height) < 0)
         throw std::runtime_error("libx264: no picture buffer");
     const PlanarPicture picture{
         {input.img.plane[0], input.img.plane[1], input.img.plane[2]},
         {input.img.i_stride[0], input.img.i_stride[1], input.img.i_stride[2]},
-        spec.width,
-        spec.height};
+        wanted.width,
+        wanted.height};
     x264_picture_t coded;
     x264_nal_t *nals = nullptr;
     int count = 0;
-    for (int n = 0; n < spec.frames; ++n) {
-        draw_picture(picture, frame_code(spec, n));
+    for (int n = 0; n < wanted.frames; ++n) {
+        draw_picture(picture, frame_code(wanted, n));
         input.i_pts = n;
-        input.i_type = n % spec.key_interval == 0 ? X264_TYPE_IDR : X264_TYPE_AUTO;
+        input.i_type = n % wanted.key_interval == 0 ? X264_TYPE_IDR : X264_TYPE_AUTO;
         const int size = x264_encoder_encode(encoder.get(), &nals, &count, &input, &coded);
         if (size < 0) {
             x264_picture_clean(&input);
             throw std::runtime_error("libx264: encode failed");
         }
-        collect(spec, nals, size, coded, out);
+        collect(wanted, nals, size, coded, out);
     }
     x264_picture_clean(&input);
     while (x264_encoder_delayed_frames(encoder.get()) > 0) {
         const int size = x264_encoder_encode(encoder.get(), &nals, &count, nullptr, &coded);
         if (size < 0)
             throw std::runtime_error("libx264: flush failed");
-        collect(spec, nals, size, coded, out);
+        collect(wanted, nals, size, coded, out);
     }
     return out;
 }

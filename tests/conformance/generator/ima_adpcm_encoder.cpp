@@ -63,23 +63,23 @@ void put_le16(std::vector<uint8_t> &to, int value)
     to.push_back(static_cast<uint8_t>(value >> 8));
 }
 
-std::vector<uint8_t> encode_block(const AudioSpec &spec, const AdpcmLayout &layout, int64_t first,
+std::vector<uint8_t> encode_block(const AudioSpec &wanted, const AdpcmLayout &layout, int64_t first,
                                   std::vector<ChannelState> &states)
 {
     std::vector<uint8_t> block;
     block.reserve(static_cast<size_t>(layout.block_align));
     // Positions past the end of the sound are coded as silence.
     auto sample = [&](int64_t position, int c) {
-        return position < spec.samples ? tone_sample_s16(spec, position, c) : 0;
+        return position < wanted.samples ? tone_sample_s16(wanted, position, c) : 0;
     };
-    for (int c = 0; c < spec.channels; ++c) {
+    for (int c = 0; c < wanted.channels; ++c) {
         states[static_cast<size_t>(c)].predictor = sample(first, c);
         put_le16(block, states[static_cast<size_t>(c)].predictor);
         block.push_back(static_cast<uint8_t>(states[static_cast<size_t>(c)].index));
         block.push_back(0);
     }
     for (int run = 1; run < layout.samples_per_block; run += run_samples) {
-        for (int c = 0; c < spec.channels; ++c) {
+        for (int c = 0; c < wanted.channels; ++c) {
             auto &state = states[static_cast<size_t>(c)];
             for (int i = 0; i < run_samples; i += 2) {
                 const uint8_t low = state.encode(sample(first + run + i, c));
@@ -93,26 +93,26 @@ std::vector<uint8_t> encode_block(const AudioSpec &spec, const AdpcmLayout &layo
 
 } // namespace
 
-AdpcmLayout ima_adpcm_layout(const AudioSpec &spec, int block_align)
+AdpcmLayout ima_adpcm_layout(const AudioSpec &wanted, int block_align)
 {
-    const int header = block_header_bytes * spec.channels;
-    const int samples = (block_align - header) * 2 / spec.channels + 1;
+    const int header = block_header_bytes * wanted.channels;
+    const int samples = (block_align - header) * 2 / wanted.channels + 1;
     return {block_align, samples,
-            static_cast<int>(static_cast<int64_t>(spec.sample_rate) * block_align / samples)};
+            static_cast<int>(static_cast<int64_t>(wanted.sample_rate) * block_align / samples)};
 }
 
-EncodedStream encode_ima_adpcm(const AudioSpec &spec, const AdpcmLayout &layout)
+EncodedStream encode_ima_adpcm(const AudioSpec &wanted, const AdpcmLayout &layout)
 {
-    std::vector<ChannelState> states(static_cast<size_t>(spec.channels));
+    std::vector<ChannelState> states(static_cast<size_t>(wanted.channels));
     EncodedStream out;
-    for (int64_t first = 0; first < spec.samples; first += layout.samples_per_block) {
+    for (int64_t first = 0; first < wanted.samples; first += layout.samples_per_block) {
         EncodedPacket packet;
-        packet.pts_ms = spec.start_ms + to_ms(first, spec.sample_rate);
+        packet.pts_ms = wanted.start_ms + to_ms(first, wanted.sample_rate);
         packet.duration_ms = static_cast<int32_t>(
-            spec.start_ms + to_ms(first + layout.samples_per_block, spec.sample_rate) -
+            wanted.start_ms + to_ms(first + layout.samples_per_block, wanted.sample_rate) -
             packet.pts_ms);
         packet.key = true;
-        packet.data = encode_block(spec, layout, first, states);
+        packet.data = encode_block(wanted, layout, first, states);
         out.packets.push_back(std::move(packet));
     }
     return out;

@@ -10,20 +10,20 @@ constexpr int pcm_packet_ms = 20;
 
 } // namespace
 
-EncodedStream encode_pcm_s16le(const AudioSpec &spec)
+EncodedStream encode_pcm_s16le(const AudioSpec &wanted)
 {
-    const int64_t per_packet = spec.sample_rate * pcm_packet_ms / 1000;
+    const int64_t per_packet = wanted.sample_rate * pcm_packet_ms / 1000;
     EncodedStream out;
-    for (int64_t done = 0; done < spec.samples; done += per_packet) {
-        const int64_t count = std::min(per_packet, spec.samples - done);
+    for (int64_t done = 0; done < wanted.samples; done += per_packet) {
+        const int64_t count = std::min(per_packet, wanted.samples - done);
         EncodedPacket packet;
-        packet.pts_ms = spec.start_ms + to_ms(done, spec.sample_rate);
+        packet.pts_ms = wanted.start_ms + to_ms(done, wanted.sample_rate);
         packet.duration_ms = static_cast<int32_t>(
-            spec.start_ms + to_ms(done + count, spec.sample_rate) - packet.pts_ms);
+            wanted.start_ms + to_ms(done + count, wanted.sample_rate) - packet.pts_ms);
         packet.key = true;
         for (int64_t i = 0; i < count; ++i) {
-            for (int c = 0; c < spec.channels; ++c) {
-                const auto s = static_cast<uint16_t>(tone_sample_s16(spec, done + i, c));
+            for (int c = 0; c < wanted.channels; ++c) {
+                const auto s = static_cast<uint16_t>(tone_sample_s16(wanted, done + i, c));
                 packet.data.push_back(static_cast<uint8_t>(s));
                 packet.data.push_back(static_cast<uint8_t>(s >> 8));
             }

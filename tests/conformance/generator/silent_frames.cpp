@@ -81,22 +81,22 @@ std::vector<uint8_t> silent_aac_frame(int channels)
     return w.take();
 }
 
-std::vector<uint8_t> audio_specific_config(const AudioSpec &spec)
+std::vector<uint8_t> audio_specific_config(const AudioSpec &wanted)
 {
     BitWriter w;
     w.put(aac_object_type_lc, 5);
-    w.put(static_cast<uint32_t>(aac_rate_index(spec.sample_rate)), 4);
-    w.put(static_cast<uint32_t>(spec.channels), 4);
+    w.put(static_cast<uint32_t>(aac_rate_index(wanted.sample_rate)), 4);
+    w.put(static_cast<uint32_t>(wanted.channels), 4);
     w.put(0, 3); // frameLengthFlag, dependsOnCoreCoder, extensionFlag
     return w.take();
 }
 
 // MPEG-1 Layer III header: no CRC, 128 kbit/s, no padding, stereo or
 // single channel.
-std::vector<uint8_t> silent_mp3_frame(const AudioSpec &spec)
+std::vector<uint8_t> silent_mp3_frame(const AudioSpec &wanted)
 {
     int rate_index;
-    switch (spec.sample_rate) {
+    switch (wanted.sample_rate) {
     case 44100:
         rate_index = 0;
         break;
@@ -110,8 +110,8 @@ std::vector<uint8_t> silent_mp3_frame(const AudioSpec &spec)
         throw std::runtime_error("MP3: sampling rate outside MPEG-1");
     }
     constexpr int bit_rate_index_128k = 9;
-    const int channel_mode = spec.channels == 1 ? 3 : 0;
-    const int size = 144 * mp3_bit_rate / spec.sample_rate;
+    const int channel_mode = wanted.channels == 1 ? 3 : 0;
+    const int size = 144 * mp3_bit_rate / wanted.sample_rate;
     BitWriter w;
     w.put(0x7FF, 11); // frame sync
     w.put(3, 2);      // MPEG-1
@@ -131,14 +131,14 @@ std::vector<uint8_t> silent_mp3_frame(const AudioSpec &spec)
     return frame;
 }
 
-EncodedStream repeat_frame(const AudioSpec &spec, std::vector<uint8_t> frame, int samples)
+EncodedStream repeat_frame(const AudioSpec &wanted, std::vector<uint8_t> frame, int samples)
 {
     EncodedStream out;
-    for (int64_t first = 0; first < spec.samples; first += samples) {
+    for (int64_t first = 0; first < wanted.samples; first += samples) {
         EncodedPacket packet;
-        packet.pts_ms = spec.start_ms + to_ms(first, spec.sample_rate);
+        packet.pts_ms = wanted.start_ms + to_ms(first, wanted.sample_rate);
         packet.duration_ms = static_cast<int32_t>(
-            spec.start_ms + to_ms(first + samples, spec.sample_rate) - packet.pts_ms);
+            wanted.start_ms + to_ms(first + samples, wanted.sample_rate) - packet.pts_ms);
         packet.key = true;
         packet.data = frame;
         out.packets.push_back(std::move(packet));
@@ -148,16 +148,16 @@ EncodedStream repeat_frame(const AudioSpec &spec, std::vector<uint8_t> frame, in
 
 } // namespace
 
-EncodedStream silent_aac(const AudioSpec &spec)
+EncodedStream silent_aac(const AudioSpec &wanted)
 {
-    EncodedStream out = repeat_frame(spec, silent_aac_frame(spec.channels), aac_frame_samples);
-    out.config = audio_specific_config(spec);
+    EncodedStream out = repeat_frame(wanted, silent_aac_frame(wanted.channels), aac_frame_samples);
+    out.config = audio_specific_config(wanted);
     return out;
 }
 
-EncodedStream silent_mp3(const AudioSpec &spec)
+EncodedStream silent_mp3(const AudioSpec &wanted)
 {
-    return repeat_frame(spec, silent_mp3_frame(spec), mp3_frame_samples);
+    return repeat_frame(wanted, silent_mp3_frame(wanted), mp3_frame_samples);
 }
 
 } // namespace conformance

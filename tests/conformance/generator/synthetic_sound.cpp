@@ -12,16 +12,16 @@ constexpr double s16_full_scale = 32767.0;
 
 } // namespace
 
-float tone_sample(const AudioSpec &spec, int64_t position, int channel)
+float tone_sample(const AudioSpec &wanted, int64_t position, int channel)
 {
     const double pitch = base_pitch_hz + pitch_step_hz * channel;
-    const double t = static_cast<double>(position) / spec.sample_rate;
+    const double t = static_cast<double>(position) / wanted.sample_rate;
     return static_cast<float>(amplitude * std::sin(2.0 * M_PI * pitch * t));
 }
 
-int16_t tone_sample_s16(const AudioSpec &spec, int64_t position, int channel)
+int16_t tone_sample_s16(const AudioSpec &wanted, int64_t position, int channel)
 {
-    return static_cast<int16_t>(std::lround(tone_sample(spec, position, channel) * s16_full_scale));
+    return static_cast<int16_t>(std::lround(tone_sample(wanted, position, channel) * s16_full_scale));
 }
 
 } // namespace conformance

@@ -9,8 +9,8 @@
 namespace conformance {
 
 // Sample of channel `channel` at sample position `position`, in [-1, 1].
-float tone_sample(const AudioSpec &spec, int64_t position, int channel);
-int16_t tone_sample_s16(const AudioSpec &spec, int64_t position, int channel);
+float tone_sample(const AudioSpec &wanted, int64_t position, int channel);
+int16_t tone_sample_s16(const AudioSpec &wanted, int64_t position, int channel);
 
 } // namespace conformance
 

@@ -2,14 +2,14 @@
 
 namespace conformance {
 
-uint32_t frame_code(const VideoSpec &spec, int n)
+uint32_t frame_code(const VideoSpec &wanted, int n)
 {
-    return static_cast<uint32_t>(spec.start_ms * spec.fps / 1000 + n);
+    return static_cast<uint32_t>(wanted.start_ms * wanted.fps / 1000 + n);
 }
 
-int64_t frame_pts_ms(const VideoSpec &spec, int n)
+int64_t frame_pts_ms(const VideoSpec &wanted, int n)
 {
-    return spec.start_ms + to_ms(n, spec.fps);
+    return wanted.start_ms + to_ms(n, wanted.fps);
 }
 
 } // namespace conformance

@@ -18,10 +18,10 @@ struct VorbisEncoder {
     vorbis_comment comment{};
     vorbis_dsp_state dsp{};
     vorbis_block block{};
-    explicit VorbisEncoder(const AudioSpec &spec)
+    explicit VorbisEncoder(const AudioSpec &wanted)
     {
         vorbis_info_init(&info);
-        if (vorbis_encode_init_vbr(&info, spec.channels, spec.sample_rate, vorbis_quality) != 0) {
+        if (vorbis_encode_init_vbr(&info, wanted.channels, wanted.sample_rate, vorbis_quality) != 0) {
             vorbis_info_clear(&info);
             throw std::runtime_error("libvorbis: unsupported rate or channel count");
         }
@@ -50,7 +50,7 @@ void append_header(std::vector<uint8_t> &config, const ogg_packet &header)
 
 // Moves the finished packets out of the encoder; a packet starts where the
 // previous one's granule position ended.
-void drain(VorbisEncoder &enc, const AudioSpec &spec, int64_t &granule, EncodedStream &out)
+void drain(VorbisEncoder &enc, const AudioSpec &wanted, int64_t &granule, EncodedStream &out)
 {
     ogg_packet op;
     while (vorbis_analysis_blockout(&enc.dsp, &enc.block) == 1) {
@@ -59,9 +59,9 @@ void drain(VorbisEncoder &enc, const AudioSpec &spec, int64_t &granule, EncodedS
         while (vorbis_bitrate_flushpacket(&enc.dsp, &op) == 1) {
             const int64_t end = op.granulepos >= 0 ? op.granulepos : granule;
             EncodedPacket packet;
-            packet.pts_ms = spec.start_ms + to_ms(granule, spec.sample_rate);
+            packet.pts_ms = wanted.start_ms + to_ms(granule, wanted.sample_rate);
             packet.duration_ms =
-                static_cast<int32_t>(spec.start_ms + to_ms(end, spec.sample_rate) - packet.pts_ms);
+                static_cast<int32_t>(wanted.start_ms + to_ms(end, wanted.sample_rate) - packet.pts_ms);
             packet.key = true;
             packet.data.assign(op.packet, op.packet + op.bytes);
             out.packets.push_back(std::move(packet));
@@ -72,9 +72,9 @@ void drain(VorbisEncoder &enc, const AudioSpec &spec, int64_t &granule, EncodedS
 
 } // namespace
 
-EncodedStream encode_vorbis(const AudioSpec &spec)
+EncodedStream encode_vorbis(const AudioSpec &wanted)
 {
-    VorbisEncoder enc(spec);
+    VorbisEncoder enc(wanted);
     ogg_packet identification, comments, setup;
     vorbis_analysis_headerout(&enc.dsp, &enc.comment, &identification, &comments, &setup);
     EncodedStream out;
@@ -83,18 +83,18 @@ EncodedStream encode_vorbis(const AudioSpec &spec)
     append_header(out.config, setup);
 
     int64_t granule = 0;
-    for (int64_t done = 0; done < spec.samples;) {
-        const int count = static_cast<int>(std::min<int64_t>(analysis_chunk, spec.samples - done));
+    for (int64_t done = 0; done < wanted.samples;) {
+        const int count = static_cast<int>(std::min<int64_t>(analysis_chunk, wanted.samples - done));
         float **buffer = vorbis_analysis_buffer(&enc.dsp, count);
-        for (int c = 0; c < spec.channels; ++c)
+        for (int c = 0; c < wanted.channels; ++c)
             for (int i = 0; i < count; ++i)
-                buffer[c][i] = tone_sample(spec, done + i, c);
+                buffer[c][i] = tone_sample(wanted, done + i, c);
         vorbis_analysis_wrote(&enc.dsp, count);
         done += count;
-        drain(enc, spec, granule, out);
+        drain(enc, wanted, granule, out);
     }
     vorbis_analysis_wrote(&enc.dsp, 0);
-    drain(enc, spec, granule, out);
+    drain(enc, wanted, granule, out);
     return out;
 }
 

@@ -26,7 +26,7 @@ struct ImageCloser {
     void operator()(vpx_image_t *image) const { vpx_img_free(image); }
 };
 
-void collect(vpx_codec_ctx_t *codec, const VideoSpec &spec, EncodedStream &out)
+void collect(vpx_codec_ctx_t *codec, const VideoSpec &wanted, EncodedStream &out)
 {
     vpx_codec_iter_t iter = nullptr;
     while (const vpx_codec_cx_pkt_t *pkt = vpx_codec_get_cx_data(codec, &iter)) {
@@ -34,8 +34,8 @@ void collect(vpx_codec_ctx_t *codec, const VideoSpec &spec, EncodedStream &out)
             continue;
         const int n = static_cast<int>(pkt->data.frame.pts);
         EncodedPacket packet;
-        packet.pts_ms = frame_pts_ms(spec, n);
-        packet.duration_ms = static_cast<int32_t>(frame_pts_ms(spec, n + 1) - packet.pts_ms);
+        packet.pts_ms = frame_pts_ms(wanted, n);
+        packet.duration_ms = static_cast<int32_t>(frame_pts_ms(wanted, n + 1) - packet.pts_ms);
         packet.key = (pkt->data.frame.flags & VPX_FRAME_IS_KEY) != 0;
         const auto *bytes = static_cast<const uint8_t *>(pkt->data.frame.buf);
         packet.data.assign(bytes, bytes + pkt->data.frame.sz);
@@ -45,20 +45,20 @@ void collect(vpx_codec_ctx_t *codec, const VideoSpec &spec, EncodedStream &out)
 
 } // namespace
 
-EncodedStream encode_vp8(const VideoSpec &spec)
+EncodedStream encode_vp8(const VideoSpec &wanted)
 {
     vpx_codec_enc_cfg_t cfg;
     vpx_codec_ctx_t codec_storage;
     check(vpx_codec_enc_config_default(vpx_codec_vp8_cx(), &cfg, 0), nullptr, "configuration");
-    cfg.g_w = static_cast<unsigned>(spec.width);
-    cfg.g_h = static_cast<unsigned>(spec.height);
-    cfg.g_timebase = {1, spec.fps};
+    cfg.g_w = static_cast<unsigned>(wanted.width);
+    cfg.g_h = static_cast<unsigned>(wanted.height);
+    cfg.g_timebase = {1, wanted.fps};
     cfg.g_threads = 1;
     cfg.g_lag_in_frames = 0;
     cfg.g_error_resilient = 0;
     cfg.rc_end_usage = VPX_VBR;
     cfg.rc_target_bitrate =
-        static_cast<unsigned>(spec.width * spec.height / 1000) * vp8_bits_per_pixel_per_second_k;
+        static_cast<unsigned>(wanted.width * wanted.height / 1000) * vp8_bits_per_pixel_per_second_k;
     cfg.kf_mode = VPX_KF_DISABLED; // key frames are forced at the chosen interval
     check(vpx_codec_enc_init(&codec_storage, vpx_codec_vp8_cx(), &cfg, 0), &codec_storage,
           "initialisation");
@@ -70,20 +70,20 @@ EncodedStream encode_vp8(const VideoSpec &spec)
         throw std::runtime_error("libvpx: no picture buffer");
     const PlanarPicture picture{{image->planes[0], image->planes[1], image->planes[2]},
                                 {image->stride[0], image->stride[1], image->stride[2]},
-                                spec.width,
-                                spec.height};
+                                wanted.width,
+                                wanted.height};
 
     EncodedStream out;
-    for (int n = 0; n < spec.frames; ++n) {
-        draw_picture(picture, frame_code(spec, n));
-        const vpx_enc_frame_flags_t flags = n % spec.key_interval == 0 ? VPX_EFLAG_FORCE_KF : 0;
+    for (int n = 0; n < wanted.frames; ++n) {
+        draw_picture(picture, frame_code(wanted, n));
+        const vpx_enc_frame_flags_t flags = n % wanted.key_interval == 0 ? VPX_EFLAG_FORCE_KF : 0;
         check(vpx_codec_encode(codec.get(), image.get(), n, 1, flags, VPX_DL_GOOD_QUALITY),
               codec.get(), "encode");
-        collect(codec.get(), spec, out);
+        collect(codec.get(), wanted, out);
     }
     check(vpx_codec_encode(codec.get(), nullptr, -1, 1, 0, VPX_DL_GOOD_QUALITY), codec.get(),
           "flush");
-    collect(codec.get(), spec, out);
+    collect(codec.get(), wanted, out);
     return out;
 }
 

@@ -207,7 +207,7 @@ async function checkFile(fail, session, server, entry, artefacts, layout) {
   const video = entry.tracks.find((t) => t.type === 'Video');
   const span = video && video.packets > 0
     ? [video.first_ms, video.end_ms] : [0, entry.duration_ms];
-  const spec = {
+  const wanted = {
     url: `${server.url}${urlPath}`,
     hasVideo: Boolean(video && video.packets > 0),
     playable: entry.duration_ms > 0,
@@ -217,7 +217,7 @@ async function checkFile(fail, session, server, entry, artefacts, layout) {
   const jumpCheck = entry.clusters.length > JUMP_CHECK_MIN_CLUSTERS;
   if (jumpCheck) server.throttled.set(urlPath, THROTTLE_BYTES_PER_S);
   const requestsBefore = server.requests.log.length;
-  const obs = await session.evaluate(`window.conformanceMeasure(${JSON.stringify(spec)})`,
+  const obs = await session.evaluate(`window.conformanceMeasure(${JSON.stringify(wanted)})`,
     FILE_TIMEOUT_MS);
   const said = () => `events: ${obs.events.join(' ')}`;
   const requests = server.requests.log.slice(requestsBefore).filter((r) => r.path === urlPath);

@@ -1,6 +1,6 @@
 'use strict';
 // Plays one file in a <video> element and reports what the browser did:
-// window.conformanceMeasure(spec) resolves to an observation record; the
+// window.conformanceMeasure(wanted) resolves to an observation record; the
 // Node driver compares it with what was muxed. Every wait has a timeout.
 (() => {
   const STEP_TIMEOUT_MS = 15000;
@@ -99,10 +99,10 @@
     return frame;
   }
 
-  async function seek(video, spec, obs) {
-    const frameTime = await seekTo(video, spec.seekTo, spec.hasVideo, `seeking to ${spec.seekTo} s`);
-    obs.seek = { target: spec.seekTo, currentTime: video.currentTime, frameTime };
-    if (spec.hasVideo) obs.picture = readPicture(video, spec.picture);
+  async function seek(video, wanted, obs) {
+    const frameTime = await seekTo(video, wanted.seekTo, wanted.hasVideo, `seeking to ${wanted.seekTo} s`);
+    obs.seek = { target: wanted.seekTo, currentTime: video.currentTime, frameTime };
+    if (wanted.hasVideo) obs.picture = readPicture(video, wanted.picture);
   }
 
   async function playOnAfterSeek(video, obs) {
@@ -114,8 +114,8 @@
     obs.afterSeek = { from, to: video.currentTime };
   }
 
-  // spec: { url, hasVideo, seekTo (s), picture (layout) }
-  window.conformanceMeasure = async (spec) => {
+  // wanted: { url, hasVideo, seekTo (s), picture (layout) }
+  window.conformanceMeasure = async (wanted) => {
     const obs = { events: [] };
     const t0 = performance.now();
     const mark = (what) => obs.events.push(`[${what} ${Math.round(performance.now() - t0)} ms]`);
@@ -129,21 +129,21 @@
     }
     document.getElementById('stage').replaceChildren(video);
     const metadata = nextEvent(video, 'loadedmetadata', 'loading the metadata');
-    video.src = spec.url;
+    video.src = wanted.url;
     try {
       await metadata;
       obs.duration = Number.isFinite(video.duration) ? video.duration : String(video.duration);
       obs.videoWidth = video.videoWidth;
       obs.videoHeight = video.videoHeight;
-      if (spec.playable) {
+      if (wanted.playable) {
         await play(video, obs);
         mark('played');
-        await seek(video, spec, obs);
+        await seek(video, wanted, obs);
         mark('seeked');
         await playOnAfterSeek(video, obs);
         mark('played on');
         // Show the frame at the seek target again for the screenshot.
-        await seekTo(video, spec.seekTo, spec.hasVideo, 'seeking back for the screenshot');
+        await seekTo(video, wanted.seekTo, wanted.hasVideo, 'seeking back for the screenshot');
         mark('shown');
       }
     } catch (e) {
