@@ -5,8 +5,12 @@
  * and drives one output through the descriptor's three callbacks:
  * write_header once, write_packet zero or more times, write_trailer once.
  * Every callback returns 0 on success and a negative value on failure; the
- * cause of a failure is reported into the host's error sink
- * (GetVandrelException, see error_sink.h) exactly once.
+ * cause of a failure inside the plug-in is reported into the host's error
+ * sink (GetVandrelException, see error_sink.h) exactly once. A call that
+ * finds no muxer context (no context or private area given, or write_packet
+ * or write_trailer after write_trailer) returns -1 without a report.
+ * write_packet returns 0 when only a packet's cue point was refused (that is
+ * reported); every other reported packet failure returns -1.
  */
 #ifndef MATROSKAENC_MUXER_H
 #define MATROSKAENC_MUXER_H
