@@ -128,7 +128,7 @@ std::vector<uint8_t> bytes_of(const std::string &text)
 }
 
 PacketSpec packet_of(int32_t stream, int64_t pts, std::vector<uint8_t> data, uint32_t flags = 0,
-                int32_t duration = 0, int64_t subtitle_duration = 0)
+                     int32_t duration = 0, int64_t subtitle_duration = 0)
 {
     PacketSpec packet;
     packet.stream = stream;
@@ -198,17 +198,18 @@ std::vector<RouteCase> route_cases()
     const int32_t subtitle = HOST_MEDIA_SUBTITLE;
     const std::string line = "Dialogue: 3,0:00:01.50,0:00:04.00,Default,,0,0,0,,Hello";
     return {
-        {"AudioKeyIsAKeySimpleBlock", audio, HOST_CODEC_MP3, "", packet_of(0, kPts, kPayload, 1, 20),
-         true, true, std::nullopt, kPts + 20, 0, std::nullopt},
+        {"AudioKeyIsAKeySimpleBlock", audio, HOST_CODEC_MP3, "",
+         packet_of(0, kPts, kPayload, 1, 20), true, true, std::nullopt, kPts + 20, 0, std::nullopt},
         {"AudioWithoutKeyMarkIsANonKeySimpleBlock", audio, HOST_CODEC_MP3, "",
-         packet_of(0, kPts, kPayload, 0, 20), true, false, std::nullopt, kPts + 20, 0, std::nullopt},
+         packet_of(0, kPts, kPayload, 0, 20), true, false, std::nullopt, kPts + 20, 0,
+         std::nullopt},
         {"AudioKeyMarkIsBitZeroOnly", audio, HOST_CODEC_MP3, "",
          packet_of(0, kPts, kPayload, 0xFFFFFFFEu, 20), true, false, std::nullopt, kPts + 20, 0,
          std::nullopt},
         {"AudioNegativeDurationEndsAtItsPts", audio, HOST_CODEC_MP3, "",
          packet_of(0, kPts, kPayload, 1, -20), true, true, std::nullopt, kPts, 0, std::nullopt},
-        {"VideoKeyIsABlockGroupAndACue", video, HOST_CODEC_VP8, "", packet_of(0, kPts, kPayload, 1, 40),
-         false, false, 40, kPts + 40, 1, std::nullopt},
+        {"VideoKeyIsABlockGroupAndACue", video, HOST_CODEC_VP8, "",
+         packet_of(0, kPts, kPayload, 1, 40), false, false, 40, kPts + 40, 1, std::nullopt},
         {"VideoNonKeyIsABlockGroupWithoutCue", video, HOST_CODEC_VP8, "",
          packet_of(0, kPts, kPayload, 0, 40), false, false, 40, kPts + 40, 0, std::nullopt},
         {"VideoZeroDurationIsStillWritten", video, HOST_CODEC_VP8, "",
@@ -226,8 +227,8 @@ std::vector<RouteCase> route_cases()
         {"TextOfSizeZeroWithDataIsRouted", subtitle, HOST_CODEC_TEXT, "", zero_size_with_data(),
          false, false, kFallbackMs, kPts + kFallbackMs, 0, std::string()},
         {"DvdDurationComesFromItsControlSequences", subtitle, HOST_CODEC_DVD_SUBTITLE, "",
-         packet_of(0, kPts, readback::unhex(kDvdShown5120), 1, 0, 9), false, false, 5120, kPts + 5120, 0,
-         std::nullopt},
+         packet_of(0, kPts, readback::unhex(kDvdShown5120), 1, 0, 9), false, false, 5120,
+         kPts + 5120, 0, std::nullopt},
         {"DvdUnparsableFallsBack", subtitle, HOST_CODEC_DVD_SUBTITLE, "",
          packet_of(0, kPts, kPayload, 0, 0, 9), false, false, kFallbackMs, kPts + kFallbackMs, 0,
          std::nullopt},
@@ -535,7 +536,8 @@ TEST_P(SegmentDuration, IsTheLargestPacketEnd)
     output.add_audio(HOST_CODEC_MP3);
     ASSERT_EQ(output.header(), 0);
     for (const TimedPacket &packet : row.packets)
-        ASSERT_EQ(output.packet(packet_of(packet.stream, packet.pts, kPayload, 1, packet.duration)), 0);
+        ASSERT_EQ(output.packet(packet_of(packet.stream, packet.pts, kPayload, 1, packet.duration)),
+                  0);
     ASSERT_EQ(output.trailer(), 0);
 
     const WrittenFile file = read_back(output.bytes());

@@ -14,7 +14,7 @@
 #ifdef __cplusplus
 
 class IVandrelException {
-public:
+  public:
     virtual int32_t GetCode() = 0;
     virtual const char *GetDescription() = 0;
     /* Stores the source line through line and returns the source file. */
@@ -27,7 +27,7 @@ public:
     /* Copies code, description, line and file of another record. */
     virtual void CopyError(IVandrelException *other) = 0;
 
-protected:
+  protected:
     ~IVandrelException() = default;
 };
 

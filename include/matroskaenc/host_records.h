@@ -29,32 +29,32 @@ typedef struct HostDictionary HostDictionary;
 
 /* Codec parameters of one stream. */
 typedef struct HostCodecContext {
-    int32_t bit_rate;              /* average bits per second */
-    uint32_t coding_flags;         /* HOST_CODING_FLAG_* bits */
-    const uint8_t *codec_config;   /* configuration bytes, may be NULL */
-    int32_t codec_config_size;     /* bytes in codec_config, 0 when none */
-    int32_t width;                 /* pixels */
-    int32_t height;                /* pixels */
-    int32_t sample_rate;           /* samples per second */
-    int32_t channels;              /* audio channel count */
-    int32_t sample_format;         /* host sample-format code (HOST_SAMPLE_FORMAT_*) */
-    int32_t frame_size;            /* samples per audio frame */
-    char label[HOST_LABEL_SIZE];   /* written: language of a text subtitle stream */
-    int32_t media_type;            /* HOST_MEDIA_* */
-    uint32_t codec_id;             /* host codec identifier (HOST_CODEC_*) */
-    uint32_t codec_tag;            /* FourCC or format tag, 0 = not given; may be written */
-    int32_t block_align;           /* bytes per audio block, 0 = derive */
-    int32_t coded_bit_depth;       /* bits per coded sample, 0 = not given */
+    int32_t bit_rate;            /* average bits per second */
+    uint32_t coding_flags;       /* HOST_CODING_FLAG_* bits */
+    const uint8_t *codec_config; /* configuration bytes, may be NULL */
+    int32_t codec_config_size;   /* bytes in codec_config, 0 when none */
+    int32_t width;               /* pixels */
+    int32_t height;              /* pixels */
+    int32_t sample_rate;         /* samples per second */
+    int32_t channels;            /* audio channel count */
+    int32_t sample_format;       /* host sample-format code (HOST_SAMPLE_FORMAT_*) */
+    int32_t frame_size;          /* samples per audio frame */
+    char label[HOST_LABEL_SIZE]; /* written: language of a text subtitle stream */
+    int32_t media_type;          /* HOST_MEDIA_* */
+    uint32_t codec_id;           /* host codec identifier (HOST_CODEC_*) */
+    uint32_t codec_tag;          /* FourCC or format tag, 0 = not given; may be written */
+    int32_t block_align;         /* bytes per audio block, 0 = derive */
+    int32_t coded_bit_depth;     /* bits per coded sample, 0 = not given */
 } HostCodecContext;
 
 /* One stream of an output. */
 typedef struct HostStream {
     HostCodecContext *codec;
-    int64_t frame_counter;     /* read order of the next SSA/ASS line; written */
-    uint32_t track_flags;      /* 0 = not given; otherwise bit 0 is the enabled flag */
-    int32_t pixel_aspect_num;  /* 0 = not given */
+    int64_t frame_counter;    /* read order of the next SSA/ASS line; written */
+    uint32_t track_flags;     /* 0 = not given; otherwise bit 0 is the enabled flag */
+    int32_t pixel_aspect_num; /* 0 = not given */
     int32_t pixel_aspect_den;
-    HostDictionary *metadata;  /* keys "description" and "language" */
+    HostDictionary *metadata; /* keys "description" and "language" */
 } HostStream;
 
 /* One chapter. */
@@ -62,7 +62,7 @@ typedef struct HostChapter {
     int32_t id;            /* chapter UID written is id + 1 */
     int32_t time_base_num; /* time base of start */
     int32_t time_base_den;
-    int64_t start;         /* in time-base units */
+    int64_t start;            /* in time-base units */
     HostDictionary *metadata; /* key "title" */
 } HostChapter;
 
@@ -83,9 +83,9 @@ typedef struct HostFormatContext {
     void *muxer_slot;                  /* host-allocated area of private_size bytes */
     HostByteOutput *output;            /* where the file's bytes go */
     uint32_t stream_count;
-    HostStream **streams;              /* stream_count entries */
+    HostStream **streams; /* stream_count entries */
     uint32_t chapter_count;
-    HostChapter **chapters;            /* chapter_count entries, host order */
+    HostChapter **chapters; /* chapter_count entries, host order */
 } HostFormatContext;
 
 /* One dictionary entry, as host_metadata_get returns it. */

@@ -57,12 +57,14 @@ TrackPlan audio(uint32_t codec_id, const char *matroska_id, const AudioSpec &wan
 
 TrackPlan vorbis(const AudioSpec &wanted)
 {
-    return audio(HOST_CODEC_VORBIS, "A_VORBIS", wanted, HOST_SAMPLE_FORMAT_FLT, encode_vorbis(wanted));
+    return audio(HOST_CODEC_VORBIS, "A_VORBIS", wanted, HOST_SAMPLE_FORMAT_FLT,
+                 encode_vorbis(wanted));
 }
 
 TrackPlan aac(const AudioSpec &wanted)
 {
-    TrackPlan t = audio(HOST_CODEC_AAC, "A_AAC", wanted, HOST_SAMPLE_FORMAT_FLT, silent_aac(wanted));
+    TrackPlan t =
+        audio(HOST_CODEC_AAC, "A_AAC", wanted, HOST_SAMPLE_FORMAT_FLT, silent_aac(wanted));
     t.aac_object_type = aac_lc_object_type;
     return t;
 }
@@ -74,7 +76,8 @@ TrackPlan mp3(const AudioSpec &wanted)
 
 TrackPlan flac(const AudioSpec &wanted)
 {
-    TrackPlan t = audio(HOST_CODEC_FLAC, "A_FLAC", wanted, HOST_SAMPLE_FORMAT_S16, encode_flac(wanted));
+    TrackPlan t =
+        audio(HOST_CODEC_FLAC, "A_FLAC", wanted, HOST_SAMPLE_FORMAT_S16, encode_flac(wanted));
     t.bit_depth = pcm_bits;
     return t;
 }

@@ -21,7 +21,8 @@ float tone_sample(const AudioSpec &wanted, int64_t position, int channel)
 
 int16_t tone_sample_s16(const AudioSpec &wanted, int64_t position, int channel)
 {
-    return static_cast<int16_t>(std::lround(tone_sample(wanted, position, channel) * s16_full_scale));
+    return static_cast<int16_t>(
+        std::lround(tone_sample(wanted, position, channel) * s16_full_scale));
 }
 
 } // namespace conformance

@@ -21,7 +21,8 @@ struct VorbisEncoder {
     explicit VorbisEncoder(const AudioSpec &wanted)
     {
         vorbis_info_init(&info);
-        if (vorbis_encode_init_vbr(&info, wanted.channels, wanted.sample_rate, vorbis_quality) != 0) {
+        if (vorbis_encode_init_vbr(&info, wanted.channels, wanted.sample_rate, vorbis_quality) !=
+            0) {
             vorbis_info_clear(&info);
             throw std::runtime_error("libvorbis: unsupported rate or channel count");
         }
@@ -60,8 +61,8 @@ void drain(VorbisEncoder &enc, const AudioSpec &wanted, int64_t &granule, Encode
             const int64_t end = op.granulepos >= 0 ? op.granulepos : granule;
             EncodedPacket packet;
             packet.pts_ms = wanted.start_ms + to_ms(granule, wanted.sample_rate);
-            packet.duration_ms =
-                static_cast<int32_t>(wanted.start_ms + to_ms(end, wanted.sample_rate) - packet.pts_ms);
+            packet.duration_ms = static_cast<int32_t>(
+                wanted.start_ms + to_ms(end, wanted.sample_rate) - packet.pts_ms);
             packet.key = true;
             packet.data.assign(op.packet, op.packet + op.bytes);
             out.packets.push_back(std::move(packet));
@@ -84,7 +85,8 @@ EncodedStream encode_vorbis(const AudioSpec &wanted)
 
     int64_t granule = 0;
     for (int64_t done = 0; done < wanted.samples;) {
-        const int count = static_cast<int>(std::min<int64_t>(analysis_chunk, wanted.samples - done));
+        const int count =
+            static_cast<int>(std::min<int64_t>(analysis_chunk, wanted.samples - done));
         float **buffer = vorbis_analysis_buffer(&enc.dsp, count);
         for (int c = 0; c < wanted.channels; ++c)
             for (int i = 0; i < count; ++i)

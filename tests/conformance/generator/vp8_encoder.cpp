@@ -57,8 +57,8 @@ EncodedStream encode_vp8(const VideoSpec &wanted)
     cfg.g_lag_in_frames = 0;
     cfg.g_error_resilient = 0;
     cfg.rc_end_usage = VPX_VBR;
-    cfg.rc_target_bitrate =
-        static_cast<unsigned>(wanted.width * wanted.height / 1000) * vp8_bits_per_pixel_per_second_k;
+    cfg.rc_target_bitrate = static_cast<unsigned>(wanted.width * wanted.height / 1000) *
+                            vp8_bits_per_pixel_per_second_k;
     cfg.kf_mode = VPX_KF_DISABLED; // key frames are forced at the chosen interval
     check(vpx_codec_enc_init(&codec_storage, vpx_codec_vp8_cx(), &cfg, 0), &codec_storage,
           "initialisation");
