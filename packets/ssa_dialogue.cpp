@@ -5,8 +5,9 @@
 // so the text ends at the packet end or at a zero byte, whichever is first.
 #include "packets/subtitle_packets.h"
 
+#include "packets/bounded_scanner.h"
+
 #include <cstring>
-#include <limits>
 
 namespace {
 
@@ -14,7 +15,6 @@ constexpr int64_t kSecondsPerMinute = 60;
 constexpr int64_t kMinutesPerHour = 60;
 constexpr int64_t kHundredthsPerSecond = 100;
 constexpr int64_t kMillisecondsPerHundredth = 10;
-constexpr int64_t kDecimalBase = 10;
 
 // A point in time as a dialogue line writes it: h:mm:ss.ff
 struct CDialogueTime {
@@ -22,80 +22,6 @@ struct CDialogueTime {
     int32_t minutes = 0;
     int32_t seconds = 0;
     int32_t fraction = 0;
-};
-
-// Reads scan-pattern items from [pos, end); every item answers false when
-// the input does not match it.
-class CBoundedScanner {
-  public:
-    CBoundedScanner(const uint8_t *begin, const uint8_t *end) : pos_(begin), end_(end) {}
-
-    // "%*[^,]": one or more bytes other than a comma.
-    bool skip_non_commas()
-    {
-        const uint8_t *start = pos_;
-        while (pos_ != end_ && *pos_ != ',')
-            ++pos_;
-        return pos_ != start;
-    }
-
-    // A literal byte of the pattern.
-    bool literal(uint8_t expected)
-    {
-        if (pos_ == end_ || *pos_ != expected)
-            return false;
-        ++pos_;
-        return true;
-    }
-
-    // "%*c": exactly one byte, whatever it is.
-    bool skip_one()
-    {
-        if (pos_ == end_)
-            return false;
-        ++pos_;
-        return true;
-    }
-
-    // "%d": white space, an optional sign, one or more decimal digits. A
-    // value outside the 32-bit range does not match.
-    bool integer(int32_t &value)
-    {
-        while (pos_ != end_ && is_space(*pos_))
-            ++pos_;
-        bool negative = false;
-        if (pos_ != end_ && (*pos_ == '+' || *pos_ == '-')) {
-            negative = *pos_ == '-';
-            ++pos_;
-        }
-        const int64_t limit = static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1;
-        int64_t magnitude = 0;
-        const uint8_t *digits = pos_;
-        while (pos_ != end_ && *pos_ >= '0' && *pos_ <= '9') {
-            if (magnitude <= limit)
-                magnitude = magnitude * kDecimalBase + (*pos_ - '0');
-            ++pos_;
-        }
-        if (pos_ == digits)
-            return false;
-        const int64_t signed_value = negative ? -magnitude : magnitude;
-        if (signed_value < std::numeric_limits<int32_t>::min() ||
-            signed_value > std::numeric_limits<int32_t>::max())
-            return false;
-        value = static_cast<int32_t>(signed_value);
-        return true;
-    }
-
-  private:
-    // The C locale's white space.
-    static bool is_space(uint8_t byte)
-    {
-        return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\v' || byte == '\f' ||
-               byte == '\r';
-    }
-
-    const uint8_t *pos_;
-    const uint8_t *end_;
 };
 
 // "%d:%d:%d%*c%d"

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <limits>
 #include <string>
 
+#include "packets/bounded_scanner.h"
 #include "packets/subtitle_packets.h"
 
 namespace {
@@ -18,7 +18,6 @@ constexpr char kDialogueLabel[] = "Dialogue:";
 constexpr size_t kDialogueLabelSize = sizeof(kDialogueLabel) - 1;
 // Layer, Start and End end at the third comma; the payload keeps the rest.
 constexpr int kCommasBeforeText = 3;
-constexpr int64_t kDecimalBase = 10;
 // "<read order>,<layer>,": the longest signed 64-bit and 32-bit decimals,
 // two commas and the terminating zero.
 constexpr size_t kLongestInt64Digits = 20;
@@ -68,45 +67,15 @@ const uint8_t *text_after_timing(const CPacketLine &line)
     return pos;
 }
 
-bool is_space(uint8_t byte)
-{
-    return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\v' || byte == '\f' ||
-           byte == '\r';
-}
-
-// The layer of a line read as "Dialogue: %d,": the label, white space and a
-// 32-bit decimal with an optional sign (the comma after it need not follow,
-// as with the scanf pattern). `layer` is left as it is when the line does not
-// match.
+// The layer of a line read as "Dialogue: %d," reads it: the label, white
+// space and a 32-bit decimal with an optional sign (the comma after it need
+// not follow). `layer` is left as it is when the line does not match.
 void read_layer(const CPacketLine &line, int32_t &layer)
 {
-    const uint8_t *pos = line.begin;
-    const uint8_t *end = line.begin + line.length;
-    if (line.length < kDialogueLabelSize ||
-        std::memcmp(pos, kDialogueLabel, kDialogueLabelSize) != 0)
-        return;
-    pos += kDialogueLabelSize;
-    while (pos != end && is_space(*pos))
-        ++pos;
-    bool negative = false;
-    if (pos != end && (*pos == '+' || *pos == '-')) {
-        negative = *pos == '-';
-        ++pos;
-    }
-    const int64_t limit = static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1;
-    int64_t magnitude = 0;
-    const uint8_t *digits = pos;
-    while (pos != end && *pos >= '0' && *pos <= '9') {
-        if (magnitude <= limit)
-            magnitude = magnitude * kDecimalBase + (*pos - '0');
-        ++pos;
-    }
-    if (pos == digits)
-        return;
-    const int64_t value = negative ? -magnitude : magnitude;
-    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
-        return;
-    layer = static_cast<int32_t>(value);
+    CBoundedScanner scanner(line.begin, line.begin + line.length);
+    int32_t value = 0;
+    if (scanner.literal_text(kDialogueLabel, kDialogueLabelSize) && scanner.integer(value))
+        layer = value;
 }
 
 // "<read order>,<layer>,<text>" into `payload`, whose storage is reused.
