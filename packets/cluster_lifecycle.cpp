@@ -43,6 +43,7 @@ void CMkvMuxContext::open_next_cluster()
             throw;
         }
         release_rendered_cluster();
+        cues->compact();
     }
     auto *next = new KaxCluster;
     next->SetParent(*segment);

@@ -63,6 +63,7 @@ void CMkvMuxContext::finish_file()
     if (cluster != nullptr)
         open_next_cluster();
 
+    cues->expand();
     write_cues(*cues, *io);
     seek_head->IndexThis(*cues, *segment);
 
