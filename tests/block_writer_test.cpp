@@ -405,11 +405,9 @@ TEST_P(CuesWithoutVideo, AreAnEmptyCuesElementInTheSeekHead)
     EXPECT_EQ(readback::hex(&bytes[file.cues->position], 5), "1C 53 BB 6B 80");
     ASSERT_NE(file.main_seek_head, nullptr);
     bool listed = false;
-    for (const Element *seek : file.main_seek_head->children_with(id_of<KaxSeek>())) {
-        const Element *id = seek->child(id_of<KaxSeekID>());
-        const Element *position = seek->child(id_of<KaxSeekPosition>());
-        if (id != nullptr && position != nullptr && readback::hex(id->data) == "1C 53 BB 6B")
-            listed = position->uint_value() == file.cues->position - file.file.segment_data_start();
+    for (const auto &[id, position] : readback::seek_entries(*file.main_seek_head)) {
+        if (id == id_of<KaxCues>())
+            listed = position == file.cues->position - file.file.segment_data_start();
     }
     EXPECT_TRUE(listed);
 }

@@ -172,13 +172,10 @@ TEST(Chapters, ChaptersFollowTracksAndAreIndexed)
     const Element *seek_head = segment.child(id_of<KaxSeekHead>());
     ASSERT_NE(seek_head, nullptr);
     const uint64_t relative = chapters->position - file.segment_data_start();
-    const std::vector<uint8_t> chapters_id = readback::unhex("10 43 A7 70");
     std::vector<uint64_t> positions;
-    for (const Element *seek : seek_head->children_with(id_of<KaxSeek>())) {
-        const Element *id = seek->child(id_of<KaxSeekID>());
-        const Element *position = seek->child(id_of<KaxSeekPosition>());
-        if (id != nullptr && position != nullptr && id->data == chapters_id)
-            positions.push_back(position->uint_value());
+    for (const auto &[id, position] : readback::seek_entries(*seek_head)) {
+        if (id == id_of<KaxChapters>())
+            positions.push_back(position);
     }
     EXPECT_EQ(positions, std::vector<uint64_t>{relative}) << readback::dump(*seek_head);
 }

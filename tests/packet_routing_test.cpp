@@ -105,22 +105,7 @@ WrittenFile read_back(const std::vector<uint8_t> &bytes)
     return out;
 }
 
-// (element ID, segment-relative position) of each Seek of a seek head.
-std::vector<std::pair<uint32_t, uint64_t>> seek_entries(const Element &seek_head)
-{
-    std::vector<std::pair<uint32_t, uint64_t>> entries;
-    for (const Element *seek : seek_head.children_with(id_of<KaxSeek>())) {
-        const Element *id = seek->child(id_of<KaxSeekID>());
-        const Element *position = seek->child(id_of<KaxSeekPosition>());
-        if (id == nullptr || position == nullptr)
-            continue;
-        uint32_t value = 0;
-        for (uint8_t byte : id->data)
-            value = (value << 8) | byte;
-        entries.emplace_back(value, position->uint_value());
-    }
-    return entries;
-}
+using readback::seek_entries;
 
 std::vector<uint8_t> bytes_of(const std::string &text)
 {

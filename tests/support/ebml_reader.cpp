@@ -21,6 +21,7 @@
 #include <ebml/EbmlString.h>
 #include <ebml/EbmlUInteger.h>
 #include <ebml/EbmlUnicodeString.h>
+#include <matroska/KaxSeekHead.h>
 #include <ebml/IOCallback.h>
 #include <matroska/KaxBlock.h>
 #include <matroska/KaxContexts.h>
@@ -764,6 +765,22 @@ std::vector<uint8_t> unhex(const std::string &text)
         throw std::invalid_argument("unhex: odd number of digits at the end");
     }
     return bytes;
+}
+
+std::vector<std::pair<uint32_t, uint64_t>> seek_entries(const Element &seek_head)
+{
+    std::vector<std::pair<uint32_t, uint64_t>> entries;
+    for (const Element *seek : seek_head.children_with(id_of<libmatroska::KaxSeek>())) {
+        const Element *id = seek->child(id_of<libmatroska::KaxSeekID>());
+        const Element *position = seek->child(id_of<libmatroska::KaxSeekPosition>());
+        if (id == nullptr || position == nullptr)
+            continue;
+        uint32_t value = 0;
+        for (uint8_t byte : id->data)
+            value = (value << 8) | byte;
+        entries.emplace_back(value, position->uint_value());
+    }
+    return entries;
 }
 
 } // namespace readback

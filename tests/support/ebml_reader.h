@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <ebml/EbmlElement.h>
@@ -113,6 +114,10 @@ struct BlockView {
 // Throws std::invalid_argument for an element that is neither a SimpleBlock
 // nor a Block, and std::runtime_error for a payload too short for its header.
 BlockView decode_block(const Element &simple_block_or_block);
+
+// (element ID, segment-relative position) of every Seek of a SeekHead that
+// holds both, in file order.
+std::vector<std::pair<uint32_t, uint64_t>> seek_entries(const Element &seek_head);
 
 // "1A 45 DF A3": upper-case hex bytes separated by single spaces.
 std::string hex(const uint8_t *bytes, size_t size);
