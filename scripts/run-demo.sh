@@ -2,6 +2,7 @@
 # Installs what building needs, builds the plug-in and the command-line host,
 # and muxes the built-in demo into demo.webm and demo.mkv.
 set -euo pipefail
+caller=$(pwd)
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
@@ -16,5 +17,6 @@ if [ ! -x build/release/tools/mkvmux ]; then
   exit 0
 fi
 out=${1:-.}
+case "$out" in /*) ;; *) out="$caller/$out" ;; esac
 build/release/tools/mkvmux --demo "$out/demo.webm"
 build/release/tools/mkvmux --demo "$out/demo.mkv"
