@@ -15,7 +15,6 @@
 class CMkvCues : public libmatroska::KaxCues {
   public:
     void forget(const libmatroska::KaxBlockBlob *blob);
-    bool has_pending() const { return !myTempReferences.empty(); }
 
     // Moves the cue points rendering a cluster made into the compact list.
     void compact();
