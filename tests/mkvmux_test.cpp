@@ -41,16 +41,16 @@
 
 #include "matroskaenc/host_constants.h"
 #include "tests/support/ebml_reader.h"
-#include "tools/audio_frame_headers.h"
-#include "tools/chapter_list.h"
-#include "tools/cli_options.h"
-#include "tools/demo_tracks.h"
-#include "tools/h264_bitstream.h"
-#include "tools/input_open.h"
-#include "tools/interleaver.h"
-#include "tools/media_time.h"
-#include "tools/memory_track.h"
-#include "tools/report.h"
+#include "tools/mkvmux/chapter_list.h"
+#include "tools/mkvmux/cli_options.h"
+#include "tools/mkvmux/demo/demo_tracks.h"
+#include "tools/mkvmux/inputs/input_open.h"
+#include "tools/mkvmux/inputs/memory_track.h"
+#include "tools/mkvmux/inputs/parsers/audio_frame_headers.h"
+#include "tools/mkvmux/inputs/parsers/h264_bitstream.h"
+#include "tools/mkvmux/interleaver.h"
+#include "tools/mkvmux/media_time.h"
+#include "tools/mkvmux/report.h"
 
 namespace {
 
