@@ -1,6 +1,7 @@
 // write_tracks: one TrackEntry per host stream, in stream order.
 #include "header/track_entries.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -146,6 +147,41 @@ void copy_subtitle_label(const HostStream &stream, HostCodecContext &codec)
     codec.label[HOST_LABEL_SIZE - 1] = '\0';
 }
 
+// A flag the host may set through stream metadata ("0" or "1"); `fallback`
+// when the stream has no such entry.
+uint64_t metadata_flag(const HostStream &stream, const char *key, uint32_t index, uint64_t fallback)
+{
+    const char *value = metadata_value(stream, key);
+    if (value == nullptr)
+        return fallback;
+    if (std::strcmp(value, "0") == 0)
+        return 0;
+    if (std::strcmp(value, "1") == 0)
+        return 1;
+    const std::string message = "Stream " + std::to_string(index) + ": metadata \"" + key +
+                                "\" must be \"0\" or \"1\", not \"" + value + "\".";
+    MKV_RAISE(MKV_ERROR_WRITE, message.c_str());
+}
+
+// The frame or sample duration the host gives as decimal nanoseconds, or 0
+// when the stream has none.
+uint64_t metadata_default_duration(const HostStream &stream, uint32_t index)
+{
+    const char *value = metadata_value(stream, kMetadataDefaultDuration);
+    if (value == nullptr)
+        return 0;
+    uint64_t nanoseconds = 0;
+    const char *end = value + std::strlen(value);
+    const auto [stop, error] = std::from_chars(value, end, nanoseconds);
+    if (error != std::errc() || stop != end || value == end || nanoseconds == 0) {
+        const std::string message =
+            "Stream " + std::to_string(index) + ": metadata \"" + kMetadataDefaultDuration +
+            "\" must be a positive count of nanoseconds, not \"" + value + "\".";
+        MKV_RAISE(MKV_ERROR_WRITE, message.c_str());
+    }
+    return nanoseconds;
+}
+
 std::string too_many_streams_message(uint32_t count)
 {
     return "A file can carry at most " + std::to_string(kMaxTrackCount) +
@@ -175,11 +211,13 @@ int32_t CMkvMuxContext::write_tracks()
             AddNewChild<KaxTrackNumber>(entry).SetValue(number);
             AddNewChild<KaxTrackUID>(entry).SetValue(number);
             KaxTrackType &type_element = AddNewChild<KaxTrackType>(entry);
-            AddNewChild<KaxTrackFlagDefault>(entry).SetValue(1);
+            AddNewChild<KaxTrackFlagDefault>(entry).SetValue(
+                metadata_flag(stream, kMetadataDefault, i, 1));
             const bool enabled =
                 stream.track_flags == 0 || (stream.track_flags & HOST_TRACK_FLAG_ENABLED) != 0;
             AddNewChild<KaxTrackFlagEnabled>(entry).SetValue(enabled ? 1 : 0);
-            AddNewChild<KaxTrackFlagForced>(entry).SetValue(0);
+            AddNewChild<KaxTrackFlagForced>(entry).SetValue(
+                metadata_flag(stream, kMetadataForced, i, 0));
             AddNewChild<KaxTrackFlagLacing>(entry).SetValue(0);
             AddNewChild<KaxTrackMinCache>(entry).SetValue(0);
             AddNewChild<KaxMaxBlockAdditionID>(entry).SetValue(0);
@@ -228,6 +266,8 @@ int32_t CMkvMuxContext::write_tracks()
             const int32_t status = write_codec_private(codec, entry, has_codec_id, quicktime);
             if (status < 0)
                 return status;
+            if (const uint64_t duration = metadata_default_duration(stream, i))
+                AddNewChild<KaxTrackDefaultDuration>(entry).SetValue(duration);
             host_set_stream_time_base(&stream, HOST_TIME_BASE_BITS, HOST_TIME_BASE_NUM,
                                       HOST_TIME_BASE_DEN);
         }

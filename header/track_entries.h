@@ -14,6 +14,9 @@ constexpr const char *kVfwCodecId = "V_MS/VFW/FOURCC";
 constexpr const char *kAcmCodecId = "A_MS/ACM";
 constexpr const char *kMetadataDescription = "description";
 constexpr const char *kMetadataLanguage = "language";
+constexpr const char *kMetadataDefault = "default";                  // FlagDefault, "0" or "1"
+constexpr const char *kMetadataForced = "forced";                    // FlagForced, "0" or "1"
+constexpr const char *kMetadataDefaultDuration = "default_duration"; // nanoseconds
 
 constexpr const char *kWebmCodecsMessage =
     "Only VP8 video and Vorbis audio are supported for WebM.\n";

@@ -576,3 +576,85 @@ TEST(TrackEntries, AtMost16383StreamsAreAccepted)
     const File file = readback::parse(output.bytes());
     EXPECT_EQ(file.segment()->child(id_of<KaxTracks>()), nullptr) << readback::dump(file);
 }
+
+// The stream metadata keys "default", "forced" and "default_duration" set
+// FlagDefault, FlagForced and DefaultDuration; without them the entry is
+// what it always was (FlagDefault 1, FlagForced 0, no DefaultDuration).
+TEST(TrackEntries, MetadataKeysSetDefaultForcedAndDefaultDuration)
+{
+    struct Row {
+        const char *default_flag;
+        const char *forced;
+        const char *default_duration;
+        uint64_t flag_default;
+        uint64_t flag_forced;
+        uint64_t duration; // 0: no DefaultDuration
+    };
+    const Row rows[] = {
+        {nullptr, nullptr, nullptr, 1, 0, 0},
+        {"0", nullptr, nullptr, 0, 0, 0},
+        {"1", "1", nullptr, 1, 1, 0},
+        {nullptr, "0", "33366667", 1, 0, 33366667},
+        {nullptr, nullptr, "18446744073709551615", 1, 0, 18446744073709551615u},
+    };
+    harness::Output output;
+    for (const Row &row : rows) {
+        HostStream &stream = output.add_video(HOST_CODEC_MPEG4);
+        output.set_config(stream, {0x00, 0x00, 0x01, 0xB0, 0x01});
+        if (row.default_flag != nullptr)
+            output.set_metadata(stream, "default", row.default_flag);
+        if (row.forced != nullptr)
+            output.set_metadata(stream, "forced", row.forced);
+        if (row.default_duration != nullptr)
+            output.set_metadata(stream, "default_duration", row.default_duration);
+    }
+    const File file = written_header(output);
+    const std::vector<const Element *> entries = entries_of(file);
+    ASSERT_EQ(entries.size(), std::size(rows));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Row &row = rows[i];
+        SCOPED_TRACE("row " + std::to_string(i));
+        EXPECT_EQ(uint_child(*entries[i], id_of<KaxTrackFlagDefault>()), row.flag_default);
+        EXPECT_EQ(uint_child(*entries[i], id_of<KaxTrackFlagForced>()), row.flag_forced);
+        std::vector<uint32_t> expected = entry_children(false, id_of<KaxTrackVideo>(), true);
+        if (row.duration != 0)
+            expected.push_back(id_of<KaxTrackDefaultDuration>()); // after the codec's children
+        EXPECT_EQ(ids_of(*entries[i]), expected);
+        if (row.duration != 0) {
+            EXPECT_EQ(uint_child(*entries[i], id_of<KaxTrackDefaultDuration>()), row.duration);
+        }
+    }
+}
+
+TEST(TrackEntries, MalformedMetadataKeysAreRefusedNamingTheStream)
+{
+    struct Row {
+        const char *key;
+        const char *value;
+    };
+    const Row rows[] = {
+        {"default", "yes"},
+        {"forced", ""},
+        {"default_duration", "0"},
+        {"default_duration", "-5"},
+        {"default_duration", "40ms"},
+        {"default_duration", ""},
+        {"default_duration", "18446744073709551616"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.key) + "=" + row.value);
+        harness::Output output;
+        output.add_audio(HOST_CODEC_PCM_S16LE);
+        output.set_metadata(output.add_audio(HOST_CODEC_PCM_S16LE), row.key, row.value);
+        harness::reset_sink();
+        EXPECT_EQ(output.header(), -1);
+        const harness::SinkState sink = harness::sink_state();
+        EXPECT_EQ(sink.code, MKV_ERROR_WRITE);
+        EXPECT_EQ(sink.reports, 1);
+        EXPECT_EQ(sink.description.rfind("Stream 1: metadata \"" + std::string(row.key) + "\"", 0),
+                  0u)
+            << sink.description;
+        EXPECT_NE(sink.description.find(std::string("\"") + row.value + "\""), std::string::npos)
+            << sink.description;
+    }
+}

@@ -54,7 +54,12 @@ typedef struct HostStream {
     uint32_t track_flags;     /* 0 = not given; otherwise bit 0 is the enabled flag */
     int32_t pixel_aspect_num; /* 0 = not given */
     int32_t pixel_aspect_den;
-    HostDictionary *metadata; /* keys "description" and "language" */
+    /* Keys the plug-in reads: "description" (track name), "language",
+     * "default" and "forced" ("0" or "1": FlagDefault, written 1 without
+     * the key, and FlagForced, written 0 without it) and "default_duration"
+     * (decimal nanoseconds per frame or audio block of a constant-rate
+     * stream: the track's DefaultDuration, written only with the key). */
+    HostDictionary *metadata;
 } HostStream;
 
 /* One chapter. */
