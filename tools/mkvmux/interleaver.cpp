@@ -2,12 +2,14 @@
 
 #include "tools/mkvmux/input_error.h"
 #include "tools/mkvmux/media_time.h"
+#include "tools/mkvmux/report.h"
 
 CInterleaver::CInterleaver(std::vector<CInputTrack *> tracks, std::vector<std::string> names)
     : tracks_(std::move(tracks)), names_(std::move(names)), pending_(tracks_.size())
 {
     for (size_t i = 0; i < tracks_.size(); ++i) {
         try {
+            const CWarningScope scope(names_[i]);
             pending_[i].has_packet = tracks_[i]->next_packet(pending_[i].packet);
         } catch (const CInputError &error) {
             throw CInputError(names_[i] + ": " + error.what());
@@ -33,6 +35,7 @@ void CInterleaver::refill(size_t track)
     CPending &pending = pending_[track];
     const int64_t previous = pending.packet.pts_ms;
     try {
+        const CWarningScope scope(names_[track]);
         pending.has_packet = tracks_[track]->next_packet(pending.packet);
     } catch (const CInputError &error) {
         throw CInputError(names_[track] + ": " + error.what());

@@ -40,6 +40,7 @@ void add_input_tracks(const CInputSpec &wanted, CTrackSet &set)
     }
     CTrackList tracks;
     try {
+        const CWarningScope scope(wanted.path);
         tracks = open_input(wanted.path, options);
     } catch (const CUsageError &error) {
         throw CUsageError(wanted.path + ": " + error.what());
@@ -133,6 +134,7 @@ int run(const CMuxSettings &settings)
         job.chapters = collect_chapters(settings);
     }
     if (webm && !job.chapters.empty()) {
+        const CWarningScope scope(settings.output);
         report_warning("WebM files carry no chapters; " + std::to_string(job.chapters.size()) +
                        " chapters left out");
         job.chapters.clear();

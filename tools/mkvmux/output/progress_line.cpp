@@ -2,11 +2,14 @@
 
 #include <cstdio>
 
+#include "tools/mkvmux/report.h"
+
 namespace {
 
 constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
 constexpr double kKibi = 1024.0;
 constexpr int kPercent = 100;
+constexpr size_t kLineSize = 80;
 
 } // namespace
 
@@ -47,17 +50,17 @@ void CProgressLine::update(uint64_t read, uint64_t total, int64_t written)
     const int percent = total > 0 ? static_cast<int>(read * kPercent / total) : 0;
     const int64_t rate =
         seconds > 0 ? static_cast<int64_t>(static_cast<double>(written) / seconds) : 0;
-    std::fprintf(stderr, "\r%3d%% read, %s written, %s/s   ", percent, format_size(written).c_str(),
-                 format_size(rate).c_str());
-    std::fflush(stderr);
+    char text[kLineSize];
+    std::snprintf(text, sizeof text, "%3d%% read, %s written, %s/s", percent,
+                  format_size(written).c_str(), format_size(rate).c_str());
+    show_status_line(text);
     drawn_ = true;
 }
 
 void CProgressLine::finish()
 {
     if (drawn_) {
-        std::fprintf(stderr, "\r%60s\r", "");
-        std::fflush(stderr);
+        clear_status_line();
         drawn_ = false;
     }
 }
