@@ -1,6 +1,7 @@
 // The byte output behind the host's byte services: position, size, the
 // first recorded error and the write fault hook are kept here; each kind of
-// output (file, memory, discard) supplies how bytes land at a position.
+// output (file, memory, discard, stream) supplies how bytes land at a
+// position.
 #ifndef MATROSKAENC_HOST_BYTE_OUTPUT_H
 #define MATROSKAENC_HOST_BYTE_OUTPUT_H
 
@@ -28,6 +29,8 @@ struct HostByteOutput {
     virtual const uint8_t *memory_data(int64_t *size) const noexcept;
 
   protected:
+    // False for outputs whose destination cannot seek: seeks fail then.
+    virtual bool can_seek() const noexcept { return true; }
     // Places length (> 0) bytes at position; returns 0 or an errno value.
     virtual int32_t write_at(int64_t position, const uint8_t *bytes, int32_t length) noexcept = 0;
     // Hands buffered bytes to the destination; returns 0 or an errno value.
