@@ -97,6 +97,16 @@ std::vector<CChapter> collect_chapters(const CMuxSettings &settings)
     return chapters;
 }
 
+// Every file the mux reads, for the check that the output is none of them.
+std::vector<std::string> input_paths(const CMuxSettings &settings)
+{
+    std::vector<std::string> paths = settings.chapter_files;
+    for (const CInputSpec &input : settings.inputs) {
+        paths.push_back(input.path);
+    }
+    return paths;
+}
+
 void print_summary(const CMuxJob &job, const CMuxSummary &summary, double seconds)
 {
     std::string tracks;
@@ -108,11 +118,13 @@ void print_summary(const CMuxJob &job, const CMuxSummary &summary, double second
         chapters = ", " + std::to_string(job.chapters.size()) +
                    (job.chapters.size() == 1 ? " chapter" : " chapters");
     }
-    std::printf("%s: %zu %s (%s)%s, duration %s, %s, %lld packets in %.2f s\n", job.output.c_str(),
-                job.tracks.size(), job.tracks.size() == 1 ? "track" : "tracks", tracks.c_str(),
-                chapters.c_str(), format_clock_time(summary.duration_ms).c_str(),
-                format_size(summary.bytes).c_str(), static_cast<long long>(summary.packets),
-                seconds);
+    // Standard output may be the file itself.
+    std::FILE *stream = job.output.name == kStandardStream ? stderr : stdout;
+    std::fprintf(stream, "%s: %zu %s (%s)%s, duration %s, %s, %lld packets in %.2f s\n",
+                 job.output.name.c_str(), job.tracks.size(),
+                 job.tracks.size() == 1 ? "track" : "tracks", tracks.c_str(), chapters.c_str(),
+                 format_clock_time(summary.duration_ms).c_str(), format_size(summary.bytes).c_str(),
+                 static_cast<long long>(summary.packets), seconds);
 }
 
 int run(const CMuxSettings &settings)
@@ -121,7 +133,8 @@ int run(const CMuxSettings &settings)
     const bool webm = is_webm_output(settings);
     CTrackSet set;
     CMuxJob job;
-    job.output = settings.output;
+    job.output = resolve_output(settings.output);
+    check_output_is_no_input(job.output, input_paths(settings));
     if (settings.demo) {
         add_demo_tracks(webm, set);
         if (!webm) {
@@ -134,7 +147,7 @@ int run(const CMuxSettings &settings)
         job.chapters = collect_chapters(settings);
     }
     if (webm && !job.chapters.empty()) {
-        const CWarningScope scope(settings.output);
+        const CWarningScope scope(job.output.name);
         report_warning("WebM files carry no chapters; " + std::to_string(job.chapters.size()) +
                        " chapters left out");
         job.chapters.clear();

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 
 #include "host/stand_in_host.h"
 #include "matroskaenc/error_sink.h"
@@ -189,6 +191,44 @@ class CPluginRun {
     bool open_ = false;
 };
 
+// The output's destination: a temporary file renamed when complete, or a
+// stream written in order.
+class CMuxOutput {
+  public:
+    explicit CMuxOutput(const COutputTarget &target) : target_(target)
+    {
+        if (!target_.stream) {
+            file_ = std::make_unique<CSafeOutput>(target_);
+        }
+    }
+    ~CMuxOutput() { close_output_stream(target_, fd_); }
+    CMuxOutput(const CMuxOutput &) = delete;
+    CMuxOutput &operator=(const CMuxOutput &) = delete;
+
+    HostByteOutput *open()
+    {
+        if (file_) {
+            return host_output_open_file(file_->temp_path().c_str());
+        }
+        // A reader that goes away makes writes fail (EPIPE), reported as
+        // the output's write error, instead of ending the program.
+        ::signal(SIGPIPE, SIG_IGN);
+        fd_ = open_output_stream(target_);
+        return host_output_open_stream(fd_);
+    }
+    void commit()
+    {
+        if (file_) {
+            file_->commit();
+        }
+    }
+
+  private:
+    const COutputTarget &target_;
+    std::unique_ptr<CSafeOutput> file_;
+    int fd_ = -1;
+};
+
 void check_descriptor(const MuxerDescriptor *descriptor)
 {
     if (descriptor == nullptr || descriptor->write_header == nullptr ||
@@ -249,8 +289,8 @@ CMuxSummary run_mux(const CMuxJob &job)
     }
     CInterleaver interleaver(inputs, names);
 
-    CSafeOutput safe(job.output);
-    COutputHandle handle(host_output_open_file(safe.temp_path().c_str()));
+    CMuxOutput destination(job.output);
+    COutputHandle handle(destination.open());
     HostByteOutput *output = handle.get();
     if (job.fail_writes_after > 0) {
         host_output_fail_writes_after(output, job.fail_writes_after);
@@ -258,7 +298,8 @@ CMuxSummary run_mux(const CMuxJob &job)
     CHostRecords records(job, output);
     HostFormatContext *context = records.context();
     CPluginRun run(job.descriptor, context);
-    check_step("write_header", run.header(), output, job.output);
+    const std::string &name = job.output.name;
+    check_step("write_header", run.header(), output, name);
 
     CMuxSummary summary;
     CInputPacket packet;
@@ -268,7 +309,7 @@ CMuxSummary run_mux(const CMuxJob &job)
         HostPacket host = host_packet(packet, track);
         const int32_t status = job.descriptor->write_packet(context, &host);
         if (status < 0 || host_error_report_count() > 0 || host_output_error(output) != 0) {
-            check_step(packet_step(job, track, packet), status, output, job.output);
+            check_step(packet_step(job, track, packet), status, output, name);
         }
         summary.duration_ms = std::max(summary.duration_ms, packet.pts_ms + packet.duration_ms);
         ++summary.packets;
@@ -276,11 +317,11 @@ CMuxSummary run_mux(const CMuxJob &job)
                         host_output_size(output));
     }
     progress.finish();
-    check_step("write_trailer", run.trailer(), output, job.output);
+    check_step("write_trailer", run.trailer(), output, name);
     summary.bytes = host_output_size(output);
     if (const int32_t error = handle.close()) {
-        throw CInputError("writing " + job.output + " failed: " + std::strerror(error));
+        throw CInputError("writing " + name + " failed: " + std::strerror(error));
     }
-    safe.commit();
+    destination.commit();
     return summary;
 }

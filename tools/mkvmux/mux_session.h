@@ -12,6 +12,7 @@
 #include "matroskaenc/muxer.h"
 #include "tools/mkvmux/chapter_list.h"
 #include "tools/mkvmux/inputs/input_track.h"
+#include "tools/mkvmux/output/output_target.h"
 
 struct CMuxTrack {
     CInputTrack *input = nullptr;
@@ -25,7 +26,7 @@ struct CMuxTrack {
 
 struct CMuxJob {
     const MuxerDescriptor *descriptor = nullptr;
-    std::string output;
+    COutputTarget output;
     std::vector<CMuxTrack> tracks;
     std::vector<CChapter> chapters;
     bool show_progress = false;
@@ -39,8 +40,8 @@ struct CMuxSummary {
 };
 
 // Runs the mux; throws CInputError with a one-line message naming the step
-// (and, when the plug-in reported, its code and message). The output is
-// created only on success.
+// (and, when the plug-in reported, its code and message). A file output is
+// created only on success; a stream output gets the bytes as they come.
 CMuxSummary run_mux(const CMuxJob &job);
 
 #endif

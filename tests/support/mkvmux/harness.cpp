@@ -60,8 +60,9 @@ struct CEnds {
 CEnds open_stream(CStream kind, bool input, const std::string &file)
 {
     CEnds ends;
-    if (input && !file.empty()) {
-        ends.child = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (!file.empty()) {
+        ends.child = input ? ::open(file.c_str(), O_RDONLY | O_CLOEXEC)
+                           : ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         return ends;
     }
     switch (kind) {
@@ -195,7 +196,7 @@ Bytes text_bytes(const std::string &text)
 CRun run_program(const std::vector<std::string> &args, const CRunSetup &setup)
 {
     CEnds in = open_stream(setup.in, true, setup.in_file);
-    CEnds out = open_stream(setup.out, false, "");
+    CEnds out = open_stream(setup.out, false, setup.out_file);
     CEnds err = setup.err == CStream::terminal && setup.out == CStream::terminal
                     ? CEnds{-1, ::dup(out.child)}
                     : open_stream(setup.err, false, "");

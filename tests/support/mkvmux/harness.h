@@ -45,6 +45,7 @@ struct CRunSetup {
     Bytes in_bytes;      // what CStream::pipe feeds, in chunks
     std::string in_file; // when set: standard input reads this file
     CStream out = CStream::pipe;
+    std::string out_file; // when set: standard output writes this file
     CStream err = CStream::pipe;
     std::vector<std::string> environment; // NAME=VALUE added to the program's
 };

@@ -69,6 +69,24 @@ std::string name_of(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// mkstemp makes the file private: give it the mode of the file it will
+// replace, or the mode a new file gets. The owner and group are kept when
+// we may set them (root may; others may keep a group they belong to).
+void keep_attributes(int fd, const COutputTarget &target)
+{
+    if (!target.exists) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, kNewFileMode & ~mask);
+        return;
+    }
+    if (::fchown(fd, target.owner, target.group) != 0) {
+        [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), target.group);
+    }
+    // After chown, which may clear set-user-ID and set-group-ID bits.
+    ::fchmod(fd, target.mode);
+}
+
 std::string system_error(const std::string &what, int error)
 {
     return what + ": " + std::strerror(error);
@@ -76,16 +94,17 @@ std::string system_error(const std::string &what, int error)
 
 } // namespace
 
-CSafeOutput::CSafeOutput(const std::string &output) : output_(output)
+CSafeOutput::CSafeOutput(const COutputTarget &target) : name_(target.name), output_(target.path)
 {
+    const std::string &output = output_;
     const std::string folder = folder_of(output);
     if (name_of(output).empty()) {
-        throw CInputError("the output path " + output + " names no file");
+        throw CInputError("the output path " + target.name + " names no file");
     }
     // Renaming over a device, a pipe or a folder would replace it.
     struct stat existing {};
     if (::stat(output.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
-        throw CInputError(output + " exists and is not a regular file");
+        throw CInputError(target.name + " exists and is not a regular file");
     }
     std::string pattern = folder + "/." + name_of(output) + ".XXXXXX";
     if (pattern.size() >= PATH_MAX) {
@@ -111,10 +130,7 @@ CSafeOutput::CSafeOutput(const std::string &output) : output_(output)
     if (fd < 0) {
         throw CInputError(system_error("cannot create a file in " + folder, error));
     }
-    // mkstemp makes the file private; give it the mode a new file gets.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, kNewFileMode & ~mask);
+    keep_attributes(fd, target);
     ::close(fd);
 }
 
@@ -135,7 +151,7 @@ void CSafeOutput::commit()
     if (::fsync(fd) != 0) {
         const int error = errno;
         ::close(fd);
-        throw CInputError(system_error("writing " + output_ + " failed (sync)", error));
+        throw CInputError(system_error("writing " + name_ + " failed (sync)", error));
     }
     ::close(fd);
     if (::rename(temp_path_.c_str(), output_.c_str()) != 0) {
