@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "tools/mkvmux/inputs/input_open.h"
+#include "tools/mkvmux/inputs/parsers/charset_conversion.h"
 #include "tools/mkvmux/inputs/parsers/text_lines.h"
 
 namespace {
@@ -92,6 +93,22 @@ const std::vector<COption> &option_table()
          [](CMuxSettings &, CInputSpec *in, const std::string &v) {
              in->aspect = parse_rate_value("--aspect", v);
              in->has_aspect = true;
+         }},
+        {"input-format", 0, true, COptionScope::input,
+         [](CMuxSettings &, CInputSpec *in, const std::string &v) {
+             if (!is_input_kind(v)) {
+                 throw CUsageError("--input-format is one of " + input_kind_names() + ", not \"" +
+                                   v + "\"");
+             }
+             in->kind = v;
+         }},
+        {"charset", 0, true, COptionScope::input,
+         [](CMuxSettings &, CInputSpec *in, const std::string &v) {
+             if (!is_known_charset(v)) {
+                 throw CUsageError("--charset: unknown character set \"" + v +
+                                   "\" (iconv --list shows the known ones)");
+             }
+             in->charset = v;
          }},
         {"disable", 0, false, COptionScope::input,
          [](CMuxSettings &, CInputSpec *in, const std::string &) { in->disabled = true; }},
@@ -258,8 +275,16 @@ std::string usage_text()
            "                        an Annex-B stream does not carry.\n"
            "  --aspect N/D          pixel aspect ratio of a video track\n"
            "  --disable             mark the track as not enabled\n"
+           "  --input-format KIND   read the input as KIND (its extension or content\n"
+           "                        decides otherwise); KIND is one of\n"
+           "                        " +
+           input_kind_names() +
            "\n"
-           "Inputs, by extension (or by their first bytes):\n" +
+           "  --charset CHARSET     character set of an SRT or SSA/ASS input that is not\n"
+           "                        UTF-8, e.g. windows-1252 or latin1\n"
+           "\n"
+           "An INPUT of - reads standard input (a pipe, say) to its end before the mux.\n"
+           "Inputs, by extension or, when it says nothing, by their content:\n" +
            supported_inputs() +
            "\n"
            "Examples:\n"

@@ -21,6 +21,8 @@ struct CInputSpec {
     bool has_aspect = false;
     CRational aspect;
     bool disabled = false;
+    std::string kind;    // --input-format; empty: from the name or the content
+    std::string charset; // --charset; empty: UTF-8
 };
 
 struct CMuxSettings {

@@ -34,6 +34,8 @@ struct CTrackSet {
 void add_input_tracks(const CInputSpec &wanted, CTrackSet &set)
 {
     CInputOptions options;
+    options.kind = wanted.kind;
+    options.charset = wanted.charset;
     options.has_frame_rate = wanted.has_frame_rate;
     if (wanted.has_frame_rate) {
         options.frame_rate = wanted.frame_rate;

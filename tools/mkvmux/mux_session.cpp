@@ -11,6 +11,7 @@
 #include "matroskaenc/error_sink.h"
 #include "matroskaenc/host_constants.h"
 #include "tools/mkvmux/input_error.h"
+#include "tools/mkvmux/inputs/mapped_file.h"
 #include "tools/mkvmux/interleaver.h"
 #include "tools/mkvmux/media_time.h"
 #include "tools/mkvmux/output/progress_line.h"
@@ -308,6 +309,9 @@ CMuxSummary run_mux(const CMuxJob &job)
         // No report since write_header: any report now is this packet's.
         HostPacket host = host_packet(packet, track);
         const int32_t status = job.descriptor->write_packet(context, &host);
+        // An input cut short while read fails the mux before its zeros
+        // could pass for data.
+        check_inputs_intact();
         if (status < 0 || host_error_report_count() > 0 || host_output_error(output) != 0) {
             check_step(packet_step(job, track, packet), status, output, name);
         }
@@ -317,6 +321,7 @@ CMuxSummary run_mux(const CMuxJob &job)
                         host_output_size(output));
     }
     progress.finish();
+    check_inputs_intact_at_end();
     check_step("write_trailer", run.trailer(), output, name);
     summary.bytes = host_output_size(output);
     if (const int32_t error = handle.close()) {

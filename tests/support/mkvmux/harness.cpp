@@ -18,6 +18,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <matroska/KaxBlock.h>
+#include <matroska/KaxCluster.h>
+#include <matroska/KaxInfo.h>
+#include <matroska/KaxInfoData.h>
+#include <matroska/KaxSegment.h>
+#include <matroska/KaxSemantic.h>
+#include <matroska/KaxTracks.h>
 #include <ogg/ogg.h>
 
 #include "tools/mkvmux/demo/demo_tracks.h"
@@ -277,6 +284,70 @@ void put_le64(Bytes &out, uint64_t value)
     put_le32(out, static_cast<uint32_t>(value >> 32));
 }
 
+uint64_t CMuxedTrack::value(uint32_t id, uint64_t absent, uint32_t parent) const
+{
+    const readback::Element *holder = parent == 0 ? entry : entry->child(parent);
+    const readback::Element *element = holder ? holder->child(id) : nullptr;
+    return element ? element->uint_value() : absent;
+}
+
+std::string CMuxedTrack::text(uint32_t id) const
+{
+    const readback::Element *element = entry->child(id);
+    return element ? element->string_value() : "";
+}
+
+CMuxed read_muxed(const Bytes &bytes)
+{
+    using namespace libmatroska;
+    using readback::id_of;
+    CMuxed out;
+    out.file = readback::parse(bytes);
+    const readback::Element *segment = out.file.segment();
+    if (segment == nullptr) {
+        return out;
+    }
+    if (const readback::Element *duration =
+            segment->find({id_of<KaxInfo>(), id_of<KaxDuration>()})) {
+        out.duration = duration->float_value();
+    }
+    std::vector<uint64_t> numbers;
+    if (const readback::Element *tracks = segment->child(id_of<KaxTracks>())) {
+        for (const readback::Element *entry : tracks->children_with(id_of<KaxTrackEntry>())) {
+            CMuxedTrack track;
+            track.entry = entry;
+            track.codec_id = track.text(id_of<KaxCodecID>());
+            numbers.push_back(track.value(id_of<KaxTrackNumber>()));
+            out.tracks.push_back(track);
+        }
+    }
+    for (const readback::Element *cluster : segment->children_with(id_of<KaxCluster>())) {
+        const readback::Element *time = cluster->child(id_of<KaxClusterTimecode>());
+        const int64_t cluster_time = time ? static_cast<int64_t>(time->uint_value()) : 0;
+        for (const readback::Element &child : cluster->children) {
+            const readback::Element *payload = child.id == id_of<KaxSimpleBlock>() ? &child
+                                               : child.id == id_of<KaxBlockGroup>()
+                                                   ? child.child(id_of<KaxBlock>())
+                                                   : nullptr;
+            if (payload == nullptr) {
+                continue;
+            }
+            const readback::BlockView view = readback::decode_block(*payload);
+            for (size_t i = 0; i < numbers.size(); ++i) {
+                if (numbers[i] == view.track) {
+                    out.tracks[i].blocks.push_back({cluster_time + view.timecode, view.frame});
+                }
+            }
+        }
+    }
+    return out;
+}
+
+CMuxed read_muxed(const std::string &path)
+{
+    return read_muxed(read_file(path));
+}
+
 Bytes sample_srt()
 {
     return text_bytes("1\n00:00:00,500 --> 00:00:02,000\nHello\n\n"
@@ -346,6 +417,19 @@ Bytes sample_mp3(int frames)
     const Bytes header = {0xFF, 0xFB, 0x90, 0x44};
     Bytes out;
     for (int i = 0; i < frames; ++i) {
+        out.insert(out.end(), header.begin(), header.end());
+        out.insert(out.end(), kFrameSize - header.size(), 0);
+    }
+    return out;
+}
+
+Bytes sample_ac3(int frames)
+{
+    constexpr size_t kFrameSize = 512; // 128 kbit/s at 48 kHz
+    Bytes out;
+    for (int i = 0; i < frames; ++i) {
+        // Sync word, CRC, 48 kHz and size code 16, bsid 8, stereo.
+        const Bytes header = {0x0B, 0x77, 0x00, 0x00, 0x10, 0x40, 0x40, 0x00};
         out.insert(out.end(), header.begin(), header.end());
         out.insert(out.end(), kFrameSize - header.size(), 0);
     }

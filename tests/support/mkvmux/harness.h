@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ebml_reader.h"
+
 namespace mkvmux_test {
 
 using Bytes = std::vector<uint8_t>;
@@ -63,6 +65,28 @@ CRun run_program(const std::vector<std::string> &args, const CRunSetup &setup = 
 // The lines of text that begin with prefix.
 std::vector<std::string> lines_with(const std::string &text, const std::string &prefix);
 
+// A written file read back with the test reader.
+struct CMuxedBlock {
+    int64_t time = 0; // ms
+    Bytes frame;
+};
+struct CMuxedTrack {
+    const readback::Element *entry = nullptr;
+    std::string codec_id;
+    std::vector<CMuxedBlock> blocks;
+    // An unsigned child of the entry (or of its Video/Audio child when
+    // given), or `absent` when it is not there.
+    uint64_t value(uint32_t id, uint64_t absent = UINT64_MAX, uint32_t parent = 0) const;
+    std::string text(uint32_t id) const;
+};
+struct CMuxed {
+    readback::File file;
+    double duration = -1; // ms, -1 when none
+    std::vector<CMuxedTrack> tracks;
+};
+CMuxed read_muxed(const Bytes &bytes);
+CMuxed read_muxed(const std::string &path);
+
 // Small inputs, one of each kind.
 Bytes sample_srt();
 Bytes sample_ass();
@@ -70,6 +94,7 @@ Bytes sample_ass();
 Bytes sample_wav(int frames);
 Bytes sample_adts(int frames);
 Bytes sample_mp3(int frames);
+Bytes sample_ac3(int frames);
 Bytes sample_ivf();
 Bytes sample_h264();
 Bytes sample_flac();

@@ -1,5 +1,5 @@
-// Opening an input file: its kind from its extension (or, for an unknown
-// extension, from its first bytes), then the reader of that kind.
+// Opening an input: its kind as named by --input-format, else from its
+// extension, else from its first bytes; then the reader of that kind.
 #ifndef MKVMUX_INPUT_OPEN_H
 #define MKVMUX_INPUT_OPEN_H
 
@@ -10,6 +10,8 @@
 struct CInputOptions {
     bool has_frame_rate = false;
     CRational frame_rate = kDefaultFrameRate;
+    std::string kind;    // --input-format: a kind's name; empty: not given
+    std::string charset; // --charset of a text input; empty: UTF-8
 };
 
 // The tracks of the input; throws CInputError (without the path in the
@@ -18,5 +20,9 @@ struct CInputOptions {
 CTrackList open_input(const std::string &path, const CInputOptions &options);
 // "IVF (VP8), H.264 Annex-B, ..." for --help.
 std::string supported_inputs();
+// True when name names an input kind (any extension of the kind).
+bool is_input_kind(const std::string &name);
+// The kinds' names for messages: "ivf h264 aac ...".
+std::string input_kind_names();
 
 #endif

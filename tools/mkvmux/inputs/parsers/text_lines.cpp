@@ -1,5 +1,6 @@
 #include "tools/mkvmux/inputs/parsers/text_lines.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -30,9 +31,8 @@ int sequence_length(unsigned char lead, uint32_t &minimum)
     return 0;
 }
 
-} // namespace
-
-bool is_utf8_text(CByteView bytes)
+// Bytes from the start that are valid UTF-8 without NUL characters.
+size_t utf8_prefix(CByteView bytes)
 {
     const uint8_t *data = bytes.data();
     size_t i = 0;
@@ -40,28 +40,44 @@ bool is_utf8_text(CByteView bytes)
         uint32_t minimum = 0;
         const int length = sequence_length(data[i], minimum);
         if (length == 0 || data[i] == 0 || !bytes.has(i, static_cast<size_t>(length))) {
-            return false;
+            return i;
         }
         uint32_t code = length == 1 ? data[i] : data[i] & (0x7Fu >> length);
         for (int k = 1; k < length; ++k) {
             const uint8_t next = data[i + static_cast<size_t>(k)];
             if ((next & 0xC0) != 0x80) {
-                return false;
+                return i;
             }
             code = (code << 6) | (next & 0x3Fu);
         }
         if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            return false;
+            return i;
         }
         i += static_cast<size_t>(length);
     }
-    return true;
+    return i;
+}
+
+} // namespace
+
+bool is_utf8_text(CByteView bytes)
+{
+    return utf8_prefix(bytes) == bytes.size();
+}
+
+size_t first_non_utf8_line(CByteView bytes)
+{
+    const size_t valid = utf8_prefix(bytes);
+    if (valid == bytes.size()) {
+        return 0;
+    }
+    return 1 + static_cast<size_t>(std::count(bytes.data(), bytes.data() + valid, '\n'));
 }
 
 std::vector<std::string> split_text_lines(CByteView bytes)
 {
-    if (!is_utf8_text(bytes)) {
-        throw CInputError("not UTF-8 text");
+    if (const size_t line = first_non_utf8_line(bytes)) {
+        throw CInputError("not UTF-8 text (line " + std::to_string(line) + ")");
     }
     size_t position = 0;
     if (bytes.matches(0, reinterpret_cast<const char *>(kByteOrderMark), sizeof kByteOrderMark)) {

@@ -10,8 +10,12 @@
 
 // True when the bytes are valid UTF-8 without NUL characters.
 bool is_utf8_text(CByteView bytes);
+// The number (from 1) of the first line that is not such text; 0 when
+// every line is.
+size_t first_non_utf8_line(CByteView bytes);
 // The lines of a UTF-8 text (a leading byte-order mark dropped, LF or CR LF
-// line ends removed); throws CInputError when the text is not UTF-8.
+// line ends removed); throws CInputError naming the first line that is not
+// UTF-8.
 std::vector<std::string> split_text_lines(CByteView bytes);
 // The text without white space at both ends.
 std::string trim(const std::string &text);
