@@ -32,12 +32,15 @@ uint64_t nonzero_uid(uint64_t uid)
     return uid != 0 ? uid : kSmallestUid;
 }
 
-uint64_t edition_uid_now()
+} // namespace
+
+uint64_t edition_uid_for(uint32_t seconds)
 {
-    const auto seed = static_cast<uint32_t>(std::time(nullptr));
-    const uint32_t state = seed * kLcgMultiplier + kLcgIncrement;
+    const uint32_t state = seconds * kLcgMultiplier + kLcgIncrement;
     return nonzero_uid((state >> kLcgShift) & kLcgMask);
 }
+
+namespace {
 
 // The edition holds exactly the children added here: libmatroska also
 // creates EditionFlagOrdered, which this file does not carry.
@@ -48,7 +51,8 @@ void start_edition(KaxEditionEntry &edition)
     edition.RemoveAll();
     AddNewChild<KaxEditionFlagHidden>(edition).SetValue(0);
     AddNewChild<KaxEditionFlagDefault>(edition).SetValue(1);
-    AddNewChild<KaxEditionUID>(edition).SetValue(edition_uid_now());
+    AddNewChild<KaxEditionUID>(edition).SetValue(
+        edition_uid_for(static_cast<uint32_t>(std::time(nullptr))));
 }
 
 void fill_atom(KaxChapterAtom &atom, const HostChapter &chapter)

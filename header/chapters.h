@@ -13,4 +13,9 @@
 // starts; nothing (and no position) when the host has no chapters.
 std::optional<uint64_t> write_chapters(libebml::IOCallback &io, const HostFormatContext &context);
 
+// The EditionUID of an output written at `seconds` (the clock's low 32 bits):
+// the first draw of a linear congruential generator seeded with them, below
+// 32768 and never 0.
+uint64_t edition_uid_for(uint32_t seconds);
+
 #endif

@@ -166,6 +166,11 @@ HOST_API void host_output_fail_writes_after(HostByteOutput *output, int64_t nth_
         output->fail_writes_after(nth_write);
 }
 
+HOST_API int64_t host_output_write_count(const HostByteOutput *output)
+{
+    return output != nullptr ? output->write_calls() : -1;
+}
+
 HOST_API void host_output_kill_at_write(HostByteOutput *output, int64_t nth_write)
 {
     if (output != nullptr)

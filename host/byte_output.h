@@ -27,6 +27,7 @@ struct HostByteOutput {
     virtual bool reserve(int64_t bytes) noexcept;
 
     int32_t error() const noexcept { return error_; }
+    int64_t write_calls() const noexcept { return write_calls_; }
     int64_t size() const noexcept { return size_; }
     // The bytes held in memory, NULL for outputs that keep none.
     virtual const uint8_t *memory_data(int64_t *size) const noexcept;

@@ -100,6 +100,9 @@ int32_t host_output_close(HostByteOutput *output);
  * write fails with EIO, which is recorded. nth_write <= 0 removes the hook. */
 void host_output_fail_writes_after(HostByteOutput *output, int64_t nth_write);
 
+/* The write calls (those with a length > 0) made so far; -1 for NULL. */
+int64_t host_output_write_count(const HostByteOutput *output);
+
 /* Fault injection: at write call number nth_write (counted as above), the
  * output first hands what it buffered to its destination and then kills
  * the process with SIGKILL, as a host dying at that moment would leave the

@@ -1051,6 +1051,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {{kHeader, 0, 0, true},
                     {kNullPacket, -1, 1, false},
                     {kPacket, 0, 0, true},
+                    {kTrailer, 0, 0, true}}},
+        // A second header is refused and leaves the first context as it was:
+        // its output goes on and ends as a complete file, nothing leaks.
+        CMisuseRow{"HeaderTwice",
+                   false,
+                   HOST_CODEC_MPEG4,
+                   {{kHeader, 0, 0, true},
+                    {kHeader, -1, 1, false},
+                    {kPacket, 0, 0, true},
                     {kTrailer, 0, 0, true}}}),
     [](const testing::TestParamInfo<CMisuseRow> &row) { return std::string(row.param.name); });
 
