@@ -24,7 +24,9 @@ CInterleaver::CInterleaver(std::vector<CInputTrack *> tracks, std::vector<std::s
 void CInterleaver::check_time(size_t track) const
 {
     const CInputPacket &packet = pending_[track].packet;
-    if (packet.pts_ms < 0 || packet.pts_ms > kMaxTimestampMs || packet.duration_ms < 0) {
+    const int64_t order = packet.order_ms();
+    if (packet.pts_ms < 0 || packet.pts_ms > kMaxTimestampMs || packet.duration_ms < 0 ||
+        order < 0 || order > kMaxTimestampMs) {
         throw CInputError(names_[track] + ": packet time out of range (" +
                           std::to_string(packet.pts_ms) + " ms)");
     }
@@ -33,7 +35,8 @@ void CInterleaver::check_time(size_t track) const
 void CInterleaver::refill(size_t track)
 {
     CPending &pending = pending_[track];
-    const int64_t previous = pending.packet.pts_ms;
+    const int64_t previous = pending.packet.order_ms();
+    pending.packet = CInputPacket();
     try {
         const CWarningScope scope(names_[track]);
         pending.has_packet = tracks_[track]->next_packet(pending.packet);
@@ -44,9 +47,9 @@ void CInterleaver::refill(size_t track)
     if (pending.has_packet) {
         check_time(track);
     }
-    if (pending.has_packet && pending.packet.pts_ms < previous) {
+    if (pending.has_packet && pending.packet.order_ms() < previous) {
         throw CInputError(names_[track] + ": timestamps go backwards (" +
-                          std::to_string(pending.packet.pts_ms) + " ms after " +
+                          std::to_string(pending.packet.order_ms()) + " ms after " +
                           std::to_string(previous) + " ms)");
     }
 }
@@ -59,7 +62,7 @@ bool CInterleaver::next(CInputPacket &packet, size_t &track)
             refill(i);
         }
         if (pending_[i].has_packet &&
-            (!found || pending_[i].packet.pts_ms < pending_[track].packet.pts_ms)) {
+            (!found || pending_[i].packet.order_ms() < pending_[track].packet.order_ms())) {
             track = i;
             found = true;
         }

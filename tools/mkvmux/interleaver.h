@@ -1,5 +1,5 @@
 // Merges the packets of all tracks into one sequence ordered by time: the
-// earliest pending packet goes first, the lower track number on a tie.
+// pending packet decoded first goes first, the lower track number on a tie.
 #ifndef MKVMUX_INTERLEAVER_H
 #define MKVMUX_INTERLEAVER_H
 
@@ -29,7 +29,8 @@ class CInterleaver {
         bool needs_refill = false;
     };
     void refill(size_t track);
-    // Throws for a time outside 0 to kMaxTimestampMs or a negative duration.
+    // Throws for a presentation or decode time outside 0 to
+    // kMaxTimestampMs or a negative duration.
     void check_time(size_t track) const;
 
     std::vector<CInputTrack *> tracks_;

@@ -12,6 +12,7 @@ struct CRational {
 };
 
 constexpr int64_t kMillisecondsPerSecond = 1000;
+constexpr int64_t kNanosecondsPerSecond = 1000000000;
 // Largest packet time mkvmux hands over (about 139 years): beyond any real
 // media and far from overflowing time + duration in 64 bits.
 constexpr int64_t kMaxTimestampMs = int64_t{1} << 42;
@@ -24,6 +25,31 @@ inline int64_t samples_to_ms(int64_t samples, int64_t rate)
 {
     return scale_rounded(samples, kMillisecondsPerSecond, rate);
 }
+// Nanoseconds that `samples` take at `rate` per second, rounded to nearest:
+// the duration of a frame of a constant-rate stream.
+inline int64_t samples_to_ns(int64_t samples, int64_t rate)
+{
+    return scale_rounded(samples, kNanosecondsPerSecond, rate);
+}
+
+// Times of the frames of a stream at a constant frame rate: each time is
+// rounded from the exact one, so rounding never accumulates.
+class CFrameClock {
+  public:
+    explicit CFrameClock(CRational rate) : rate_(rate) {}
+    CRational rate() const { return rate_; }
+    // Start of frame number `frame`, ms.
+    int64_t time_ms(int64_t frame) const
+    {
+        return scale_rounded(frame, rate_.den * kMillisecondsPerSecond, rate_.num);
+    }
+    // One frame's duration, ns (30000/1001: 33366667).
+    int64_t frame_ns() const { return samples_to_ns(rate_.den, rate_.num); }
+
+  private:
+    CRational rate_;
+};
+
 // Parses "N", "N/D" or a decimal "29.97" into a positive rational; false
 // when the text is none of these.
 bool parse_rational(const std::string &text, CRational &value);

@@ -41,6 +41,10 @@ class CHostRecords {
             stream.metadata = dictionary();
             set(stream.metadata, "language", track.language);
             set(stream.metadata, "description", track.name);
+            if (track.input->default_duration_ns() > 0) {
+                set(stream.metadata, "default_duration",
+                    std::to_string(track.input->default_duration_ns()));
+            }
             stream_refs_.push_back(&stream);
         }
         for (size_t i = 0; i < job.chapters.size(); ++i) {

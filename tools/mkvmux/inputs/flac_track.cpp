@@ -240,6 +240,12 @@ class CFlacTrack : public CInputTrack {
         }
         codec_.sample_rate = rate;
         codec_.channels = channels;
+        // Equal smallest and largest block sizes: every frame but the last
+        // holds that many samples.
+        const uint32_t smallest_block = info.be16(0);
+        if (smallest_block == info.be16(2)) {
+            default_duration_ns_ = samples_to_ns(smallest_block, rate);
+        }
         codec_.coded_bit_depth = bits;
         codec_.sample_format = bits <= 16 ? HOST_SAMPLE_FORMAT_S16 : HOST_SAMPLE_FORMAT_S32;
         // "fLaC", a block header marking the last block, STREAMINFO.

@@ -50,6 +50,8 @@ class CFramedAudioTrack : public CInputTrack {
         codec_.bit_rate = first_.bit_rate;
         codec_.sample_format = kSampleFormatNone;
         codec_.frame_size = static_cast<int32_t>(first_.samples);
+        // Every frame of one stream holds as many samples.
+        default_duration_ns_ = samples_to_ns(first_.samples, first_.sample_rate);
         if (first_.config_size > 0) {
             set_config(std::vector<uint8_t>(first_.config, first_.config + first_.config_size));
         }

@@ -13,6 +13,9 @@
 // format the stream does not fix: the plug-in then writes no BitDepth.
 constexpr int32_t kSampleFormatNone = -1;
 
+// CInputPacket.decode_ms of a packet decoded when it is presented.
+constexpr int64_t kDecodedAtPresentation = INT64_MIN;
+
 // One compressed frame. data stays valid until the next call of
 // next_packet on the same track.
 struct CInputPacket {
@@ -20,7 +23,13 @@ struct CInputPacket {
     int32_t size = 0;
     int64_t pts_ms = 0;      // presentation time, milliseconds
     int64_t duration_ms = 0; // display or playing time, milliseconds
+    // Decode time, milliseconds, of a stream whose frames are presented in
+    // another order than they are decoded (B-frames); never after pts_ms.
+    int64_t decode_ms = kDecodedAtPresentation;
     bool key = false;
+
+    // The time packets are ordered by: the decode time.
+    int64_t order_ms() const { return decode_ms == kDecodedAtPresentation ? pts_ms : decode_ms; }
 };
 
 class CInputTrack {
@@ -34,9 +43,14 @@ class CInputTrack {
     // Pixel aspect ratio the input states, 0/0 when it states none.
     int32_t aspect_num() const { return aspect_num_; }
     int32_t aspect_den() const { return aspect_den_; }
+    // Nanoseconds per frame of a stream whose frames all last as long
+    // (a constant frame rate, audio frames of a fixed sample count); 0
+    // when they do not.
+    int64_t default_duration_ns() const { return default_duration_ns_; }
 
-    // The next packet in presentation order with non-decreasing times;
-    // false at the end. Throws CInputError for input it cannot read.
+    // The next packet in decode order with non-decreasing decode times
+    // (presentation times when the stream has no other order); false at
+    // the end. Throws CInputError for input it cannot read.
     virtual bool next_packet(CInputPacket &packet) = 0;
     // Input bytes consumed so far and in all, for the progress line.
     virtual uint64_t bytes_read() const = 0;
@@ -54,6 +68,7 @@ class CInputTrack {
     std::string description_;
     int32_t aspect_num_ = 0;
     int32_t aspect_den_ = 0;
+    int64_t default_duration_ns_ = 0;
 
   private:
     std::vector<uint8_t> config_;

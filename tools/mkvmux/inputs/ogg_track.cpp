@@ -273,6 +273,7 @@ class COggTrack : public CInputTrack {
         }
         codec_.media_type = HOST_MEDIA_VIDEO;
         codec_.codec_id = HOST_CODEC_THEORA;
+        default_duration_ns_ = samples_to_ns(frame_den_, frame_num_);
         description_ =
             "Theora " + std::to_string(codec_.width) + "x" + std::to_string(codec_.height);
     }

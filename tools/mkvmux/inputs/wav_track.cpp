@@ -66,6 +66,7 @@ class CWavTrack : public CInputTrack {
                 }
                 position_ = body;
                 data_end_ = body + size;
+                default_duration_ns_ = samples_to_ns(packet_samples_, codec_.sample_rate);
                 if (size < declared) {
                     report_warning("WAV data chunk is shorter than its header says");
                 }
