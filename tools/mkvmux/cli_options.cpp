@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "tools/mkvmux/inputs/frame_rate.h"
 #include "tools/mkvmux/inputs/input_open.h"
 #include "tools/mkvmux/inputs/parsers/charset_conversion.h"
 #include "tools/mkvmux/inputs/parsers/text_lines.h"
@@ -87,6 +88,10 @@ const std::vector<COption> &option_table()
         {"fps", 0, true, COptionScope::input,
          [](CMuxSettings &, CInputSpec *in, const std::string &v) {
              in->frame_rate = parse_rate_value("--fps", v);
+             if (!frame_rate_in_range(in->frame_rate)) {
+                 throw CUsageError("--fps must lie between " + rate_text(kMinFrameRate) + " and " +
+                                   rate_text(kMaxFrameRate) + ", not \"" + v + "\"");
+             }
              in->has_frame_rate = true;
          }},
         {"aspect", 0, true, COptionScope::input,
@@ -270,9 +275,8 @@ std::string usage_text()
            "  --language LANG       track language, e.g. eng (default und)\n"
            "  --name NAME           track name\n"
            "  --fps RATE            frame rate of an H.264 stream: 25, 30000/1001 or 29.97\n"
-           "                        (default 25). The stream is timed in decode order, so\n"
-           "                        streams with reordered (B-) frames need timestamps that\n"
-           "                        an Annex-B stream does not carry.\n"
+           "                        (from 1/1001 to 1000); by default the rate the stream\n"
+           "                        states, else 25\n"
            "  --aspect N/D          pixel aspect ratio of a video track\n"
            "  --disable             mark the track as not enabled\n"
            "  --input-format KIND   read the input as KIND (its extension or content\n"

@@ -1,16 +1,25 @@
 // H.264 Annex-B elementary streams: access units are cut at access unit
 // delimiters, at parameter sets and SEI after a picture, and at the first
-// slice of a new picture. The stream carries no timestamps: access units are
-// timed in decode order at a fixed frame rate.
+// slice of a new picture; the two fields of a frame coded as separate
+// pictures become one packet. Each picture's order count comes from its
+// first slice header, and the pictures are timed in presentation order at
+// the frame rate of the SPS's VUI timing (or --fps).
+#include <algorithm>
 #include <string>
 
 #include "matroskaenc/host_constants.h"
+#include "tools/mkvmux/inputs/coded_video_track.h"
+#include "tools/mkvmux/inputs/damage_report.h"
 #include "tools/mkvmux/inputs/input_readers.h"
 #include "tools/mkvmux/inputs/parsers/h264_bitstream.h"
+#include "tools/mkvmux/inputs/parsers/h264_picture_order.h"
+#include "tools/mkvmux/inputs/parsers/h264_slice_header.h"
 
 namespace {
 
 const uint8_t kStartCode[] = {0, 0, 0, 1};
+// A VUI tick is a field: a frame lasts two.
+constexpr uint64_t kTicksPerFrame = 2;
 
 bool is_slice(uint8_t type)
 {
@@ -24,67 +33,144 @@ bool begins_access_unit(uint8_t type)
            type == kNalSei || (type >= kNalPrefixFirst && type <= kNalPrefixLast);
 }
 
-class CH264Track : public CInputTrack {
+// One access unit and what its first slice header says.
+struct CAccessUnit {
+    CCodedPicture picture;
+    bool header_read = false;
+    bool field = false;
+    bool bottom_field = false;
+    bool reference = false;
+    uint32_t frame_num = 0;
+};
+
+// The second field of a frame whose first field is `first`.
+bool completes_frame(const CAccessUnit &first, const CAccessUnit &second)
+{
+    return first.header_read && second.header_read && first.field && second.field &&
+           first.bottom_field != second.bottom_field && first.frame_num == second.frame_num &&
+           first.reference == second.reference && !second.picture.begins_count;
+}
+
+class CH264Track : public CCodedVideoTrack {
   public:
-    CH264Track(CSharedFile file, CRational frame_rate)
-        : file_(std::move(file)), bytes_(file_->view()), frame_rate_(frame_rate), scanner_(bytes_)
+    CH264Track(CSharedFile file, const CFrameRateOption &rate)
+        : CCodedVideoTrack(std::move(file), "IDR picture"), scanner_(bytes_),
+          damage_("slice headers that could not be read; their pictures are presented in "
+                  "decode order")
     {
-        read_parameter_sets();
+        const CSpsInfo sps = read_parameter_sets();
         has_pending_ = scanner_.next(pending_);
         codec_.media_type = HOST_MEDIA_VIDEO;
         codec_.codec_id = HOST_CODEC_H264;
+        const CStatedFrameRate stated =
+            rate_from_ticks(sps.timing.time_scale, kTicksPerFrame * sps.timing.num_units_in_tick);
+        uint32_t reorder = kUnknownReorder;
+        if (sps.has_reorder_limit) {
+            reorder = sps.max_num_reorder_frames;
+        } else if (sps.poc_type == 2) {
+            reorder = 0; // output order is decode order
+        }
+        start_timing(stated, rate, reorder);
     }
 
-    bool next_packet(CInputPacket &packet) override
+  protected:
+    bool next_picture(CCodedPicture &picture) override
     {
-        while (has_pending_) {
-            const size_t begin = pending_.start_code;
-            bool has_slice = false;
-            bool key = false;
-            size_t end = begin;
-            do {
-                if (has_slice && (begins_access_unit(pending_.type) ||
-                                  (is_slice(pending_.type) && starts_picture(nal(pending_))))) {
-                    break;
-                }
-                has_slice = has_slice || is_slice(pending_.type);
-                key = key || pending_.type == kNalSliceIdr;
-                end = pending_.end;
-                has_pending_ = scanner_.next(pending_);
-            } while (has_pending_);
-            if (!has_slice) {
-                continue; // parameter sets or SEI without a picture after them
-            }
-            if (end - begin > INT32_MAX) {
-                throw CInputError("access unit too large");
-            }
-            packet.data = bytes_.data() + begin;
-            packet.size = static_cast<int32_t>(end - begin);
-            packet.key = key;
-            packet.pts_ms = frame_time(frames_);
-            ++frames_;
-            packet.duration_ms = frame_time(frames_) - packet.pts_ms;
-            read_ = end;
-            return true;
+        CAccessUnit unit;
+        if (!take_unit(unit)) {
+            damage_.finish();
+            return false;
         }
-        read_ = bytes_.size();
-        return false;
+        if (unit.field && has_next_ && completes_frame(unit, next_)) {
+            unit.picture.end = next_.picture.end;
+            unit.picture.order_count =
+                std::min(unit.picture.order_count, next_.picture.order_count);
+            has_next_ = false;
+        }
+        picture = unit.picture;
+        return true;
     }
-    uint64_t bytes_read() const override { return read_; }
-    uint64_t bytes_total() const override { return bytes_.size(); }
 
   private:
     CByteView nal(const CNalUnit &unit) const
     {
         return bytes_.sub(unit.begin, unit.end - unit.begin);
     }
-    int64_t frame_time(int64_t frame) const
+    // The next access unit, and the one after it when it is a field.
+    bool take_unit(CAccessUnit &unit)
     {
-        return scale_rounded(frame, frame_rate_.den * kMillisecondsPerSecond, frame_rate_.num);
+        if (has_next_) {
+            unit = next_;
+            has_next_ = false;
+        } else if (!cut(unit)) {
+            return false;
+        }
+        if (unit.field) {
+            has_next_ = cut(next_);
+        }
+        return true;
     }
-    // The configuration: the first SPS and the first PPS of the stream, each
-    // behind a 4-byte start code; the picture size from the SPS.
-    void read_parameter_sets()
+    bool cut(CAccessUnit &unit)
+    {
+        while (has_pending_) {
+            unit = CAccessUnit();
+            unit.picture.begin = pending_.start_code;
+            bool has_slice = false;
+            do {
+                if (has_slice && (begins_access_unit(pending_.type) ||
+                                  (is_slice(pending_.type) && starts_picture(nal(pending_))))) {
+                    break;
+                }
+                if (is_slice(pending_.type) && !has_slice) {
+                    read_first_slice(unit);
+                }
+                if (pending_.type == kNalSps || pending_.type == kNalPps) {
+                    add_parameter_set();
+                }
+                has_slice = has_slice || is_slice(pending_.type);
+                unit.picture.key = unit.picture.key || pending_.type == kNalSliceIdr;
+                unit.picture.end = pending_.end;
+                has_pending_ = scanner_.next(pending_);
+            } while (has_pending_);
+            if (has_slice) {
+                return true;
+            } // else parameter sets or SEI without a picture after them
+        }
+        return false;
+    }
+    void add_parameter_set()
+    {
+        try {
+            sets_.add(pending_.type, nal(pending_));
+            ++sets_added_;
+        } catch (const CInputError &) {
+            damage_.note(pending_.begin, kUnknownLoss);
+        }
+    }
+    void read_first_slice(CAccessUnit &unit)
+    {
+        try {
+            const CH264SliceHeader header = parse_slice_header(nal(pending_), sets_);
+            unit.picture.order_count = counts_.next(header);
+            unit.picture.begins_count = header.idr || header.has_mmco5;
+            unit.header_read = true;
+            unit.field = header.field_pic;
+            unit.bottom_field = header.bottom_field;
+            unit.reference = header.nal_ref_idc != 0;
+            unit.frame_num = header.frame_num;
+        } catch (const CInputError &) {
+            unit.picture.count_known = false;
+            unit.picture.begins_count = pending_.type == kNalSliceIdr;
+            // Slices before the stream's first parameter sets are those of
+            // a stream cut short at its start, not damage.
+            if (sets_added_ > 0) {
+                damage_.note(pending_.begin, kUnknownLoss);
+            }
+        }
+    }
+    // The configuration: the first SPS and the first PPS of the stream,
+    // each behind a 4-byte start code; the picture size from the SPS.
+    CSpsInfo read_parameter_sets()
     {
         CNalScanner scanner(bytes_);
         CNalUnit unit;
@@ -119,21 +205,23 @@ class CH264Track : public CInputTrack {
         }
         set_config(std::move(config));
         description_ = "H.264 " + std::to_string(info.width) + "x" + std::to_string(info.height);
+        return info;
     }
 
-    CSharedFile file_;
-    CByteView bytes_;
-    CRational frame_rate_;
     CNalScanner scanner_;
     CNalUnit pending_;
     bool has_pending_ = false;
-    int64_t frames_ = 0;
-    size_t read_ = 0;
+    CH264ParameterSets sets_;
+    int64_t sets_added_ = 0;
+    CH264PictureOrder counts_;
+    CAccessUnit next_;
+    bool has_next_ = false;
+    CDamageReport damage_;
 };
 
 } // namespace
 
-std::unique_ptr<CInputTrack> open_h264_track(CSharedFile file, CRational frame_rate)
+std::unique_ptr<CInputTrack> open_h264_track(CSharedFile file, const CFrameRateOption &rate)
 {
-    return std::make_unique<CH264Track>(std::move(file), frame_rate);
+    return std::make_unique<CH264Track>(std::move(file), rate);
 }

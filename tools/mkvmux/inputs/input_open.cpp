@@ -69,6 +69,20 @@ const CInputFormat *find_format(const std::string &path, CByteView bytes)
     return kind != nullptr ? format_named(kind) : nullptr;
 }
 
+// Kinds whose streams carry no timestamps: timed at a frame rate.
+bool takes_frame_rate(CInputKind kind)
+{
+    return kind == CInputKind::h264;
+}
+
+CFrameRateOption frame_rate_option(const CInputOptions &options)
+{
+    CFrameRateOption option;
+    option.given = options.has_frame_rate;
+    option.rate = options.frame_rate;
+    return option;
+}
+
 bool is_text_kind(CInputKind kind)
 {
     return kind == CInputKind::srt || kind == CInputKind::ssa;
@@ -115,7 +129,7 @@ CTrackList open_input(const std::string &path, const CInputOptions &options)
                           "--input-format KIND, KIND one of " +
                           input_kind_names());
     }
-    if (options.has_frame_rate && format->kind != CInputKind::h264) {
+    if (options.has_frame_rate && !takes_frame_rate(format->kind)) {
         throw CUsageError("--fps applies only to H.264 inputs");
     }
     if (!options.charset.empty() && !is_text_kind(format->kind)) {
@@ -128,7 +142,7 @@ CTrackList open_input(const std::string &path, const CInputOptions &options)
     case CInputKind::ivf:
         return single(open_ivf_track(file));
     case CInputKind::h264:
-        return single(open_h264_track(file, options.frame_rate));
+        return single(open_h264_track(file, frame_rate_option(options)));
     case CInputKind::adts:
         return single(open_adts_track(file));
     case CInputKind::mpeg_audio:

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "tools/mkvmux/inputs/frame_rate.h"
 #include "tools/mkvmux/inputs/input_track.h"
 #include "tools/mkvmux/inputs/mapped_file.h"
 #include "tools/mkvmux/media_time.h"
@@ -14,11 +15,8 @@
 using CTrackList = std::vector<std::unique_ptr<CInputTrack>>;
 using CSharedFile = std::shared_ptr<const CMappedFile>;
 
-// Frame rate of inputs that carry no timestamps (H.264), by default.
-constexpr CRational kDefaultFrameRate{25, 1};
-
 std::unique_ptr<CInputTrack> open_ivf_track(CSharedFile file);
-std::unique_ptr<CInputTrack> open_h264_track(CSharedFile file, CRational frame_rate);
+std::unique_ptr<CInputTrack> open_h264_track(CSharedFile file, const CFrameRateOption &rate);
 std::unique_ptr<CInputTrack> open_adts_track(CSharedFile file);
 std::unique_ptr<CInputTrack> open_mpeg_audio_track(CSharedFile file);
 std::unique_ptr<CInputTrack> open_ac3_track(CSharedFile file);

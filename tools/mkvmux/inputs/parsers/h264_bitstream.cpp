@@ -1,40 +1,33 @@
 #include "tools/mkvmux/inputs/parsers/h264_bitstream.h"
 
-#include <vector>
-
 #include "tools/mkvmux/inputs/parsers/bit_reader.h"
 
 namespace {
 
-constexpr uint8_t kNalTypeMask = 0x1F;
-constexpr size_t kShortStartCode = 3;
 constexpr uint32_t kExtendedSar = 255;
-constexpr uint32_t kMaxSpsId = 31;
 constexpr uint32_t kMaxDimensionMbs = 1024; // 16384 pixels
 constexpr int32_t kMacroblockSize = 16;
 constexpr uint32_t kChroma444 = 3;
+constexpr uint32_t kMaxLog2FrameNum = 16;
+constexpr uint32_t kMaxLog2PocLsb = 16;
+constexpr uint32_t kMaxPocType = 2;
+constexpr uint32_t kMaxCpbCount = 32;
+constexpr uint32_t kMaxSliceGroups = 8;
+constexpr uint32_t kMaxRefIdx = 31;
+constexpr uint32_t kMaxReorderFrames = 16;
+constexpr uint32_t kSliceGroupMapExplicit = 6;
+constexpr size_t kNalHeaderBits = 8;
 
 // Sample aspect ratios of aspect_ratio_idc 1 to 16.
 constexpr int32_t kSarTable[17][2] = {{0, 0},   {1, 1},    {12, 11}, {10, 11}, {16, 11}, {40, 33},
                                       {24, 11}, {20, 11},  {32, 11}, {80, 33}, {18, 11}, {15, 11},
                                       {64, 33}, {160, 99}, {4, 3},   {3, 2},   {2, 1}};
 
-// The NAL payload without its emulation prevention bytes (00 00 03).
-std::vector<uint8_t> unescape(CByteView nal)
+CBitReader payload_reader(CByteView nal)
 {
-    std::vector<uint8_t> out;
-    out.reserve(nal.size());
-    int zeros = 0;
-    for (size_t i = 0; i < nal.size(); ++i) {
-        const uint8_t byte = nal.u8(i);
-        if (zeros >= 2 && byte == 0x03) {
-            zeros = 0;
-            continue;
-        }
-        zeros = byte == 0 ? zeros + 1 : 0;
-        out.push_back(byte);
-    }
-    return out;
+    CBitReader bits(nal.data(), nal.size(), CBitReader::CEscapes::nal);
+    bits.skip(kNalHeaderBits);
+    return bits;
 }
 
 bool has_chroma_fields(uint32_t profile)
@@ -69,125 +62,124 @@ void skip_scaling_list(CBitReader &bits, int size)
     }
 }
 
-} // namespace
-
-CNalScanner::CNalScanner(CByteView bytes) : bytes_(bytes)
+void skip_hrd_parameters(CBitReader &bits)
 {
-    position_ = find_start_code(0);
-}
-
-size_t CNalScanner::find_start_code(size_t from) const
-{
-    const uint8_t *data = bytes_.data();
-    for (size_t i = from; i + kShortStartCode <= bytes_.size(); ++i) {
-        if (data[i + 2] > 1) {
-            i += 2; // neither of the next two positions can start 00 00 01
-            continue;
-        }
-        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1) {
-            return i;
-        }
-    }
-    return bytes_.size();
-}
-
-bool CNalScanner::next(CNalUnit &unit)
-{
-    while (position_ < bytes_.size()) {
-        const size_t code = position_;
-        const size_t begin = code + kShortStartCode;
-        const size_t next_code = find_start_code(begin);
-        size_t end = next_code;
-        while (end > begin && bytes_.data()[end - 1] == 0) {
-            --end; // trailing zeros, and the first zero of a 4-byte start code
-        }
-        position_ = next_code;
-        if (end > begin) {
-            unit.start_code = (code > 0 && bytes_.data()[code - 1] == 0) ? code - 1 : code;
-            unit.begin = begin;
-            unit.end = end;
-            unit.type = bytes_.data()[begin] & kNalTypeMask;
-            return true;
-        }
-    }
-    return false;
-}
-
-bool starts_picture(CByteView nal)
-{
-    // first_mb_in_slice is ue(v); the value 0 is the single bit 1.
-    return nal.size() > 1 && (nal.u8(1) & 0x80) != 0;
-}
-
-CSpsInfo parse_sps(CByteView nal)
-{
-    const std::vector<uint8_t> rbsp = unescape(nal);
-    CBitReader bits(rbsp.data(), rbsp.size());
-    bits.skip(8); // NAL header
-    const uint32_t profile = bits.bits(8);
-    bits.skip(16); // constraint flags, level
-    if (bits.ue() > kMaxSpsId) {
-        throw CInputError("SPS identifier out of range");
-    }
-    uint32_t chroma_format = 1;
-    bool separate_planes = false;
-    if (has_chroma_fields(profile)) {
-        chroma_format = bits.ue();
-        if (chroma_format > kChroma444) {
-            throw CInputError("SPS chroma format out of range");
-        }
-        if (chroma_format == kChroma444) {
-            separate_planes = bits.bit() != 0;
-        }
-        bits.ue(); // luma bit depth
-        bits.ue(); // chroma bit depth
+    const uint32_t count = bits.ue_at_most(kMaxCpbCount - 1, "HRD CPB count") + 1;
+    bits.skip(4 + 4); // bit_rate_scale, cpb_size_scale
+    for (uint32_t i = 0; i < count; ++i) {
+        bits.ue(); // bit_rate_value_minus1
+        bits.ue(); // cpb_size_value_minus1
         bits.skip(1);
-        if (bits.bit()) { // scaling matrices
-            const int lists = chroma_format == kChroma444 ? 12 : 8;
-            for (int i = 0; i < lists; ++i) {
-                if (bits.bit()) {
-                    skip_scaling_list(bits, i < 6 ? 16 : 64);
-                }
-            }
+    }
+    bits.skip(5 + 5 + 5 + 5); // delay and offset lengths
+}
+
+void read_aspect_ratio(CBitReader &bits, CSpsInfo &info)
+{
+    const uint32_t idc = bits.bits(8);
+    if (idc == kExtendedSar) {
+        info.sar_num = static_cast<int32_t>(bits.bits(16));
+        info.sar_den = static_cast<int32_t>(bits.bits(16));
+    } else if (idc < sizeof kSarTable / sizeof kSarTable[0]) {
+        info.sar_num = kSarTable[idc][0];
+        info.sar_den = kSarTable[idc][1];
+    }
+    if (info.sar_num == 0 || info.sar_den == 0) {
+        info.sar_num = info.sar_den = 0;
+    }
+}
+
+// The VUI: aspect ratio, timing and the reorder limit; the fields between
+// them are skipped.
+void read_vui(CBitReader &bits, CSpsInfo &info)
+{
+    if (bits.flag()) {
+        read_aspect_ratio(bits, info);
+    }
+    if (bits.flag()) { // overscan info
+        bits.skip(1);
+    }
+    if (bits.flag()) {    // video signal type
+        bits.skip(3 + 1); // video_format, full range
+        if (bits.flag()) {
+            bits.skip(8 + 8 + 8); // primaries, transfer, matrix
         }
     }
-    bits.ue(); // log2_max_frame_num
-    const uint32_t poc_type = bits.ue();
-    if (poc_type == 0) {
+    if (bits.flag()) { // chroma location
         bits.ue();
-    } else if (poc_type == 1) {
-        bits.skip(1);
-        bits.se();
-        bits.se();
-        const uint32_t cycle = bits.ue();
-        if (cycle > 255) {
-            throw CInputError("SPS picture order cycle out of range");
-        }
-        for (uint32_t i = 0; i < cycle; ++i) {
-            bits.se();
+        bits.ue();
+    }
+    if (bits.flag()) {
+        CVuiTiming timing;
+        timing.num_units_in_tick = bits.bits(32);
+        timing.time_scale = bits.bits(32);
+        timing.fixed_frame_rate = bits.flag();
+        timing.present = true;
+        info.timing = timing;
+    }
+    const bool nal_hrd = bits.flag();
+    if (nal_hrd) {
+        skip_hrd_parameters(bits);
+    }
+    const bool vcl_hrd = bits.flag();
+    if (vcl_hrd) {
+        skip_hrd_parameters(bits);
+    }
+    if (nal_hrd || vcl_hrd) {
+        bits.skip(1); // low_delay_hrd
+    }
+    bits.skip(1); // pic_struct_present
+    if (bits.flag()) {
+        bits.skip(1); // motion vectors over picture boundaries
+        bits.ue();    // max bytes per picture
+        bits.ue();    // max bits per macroblock
+        bits.ue();    // horizontal motion vector length
+        bits.ue();    // vertical motion vector length
+        const uint32_t reorder = bits.ue_at_most(kMaxReorderFrames, "SPS reorder frames");
+        bits.ue(); // max_dec_frame_buffering
+        info.max_num_reorder_frames = reorder;
+        info.has_reorder_limit = true;
+    }
+}
+
+void read_picture_order_fields(CBitReader &bits, CSpsInfo &info)
+{
+    info.log2_max_frame_num = bits.ue_at_most(kMaxLog2FrameNum - 4, "SPS frame number size") + 4;
+    info.poc_type = bits.ue_at_most(kMaxPocType, "SPS picture order count type");
+    if (info.poc_type == 0) {
+        info.log2_max_poc_lsb = bits.ue_at_most(kMaxLog2PocLsb - 4, "SPS picture order size") + 4;
+    } else if (info.poc_type == 1) {
+        info.delta_pic_order_always_zero = bits.flag();
+        info.offset_for_non_ref_pic = bits.se();
+        info.offset_for_top_to_bottom_field = bits.se();
+        const uint32_t cycle = bits.ue_at_most(kMaxPocCycle, "SPS picture order cycle");
+        info.offsets_for_ref_frame.resize(cycle);
+        for (int32_t &offset : info.offsets_for_ref_frame) {
+            offset = bits.se();
         }
     }
-    bits.ue(); // max_num_ref_frames
-    bits.skip(1);
+}
+
+void read_picture_size(CBitReader &bits, CSpsInfo &info, uint32_t chroma_format)
+{
     const uint32_t width_mbs = bits.ue() + 1;
     const uint32_t height_units = bits.ue() + 1;
-    CSpsInfo info;
-    info.frame_mbs_only = bits.bit() != 0;
+    info.frame_mbs_only = bits.flag();
     if (!info.frame_mbs_only) {
-        bits.skip(1);
+        bits.skip(1); // mb_adaptive_frame_field
     }
     bits.skip(1); // direct_8x8_inference
     uint32_t crop[4] = {0, 0, 0, 0};
-    if (bits.bit()) {
+    if (bits.flag()) {
         for (uint32_t &value : crop) {
-            value = bits.ue();
+            value = bits.ue_at_most(kMaxDimensionMbs * kMacroblockSize, "SPS cropping");
         }
     }
     if (width_mbs > kMaxDimensionMbs || height_units > kMaxDimensionMbs) {
         throw CInputError("SPS picture size out of range");
     }
     const int32_t frame_factor = info.frame_mbs_only ? 1 : 2;
-    const bool no_chroma = chroma_format == 0 || separate_planes;
+    const bool no_chroma = chroma_format == 0 || info.separate_colour_plane;
     const int32_t crop_x = no_chroma || chroma_format == kChroma444 ? 1 : 2;
     const int32_t crop_y = (no_chroma || chroma_format != 1 ? 1 : 2) * frame_factor;
     info.width = static_cast<int32_t>(width_mbs) * kMacroblockSize -
@@ -197,18 +189,106 @@ CSpsInfo parse_sps(CByteView nal)
     if (info.width <= 0 || info.height <= 0) {
         throw CInputError("SPS cropping leaves no picture");
     }
-    if (bits.bit() && bits.bit()) { // VUI present, aspect ratio info present
-        const uint32_t idc = bits.bits(8);
-        if (idc == kExtendedSar) {
-            info.sar_num = static_cast<int32_t>(bits.bits(16));
-            info.sar_den = static_cast<int32_t>(bits.bits(16));
-        } else if (idc < sizeof kSarTable / sizeof kSarTable[0]) {
-            info.sar_num = kSarTable[idc][0];
-            info.sar_den = kSarTable[idc][1];
+}
+
+void skip_slice_groups(CBitReader &bits, uint32_t groups)
+{
+    const uint32_t map_type = bits.ue_at_most(kSliceGroupMapExplicit, "PPS slice group map type");
+    if (map_type == 0) {
+        for (uint32_t i = 0; i < groups; ++i) {
+            bits.ue(); // run_length_minus1
         }
-        if (info.sar_num == 0 || info.sar_den == 0) {
-            info.sar_num = info.sar_den = 0;
+    } else if (map_type == 2) {
+        for (uint32_t i = 0; i + 1 < groups; ++i) {
+            bits.ue(); // top_left
+            bits.ue(); // bottom_right
+        }
+    } else if (map_type >= 3 && map_type <= 5) {
+        bits.skip(1); // change direction
+        bits.ue();    // change rate
+    } else if (map_type == kSliceGroupMapExplicit) {
+        const uint32_t units = bits.ue_at_most(kMaxDimensionMbs * kMaxDimensionMbs, "PPS map size");
+        int id_bits = 0;
+        while ((1u << id_bits) < groups) {
+            ++id_bits;
+        }
+        bits.skip(static_cast<size_t>(units + 1) * static_cast<size_t>(id_bits));
+    }
+}
+
+} // namespace
+
+CSpsInfo parse_sps(CByteView nal)
+{
+    CBitReader bits = payload_reader(nal);
+    const uint32_t profile = bits.bits(8);
+    bits.skip(16); // constraint flags, level
+    CSpsInfo info;
+    info.id = bits.ue_at_most(kMaxSpsId, "SPS identifier");
+    uint32_t chroma_format = 1;
+    if (has_chroma_fields(profile)) {
+        chroma_format = bits.ue_at_most(kChroma444, "SPS chroma format");
+        if (chroma_format == kChroma444) {
+            info.separate_colour_plane = bits.flag();
+        }
+        bits.ue(); // luma bit depth
+        bits.ue(); // chroma bit depth
+        bits.skip(1);
+        if (bits.flag()) { // scaling matrices
+            const int lists = chroma_format == kChroma444 ? 12 : 8;
+            for (int i = 0; i < lists; ++i) {
+                if (bits.flag()) {
+                    skip_scaling_list(bits, i < 6 ? 16 : 64);
+                }
+            }
+        }
+    }
+    info.chroma_array_type = info.separate_colour_plane ? 0 : chroma_format;
+    read_picture_order_fields(bits, info);
+    bits.ue(); // max_num_ref_frames
+    bits.skip(1);
+    read_picture_size(bits, info, chroma_format);
+    if (bits.flag()) {
+        try {
+            read_vui(bits, info);
+        } catch (const CInputError &) {
+            // A VUI cut short still gives the fields it holds.
         }
     }
     return info;
+}
+
+CPpsInfo parse_pps(CByteView nal)
+{
+    CBitReader bits = payload_reader(nal);
+    CPpsInfo info;
+    info.id = bits.ue_at_most(kMaxPpsId, "PPS identifier");
+    info.sps_id = bits.ue_at_most(kMaxSpsId, "PPS's SPS identifier");
+    bits.skip(1); // entropy_coding_mode
+    info.bottom_field_pic_order_in_frame_present = bits.flag();
+    const uint32_t groups = bits.ue_at_most(kMaxSliceGroups - 1, "PPS slice groups") + 1;
+    if (groups > 1) {
+        skip_slice_groups(bits, groups);
+    }
+    info.num_ref_idx_default[0] = bits.ue_at_most(kMaxRefIdx, "PPS reference count");
+    info.num_ref_idx_default[1] = bits.ue_at_most(kMaxRefIdx, "PPS reference count");
+    info.weighted_pred = bits.flag();
+    info.weighted_bipred_idc = bits.bits(2);
+    bits.se(); // pic_init_qp
+    bits.se(); // pic_init_qs
+    bits.se(); // chroma_qp_index_offset
+    bits.skip(1 + 1);
+    info.redundant_pic_cnt_present = bits.flag();
+    return info;
+}
+
+void CH264ParameterSets::add(uint8_t type, CByteView nal)
+{
+    if (type == kNalSps) {
+        auto info = std::make_unique<CSpsInfo>(parse_sps(nal));
+        sps_[info->id] = std::move(info);
+    } else if (type == kNalPps) {
+        auto info = std::make_unique<CPpsInfo>(parse_pps(nal));
+        pps_[info->id] = std::move(info);
+    }
 }

@@ -1,11 +1,16 @@
-// H.264 Annex-B byte streams: NAL units between start codes, and the few
-// sequence parameter set fields a demuxer needs (picture size, aspect).
+// H.264 Annex-B byte streams: the NAL unit types a demuxer tells apart and
+// the fields of the sequence and picture parameter sets it needs (picture
+// size, aspect, timing, reordering, and what the slice headers depend on).
 #ifndef MKVMUX_H264_BITSTREAM_H
 #define MKVMUX_H264_BITSTREAM_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
+#include "tools/mkvmux/inputs/parsers/annex_b_scanner.h"
 #include "tools/mkvmux/inputs/parsers/byte_view.h"
 
 enum : uint8_t {
@@ -19,43 +24,69 @@ enum : uint8_t {
     kNalPrefixLast = 18,
 };
 
-// One NAL unit: where its start code begins and where its bytes are.
-struct CNalUnit {
-    size_t start_code = 0; // offset of the start code (its leading zero byte, if four)
-    size_t begin = 0;      // offset of the NAL header byte
-    size_t end = 0;        // one past the last byte (trailing zeros excluded)
-    uint8_t type = 0;
-};
+constexpr uint32_t kMaxSpsId = 31;
+constexpr uint32_t kMaxPpsId = 255;
+constexpr uint32_t kMaxPocCycle = 255;
 
-// Finds the NAL units of an Annex-B stream one after the other.
-class CNalScanner {
-  public:
-    explicit CNalScanner(CByteView bytes);
-    // The next non-empty NAL unit; false at the end.
-    bool next(CNalUnit &unit);
-    size_t position() const { return position_; }
-
-  private:
-    // Offset of the next 00 00 01 from `from`, or the size of the stream.
-    size_t find_start_code(size_t from) const;
-
-    CByteView bytes_;
-    size_t position_ = 0; // offset of the next start code
+// VUI timing: a tick of num_units_in_tick / time_scale seconds.
+struct CVuiTiming {
+    bool present = false;
+    uint32_t num_units_in_tick = 0;
+    uint32_t time_scale = 0;
+    bool fixed_frame_rate = false;
 };
 
 struct CSpsInfo {
+    uint32_t id = 0;
     int32_t width = 0;
     int32_t height = 0;
     bool frame_mbs_only = true;
     int32_t sar_num = 0; // sample aspect ratio, 0/0 when not given
     int32_t sar_den = 0;
+    bool separate_colour_plane = false;
+    uint32_t chroma_array_type = 1;
+    uint32_t log2_max_frame_num = 4;
+    uint32_t poc_type = 0;
+    uint32_t log2_max_poc_lsb = 4; // picture order count type 0
+    // Picture order count type 1.
+    bool delta_pic_order_always_zero = false;
+    int32_t offset_for_non_ref_pic = 0;
+    int32_t offset_for_top_to_bottom_field = 0;
+    std::vector<int32_t> offsets_for_ref_frame;
+    CVuiTiming timing;
+    // Bitstream restriction: at most this many frames precede any frame
+    // in decode order and follow it in output order.
+    bool has_reorder_limit = false;
+    uint32_t max_num_reorder_frames = 0;
 };
 
-// Reads an SPS NAL unit (header byte included); throws CInputError when it
-// cannot be read.
+struct CPpsInfo {
+    uint32_t id = 0;
+    uint32_t sps_id = 0;
+    bool bottom_field_pic_order_in_frame_present = false;
+    uint32_t num_ref_idx_default[2] = {0, 0}; // minus 1
+    bool weighted_pred = false;
+    uint32_t weighted_bipred_idc = 0;
+    bool redundant_pic_cnt_present = false;
+};
+
+// Reads an SPS or PPS NAL unit (header byte included); throws CInputError
+// when it cannot be read.
 CSpsInfo parse_sps(CByteView nal);
-// True when the slice NAL unit is the first slice of a picture
-// (first_mb_in_slice is 0).
-bool starts_picture(CByteView nal);
+CPpsInfo parse_pps(CByteView nal);
+
+// The parameter sets seen so far, by identifier.
+class CH264ParameterSets {
+  public:
+    // Reads and keeps an SPS or PPS NAL unit; throws CInputError when it
+    // cannot be read.
+    void add(uint8_t type, CByteView nal);
+    const CSpsInfo *sps(uint32_t id) const { return id <= kMaxSpsId ? sps_[id].get() : nullptr; }
+    const CPpsInfo *pps(uint32_t id) const { return id <= kMaxPpsId ? pps_[id].get() : nullptr; }
+
+  private:
+    std::array<std::unique_ptr<CSpsInfo>, kMaxSpsId + 1> sps_;
+    std::array<std::unique_ptr<CPpsInfo>, kMaxPpsId + 1> pps_;
+};
 
 #endif

@@ -1,0 +1,537 @@
+// mkvmux's timing of streams that carry no timestamps: presentation times
+// from the picture order count (with B-frames, blocks stay in decode order
+// with their presentation times), the frame rate the stream states, exact
+// times at rates like 30000/1001, and streams that start before a picture
+// a decoder can start at.
+#ifndef MKVMUX_NOT_BUILT
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <matroska/KaxSemantic.h>
+
+#include "tests/support/mediainfo.h"
+#include "tests/support/mkvmux/encoded_streams.h"
+#include "tests/support/mkvmux/harness.h"
+#include "tools/mkvmux/cli_options.h"
+#include "tools/mkvmux/inputs/input_open.h"
+#include "tools/mkvmux/inputs/parsers/h264_picture_order.h"
+#include "tools/mkvmux/inputs/presentation_order.h"
+#include "tools/mkvmux/media_time.h"
+#include "tools/mkvmux/report.h"
+
+namespace {
+
+using namespace mkvmux_test;
+using readback::id_of;
+using namespace libmatroska;
+
+struct RowName {
+    template <class TRow> std::string operator()(const testing::TestParamInfo<TRow> &row) const
+    {
+        return row.param.name;
+    }
+};
+
+void append(Bytes &to, const Bytes &bytes)
+{
+    to.insert(to.end(), bytes.begin(), bytes.end());
+}
+
+// The packets of the one track of an input, as the interleaver gets them.
+std::vector<CInputPacket> packets_of(const std::string &path, const CInputOptions &options = {})
+{
+    CTrackList tracks = open_input(path, options);
+    EXPECT_EQ(tracks.size(), 1u);
+    std::vector<CInputPacket> packets;
+    CInputPacket packet;
+    while (tracks[0]->next_packet(packet)) {
+        packets.push_back(packet);
+        packet = CInputPacket();
+    }
+    return packets;
+}
+
+// ---------------------------------------------------------------------------
+// Picture order counts
+
+struct CSlice {
+    bool idr;
+    uint8_t ref;
+    uint32_t frame_num;
+    uint32_t lsb;
+    bool mmco5;
+};
+
+struct CPocRow {
+    std::string name;
+    uint32_t poc_type;
+    std::vector<CSlice> slices;
+    std::vector<int64_t> counts;
+};
+
+std::ostream &operator<<(std::ostream &out, const CPocRow &row)
+{
+    return out << row.name;
+}
+
+class PictureOrderCount : public testing::TestWithParam<CPocRow> {};
+
+TEST_P(PictureOrderCount, FollowsTheSequenceParameterSet)
+{
+    const CPocRow &row = GetParam();
+    CSpsInfo sps;
+    sps.poc_type = row.poc_type;
+    sps.log2_max_poc_lsb = 4;   // counts wrap at 16
+    sps.log2_max_frame_num = 4; // frame numbers wrap at 16
+    sps.offsets_for_ref_frame = {4};
+    sps.offset_for_non_ref_pic = -2;
+    CH264PictureOrder order;
+    std::vector<int64_t> counts;
+    for (const CSlice &slice : row.slices) {
+        CH264SliceHeader header;
+        header.sps = &sps;
+        header.idr = slice.idr;
+        header.nal_ref_idc = slice.ref;
+        header.frame_num = slice.frame_num;
+        header.poc_lsb = slice.lsb;
+        header.has_mmco5 = slice.mmco5;
+        counts.push_back(order.next(header));
+    }
+    EXPECT_EQ(counts, row.counts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, PictureOrderCount,
+                         testing::Values(
+                             // I P B P B ... with the 4-bit count wrapping twice.
+                             CPocRow{"LsbWithItsWrap",
+                                     0,
+                                     {{true, 3, 0, 0, false},
+                                      {false, 2, 1, 4, false},
+                                      {false, 0, 2, 2, false},
+                                      {false, 2, 2, 8, false},
+                                      {false, 0, 3, 6, false},
+                                      {false, 2, 3, 12, false},
+                                      {false, 0, 4, 10, false},
+                                      {false, 2, 4, 0, false},
+                                      {false, 0, 5, 14, false},
+                                      {false, 2, 5, 4, false},
+                                      {false, 0, 6, 2, false},
+                                      {false, 2, 6, 8, false}},
+                                     {0, 4, 2, 8, 6, 12, 10, 16, 14, 20, 18, 24}},
+                             CPocRow{"LsbAnewAtIdrAndAfterAReset",
+                                     0,
+                                     {{true, 3, 0, 0, false},
+                                      {false, 2, 1, 6, false},
+                                      {true, 3, 0, 2, false},
+                                      {false, 2, 1, 10, true},
+                                      {false, 2, 2, 4, false},
+                                      {false, 0, 3, 2, false}},
+                                     {0, 6, 2, 0, 4, 2}},
+                             // Reference frames 4 apart, non-reference ones 2 before the next;
+                             // the frame number wraps from 15 to 0.
+                             CPocRow{"CycleOfReferenceFrames",
+                                     1,
+                                     {{true, 3, 0, 0, false},
+                                      {false, 2, 1, 0, false},
+                                      {false, 0, 2, 0, false},
+                                      {false, 2, 2, 0, false},
+                                      {false, 2, 15, 0, false},
+                                      {false, 2, 0, 0, false},
+                                      {false, 0, 1, 0, false},
+                                      {false, 2, 3, 0, true},
+                                      {false, 2, 1, 0, false}},
+                                     {0, 4, 2, 8, 60, 64, 62, 0, 4}},
+                             CPocRow{"TwiceTheFrameNumber",
+                                     2,
+                                     {{true, 3, 0, 0, false},
+                                      {false, 2, 1, 0, false},
+                                      {false, 0, 2, 0, false},
+                                      {false, 2, 15, 0, false},
+                                      {false, 2, 0, 0, false},
+                                      {false, 2, 5, 0, true},
+                                      {false, 2, 1, 0, false},
+                                      {true, 3, 0, 0, false}},
+                                     {0, 2, 3, 30, 32, 0, 2, 0}}),
+                         RowName());
+
+struct COrderRow {
+    std::string name;
+    uint32_t reorder;
+    std::vector<int64_t> counts; // kUnknown: not known
+    std::vector<bool> begins;    // empty: only the first
+    std::vector<int64_t> places;
+};
+
+std::ostream &operator<<(std::ostream &out, const COrderRow &row)
+{
+    return out << row.name;
+}
+
+class PresentationOrder : public testing::TestWithParam<COrderRow> {};
+
+constexpr int64_t kUnknown = INT64_MIN;
+
+TEST_P(PresentationOrder, IsTheOrderOfTheCounts)
+{
+    const COrderRow &row = GetParam();
+    CPresentationOrder order(row.reorder);
+    std::vector<int64_t> places;
+    int64_t place = 0;
+    for (size_t i = 0; i < row.counts.size(); ++i) {
+        const bool begins = row.begins.empty() ? i == 0 : row.begins[i];
+        if (row.counts[i] == kUnknown) {
+            order.push_after_the_rest(begins);
+        } else {
+            order.push(row.counts[i], begins);
+        }
+        while (order.take(place)) {
+            places.push_back(place);
+        }
+    }
+    order.finish();
+    while (order.take(place)) {
+        places.push_back(place);
+    }
+    EXPECT_EQ(places, row.places);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PresentationOrder,
+    testing::Values(
+        // x264's default: I P B b b with a pyramid (reorder 2).
+        COrderRow{"BPyramid", 2, {0, 8, 4, 2, 6, 16, 12, 10, 14}, {}, {0, 4, 2, 1, 3, 8, 6, 5, 7}},
+        COrderRow{"LargerLimitSameOrder",
+                  16,
+                  {0, 8, 4, 2, 6, 16, 12, 10, 14},
+                  {},
+                  {0, 4, 2, 1, 3, 8, 6, 5, 7}},
+        COrderRow{"NoReordering", 0, {0, 2, 4, 6}, {}, {0, 1, 2, 3}},
+        // An IDR picture presents everything held before it.
+        COrderRow{"NewCountAtIdr",
+                  2,
+                  {0, 4, 2, 0, 4, 2},
+                  {true, false, false, true, false, false},
+                  {0, 2, 1, 3, 5, 4}},
+        // HEVC leading pictures: counted below the IRAP picture they follow.
+        COrderRow{"LeadingPictures",
+                  2,
+                  {0, 8, 4, 0, -4, -2},
+                  {true, false, false, true, false, false},
+                  {0, 2, 1, 5, 3, 4}},
+        // After every picture of its count so far.
+        COrderRow{"UnknownCountsComeAfterTheRest", 2, {0, 8, kUnknown, 4}, {}, {0, 2, 3, 1}}),
+    RowName());
+
+// ---------------------------------------------------------------------------
+// H.264 streams from libx264
+
+// The presentation frame of every packet, from its time at `rate`.
+std::vector<int64_t> presented_frames(const std::vector<CInputPacket> &packets, CRational rate)
+{
+    const CFrameClock clock(rate);
+    std::vector<int64_t> frames;
+    for (const CInputPacket &packet : packets) {
+        int64_t frame = 0;
+        while (clock.time_ms(frame) < packet.pts_ms) {
+            ++frame;
+        }
+        frames.push_back(clock.time_ms(frame) == packet.pts_ms ? frame : -1);
+    }
+    return frames;
+}
+
+TEST(H264Timing, BFramesKeepDecodeOrderWithTheirPresentationTimes)
+{
+    const CTempDir dir;
+    CVideoSpec spec;
+    spec.frames = 40;
+    const CEncodedVideo video = encode_h264(spec);
+    ASSERT_NE(std::adjacent_find(video.frames.begin(), video.frames.end(), std::greater<>()),
+              video.frames.end())
+        << "the encoder wrote no B-frames";
+    write_file(dir.file("b.h264"), video.stream);
+    const std::vector<CInputPacket> packets = packets_of(dir.file("b.h264"));
+    ASSERT_EQ(packets.size(), video.frames.size());
+    // x264 states 2 reordered frames: every picture is presented 2 frames
+    // after its place.
+    std::vector<int64_t> expected;
+    for (const int64_t frame : video.frames) {
+        expected.push_back(frame + 2);
+    }
+    EXPECT_EQ(presented_frames(packets, CRational{30, 1}), expected);
+    const CFrameClock clock(CRational{30, 1});
+    for (size_t i = 0; i < packets.size(); ++i) {
+        EXPECT_EQ(packets[i].decode_ms, clock.time_ms(static_cast<int64_t>(i))) << i;
+        EXPECT_LE(packets[i].decode_ms, packets[i].pts_ms) << i;
+        EXPECT_EQ(packets[i].key, video.keys[i]) << i;
+    }
+
+    // The file keeps the blocks in decode order, each with its time.
+    const CRun run = run_mkvmux({"-o", dir.file("b.mkv"), dir.file("b.h264")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const CMuxed muxed = read_muxed(dir.file("b.mkv"));
+    ASSERT_EQ(muxed.tracks.size(), 1u);
+    const std::vector<CMuxedBlock> &blocks = muxed.tracks[0].blocks;
+    ASSERT_EQ(blocks.size(), packets.size());
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        EXPECT_EQ(blocks[i].time, packets[i].pts_ms) << i;
+    }
+    EXPECT_DOUBLE_EQ(muxed.duration, static_cast<double>(clock.time_ms(spec.frames + 2)));
+}
+
+struct CRateRow {
+    std::string name;
+    uint32_t fps_num;
+    uint32_t fps_den;
+    std::vector<std::string> options; // after the input
+    uint64_t frame_ns;                // DefaultDuration
+    int64_t end_ms;                   // of the last frame of 150
+    std::string mediainfo_rate;
+};
+
+std::ostream &operator<<(std::ostream &out, const CRateRow &row)
+{
+    return out << row.name;
+}
+
+class H264FrameRate : public testing::TestWithParam<CRateRow> {};
+
+TEST_P(H264FrameRate, ComesFromTheStreamUnlessGiven)
+{
+    const CRateRow &row = GetParam();
+    const CTempDir dir;
+    CVideoSpec spec;
+    spec.frames = 150;
+    spec.fps_num = row.fps_num;
+    spec.fps_den = row.fps_den;
+    spec.bframes = 0;
+    write_file(dir.file("v.h264"), encode_h264(spec).stream);
+    std::vector<std::string> args = {"-o", dir.file("v.mkv"), dir.file("v.h264")};
+    args.insert(args.end(), row.options.begin(), row.options.end());
+    const CRun run = run_mkvmux(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(lines_with(run.err, "mkvmux: warning: "), std::vector<std::string>()) << run.err;
+    const CMuxed muxed = read_muxed(dir.file("v.mkv"));
+    ASSERT_EQ(muxed.tracks.size(), 1u);
+    EXPECT_EQ(muxed.tracks[0].value(id_of<KaxTrackDefaultDuration>()), row.frame_ns);
+    ASSERT_EQ(muxed.tracks[0].blocks.size(), 150u);
+    EXPECT_DOUBLE_EQ(muxed.duration, static_cast<double>(row.end_ms));
+    if (!mediainfo::unavailable().empty()) {
+        GTEST_SKIP() << mediainfo::unavailable();
+    }
+    // Every frame rate mediainfo reports (the file's and the track's).
+    const mediainfo::Report report = mediainfo::run("--Output=JSON " + dir.file("v.mkv"));
+    const int rates = report.count("\"FrameRate\": \"");
+    EXPECT_GT(rates, 0) << report.json;
+    EXPECT_EQ(report.count("\"FrameRate\": \"" + row.mediainfo_rate + "\""), rates) << report.json;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, H264FrameRate,
+    testing::Values(
+        CRateRow{"Thirty", 30, 1, {}, 33333333, 5000, "30.000"},
+        CRateRow{"Ntsc", 30000, 1001, {}, 33366667, 5005, "29.970"},
+        CRateRow{"FilmNtsc", 24000, 1001, {}, 41708333, 6256, "23.976"},
+        CRateRow{"GivenOverridesTheStream", 30, 1, {"--fps", "25"}, 40000000, 6000, "25.000"},
+        CRateRow{"GivenAsDecimal", 30, 1, {"--fps", "29.97"}, 33366700, 5005, "29.970"}),
+    RowName());
+
+// A Baseline stream written bit by bit: an SPS without VUI, a PPS and
+// pictures of one slice each (an IDR picture, then P pictures).
+class CBitWriter {
+  public:
+    void put(uint32_t value, int count)
+    {
+        for (int i = count - 1; i >= 0; --i) {
+            bits_.push_back(((value >> i) & 1) != 0);
+        }
+    }
+    void ue(uint32_t value)
+    {
+        const uint32_t code = value + 1;
+        int length = 0;
+        while ((code >> length) > 1) {
+            ++length;
+        }
+        put(0, length);
+        put(code, length + 1);
+    }
+    // The bits with the stop bit, behind a start code.
+    Bytes nal()
+    {
+        bits_.push_back(true);
+        while (bits_.size() % 8 != 0) {
+            bits_.push_back(false);
+        }
+        Bytes out = {0, 0, 0, 1};
+        for (size_t i = 0; i < bits_.size(); i += 8) {
+            uint8_t byte = 0;
+            for (size_t j = 0; j < 8; ++j) {
+                byte = static_cast<uint8_t>((byte << 1) | (bits_[i + j] ? 1 : 0));
+            }
+            out.push_back(byte);
+        }
+        bits_.clear();
+        return out;
+    }
+
+  private:
+    std::vector<bool> bits_;
+};
+
+Bytes stream_without_timing(int pictures)
+{
+    CBitWriter bits;
+    Bytes stream;
+    bits.put(0x67, 8); // SPS: Baseline, level 3.0
+    bits.put(66, 8);
+    bits.put(0, 8);
+    bits.put(30, 8);
+    bits.ue(0);     // sps id
+    bits.ue(0);     // log2_max_frame_num - 4
+    bits.ue(2);     // picture order count type 2
+    bits.ue(1);     // max refs
+    bits.put(0, 1); // gaps
+    bits.ue(19);    // 320 wide
+    bits.ue(14);    // 240 high
+    bits.put(1, 1); // frame_mbs_only
+    bits.put(1, 1); // direct_8x8
+    bits.put(0, 1); // no cropping
+    bits.put(0, 1); // no VUI
+    append(stream, bits.nal());
+    bits.put(0x68, 8); // PPS
+    bits.ue(0);
+    bits.ue(0);
+    bits.put(0, 1); // CAVLC
+    bits.put(0, 1); // bottom_field_pic_order_in_frame_present
+    bits.ue(0);     // one slice group
+    bits.ue(0);
+    bits.ue(0);
+    bits.put(0, 1);
+    bits.put(0, 2);
+    bits.ue(0); // qp, qs, chroma offset: se 0
+    bits.ue(0);
+    bits.ue(0);
+    bits.put(0, 3);
+    append(stream, bits.nal());
+    for (int i = 0; i < pictures; ++i) {
+        bits.put(i == 0 ? 0x65 : 0x41, 8);
+        bits.ue(0);              // first_mb_in_slice
+        bits.ue(i == 0 ? 7 : 5); // I or P
+        bits.ue(0);              // pps id
+        bits.put(static_cast<uint32_t>(i % 16), 4);
+        if (i == 0) {
+            bits.ue(0); // idr_pic_id
+        } else {
+            bits.put(0, 1); // no reference count override
+            bits.put(0, 1); // no list modification
+        }
+        bits.put(0, i == 0 ? 2 : 1); // marking
+        bits.put(0xAB, 8);           // some slice data
+        append(stream, bits.nal());
+    }
+    return stream;
+}
+
+TEST(H264Timing, WithoutTimingOrFpsWarnsAndAssumes25)
+{
+    const CTempDir dir;
+    write_file(dir.file("plain.h264"), stream_without_timing(10));
+    CRun run = run_mkvmux({"-o", dir.file("plain.mkv"), dir.file("plain.h264")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(lines_with(run.err, "mkvmux: warning: "),
+              std::vector<std::string>{"mkvmux: warning: " + dir.file("plain.h264") +
+                                       ": the stream states no frame rate; timed at 25 fps "
+                                       "(give the rate with --fps)"});
+    CMuxed muxed = read_muxed(dir.file("plain.mkv"));
+    ASSERT_EQ(muxed.tracks.size(), 1u);
+    EXPECT_EQ(muxed.tracks[0].value(id_of<KaxTrackDefaultDuration>()), 40000000u);
+    EXPECT_DOUBLE_EQ(muxed.duration, 400.0);
+
+    run = run_mkvmux({"-o", dir.file("given.mkv"), dir.file("plain.h264"), "--fps", "50"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(lines_with(run.err, "mkvmux: warning: "), std::vector<std::string>()) << run.err;
+    muxed = read_muxed(dir.file("given.mkv"));
+    EXPECT_DOUBLE_EQ(muxed.duration, 200.0);
+}
+
+TEST(H264Timing, FpsOutsideItsRangeIsRefused)
+{
+    struct CRow {
+        const char *value;
+        bool accepted;
+    };
+    const CRow rows[] = {{"1/1001", true},  {"1000", true},    {"1000/1", true},
+                         {"0.001", true},   {"1/1002", false}, {"1001", false},
+                         {"1000.5", false}, {"0.0009", false}, {"0", false}};
+    for (const CRow &row : rows) {
+        const char *argv[] = {"mkvmux", "-o", "out.mkv", "in.h264", "--fps", row.value};
+        if (row.accepted) {
+            EXPECT_NO_THROW(parse_command_line(6, argv)) << row.value;
+            continue;
+        }
+        try {
+            parse_command_line(6, argv);
+            ADD_FAILURE() << row.value << " was accepted";
+        } catch (const CUsageError &error) {
+            const std::string message = error.what();
+            EXPECT_TRUE(message.find("between 1/1001 and 1000") != std::string::npos ||
+                        message.find("positive number") != std::string::npos)
+                << message;
+        }
+    }
+    const CTempDir dir;
+    write_file(dir.file("plain.h264"), stream_without_timing(3));
+    const CRun run =
+        run_mkvmux({"-o", dir.file("out.mkv"), dir.file("plain.h264"), "--fps", "2000"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("--fps must lie between 1/1001 and 1000, not \"2000\""),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"plain.h264"});
+}
+
+TEST(H264Timing, AStreamCutBeforeAnIdrPictureStartsAtIt)
+{
+    const CTempDir dir;
+    CVideoSpec spec;
+    spec.frames = 40;
+    spec.key_interval = 16;
+    spec.repeat_headers = true;
+    const CEncodedVideo video = encode_h264(spec);
+    const size_t cut = 5; // pictures in decode order
+    const size_t next_key = static_cast<size_t>(
+        std::find(video.keys.begin() + cut, video.keys.end(), true) - video.keys.begin());
+    ASSERT_LT(next_key, video.keys.size());
+    write_file(
+        dir.file("cut.h264"),
+        Bytes(video.stream.begin() + static_cast<long>(video.offsets[cut]), video.stream.end()));
+    const CRun run = run_mkvmux({"-o", dir.file("cut.mkv"), dir.file("cut.h264")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(lines_with(run.err, "mkvmux: warning: "),
+              std::vector<std::string>{"mkvmux: warning: " + dir.file("cut.h264") + ": left out " +
+                                       std::to_string(next_key - cut) +
+                                       " pictures before the first IDR picture: they cannot be "
+                                       "decoded without the stream's earlier part"});
+    const CMuxed muxed = read_muxed(dir.file("cut.mkv"));
+    ASSERT_EQ(muxed.tracks.size(), 1u);
+    EXPECT_EQ(muxed.tracks[0].blocks.size(), video.frames.size() - next_key);
+    // Times count from the IDR picture: its place is 0.
+    const CFrameClock clock(CRational{30, 1});
+    EXPECT_EQ(muxed.tracks[0].blocks[0].time, clock.time_ms(2));
+}
+
+} // namespace
+
+#else
+#include <gtest/gtest.h>
+TEST(MkvmuxTiming, NotBuilt)
+{
+    GTEST_SKIP() << "mkvmux is not built";
+}
+#endif

@@ -1,0 +1,116 @@
+#include "tools/mkvmux/inputs/coded_video_track.h"
+
+#include <algorithm>
+
+#include "tools/mkvmux/report.h"
+
+namespace {
+
+// A decoder holds at most this many frames: with a stream that states no
+// reorder limit, the order is found with a buffer this large.
+constexpr uint32_t kMaxHeldFrames = 16;
+// Pictures looked at to find the delay of such a stream.
+constexpr size_t kDelayProbePictures = 64;
+
+} // namespace
+
+CCodedVideoTrack::CCodedVideoTrack(CSharedFile file, const char *start_name)
+    : file_(std::move(file)), bytes_(file_->view()), start_name_(start_name)
+{
+}
+
+void CCodedVideoTrack::start_timing(const CStatedFrameRate &stated, const CFrameRateOption &option,
+                                    uint32_t reorder)
+{
+    clock_ = CFrameClock(choose_frame_rate(stated, option));
+    default_duration_ns_ = clock_.frame_ns();
+    probe_ = reorder == kUnknownReorder;
+    order_ = CPresentationOrder(probe_ ? kMaxHeldFrames : reorder);
+    delay_ = probe_ ? 0 : reorder;
+}
+
+bool CCodedVideoTrack::pull()
+{
+    CCodedPicture picture;
+    while (!ended_) {
+        if (!next_picture(picture)) {
+            ended_ = true;
+            order_.finish();
+            break;
+        }
+        started_ = started_ || picture.key;
+        if (!started_ || picture.skipped) {
+            ++left_out_;
+            continue;
+        }
+        if (picture.count_known) {
+            order_.push(picture.order_count, picture.begins_count);
+        } else {
+            order_.push_after_the_rest(picture.begins_count);
+        }
+        queue_.push_back(picture);
+        return true;
+    }
+    return false;
+}
+
+void CCodedVideoTrack::probe_delay()
+{
+    probe_ = false;
+    while (order_.pending() < kDelayProbePictures && pull()) {
+    }
+    for (size_t i = 0; i < order_.pending(); ++i) {
+        const int64_t place = order_.place_of(i);
+        if (place >= 0) {
+            delay_ = std::max(delay_, static_cast<int64_t>(i) - place);
+        }
+    }
+}
+
+bool CCodedVideoTrack::next_packet(CInputPacket &packet)
+{
+    if (probe_) {
+        probe_delay();
+    }
+    int64_t place = 0;
+    while (!order_.take(place)) {
+        if (!pull() && order_.pending() == 0) {
+            read_ = bytes_.size();
+            if (!started_) {
+                throw CInputError(std::string("the stream has no ") + start_name_ + " to start at");
+            }
+            if (left_out_ > 0) {
+                report_warning("left out " + std::to_string(left_out_) +
+                               " pictures before the first " + start_name_ +
+                               ": they cannot be decoded without the stream's earlier part");
+                left_out_ = 0;
+            }
+            return false;
+        }
+    }
+    emit(place, packet);
+    return true;
+}
+
+void CCodedVideoTrack::emit(int64_t place, CInputPacket &packet)
+{
+    const CCodedPicture picture = queue_.front();
+    queue_.pop_front();
+    if (picture.end - picture.begin > INT32_MAX) {
+        throw CInputError("picture too large");
+    }
+    const int64_t frame = place + delay_;
+    if (frame < decoded_ && !warned_late_) {
+        report_warning("the stream reorders its pictures more deeply than at its start: "
+                       "some are presented before they are decoded");
+        warned_late_ = true;
+    }
+    packet.data = bytes_.data() + picture.begin;
+    packet.size = static_cast<int32_t>(picture.end - picture.begin);
+    packet.key = picture.key;
+    packet.pts_ms = clock_.time_ms(frame);
+    packet.duration_ms = clock_.time_ms(frame + 1) - packet.pts_ms;
+    packet.decode_ms = clock_.time_ms(decoded_);
+    ++decoded_;
+    read_ = picture.end;
+}

@@ -1,0 +1,76 @@
+// Video elementary streams without timestamps (H.264 and HEVC Annex-B): a
+// reader of the codec cuts the pictures in decode order and gives each its
+// picture order count; this base keeps them in decode order and times them
+// in presentation order at the stream's frame rate. A presentation time is
+// the picture's place in presentation order plus a constant delay, so that
+// no picture is presented before it is decoded. Pictures before the first
+// one a decoder can start at are left out, with a warning.
+#ifndef MKVMUX_CODED_VIDEO_TRACK_H
+#define MKVMUX_CODED_VIDEO_TRACK_H
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "tools/mkvmux/inputs/frame_rate.h"
+#include "tools/mkvmux/inputs/input_readers.h"
+#include "tools/mkvmux/inputs/presentation_order.h"
+
+struct CCodedPicture {
+    size_t begin = 0; // the picture's bytes in the input
+    size_t end = 0;
+    bool key = false;          // a decoder can start here
+    bool skipped = false;      // cannot be decoded where the stream starts: left out
+    bool begins_count = false; // its picture order count begins anew
+    bool count_known = true;   // false: the slice header could not be read
+    int64_t order_count = 0;
+};
+
+// The reorder limit of a stream that states none.
+constexpr uint32_t kUnknownReorder = UINT32_MAX;
+
+class CCodedVideoTrack : public CInputTrack {
+  public:
+    bool next_packet(CInputPacket &packet) final;
+    uint64_t bytes_read() const override { return read_; }
+    uint64_t bytes_total() const override { return bytes_.size(); }
+
+  protected:
+    // start_name names the pictures a stream starts at ("IDR picture").
+    CCodedVideoTrack(CSharedFile file, const char *start_name);
+    // Called once the stream's parameters are known: the rate it states,
+    // --fps, and the most pictures that follow a picture in decode order
+    // and precede it in presentation order (kUnknownReorder: not stated).
+    void start_timing(const CStatedFrameRate &stated, const CFrameRateOption &option,
+                      uint32_t reorder);
+    // The next picture in decode order; false at the end.
+    virtual bool next_picture(CCodedPicture &picture) = 0;
+
+    CSharedFile file_;
+    CByteView bytes_;
+
+  private:
+    // Reads the next picture the track keeps into the queue; false at the
+    // end of the stream.
+    bool pull();
+    // The delay of a stream that states no reorder limit: the deepest
+    // reordering among its first pictures.
+    void probe_delay();
+    void emit(int64_t place, CInputPacket &packet);
+
+    const char *start_name_;
+    CFrameClock clock_{kDefaultFrameRate};
+    CPresentationOrder order_{0};
+    bool probe_ = false;
+    std::deque<CCodedPicture> queue_; // taken from the reader, not yet emitted
+    int64_t delay_ = 0;               // frames
+    int64_t decoded_ = 0;             // pictures emitted
+    int64_t left_out_ = 0;            // pictures before the first start
+    bool started_ = false;
+    bool ended_ = false;
+    bool warned_late_ = false;
+    size_t read_ = 0;
+};
+
+#endif
