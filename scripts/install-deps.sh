@@ -9,6 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format valgrind
   libogg-dev libvorbis-dev libflac-dev libvpx-dev libx264-dev
+  libx265-dev libaom-dev libopus-dev
 )
 if [ "${MATROSKAENC_WITH_READERS:-0}" = 1 ]; then
   packages+=(mediainfo chromium)

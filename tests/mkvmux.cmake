@@ -6,8 +6,11 @@ file(GLOB MKVMUX_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/mkvmux*_tes
 if(TARGET mkvmux)
   file(GLOB MKVMUX_HARNESS_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/support/mkvmux/*.cpp)
+  # Encoders of today's codecs make the fixtures.
+  pkg_check_modules(MKVMUX_FIXTURE_CODECS REQUIRED IMPORTED_TARGET x265 aom opus)
   add_library(mkvmux_test_support STATIC ${MKVMUX_HARNESS_SOURCES})
-  target_link_libraries(mkvmux_test_support PUBLIC matroskaenc_test_support mkvmux_core)
+  target_link_libraries(mkvmux_test_support PUBLIC matroskaenc_test_support mkvmux_core
+    PkgConfig::MKVMUX_FIXTURE_CODECS)
   target_compile_definitions(mkvmux_test_support PUBLIC MKVMUX_PATH="$<TARGET_FILE:mkvmux>")
   add_dependencies(mkvmux_test_support mkvmux)
 endif()

@@ -1150,7 +1150,7 @@ const std::vector<CFailureRow> &failure_rows()
          [](const CTempDir &dir) {
              return with_input(dir, "audio.aac", adts_fixture().bytes, "out.mkv", {"--fps", "30"});
          },
-         2, "--fps applies only to H.264 inputs"},
+         2, "--fps applies only to H.264, HEVC and AV1 OBU inputs"},
         {"AspectOnAudio",
          [](const CTempDir &dir) {
              return with_input(dir, "audio.aac", adts_fixture().bytes, "out.mkv",

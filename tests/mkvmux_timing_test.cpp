@@ -18,6 +18,7 @@
 #include "tests/support/mkvmux/encoded_streams.h"
 #include "tests/support/mkvmux/harness.h"
 #include "tools/mkvmux/cli_options.h"
+#include "tools/mkvmux/demo/demo_tracks.h"
 #include "tools/mkvmux/inputs/input_open.h"
 #include "tools/mkvmux/inputs/parsers/h264_picture_order.h"
 #include "tools/mkvmux/inputs/presentation_order.h"
@@ -524,6 +525,111 @@ TEST(H264Timing, AStreamCutBeforeAnIdrPictureStartsAtIt)
     // Times count from the IDR picture: its place is 0.
     const CFrameClock clock(CRational{30, 1});
     EXPECT_EQ(muxed.tracks[0].blocks[0].time, clock.time_ms(2));
+}
+
+// ---------------------------------------------------------------------------
+// HEVC streams from libx265
+
+// The one delay (in frames) between every picture's input frame and its
+// presentation frame; -1 when there is none.
+int64_t constant_delay(const std::vector<int64_t> &presented, const std::vector<int64_t> &frames,
+                       int64_t first_frame)
+{
+    if (presented.empty() || presented.size() != frames.size()) {
+        return -1;
+    }
+    const int64_t delay = presented[0] - (frames[0] - first_frame);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (presented[i] != frames[i] - first_frame + delay) {
+            return -1;
+        }
+    }
+    return delay;
+}
+
+TEST(HevcTiming, BFramesKeepDecodeOrderWithTheirPresentationTimes)
+{
+    const CTempDir dir;
+    CVideoSpec spec;
+    spec.frames = 40;
+    const CEncodedVideo video = encode_hevc(spec);
+    ASSERT_NE(std::adjacent_find(video.frames.begin(), video.frames.end(), std::greater<>()),
+              video.frames.end())
+        << "the encoder wrote no B-frames";
+    write_file(dir.file("b.hevc"), video.stream);
+    const std::vector<CInputPacket> packets = packets_of(dir.file("b.hevc"));
+    ASSERT_EQ(packets.size(), video.frames.size());
+    const int64_t delay =
+        constant_delay(presented_frames(packets, CRational{30, 1}), video.frames, 0);
+    EXPECT_GE(delay, 1);
+    EXPECT_LE(delay, 4);
+    const CFrameClock clock(CRational{30, 1});
+    for (size_t i = 0; i < packets.size(); ++i) {
+        EXPECT_EQ(packets[i].decode_ms, clock.time_ms(static_cast<int64_t>(i))) << i;
+        EXPECT_LE(packets[i].decode_ms, packets[i].pts_ms) << i;
+        EXPECT_EQ(packets[i].key, video.keys[i]) << i;
+    }
+}
+
+TEST(HevcTiming, FrameRateFromTheStreamUnlessGiven)
+{
+    const CTempDir dir;
+    CVideoSpec spec;
+    spec.frames = 30;
+    spec.fps_num = 30000;
+    spec.fps_den = 1001;
+    spec.bframes = 0;
+    write_file(dir.file("v.hevc"), encode_hevc(spec).stream);
+    CTrackList tracks = open_input(dir.file("v.hevc"), CInputOptions());
+    ASSERT_EQ(tracks.size(), 1u);
+    EXPECT_EQ(tracks[0]->default_duration_ns(), 33366667);
+    EXPECT_EQ(tracks[0]->codec().width, kDemoWidth);
+    EXPECT_EQ(tracks[0]->codec().height, kDemoHeight);
+    CInputOptions options;
+    options.has_frame_rate = true;
+    options.frame_rate = CRational{50, 1};
+    tracks = open_input(dir.file("v.hevc"), options);
+    EXPECT_EQ(tracks[0]->default_duration_ns(), 20000000);
+}
+
+TEST(HevcTiming, AStreamCutBeforeACraPictureStartsAtItWithoutItsRaslPictures)
+{
+    const CTempDir dir;
+    CVideoSpec spec;
+    spec.frames = 60;
+    spec.key_interval = 24;
+    spec.repeat_headers = true;
+    const CEncodedVideo video = encode_hevc(spec);
+    const size_t cut = 3;
+    const size_t cra = static_cast<size_t>(
+        std::find(video.keys.begin() + cut, video.keys.end(), true) - video.keys.begin());
+    ASSERT_LT(cra, video.keys.size());
+    // The pictures after the CRA picture in decode order that it shows
+    // before it: its RASL pictures.
+    size_t rasl = 0;
+    for (size_t i = cra + 1; i < video.frames.size() && !video.keys[i]; ++i) {
+        rasl += video.frames[i] < video.frames[cra] ? 1 : 0;
+    }
+    ASSERT_GT(rasl, 0u) << "libx265 wrote no open GOP";
+    write_file(
+        dir.file("cut.hevc"),
+        Bytes(video.stream.begin() + static_cast<long>(video.offsets[cut]), video.stream.end()));
+    CStderrCapture capture(dir);
+    std::vector<CInputPacket> packets;
+    {
+        const std::string name = dir.file("cut.hevc");
+        const CWarningScope scope(name);
+        packets = packets_of(name);
+    }
+    EXPECT_EQ(capture.text(), "mkvmux: warning: " + dir.file("cut.hevc") + ": left out " +
+                                  std::to_string(cra - cut + rasl) +
+                                  " pictures before the first IRAP picture: they cannot be "
+                                  "decoded without the stream's earlier part\n");
+    ASSERT_EQ(packets.size(), video.frames.size() - cra - rasl);
+    EXPECT_TRUE(packets[0].key);
+    // The CRA picture is presented first.
+    const std::vector<int64_t> presented = presented_frames(packets, CRational{30, 1});
+    EXPECT_EQ(*std::min_element(presented.begin(), presented.end()), presented[0]);
 }
 
 } // namespace

@@ -2,12 +2,8 @@
 // with the progress line drawn again below it.
 #ifndef MKVMUX_NOT_BUILT
 
-#include <cstdio>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -17,42 +13,6 @@
 namespace {
 
 using namespace mkvmux_test;
-
-// Standard error of this process, captured while it lives.
-class CStderrCapture {
-  public:
-    explicit CStderrCapture(const CTempDir &dir) : path_(dir.file("stderr"))
-    {
-        std::fflush(stderr);
-        saved_ = ::dup(STDERR_FILENO);
-        const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fd, STDERR_FILENO);
-        ::close(fd);
-    }
-    ~CStderrCapture() { restore(); }
-    CStderrCapture(const CStderrCapture &) = delete;
-    CStderrCapture &operator=(const CStderrCapture &) = delete;
-
-    std::string text()
-    {
-        restore();
-        const Bytes bytes = read_file(path_);
-        return std::string(bytes.begin(), bytes.end());
-    }
-
-  private:
-    void restore()
-    {
-        if (saved_ >= 0) {
-            std::fflush(stderr);
-            ::dup2(saved_, STDERR_FILENO);
-            ::close(saved_);
-            saved_ = -1;
-        }
-    }
-    std::string path_;
-    int saved_ = -1;
-};
 
 TEST(Warnings, NameTheInputOfTheInnermostScope)
 {

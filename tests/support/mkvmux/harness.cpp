@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -295,6 +296,37 @@ std::string CMuxedTrack::text(uint32_t id) const
 {
     const readback::Element *element = entry->child(id);
     return element ? element->string_value() : "";
+}
+
+CStderrCapture::CStderrCapture(const CTempDir &dir) : path_(dir.file("stderr"))
+{
+    std::fflush(stderr);
+    saved_ = ::dup(STDERR_FILENO);
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, STDERR_FILENO);
+    ::close(fd);
+}
+
+CStderrCapture::~CStderrCapture()
+{
+    restore();
+}
+
+std::string CStderrCapture::text()
+{
+    restore();
+    const Bytes bytes = read_file(path_);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void CStderrCapture::restore()
+{
+    if (saved_ >= 0) {
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+    }
 }
 
 CMuxed read_muxed(const Bytes &bytes)

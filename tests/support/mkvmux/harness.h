@@ -65,6 +65,24 @@ CRun run_program(const std::vector<std::string> &args, const CRunSetup &setup = 
 // The lines of text that begin with prefix.
 std::vector<std::string> lines_with(const std::string &text, const std::string &prefix);
 
+// Standard error of this process, captured into a file of dir while it
+// lives.
+class CStderrCapture {
+  public:
+    explicit CStderrCapture(const CTempDir &dir);
+    ~CStderrCapture();
+    CStderrCapture(const CStderrCapture &) = delete;
+    CStderrCapture &operator=(const CStderrCapture &) = delete;
+
+    // What was written so far; the capture ends.
+    std::string text();
+
+  private:
+    void restore();
+    std::string path_;
+    int saved_ = -1;
+};
+
 // A written file read back with the test reader.
 struct CMuxedBlock {
     int64_t time = 0; // ms

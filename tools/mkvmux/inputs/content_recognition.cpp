@@ -7,6 +7,7 @@
 
 #include "tools/mkvmux/inputs/parsers/audio_frame_headers.h"
 #include "tools/mkvmux/inputs/parsers/h264_bitstream.h"
+#include "tools/mkvmux/inputs/parsers/hevc_bitstream.h"
 #include "tools/mkvmux/inputs/parsers/text_lines.h"
 
 namespace {
@@ -20,6 +21,7 @@ constexpr uint8_t kNalForbiddenBit = 0x80;
 constexpr uint8_t kNalTypeMask = 0x1F;
 constexpr uint8_t kNalLastType = 23;
 constexpr size_t kNalUnitsLooked = 16;
+constexpr uint8_t kHevcTemporalIdMask = 0x07;
 
 struct CMagic {
     const char *bytes;
@@ -110,6 +112,28 @@ bool is_h264(CByteView bytes)
     return has_sps;
 }
 
+// An HEVC Annex-B stream: a start code first, NAL units of layer 0 whose
+// two-byte headers are valid, and a VPS and an SPS among the first ones.
+bool is_hevc(CByteView bytes)
+{
+    if (!bytes.matches(0, "\0\0\1", 3) && !bytes.matches(0, "\0\0\0\1", 4)) {
+        return false;
+    }
+    CNalScanner scanner(bytes.sub(0, std::min(bytes.size(), kScanLimit)), CNalSyntax::hevc);
+    CNalUnit unit;
+    bool has_vps = false;
+    bool has_sps = false;
+    for (size_t count = 0; count < kNalUnitsLooked && scanner.next(unit); ++count) {
+        if (unit.end - unit.begin < 2 || (bytes.u8(unit.begin) & kNalForbiddenBit) != 0 ||
+            (bytes.u8(unit.begin + 1) & kHevcTemporalIdMask) == 0) {
+            return false;
+        }
+        has_vps = has_vps || unit.type == kHevcVps;
+        has_sps = has_sps || unit.type == kHevcSps;
+    }
+    return has_vps && has_sps;
+}
+
 // The first lines of a text, split at LF without checking the encoding
 // (a subtitle file in another character set is still recognised).
 std::vector<std::string> first_lines(CByteView bytes)
@@ -186,6 +210,9 @@ const char *recognise_content(CByteView bytes)
     }
     if (is_h264(bytes)) {
         return "h264";
+    }
+    if (is_hevc(bytes)) {
+        return "hevc";
     }
     return framed_audio(bytes, 0);
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-enum class CInputKind { ivf, h264, adts, mpeg_audio, ac3, flac, ogg, wav, srt, ssa };
+enum class CInputKind { ivf, h264, hevc, adts, mpeg_audio, ac3, flac, ogg, wav, srt, ssa };
 
 struct CInputFormat {
     CInputKind kind;
@@ -21,6 +21,7 @@ struct CInputFormat {
 const CInputFormat kFormats[] = {
     {CInputKind::ivf, "ivf", "IVF (VP8)"},
     {CInputKind::h264, "h264 264 avc", "H.264 Annex-B"},
+    {CInputKind::hevc, "hevc 265 h265", "HEVC Annex-B"},
     {CInputKind::adts, "aac adts", "ADTS AAC"},
     {CInputKind::mpeg_audio, "mp3 mp2 mp1 mpa", "MPEG audio"},
     {CInputKind::ac3, "ac3", "AC-3"},
@@ -72,7 +73,7 @@ const CInputFormat *find_format(const std::string &path, CByteView bytes)
 // Kinds whose streams carry no timestamps: timed at a frame rate.
 bool takes_frame_rate(CInputKind kind)
 {
-    return kind == CInputKind::h264;
+    return kind == CInputKind::h264 || kind == CInputKind::hevc;
 }
 
 CFrameRateOption frame_rate_option(const CInputOptions &options)
@@ -130,7 +131,7 @@ CTrackList open_input(const std::string &path, const CInputOptions &options)
                           input_kind_names());
     }
     if (options.has_frame_rate && !takes_frame_rate(format->kind)) {
-        throw CUsageError("--fps applies only to H.264 inputs");
+        throw CUsageError("--fps applies only to H.264, HEVC and AV1 OBU inputs");
     }
     if (!options.charset.empty() && !is_text_kind(format->kind)) {
         throw CUsageError("--charset applies only to SRT and SSA/ASS inputs");
@@ -143,6 +144,8 @@ CTrackList open_input(const std::string &path, const CInputOptions &options)
         return single(open_ivf_track(file));
     case CInputKind::h264:
         return single(open_h264_track(file, frame_rate_option(options)));
+    case CInputKind::hevc:
+        return single(open_hevc_track(file, frame_rate_option(options)));
     case CInputKind::adts:
         return single(open_adts_track(file));
     case CInputKind::mpeg_audio:

@@ -17,6 +17,7 @@ using CSharedFile = std::shared_ptr<const CMappedFile>;
 
 std::unique_ptr<CInputTrack> open_ivf_track(CSharedFile file);
 std::unique_ptr<CInputTrack> open_h264_track(CSharedFile file, const CFrameRateOption &rate);
+std::unique_ptr<CInputTrack> open_hevc_track(CSharedFile file, const CFrameRateOption &rate);
 std::unique_ptr<CInputTrack> open_adts_track(CSharedFile file);
 std::unique_ptr<CInputTrack> open_mpeg_audio_track(CSharedFile file);
 std::unique_ptr<CInputTrack> open_ac3_track(CSharedFile file);
