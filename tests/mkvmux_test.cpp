@@ -1601,7 +1601,7 @@ TEST(H264Stream, ReadsPictureSizeAndAspectFromTheSps)
     EXPECT_THROW(parse_sps(CByteView(sps.data(), 6)), CInputError);
 }
 
-TEST(IvfStream, StopsAtAFrameWithAnImpossibleTimestamp)
+TEST(IvfStream, SkipsAFrameWithAnImpossibleTimestamp)
 {
     set_warnings_quiet(true);
     const CTempDir dir;
@@ -1624,7 +1624,15 @@ TEST(IvfStream, StopsAtAFrameWithAnImpossibleTimestamp)
     while (tracks[0]->next_packet(packet)) {
         times.push_back(packet.pts_ms);
     }
-    EXPECT_EQ(times, (std::vector<int64_t>{0, 40}));
+    // The frame with that timestamp is damage in the middle of the file:
+    // every frame after it is kept at its own time.
+    std::vector<int64_t> expected;
+    for (int frame = 0; frame < kDemoFrames; ++frame) {
+        if (frame != 2) {
+            expected.push_back(frame * 40);
+        }
+    }
+    EXPECT_EQ(times, expected);
     set_warnings_quiet(false);
 }
 

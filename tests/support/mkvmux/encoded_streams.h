@@ -32,6 +32,23 @@ struct CEncodedVideo {
     std::vector<bool> keys;
 };
 
+// Compressed frames with their timestamps (in frames) and key flags.
+struct CEncodedFrames {
+    std::vector<Bytes> frames;
+    std::vector<int64_t> pts;
+    std::vector<bool> keys;
+};
+
+// VP9 from libvpx (alternate reference frames in superframes); AV1 from
+// libaom, one temporal unit per frame, each beginning with its temporal
+// delimiter (with the frame rate in the sequence header when `timing`).
+CEncodedFrames encode_vp9(const CVideoSpec &spec);
+CEncodedFrames encode_av1(const CVideoSpec &spec, bool timing);
+// An IVF file of the frames, in the time base 1/fps.
+Bytes ivf_file(const char *fourcc, const CVideoSpec &spec, const CEncodedFrames &frames);
+// The frames one after the other: AV1's temporal units as an OBU stream.
+Bytes concatenated(const CEncodedFrames &frames);
+
 // Annex-B H.264, High profile.
 CEncodedVideo encode_h264(const CVideoSpec &spec);
 // Annex-B HEVC, Main profile.

@@ -31,8 +31,14 @@ struct CMagic {
 };
 
 const CMagic kMagics[] = {
-    {"DKIF", 4, 0, "ivf"}, {"fLaC", 4, 0, "flac"}, {"OggS", 4, 0, "ogg"},
-    {"RIFF", 4, 0, "wav"}, {"RF64", 4, 0, "wav"},  {"BW64", 4, 0, "wav"},
+    {"DKIF", 4, 0, "ivf"},
+    {"fLaC", 4, 0, "flac"},
+    {"OggS", 4, 0, "ogg"},
+    {"RIFF", 4, 0, "wav"},
+    {"RF64", 4, 0, "wav"},
+    {"BW64", 4, 0, "wav"},
+    // A temporal delimiter OBU, then a sequence header OBU.
+    {"\x12\x00\x0A", 3, 0, "obu"},
 };
 
 size_t id3v2_size(CByteView bytes)

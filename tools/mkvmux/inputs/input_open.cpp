@@ -10,7 +10,7 @@
 
 namespace {
 
-enum class CInputKind { ivf, h264, hevc, adts, mpeg_audio, ac3, flac, ogg, wav, srt, ssa };
+enum class CInputKind { ivf, h264, hevc, obu, adts, mpeg_audio, ac3, flac, ogg, wav, srt, ssa };
 
 struct CInputFormat {
     CInputKind kind;
@@ -19,9 +19,10 @@ struct CInputFormat {
 };
 
 const CInputFormat kFormats[] = {
-    {CInputKind::ivf, "ivf", "IVF (VP8)"},
+    {CInputKind::ivf, "ivf", "IVF (VP8, VP9, AV1)"},
     {CInputKind::h264, "h264 264 avc", "H.264 Annex-B"},
     {CInputKind::hevc, "hevc 265 h265", "HEVC Annex-B"},
+    {CInputKind::obu, "obu", "AV1 OBU stream"},
     {CInputKind::adts, "aac adts", "ADTS AAC"},
     {CInputKind::mpeg_audio, "mp3 mp2 mp1 mpa", "MPEG audio"},
     {CInputKind::ac3, "ac3", "AC-3"},
@@ -73,7 +74,7 @@ const CInputFormat *find_format(const std::string &path, CByteView bytes)
 // Kinds whose streams carry no timestamps: timed at a frame rate.
 bool takes_frame_rate(CInputKind kind)
 {
-    return kind == CInputKind::h264 || kind == CInputKind::hevc;
+    return kind == CInputKind::h264 || kind == CInputKind::hevc || kind == CInputKind::obu;
 }
 
 CFrameRateOption frame_rate_option(const CInputOptions &options)
@@ -142,6 +143,8 @@ CTrackList open_input(const std::string &path, const CInputOptions &options)
     switch (format->kind) {
     case CInputKind::ivf:
         return single(open_ivf_track(file));
+    case CInputKind::obu:
+        return single(open_obu_track(file, frame_rate_option(options)));
     case CInputKind::h264:
         return single(open_h264_track(file, frame_rate_option(options)));
     case CInputKind::hevc:

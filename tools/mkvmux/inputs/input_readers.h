@@ -15,9 +15,12 @@
 using CTrackList = std::vector<std::unique_ptr<CInputTrack>>;
 using CSharedFile = std::shared_ptr<const CMappedFile>;
 
+// IVF with VP8, VP9 or AV1.
 std::unique_ptr<CInputTrack> open_ivf_track(CSharedFile file);
 std::unique_ptr<CInputTrack> open_h264_track(CSharedFile file, const CFrameRateOption &rate);
 std::unique_ptr<CInputTrack> open_hevc_track(CSharedFile file, const CFrameRateOption &rate);
+// AV1 in a low-overhead OBU stream.
+std::unique_ptr<CInputTrack> open_obu_track(CSharedFile file, const CFrameRateOption &rate);
 std::unique_ptr<CInputTrack> open_adts_track(CSharedFile file);
 std::unique_ptr<CInputTrack> open_mpeg_audio_track(CSharedFile file);
 std::unique_ptr<CInputTrack> open_ac3_track(CSharedFile file);

@@ -1,10 +1,18 @@
 // IVF: a 32-byte file header ("DKIF", codec, size, time base) and frames of
-// a 12-byte header (size, timestamp) each. Only VP8 has a host identifier.
+// a 12-byte header (size, timestamp) each, with VP8, VP9 or AV1 (a temporal
+// unit of OBUs per frame). Key frames are told by each codec's bitstream.
+// A frame header that cannot be right (its size runs past the file, its
+// time goes back) is damage: the reader goes on at the next frame header
+// that is followed by another (or ends the file), and the timestamps after
+// it say how much time was lost.
 #include <algorithm>
 #include <string>
 
 #include "matroskaenc/host_constants.h"
+#include "tools/mkvmux/inputs/damage_report.h"
 #include "tools/mkvmux/inputs/input_readers.h"
+#include "tools/mkvmux/inputs/parsers/av1_obu.h"
+#include "tools/mkvmux/inputs/parsers/vp9_header.h"
 #include "tools/mkvmux/report.h"
 
 namespace {
@@ -13,97 +21,219 @@ constexpr size_t kFileHeaderMinSize = 32;
 constexpr size_t kFrameHeaderSize = 12;
 constexpr uint8_t kVp8InterFrameBit = 0x01;
 
+enum class CIvfCodec { vp8, vp9, av1 };
+
+struct CIvfCodecRow {
+    const char *fourcc;
+    CIvfCodec codec;
+    uint32_t host_id;
+    const char *name;
+};
+
+const CIvfCodecRow kIvfCodecs[] = {
+    {"VP80", CIvfCodec::vp8, HOST_CODEC_VP8, "VP8"},
+    {"VP90", CIvfCodec::vp9, HOST_CODEC_VP9, "VP9"},
+    {"AV01", CIvfCodec::av1, HOST_CODEC_AV1, "AV1"},
+};
+
+// Codec features of a VP9 track: an ID, a length of 1, a value.
+enum : uint8_t { kVp9FeatureProfile = 1, kVp9FeatureBitDepth = 3, kVp9FeatureSubsampling = 4 };
+constexpr uint8_t kVp9Subsampling422 = 2;
+constexpr uint8_t kVp9Subsampling444 = 3;
+
+std::string printable(const std::string &text)
+{
+    std::string result;
+    for (const char c : text) {
+        result += (c >= ' ' && c <= '~') ? c : '?';
+    }
+    return result;
+}
+
+// The features a VP9 key frame shows: profile, bit depth and, when it is
+// not 4:2:0 (whose chroma siting the frame does not tell), the subsampling.
+std::vector<uint8_t> vp9_features(const CVp9FrameInfo &frame)
+{
+    std::vector<uint8_t> features = {kVp9FeatureProfile,  1, static_cast<uint8_t>(frame.profile),
+                                     kVp9FeatureBitDepth, 1, static_cast<uint8_t>(frame.bit_depth)};
+    if (!frame.subsampling_y) {
+        const uint8_t subsampling = frame.subsampling_x ? kVp9Subsampling422 : kVp9Subsampling444;
+        features.insert(features.end(), {kVp9FeatureSubsampling, 1, subsampling});
+    }
+    return features;
+}
+
 class CIvfTrack : public CInputTrack {
   public:
-    explicit CIvfTrack(CSharedFile file) : file_(std::move(file)), bytes_(file_->view())
+    explicit CIvfTrack(CSharedFile file)
+        : file_(std::move(file)), bytes_(file_->view()),
+          damage_("resumed at the next valid IVF frame")
     {
         if (!bytes_.matches(0, "DKIF", 4) || !bytes_.has(0, kFileHeaderMinSize)) {
             throw CInputError("not an IVF file");
         }
         const size_t header_size = bytes_.le16(6);
-        if (!bytes_.matches(8, "VP80", 4)) {
-            const std::string fourcc(reinterpret_cast<const char *>(bytes_.data() + 8), 4);
-            throw CInputError("IVF codec \"" + printable(fourcc) +
-                              "\" is not supported (VP8 only)");
-        }
+        const CIvfCodecRow &codec = codec_row();
+        codec_kind_ = codec.codec;
         rate_ = bytes_.le32(16);
         scale_ = bytes_.le32(20);
         if (header_size < kFileHeaderMinSize || rate_ == 0 || scale_ == 0) {
             throw CInputError("IVF header has no valid size or time base");
         }
         codec_.media_type = HOST_MEDIA_VIDEO;
-        codec_.codec_id = HOST_CODEC_VP8;
+        codec_.codec_id = codec.host_id;
         codec_.width = static_cast<int32_t>(bytes_.le16(12));
         codec_.height = static_cast<int32_t>(bytes_.le16(14));
-        description_ = "VP8 " + std::to_string(codec_.width) + "x" + std::to_string(codec_.height);
+        description_ = std::string(codec.name) + " " + std::to_string(codec_.width) + "x" +
+                       std::to_string(codec_.height);
         position_ = header_size;
-        if (!frame_at(position_, next_size_, next_pts_)) {
+        if (!frame_fits(position_, -1)) {
             throw CInputError("IVF file has no frames");
         }
+        read_configuration();
+        find_constant_rate();
     }
 
     bool next_packet(CInputPacket &packet) override
     {
-        if (position_ >= bytes_.size() || next_size_ == kNoFrame) {
+        if (position_ < bytes_.size() && !frame_fits(position_, last_pts_)) {
+            resynchronise();
+        }
+        if (position_ >= bytes_.size()) {
             position_ = bytes_.size();
+            damage_.finish();
             return false;
         }
-        const size_t size = next_size_;
-        const int64_t pts = next_pts_;
+        const size_t size = bytes_.le32(position_);
+        const int64_t pts = timestamp(position_);
         const size_t data_offset = position_ + kFrameHeaderSize;
         position_ = data_offset + size;
-        if (!frame_at(position_, next_size_, next_pts_)) {
-            next_size_ = kNoFrame;
-        }
         packet.data = bytes_.data() + data_offset;
         packet.size = static_cast<int32_t>(size);
         packet.pts_ms = to_ms(pts);
-        packet.key = size > 0 && (packet.data[0] & kVp8InterFrameBit) == 0;
-        if (next_size_ != kNoFrame) {
-            if (next_pts_ < pts) {
-                throw CInputError("IVF timestamps go backwards at offset " +
-                                  std::to_string(position_));
-            }
-            last_duration_ = to_ms(next_pts_) - packet.pts_ms;
+        packet.key = is_key(bytes_.sub(data_offset, size));
+        if (frame_fits(position_, pts)) {
+            last_duration_ = to_ms(timestamp(position_)) - packet.pts_ms;
         } else if (last_duration_ == 0) {
             last_duration_ = std::max<int64_t>(1, to_ms(pts + 1) - packet.pts_ms);
         }
         packet.duration_ms = last_duration_;
+        last_pts_ = pts;
+        last_end_ms_ = packet.pts_ms + packet.duration_ms;
         return true;
     }
     uint64_t bytes_read() const override { return position_; }
     uint64_t bytes_total() const override { return bytes_.size(); }
 
   private:
-    static constexpr size_t kNoFrame = SIZE_MAX;
-
-    static std::string printable(const std::string &text)
+    const CIvfCodecRow &codec_row() const
     {
-        std::string result;
-        for (const char c : text) {
-            result += (c >= ' ' && c <= '~') ? c : '?';
+        for (const CIvfCodecRow &row : kIvfCodecs) {
+            if (bytes_.matches(8, row.fourcc, 4)) {
+                return row;
+            }
         }
-        return result;
+        const std::string fourcc(reinterpret_cast<const char *>(bytes_.data() + 8), 4);
+        throw CInputError("IVF codec \"" + printable(fourcc) +
+                          "\" is not supported (VP8, VP9 and AV1 are)");
     }
-    // Reads the frame header at offset; false at the end or for a frame the
-    // file holds only in part (reported as a warning).
-    bool frame_at(size_t offset, size_t &size, int64_t &pts) const
+    // The configuration from the first frame: VP9's features of its key
+    // frame, AV1's sequence header OBU.
+    void read_configuration()
+    {
+        const CByteView first = bytes_.sub(position_ + kFrameHeaderSize, bytes_.le32(position_));
+        if (codec_kind_ == CIvfCodec::vp9) {
+            try {
+                const CVp9FrameInfo frame = parse_vp9_frame(first_vp9_frame(first));
+                if (frame.key) {
+                    set_config(vp9_features(frame));
+                }
+            } catch (const CInputError &) {
+                // No features to give: VP9 needs none.
+            }
+        } else if (codec_kind_ == CIvfCodec::av1) {
+            const CAv1TemporalUnit unit = read_av1_temporal_unit(first, sequence_, has_sequence_);
+            if (unit.sequence_end == unit.sequence_begin) {
+                throw CInputError("the first AV1 frame of the IVF file has no sequence header");
+            }
+            set_config(std::vector<uint8_t>(first.data() + unit.sequence_begin,
+                                            first.data() + unit.sequence_end));
+        }
+    }
+    // The frame duration when every frame lasts as long: the timestamps of
+    // the frames (their headers are walked, not their data) step evenly.
+    void find_constant_rate()
+    {
+        int64_t step = 0;
+        int64_t previous = -1;
+        for (size_t offset = position_; frame_fits(offset, previous);
+             offset += kFrameHeaderSize + bytes_.le32(offset)) {
+            const int64_t pts = timestamp(offset);
+            if (previous >= 0) {
+                if (pts == previous || (step != 0 && pts - previous != step)) {
+                    return;
+                }
+                step = pts - previous;
+            }
+            previous = pts;
+        }
+        if (step > 0) {
+            default_duration_ns_ =
+                scale_rounded(step, static_cast<int64_t>(scale_) * kNanosecondsPerSecond, rate_);
+        }
+    }
+    bool is_key(CByteView frame)
+    {
+        try {
+            switch (codec_kind_) {
+            case CIvfCodec::vp8:
+                return (frame.u8(0) & kVp8InterFrameBit) == 0;
+            case CIvfCodec::vp9:
+                return parse_vp9_frame(first_vp9_frame(frame)).key;
+            case CIvfCodec::av1:
+                return read_av1_temporal_unit(frame, sequence_, has_sequence_).key;
+            }
+        } catch (const CInputError &) {
+            // A frame whose header cannot be read is no place to start at.
+        }
+        return false;
+    }
+    int64_t timestamp(size_t offset) const { return static_cast<int64_t>(bytes_.le64(offset + 4)); }
+    // True when a whole frame with a plausible header starts at offset:
+    // not empty, inside the file, at or after the time `after`.
+    bool frame_fits(size_t offset, int64_t after) const
     {
         if (!bytes_.has(offset, kFrameHeaderSize)) {
-            if (offset < bytes_.size()) {
-                report_warning("ignored a truncated IVF frame header at the end of the file");
+            return false;
+        }
+        const size_t size = bytes_.le32(offset);
+        const int64_t pts = timestamp(offset);
+        return size > 0 && size <= INT32_MAX && bytes_.has(offset + kFrameHeaderSize, size) &&
+               pts >= 0 && pts >= after && to_ms(pts) <= kMaxTimestampMs;
+    }
+    // Moves from a frame header that cannot be right to the next one that
+    // is followed by another or ends the file; to the end when there is
+    // none, which is a frame cut short at the end.
+    void resynchronise()
+    {
+        const size_t damaged = position_;
+        for (size_t offset = damaged + 1; offset + kFrameHeaderSize <= bytes_.size(); ++offset) {
+            if (!frame_fits(offset, last_pts_)) {
+                continue;
             }
-            return false;
+            const size_t next = offset + kFrameHeaderSize + bytes_.le32(offset);
+            if (next == bytes_.size() || frame_fits(next, timestamp(offset))) {
+                damage_.note(damaged,
+                             std::max<int64_t>(0, to_ms(timestamp(offset)) - last_end_ms_));
+                position_ = offset;
+                return;
+            }
         }
-        size = bytes_.le32(offset);
-        pts = static_cast<int64_t>(bytes_.le64(offset + 4));
-        if (size == 0 || size > INT32_MAX || !bytes_.has(offset + kFrameHeaderSize, size) ||
-            pts < 0 || to_ms(pts) > kMaxTimestampMs) {
-            report_warning("ignored a truncated or damaged IVF frame at offset " +
-                           std::to_string(offset));
-            return false;
-        }
-        return true;
+        report_warning(bytes_.has(damaged, kFrameHeaderSize)
+                           ? "ignored a truncated IVF frame at offset " + std::to_string(damaged) +
+                                 " at the end of the file"
+                           : "ignored a truncated IVF frame header at the end of the file");
+        position_ = bytes_.size();
     }
     int64_t to_ms(int64_t pts) const
     {
@@ -112,12 +242,16 @@ class CIvfTrack : public CInputTrack {
 
     CSharedFile file_;
     CByteView bytes_;
+    CIvfCodec codec_kind_ = CIvfCodec::vp8;
     uint32_t rate_ = 0;
     uint32_t scale_ = 0;
     size_t position_ = 0;
-    size_t next_size_ = kNoFrame;
-    int64_t next_pts_ = 0;
+    int64_t last_pts_ = -1;
     int64_t last_duration_ = 0;
+    int64_t last_end_ms_ = 0;
+    CAv1SequenceInfo sequence_;
+    bool has_sequence_ = false;
+    CDamageReport damage_;
 };
 
 } // namespace

@@ -1,0 +1,237 @@
+// mkvmux's inputs of today's codecs: IVF with VP9 and AV1, AV1 OBU
+// streams and Ogg Opus, read as a host's demuxer would (configuration, key
+// frames told by the bitstream, times) and muxed through the plug-in.
+#ifndef MKVMUX_NOT_BUILT
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <matroska/KaxSemantic.h>
+
+#include "matroskaenc/host_constants.h"
+#include "tests/support/mkvmux/encoded_streams.h"
+#include "tests/support/mkvmux/harness.h"
+#include "tools/mkvmux/inputs/input_open.h"
+#include "tools/mkvmux/media_time.h"
+#include "tools/mkvmux/report.h"
+
+namespace {
+
+using namespace mkvmux_test;
+using readback::id_of;
+using namespace libmatroska;
+
+struct CReadTrack {
+    HostCodecContext codec{};
+    Bytes config;
+    int64_t default_duration_ns = 0;
+    std::vector<CInputPacket> packets;
+    std::vector<Bytes> payloads;
+};
+
+CReadTrack read_track(const std::string &path, const CInputOptions &options = {})
+{
+    CTrackList tracks = open_input(path, options);
+    EXPECT_EQ(tracks.size(), 1u);
+    CReadTrack read;
+    read.codec = tracks[0]->codec();
+    read.config.assign(read.codec.codec_config,
+                       read.codec.codec_config + read.codec.codec_config_size);
+    read.default_duration_ns = tracks[0]->default_duration_ns();
+    CInputPacket packet;
+    while (tracks[0]->next_packet(packet)) {
+        read.packets.push_back(packet);
+        read.payloads.emplace_back(packet.data, packet.data + packet.size);
+        packet = CInputPacket();
+    }
+    return read;
+}
+
+std::vector<bool> keys_of(const CReadTrack &track)
+{
+    std::vector<bool> keys;
+    for (const CInputPacket &packet : track.packets) {
+        keys.push_back(packet.key);
+    }
+    return keys;
+}
+
+// Runs mkvmux; when the plug-in does not take the codec yet the test is
+// skipped (its message says so), otherwise it must succeed.
+#define MUX_OR_SKIP(run)                                                                           \
+    do {                                                                                           \
+        if ((run).status == 1 && (run).err.find("refused the tracks") != std::string::npos) {      \
+            GTEST_SKIP() << "the plug-in does not take the codec: " << (run).err;                  \
+        }                                                                                          \
+        ASSERT_EQ((run).status, 0) << (run).err;                                                   \
+    } while (false)
+
+// ---------------------------------------------------------------------------
+// IVF with VP9 and AV1
+
+TEST(IvfInput, Vp9KeyFramesFromTheUncompressedHeaderAndItsFeatures)
+{
+    const CTempDir dir;
+    CVideoSpec spec;
+    spec.frames = 30;
+    spec.key_interval = 10;
+    const CEncodedFrames frames = encode_vp9(spec);
+    write_file(dir.file("v.ivf"), ivf_file("VP90", spec, frames));
+    const CReadTrack track = read_track(dir.file("v.ivf"));
+    EXPECT_EQ(track.codec.codec_id, HOST_CODEC_VP9);
+    EXPECT_EQ(track.codec.width, 320);
+    // Profile 0, 8 bits; the 4:2:0 siting is not in the frame.
+    EXPECT_EQ(track.config, (Bytes{1, 1, 0, 3, 1, 8}));
+    // Timestamps one frame apart: a constant rate.
+    EXPECT_EQ(track.default_duration_ns, 33333333);
+    ASSERT_EQ(track.payloads, frames.frames);
+    EXPECT_EQ(keys_of(track), frames.keys);
+    const CFrameClock clock(CRational{30, 1});
+    for (size_t i = 0; i < track.packets.size(); ++i) {
+        EXPECT_EQ(track.packets[i].pts_ms, clock.time_ms(frames.pts[i])) << i;
+    }
+
+    const CRun run = run_mkvmux({"-o", dir.file("v.webm"), dir.file("v.ivf")});
+    MUX_OR_SKIP(run);
+    const CMuxed muxed = read_muxed(dir.file("v.webm"));
+    ASSERT_EQ(muxed.tracks.size(), 1u);
+    EXPECT_EQ(muxed.tracks[0].codec_id, "V_VP9");
+    EXPECT_EQ(muxed.tracks[0].blocks.size(), frames.frames.size());
+}
+
+TEST(IvfInput, Av1KeyFramesAreTemporalUnitsWithASequenceHeaderAndAShownKeyFrame)
+{
+    const CTempDir dir;
+    CVideoSpec spec;
+    spec.frames = 24;
+    spec.key_interval = 8;
+    const CEncodedFrames frames = encode_av1(spec, false);
+    write_file(dir.file("a.ivf"), ivf_file("AV01", spec, frames));
+    const CReadTrack track = read_track(dir.file("a.ivf"));
+    EXPECT_EQ(track.codec.codec_id, HOST_CODEC_AV1);
+    // The configuration is the first temporal unit's sequence header OBU.
+    ASSERT_FALSE(track.config.empty());
+    EXPECT_EQ(track.config[0], 0x0A);
+    const Bytes &first = frames.frames[0];
+    EXPECT_NE(std::search(first.begin(), first.end(), track.config.begin(), track.config.end()),
+              first.end());
+    ASSERT_EQ(track.payloads, frames.frames);
+    EXPECT_EQ(keys_of(track), frames.keys);
+    EXPECT_EQ(std::count(frames.keys.begin(), frames.keys.end(), true), 3);
+
+    const CRun run = run_mkvmux({"-o", dir.file("a.webm"), dir.file("a.ivf")});
+    MUX_OR_SKIP(run);
+    const CMuxed muxed = read_muxed(dir.file("a.webm"));
+    ASSERT_EQ(muxed.tracks.size(), 1u);
+    EXPECT_EQ(muxed.tracks[0].codec_id, "V_AV1");
+}
+
+TEST(IvfInput, OtherCodecsAreRefusedByName)
+{
+    const CTempDir dir;
+    CVideoSpec spec;
+    spec.frames = 2;
+    CEncodedFrames frames;
+    frames.frames = {Bytes(10, 1), Bytes(10, 2)};
+    frames.pts = {0, 1};
+    frames.keys = {true, false};
+    write_file(dir.file("h.ivf"), ivf_file("H264", spec, frames));
+    try {
+        open_input(dir.file("h.ivf"), CInputOptions());
+        ADD_FAILURE() << "no error";
+    } catch (const CInputError &error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "IVF codec \"H264\" is not supported (VP8, VP9 and AV1 are)");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// AV1 OBU streams
+
+TEST(ObuInput, TemporalUnitsTimedAtTheSequenceHeadersRate)
+{
+    const CTempDir dir;
+    CVideoSpec spec;
+    spec.frames = 24;
+    spec.key_interval = 8;
+    spec.fps_num = 30000;
+    spec.fps_den = 1001;
+    const CEncodedFrames frames = encode_av1(spec, true);
+    write_file(dir.file("a.obu"), concatenated(frames));
+    const CReadTrack track = read_track(dir.file("a.obu"));
+    EXPECT_EQ(track.codec.codec_id, HOST_CODEC_AV1);
+    EXPECT_EQ(track.codec.width, 320);
+    EXPECT_EQ(track.codec.height, 240);
+    EXPECT_EQ(track.config[0], 0x0A);
+    EXPECT_EQ(track.default_duration_ns, 33366667);
+    ASSERT_EQ(track.payloads, frames.frames);
+    EXPECT_EQ(keys_of(track), frames.keys);
+    const CFrameClock clock(CRational{30000, 1001});
+    for (size_t i = 0; i < track.packets.size(); ++i) {
+        EXPECT_EQ(track.packets[i].pts_ms, clock.time_ms(static_cast<int64_t>(i))) << i;
+    }
+    // Recognised by its first bytes too.
+    write_file(dir.file("a.bin"), concatenated(frames));
+    EXPECT_EQ(read_track(dir.file("a.bin")).codec.codec_id, HOST_CODEC_AV1);
+}
+
+TEST(ObuInput, WithoutTimingInfoItWarnsUnlessGivenARate)
+{
+    const CTempDir dir;
+    CVideoSpec spec;
+    spec.frames = 10;
+    write_file(dir.file("a.obu"), concatenated(encode_av1(spec, false)));
+    CStderrCapture capture(dir);
+    const std::string name = dir.file("a.obu");
+    {
+        const CWarningScope scope(name);
+        EXPECT_EQ(read_track(name).default_duration_ns, 40000000);
+        CInputOptions options;
+        options.has_frame_rate = true;
+        options.frame_rate = CRational{60, 1};
+        EXPECT_EQ(read_track(name, options).default_duration_ns, 16666667);
+    }
+    EXPECT_EQ(capture.text(), "mkvmux: warning: " + name +
+                                  ": the stream states no frame rate; timed at 25 fps (give the "
+                                  "rate with --fps)\n");
+}
+
+TEST(ObuInput, AStreamCutBeforeAKeyFrameStartsAtIt)
+{
+    const CTempDir dir;
+    CVideoSpec spec;
+    spec.frames = 20;
+    spec.key_interval = 8;
+    const CEncodedFrames frames = encode_av1(spec, true);
+    ASSERT_TRUE(frames.keys[8]);
+    CEncodedFrames cut;
+    cut.frames.assign(frames.frames.begin() + 3, frames.frames.end());
+    // The cut stream's sequence header comes with its first key frame.
+    write_file(dir.file("cut.obu"), concatenated(cut));
+    CStderrCapture capture(dir);
+    const std::string name = dir.file("cut.obu");
+    CReadTrack track;
+    {
+        const CWarningScope scope(name);
+        track = read_track(name);
+    }
+    EXPECT_EQ(capture.text(), "mkvmux: warning: " + name +
+                                  ": left out 5 pictures before the first key frame: they cannot "
+                                  "be decoded without the stream's earlier part\n");
+    ASSERT_EQ(track.payloads.size(), frames.frames.size() - 8);
+    EXPECT_EQ(track.payloads[0], frames.frames[8]);
+    EXPECT_EQ(track.packets[0].pts_ms, 0);
+}
+
+} // namespace
+
+#else
+#include <gtest/gtest.h>
+TEST(MkvmuxCodecs, NotBuilt)
+{
+    GTEST_SKIP() << "mkvmux is not built";
+}
+#endif

@@ -1,0 +1,62 @@
+// AV1 in the low-overhead form of IVF frames and .obu files: OBUs, each a
+// header, an optional extension byte and a LEB128 size; the fields of a
+// sequence header a demuxer needs (picture size, timing) and of a frame
+// header (a shown key frame or not).
+#ifndef MKVMUX_AV1_OBU_H
+#define MKVMUX_AV1_OBU_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "tools/mkvmux/inputs/parsers/byte_view.h"
+
+enum : uint8_t {
+    kObuSequenceHeader = 1,
+    kObuTemporalDelimiter = 2,
+    kObuFrameHeader = 3,
+    kObuFrame = 6,
+};
+
+struct CObu {
+    uint8_t type = 0;
+    uint8_t spatial_id = 0;
+    size_t begin = 0;   // offset of the OBU header
+    size_t payload = 0; // offset of the payload
+    size_t end = 0;     // one past the payload
+};
+
+// Reads the OBU at offset; an OBU without a size field runs to the end of
+// bytes. Throws CInputError for a forbidden bit, a size that does not end
+// or an OBU that runs past the end.
+CObu read_obu(CByteView bytes, size_t offset);
+
+struct CAv1SequenceInfo {
+    uint32_t profile = 0;
+    bool reduced_still_picture_header = false;
+    int32_t width = 0;
+    int32_t height = 0;
+    // One picture per ticks / time_scale seconds, when the stream says so.
+    bool constant_rate = false;
+    uint64_t time_scale = 0;
+    uint64_t ticks_per_picture = 0;
+};
+
+// Reads a sequence header OBU's payload; throws CInputError when it cannot.
+CAv1SequenceInfo parse_av1_sequence_header(CByteView payload);
+// True when a frame or frame header OBU's payload starts a shown key frame.
+bool is_shown_av1_key_frame(CByteView payload, const CAv1SequenceInfo &sequence);
+
+// A temporal unit (the OBUs of one time): whether a decoder can start at
+// it (it holds a sequence header and its first frame is a shown key
+// frame), and where its sequence header OBU lies (begin == end: none).
+struct CAv1TemporalUnit {
+    bool key = false;
+    size_t sequence_begin = 0;
+    size_t sequence_end = 0;
+};
+// Reads the OBUs of a temporal unit; a sequence header in it replaces
+// `sequence`. Throws CInputError as read_obu does.
+CAv1TemporalUnit read_av1_temporal_unit(CByteView unit, CAv1SequenceInfo &sequence,
+                                        bool &has_sequence);
+
+#endif

@@ -1,0 +1,30 @@
+// VP9 frames: the superframe index that packs several frames into one
+// packet, and the first fields of a frame's uncompressed header (key
+// frame or not, and of a key frame the profile, bit depth, subsampling and
+// size).
+#ifndef MKVMUX_VP9_HEADER_H
+#define MKVMUX_VP9_HEADER_H
+
+#include <cstdint>
+
+#include "tools/mkvmux/inputs/parsers/byte_view.h"
+
+struct CVp9FrameInfo {
+    bool key = false; // a key frame (not one shown again)
+    uint32_t profile = 0;
+    // Of a key frame:
+    uint32_t bit_depth = 8;
+    bool subsampling_x = true;
+    bool subsampling_y = true;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// The first frame of a packet: the whole packet, or the first frame its
+// superframe index names. Throws CInputError when the index does not fit.
+CByteView first_vp9_frame(CByteView packet);
+// Reads the uncompressed header of a frame; throws CInputError when it is
+// no VP9 frame header.
+CVp9FrameInfo parse_vp9_frame(CByteView frame);
+
+#endif
