@@ -984,7 +984,7 @@ TEST(MkvmuxTogether, MuxesEveryInputKindIntoOneFile)
     EXPECT_EQ(video.entry->child(id_of<KaxTrackFlagEnabled>())->uint_value(), 0u);
     EXPECT_EQ(
         video.entry->find({id_of<KaxTrackVideo>(), id_of<KaxVideoDisplayWidth>()})->uint_value(),
-        static_cast<uint64_t>(kDemoWidth * 4 / 3));
+        427u); // 320 x 4/3 = 426.67, rounded to nearest
     EXPECT_EQ(written.tracks[1].entry->child(id_of<KaxTrackFlagEnabled>())->uint_value(), 1u);
     EXPECT_EQ(string_of(written.tracks.back().entry->child(id_of<KaxTrackLanguage>())), "deu");
     EXPECT_EQ(string_of(written.tracks[1].entry->child(id_of<KaxTrackLanguage>())), "und");

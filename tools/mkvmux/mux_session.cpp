@@ -41,6 +41,8 @@ class CHostRecords {
             stream.metadata = dictionary();
             set(stream.metadata, "language", track.language);
             set(stream.metadata, "description", track.name);
+            set(stream.metadata, "default", track.default_track ? "1" : "0");
+            set(stream.metadata, "forced", track.forced ? "1" : "0");
             stream_refs_.push_back(&stream);
         }
         for (size_t i = 0; i < job.chapters.size(); ++i) {
