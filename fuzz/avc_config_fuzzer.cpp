@@ -9,6 +9,7 @@
 
 #include "errors/base_exception.h"
 #include "fuzz/fuzz_input.h"
+#include "header/bad_configuration.h"
 #include "header/codec_private.h"
 #include "matroskaenc/host_constants.h"
 
@@ -61,18 +62,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     codec.codec_config_size = static_cast<int32_t>(size);
 
     CodecPrivateBytes out;
-    int32_t status = 0;
     try {
-        status = build_avc_config(codec, out);
+        build_avc_config(codec, out);
     } catch (CBaseException &) {
         FUZZ_CHECK(static_cast<int32_t>(size) >= kSmallestConverted && starts_annex_b(data, size));
         return 0;
+    } catch (const CBadConfiguration &) {
+        FUZZ_CHECK(static_cast<int32_t>(size) >= kSmallestConverted && starts_annex_b(data, size));
+        return 0;
     }
-    if (status < 0 || static_cast<int32_t>(size) < kSmallestConverted) {
+    if (static_cast<int32_t>(size) < kSmallestConverted) {
         FUZZ_CHECK(out.empty());
         return 0;
     }
-    FUZZ_CHECK(status == 0);
     if (!starts_annex_b(data, size)) {
         FUZZ_CHECK(out.size() == size && std::memcmp(out.data(), data, size) == 0);
         return 0;

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "fuzz/fuzz_input.h"
+#include "header/bad_configuration.h"
 #include "header/codec_private.h"
 #include "matroskaenc/host_constants.h"
 
@@ -28,9 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     codec.codec_config_size = static_cast<int32_t>(size);
 
     CodecPrivateBytes out;
-    const int32_t status = build_flac_private(codec, out);
-    if (status != 0) {
-        FUZZ_CHECK(status < 0 && out.empty());
+    try {
+        build_flac_private(codec, out);
+    } catch (const CBadConfiguration &) {
+        FUZZ_CHECK(out.empty());
         return 0;
     }
     const bool has_marker =

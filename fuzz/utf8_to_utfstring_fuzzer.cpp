@@ -1,6 +1,7 @@
 // utf8_to_utfstring over arbitrary bytes: every unit it gives is one that
-// libebml keeps (1..0xFFFF, no surrogate), there is at most one unit per
-// input byte, and the text survives libebml's own UTF-8 round trip whole.
+// libebml keeps (a code point from 1 to 0x10FFFF, no surrogate), there is
+// at most one unit per input byte, and the text survives libebml's own
+// UTF-8 round trip whole.
 #include <cstddef>
 #include <cstdint>
 
@@ -9,7 +10,7 @@
 
 namespace {
 
-constexpr wchar_t kLargestUnit = 0xFFFF;
+constexpr wchar_t kLargestUnit = 0x10FFFF;
 constexpr wchar_t kSurrogateFirst = 0xD800;
 constexpr wchar_t kSurrogateLast = 0xDFFF;
 

@@ -11,6 +11,7 @@
 
 #include "errors/base_exception.h"
 #include "fuzz/fuzz_input.h"
+#include "errors/error_report.h"
 #include "header/codec_private.h"
 #include "matroskaenc/host_constants.h"
 
@@ -130,7 +131,8 @@ void check_bitmap_info(const HostCodecContext &codec, const uint8_t *config, siz
 void check_codec_private(HostCodecContext codec, bool quicktime)
 {
     libmatroska::KaxTrackEntry entry;
-    const int32_t status = write_codec_private(codec, entry, false, quicktime);
+    const int32_t status =
+        with_handlers([&] { write_codec_private(codec, entry, false, quicktime, 0); });
     FUZZ_CHECK(status == 0 || status == -1);
 }
 

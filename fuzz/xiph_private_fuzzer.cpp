@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "fuzz/fuzz_input.h"
+#include "header/bad_configuration.h"
 #include "header/codec_private.h"
 #include "matroskaenc/host_constants.h"
 
@@ -56,9 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     codec.codec_config = config_size > 0 ? config.data() : nullptr;
     codec.codec_config_size = config_size;
     CodecPrivateBytes out;
-    const int32_t status = build_xiph_private(codec, out);
-    FUZZ_CHECK((status == 0) == split);
-    if (status != 0) {
+    bool built = true;
+    try {
+        build_xiph_private(codec, out);
+    } catch (const CBadConfiguration &) {
+        built = false;
+    }
+    FUZZ_CHECK(built == split);
+    if (!built) {
         FUZZ_CHECK(out.empty());
         return 0;
     }

@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "errors/base_exception.h"
+#include "header/annex_b.h"
+#include "header/bad_configuration.h"
 #include "header/byte_order.h"
 #include "matroskaenc/host_constants.h"
 #include "matroskaenc/host_services.h"
@@ -11,8 +13,6 @@
 namespace {
 
 constexpr int32_t kAvcSmallestAnnexB = 6; // configurations up to this size give nothing
-constexpr uint8_t kStartCode4[] = {0, 0, 0, 1};
-constexpr uint8_t kStartCode3[] = {0, 0, 1};
 constexpr size_t kNalLengthSize = 4;
 constexpr uint8_t kNalTypeMask = 0x1F;
 constexpr uint8_t kNalTypeSps = 7;
@@ -30,8 +30,9 @@ constexpr uint8_t kReservedAndOneSps = 0xE1;
 constexpr uint8_t kOnePps = 1;
 constexpr size_t kRecordFixedSize = 11; // record bytes besides the SPS and PPS
 
-constexpr int32_t kNullBufferStatus = -1;
 constexpr const char *kBadAvcMessage = "bad AVC configuration, write codecprivate.";
+constexpr const char *kConversionFailedMessage =
+    "H.264 configuration could not be converted from Annex-B form.";
 
 struct CHostFree {
     void operator()(uint8_t *buffer) const { host_free(buffer); }
@@ -42,15 +43,6 @@ struct CNalUnit {
     const uint8_t *data = nullptr;
     size_t size = 0;
 };
-
-template <size_t N> bool begins_with(const uint8_t *bytes, const uint8_t (&prefix)[N])
-{
-    for (size_t i = 0; i < N; ++i) {
-        if (bytes[i] != prefix[i])
-            return false;
-    }
-    return true;
-}
 
 // Units of a length-prefixed buffer; the last SPS and the last PPS win. The
 // walk ends at a length that is not whole or a unit that runs past the end.
@@ -99,29 +91,26 @@ void put_decoder_record(const CNalUnit &sps, const CNalUnit &pps, CodecPrivateBy
 
 } // namespace
 
-int32_t build_avc_config(const HostCodecContext &codec, CodecPrivateBytes &out)
+void build_avc_config(const HostCodecContext &codec, CodecPrivateBytes &out)
 {
     const int32_t size = codec.codec_config_size;
-    if (size <= kAvcSmallestAnnexB)
-        return 0;
+    if (size <= kAvcSmallestAnnexB || codec.codec_config == nullptr)
+        return;
     const uint8_t *config = codec.codec_config;
-    if (!begins_with(config, kStartCode4) && !begins_with(config, kStartCode3)) {
+    if (!starts_with_start_code(config, size)) {
         out.assign(config, config + size); // already a decoder configuration record
-        return 0;
+        return;
     }
 
     uint8_t *converted = nullptr;
     int32_t converted_size = size;
     const int32_t status = host_avc_to_length_prefixed(config, &converted, &converted_size);
     const CHostBuffer guard(converted);
-    if (status < 0)
-        return status;
-    if (converted == nullptr || converted_size < 0)
-        return kNullBufferStatus;
+    if (status < 0 || converted == nullptr || converted_size < 0)
+        raise_bad_configuration(kConversionFailedMessage);
 
     CNalUnit sps;
     CNalUnit pps;
     find_parameter_sets(converted, static_cast<size_t>(converted_size), sps, pps);
     put_decoder_record(sps, pps, out);
-    return 0;
 }

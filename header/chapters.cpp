@@ -1,16 +1,13 @@
-// write_chapters: the host's chapters as one edition of chapter atoms.
+#include "header/chapters.h"
+
+#include <algorithm>
 #include <ctime>
 
 #include <matroska/KaxChapters.h>
-#include <matroska/KaxSeekHead.h>
-#include <matroska/KaxSegment.h>
 #include <matroska/KaxSemantic.h>
 
 #include "header/text_conversion.h"
 #include "matroskaenc/host_services.h"
-#include "plugin/byte_io_callback.h"
-#include "plugin/handlers.h"
-#include "plugin/matroskaenc.h"
 
 using namespace libebml;
 using namespace libmatroska;
@@ -20,6 +17,8 @@ namespace {
 constexpr const char *kMetadataTitle = "title";
 constexpr const char *kChapterLanguage = "eng";
 constexpr int32_t kNanosecondsPerSecond = 1000000000;
+// A UID of 0 is not allowed; what would come out as 0 is written as this.
+constexpr uint64_t kSmallestUid = 1;
 
 // First draw of the runtime's classic linear congruential generator seeded
 // with the clock: a number below 32768.
@@ -28,12 +27,20 @@ constexpr uint32_t kLcgIncrement = 2531011;
 constexpr uint32_t kLcgShift = 16;
 constexpr uint32_t kLcgMask = 0x7FFF;
 
-uint64_t edition_uid_now()
+uint64_t nonzero_uid(uint64_t uid)
 {
-    const auto seed = static_cast<uint32_t>(std::time(nullptr));
-    const uint32_t state = seed * kLcgMultiplier + kLcgIncrement;
-    return (state >> kLcgShift) & kLcgMask;
+    return uid != 0 ? uid : kSmallestUid;
 }
+
+} // namespace
+
+uint64_t edition_uid_for(uint32_t seconds)
+{
+    const uint32_t state = seconds * kLcgMultiplier + kLcgIncrement;
+    return nonzero_uid((state >> kLcgShift) & kLcgMask);
+}
+
+namespace {
 
 // The edition holds exactly the children added here: libmatroska also
 // creates EditionFlagOrdered, which this file does not carry.
@@ -44,16 +51,21 @@ void start_edition(KaxEditionEntry &edition)
     edition.RemoveAll();
     AddNewChild<KaxEditionFlagHidden>(edition).SetValue(0);
     AddNewChild<KaxEditionFlagDefault>(edition).SetValue(1);
-    AddNewChild<KaxEditionUID>(edition).SetValue(edition_uid_now());
+    AddNewChild<KaxEditionUID>(edition).SetValue(
+        edition_uid_for(static_cast<uint32_t>(std::time(nullptr))));
 }
 
 void fill_atom(KaxChapterAtom &atom, const HostChapter &chapter)
 {
     const int32_t uid = static_cast<int32_t>(static_cast<uint32_t>(chapter.id) + 1u);
-    GetChild<KaxChapterUID>(atom).SetValue(static_cast<uint64_t>(static_cast<int64_t>(uid)));
+    GetChild<KaxChapterUID>(atom).SetValue(
+        nonzero_uid(static_cast<uint64_t>(static_cast<int64_t>(uid))));
+    // ChapterTimeStart is unsigned: a start before 0 (or the saturated value
+    // of a zero divisor) is the start of the file.
     const int64_t start_ns = host_rescale(chapter.start, chapter.time_base_num,
                                           chapter.time_base_den, 1, kNanosecondsPerSecond);
-    GetChild<KaxChapterTimeStart>(atom).SetValue(static_cast<uint64_t>(start_ns));
+    GetChild<KaxChapterTimeStart>(atom).SetValue(
+        static_cast<uint64_t>(std::max<int64_t>(start_ns, 0)));
     GetChild<KaxChapterFlagHidden>(atom).SetValue(0);
     GetChild<KaxChapterFlagEnabled>(atom).SetValue(1);
     const HostMetadataTag *title = host_metadata_get(chapter.metadata, kMetadataTitle, nullptr, 0);
@@ -66,18 +78,15 @@ void fill_atom(KaxChapterAtom &atom, const HostChapter &chapter)
 
 } // namespace
 
-int32_t CMkvMuxContext::write_chapters()
+std::optional<uint64_t> write_chapters(IOCallback &io, const HostFormatContext &context)
 {
-    return with_handlers([&]() -> int32_t {
-        KaxChapters chapters;
-        if (format_context->chapter_count == 0)
-            return 0;
-        KaxEditionEntry &edition = GetChild<KaxEditionEntry>(chapters);
-        start_edition(edition);
-        for (uint32_t i = 0; i < format_context->chapter_count; ++i)
-            fill_atom(AddNewChild<KaxChapterAtom>(edition), *format_context->chapters[i]);
-        chapters.Render(*io, true, false, false);
-        seek_head->IndexThis(chapters, *segment);
-        return 0;
-    });
+    if (context.chapter_count == 0)
+        return std::nullopt;
+    KaxChapters chapters;
+    KaxEditionEntry &edition = GetChild<KaxEditionEntry>(chapters);
+    start_edition(edition);
+    for (uint32_t i = 0; i < context.chapter_count; ++i)
+        fill_atom(AddNewChild<KaxChapterAtom>(edition), *context.chapters[i]);
+    chapters.Render(io, true, false, false);
+    return chapters.GetElementPosition();
 }

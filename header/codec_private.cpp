@@ -4,10 +4,13 @@
 #include <matroska/KaxSemantic.h>
 #include <matroska/KaxTracks.h>
 
+#include <string>
+
 #include "errors/base_exception.h"
+#include "header/bad_configuration.h"
+#include "header/binary_copy.h"
 #include "header/codec_tables.h"
 #include "matroskaenc/host_constants.h"
-#include "plugin/handlers.h"
 
 namespace {
 
@@ -29,19 +32,22 @@ void fill_codec_tag(HostCodecContext &codec, const CodecTagRow *table)
 }
 
 // A stream whose Matroska codec ID came from the codec table.
-int32_t build_for_codec_id(const HostCodecContext &codec, CodecPrivateBytes &out)
+void build_for_codec_id(const HostCodecContext &codec, CodecPrivateBytes &out)
 {
     switch (codec.codec_id) {
     case HOST_CODEC_VORBIS:
     case HOST_CODEC_THEORA:
-        return build_xiph_private(codec, out);
+        build_xiph_private(codec, out);
+        return;
     case HOST_CODEC_FLAC:
-        return build_flac_private(codec, out);
+        build_flac_private(codec, out);
+        return;
     case HOST_CODEC_H264:
-        return build_avc_config(codec, out);
+        build_avc_config(codec, out);
+        return;
     default:
         copy_codec_config(codec, out);
-        return 0;
+        return;
     }
 }
 
@@ -73,20 +79,20 @@ void build_for_media_type(HostCodecContext &codec, bool quicktime, CodecPrivateB
 
 } // namespace
 
-int32_t write_codec_private(HostCodecContext &codec, libmatroska::KaxTrackEntry &entry,
-                            bool has_codec_id, bool quicktime)
+void write_codec_private(HostCodecContext &codec, libmatroska::KaxTrackEntry &entry,
+                         bool has_codec_id, bool quicktime, uint32_t stream_index)
 {
-    return with_handlers([&]() -> int32_t {
-        CodecPrivateBytes bytes;
-        int32_t status = 0;
+    CodecPrivateBytes bytes;
+    try {
         if (has_codec_id)
-            status = build_for_codec_id(codec, bytes);
+            build_for_codec_id(codec, bytes);
         else
             build_for_media_type(codec, quicktime, bytes);
-        if (!bytes.empty()) {
-            libebml::GetChild<libmatroska::KaxCodecPrivate>(entry).CopyBuffer(
-                bytes.data(), static_cast<uint32_t>(bytes.size()));
-        }
-        return status;
-    });
+    } catch (const CBadConfiguration &bad) {
+        const std::string message = "Stream " + std::to_string(stream_index) + ": " + bad.what;
+        MKV_RAISE(MKV_ERROR_WRITE, message.c_str());
+    }
+    if (!bytes.empty())
+        set_binary_copy(libebml::GetChild<libmatroska::KaxCodecPrivate>(entry), bytes.data(),
+                        bytes.size());
 }

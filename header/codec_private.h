@@ -15,15 +15,18 @@ class KaxTrackEntry;
 using CodecPrivateBytes = std::vector<uint8_t>;
 
 // Builds and stores the track entry's CodecPrivate (only when there is at
-// least one byte). Fills a zero codec_tag from the tag tables. Returns 0, a
-// builder's negative status (not reported), or -1 after a reported error.
-int32_t write_codec_private(HostCodecContext &codec, libmatroska::KaxTrackEntry &entry,
-                            bool has_codec_id, bool quicktime);
+// least one byte). Fills a zero codec_tag from the tag tables. Raises a
+// CBaseException when the configuration cannot be used; its message names
+// the stream by `stream_index` where the builder found the bytes wrong.
+void write_codec_private(HostCodecContext &codec, libmatroska::KaxTrackEntry &entry,
+                         bool has_codec_id, bool quicktime, uint32_t stream_index);
 
-// The builders; each leaves out empty when it produces nothing.
+// The builders; each leaves out empty when it produces nothing, and raises
+// a CBadConfiguration (header/bad_configuration.h) or a CBaseException when
+// the configuration is unusable.
 
 // AVC decoder configuration record from an Annex-B configuration.
-int32_t build_avc_config(const HostCodecContext &codec, CodecPrivateBytes &out);
+void build_avc_config(const HostCodecContext &codec, CodecPrivateBytes &out);
 
 constexpr int32_t kXiphHeaderCount = 3;
 constexpr int32_t kVorbisFirstHeaderSize = 30;
@@ -38,10 +41,10 @@ struct XiphHeaders {
 // length-prefixed or laced form. False when it is in neither.
 bool split_xiph_headers(const uint8_t *config, int32_t size, int32_t first_header_size,
                         XiphHeaders &headers);
-// Xiph-laced CodecPrivate; -1 when the headers cannot be split.
-int32_t build_xiph_private(const HostCodecContext &codec, CodecPrivateBytes &out);
-// FLAC stream head; -1 when the configuration is absent or too short.
-int32_t build_flac_private(const HostCodecContext &codec, CodecPrivateBytes &out);
+// Xiph-laced CodecPrivate of a Vorbis or Theora stream.
+void build_xiph_private(const HostCodecContext &codec, CodecPrivateBytes &out);
+// FLAC stream head.
+void build_flac_private(const HostCodecContext &codec, CodecPrivateBytes &out);
 // WAVEFORMATEX of an "A_MS/ACM" track; nothing when the tag is unusable.
 void build_wave_format(const HostCodecContext &codec, CodecPrivateBytes &out);
 // BITMAPINFOHEADER of a "V_MS/VFW/FOURCC" track.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "header/bad_configuration.h"
 #include "header/byte_order.h"
 
 namespace {
@@ -12,21 +13,27 @@ constexpr int32_t kStreamInfoSize = 34;
 constexpr int32_t kFlacHeadSize = 42;
 constexpr uint8_t kLastBlockStreamInfo = 0x80; // last-block flag, block type 0
 constexpr size_t kBlockHeaderSize = 4;         // flag and type, 3-byte big-endian length
-constexpr int32_t kStatusTooShort = -1;
+constexpr const char *kMissingMessage = "FLAC configuration is missing.";
+constexpr const char *kNoStreamInfoMessage =
+    "FLAC configuration is shorter than a STREAMINFO block (34 bytes).";
+constexpr const char *kShortHeadMessage =
+    "FLAC configuration begins with \"fLaC\" but is shorter than a stream head (42 bytes).";
 
 } // namespace
 
-int32_t build_flac_private(const HostCodecContext &codec, CodecPrivateBytes &out)
+void build_flac_private(const HostCodecContext &codec, CodecPrivateBytes &out)
 {
     const int32_t size = codec.codec_config_size;
     const uint8_t *config = codec.codec_config;
-    if (config == nullptr || size < kStreamInfoSize)
-        return kStatusTooShort;
+    if (config == nullptr || size <= 0)
+        raise_bad_configuration(kMissingMessage);
+    if (size < kStreamInfoSize)
+        raise_bad_configuration(kNoStreamInfoMessage);
     if (std::memcmp(config, kFlacMarker, sizeof kFlacMarker) == 0) {
         if (size < kFlacHeadSize)
-            return kStatusTooShort;
+            raise_bad_configuration(kShortHeadMessage);
         out.assign(config, config + size);
-        return 0;
+        return;
     }
     // A bare STREAMINFO: the header states 34 bytes whatever follows.
     out.reserve(sizeof kFlacMarker + kBlockHeaderSize + static_cast<size_t>(size));
@@ -35,5 +42,4 @@ int32_t build_flac_private(const HostCodecContext &codec, CodecPrivateBytes &out
     put_u8(out, 0); // high byte of the length
     put_be16(out, kStreamInfoSize);
     put_bytes(out, config, static_cast<size_t>(size));
-    return 0;
 }

@@ -1,50 +1,58 @@
-// WriteHeader: everything that comes before the first cluster.
-#include <cstring>
+// The file's head up to and including Info.
+#include "header/segment_header.h"
+
 #include <ctime>
-#include <memory>
 #include <string>
 
 #include <ebml/EbmlHead.h>
 #include <ebml/EbmlSubHead.h>
 #include <ebml/EbmlVersion.h>
-#include <ebml/EbmlVoid.h>
-#include <matroska/KaxCluster.h>
 #include <matroska/KaxInfo.h>
-#include <matroska/KaxInfoData.h>
-#include <matroska/KaxSeekHead.h>
-#include <matroska/KaxSegment.h>
 #include <matroska/KaxSemantic.h>
 #include <matroska/KaxVersion.h>
 
-#include "errors/base_exception.h"
-#include "header/segment_header.h"
+#include "elements/ebml_coding.h"
+#include "elements/element_ids.h"
+#include "header/binary_copy.h"
 #include "header/segment_uid.h"
 #include "header/text_conversion.h"
-#include "matroskaenc/host_services.h"
-#include "matroskaenc/muxer.h"
-#include "packets/cues.h"
-#include "plugin/byte_io_callback.h"
-#include "plugin/handlers.h"
-#include "plugin/matroskaenc.h"
 
 using namespace libebml;
 using namespace libmatroska;
 
 namespace {
 
-bool is_webm_descriptor(const MuxerDescriptor *descriptor)
-{
-    return descriptor != nullptr && descriptor->name != nullptr &&
-           std::strcmp(descriptor->name, kWebmDescriptorName) == 0;
-}
+// The reserved Void: its head, then zero data bytes.
+constexpr size_t kPlaceholderHeadSize = 3;
+const uint8_t kZeroBytes[kSeekHeadReservedSize] = {};
 
-void write_ebml_head(IOCallback &io, int32_t doc_kind)
+void write_ebml_head(IOCallback &io, EDocKind kind)
 {
     EbmlHead head;
-    GetChild<EDocType>(head).SetValue(doc_kind == kDocKindWebm ? kDocTypeWebm : kDocTypeMatroska);
+    GetChild<EDocType>(head).SetValue(kind == EDocKind::webm ? kDocTypeWebm : kDocTypeMatroska);
     GetChild<EDocTypeVersion>(head).SetValue(kDocTypeVersion);
     GetChild<EDocTypeReadVersion>(head).SetValue(kDocTypeReadVersion);
     head.Render(io, true, false, false);
+}
+
+// The segment's ID and a 5-byte size field holding "unknown": a file cut
+// short before the trailer still reads to its end.
+void write_segment_head(IOCallback &io)
+{
+    uint8_t bytes[kMaxIdLength + kSegmentSizeLength];
+    CByteCursor cursor(bytes);
+    cursor.put_id(kIdSegment);
+    cursor.put_size(kSegmentUnknownSize, kSegmentSizeLength);
+    io.write(bytes, cursor.written());
+}
+
+void write_placeholder(IOCallback &io)
+{
+    uint8_t head[kPlaceholderHeadSize];
+    CByteCursor cursor(head);
+    cursor.put_head(kIdVoid, kSeekHeadReservedSize);
+    io.write(head, cursor.written());
+    io.write(kZeroBytes, sizeof kZeroBytes);
 }
 
 std::string muxing_app()
@@ -52,85 +60,39 @@ std::string muxing_app()
     return "libebml v" + EbmlCodeVersion + " + libmatroska v" + KaxCodeVersion;
 }
 
-void fill_info(KaxInfo &info)
+void fill_info(KaxInfo &info, bool with_duration)
 {
     GetChild<KaxTimecodeScale>(info).SetValue(kTimecodeScaleNs);
     GetChild<KaxMuxingApp>(info).SetValue(utf8_to_utfstring(muxing_app().c_str()));
     GetChild<KaxWritingApp>(info).SetValue(utf8_to_utfstring(kWritingApp));
-    GetChild<KaxDuration>(info).SetValue(0.0);
+    if (with_duration)
+        GetChild<KaxDuration>(info).SetValue(0.0);
     // Seconds since 1970 in 64 bits, so dates after 2038 stay right.
     GetChild<KaxDateUTC>(info).SetEpochDate(static_cast<int64>(std::time(nullptr)));
-    auto uid = std::make_unique<uint8_t[]>(kSegmentUidSize);
-    make_segment_uid(uid.get());
-    GetChild<KaxSegmentUID>(info).CopyBuffer(uid.get(), kSegmentUidSize);
-}
-
-// The segment's size field holds "unknown" until the trailer knows the
-// size: a file cut short before then still reads to its end.
-void write_segment_head(KaxSegment &segment, IOCallback &io)
-{
-    segment.WriteHead(io, kSegmentSizeLength, false);
-    if (segment.ForceSize(kSegmentUnknownSize))
-        segment.OverwriteHead(io, false);
-    segment.SetSizeInfinite(true);
+    uint8_t uid[kSegmentUidSize];
+    make_segment_uid(uid);
+    set_binary_copy(GetChild<KaxSegmentUID>(info), uid, kSegmentUidSize);
 }
 
 } // namespace
 
-int32_t CMkvMuxContext::WriteHeader()
+void write_file_head(IOCallback &io, EDocKind kind, bool seekable, CSegmentLayout &layout)
 {
-    return with_handlers([&]() -> int32_t {
-        if (format_context == nullptr)
-            MKV_RAISE(MKV_ERROR_BAD_POINTER, "Bad pointer");
+    write_ebml_head(io, kind);
 
-        has_cluster_seek_head = true;
-        doc_kind = kDocKindMatroska;
-        if (is_webm_descriptor(format_context->descriptor)) {
-            doc_kind = kDocKindWebm;
-            has_cluster_seek_head = false;
-        }
+    // Info is complete before the segment header is written: a failure
+    // while building it leaves only the EBML head.
+    KaxInfo info;
+    fill_info(info, seekable);
 
-        io = std::make_unique<CFFByteIOCallback>(format_context->output);
-        seek_head = new KaxSeekHead;
-        if (has_cluster_seek_head)
-            cluster_seek_head = new KaxSeekHead;
+    layout.segment_position = io.getFilePointer();
+    write_segment_head(io);
+    layout.data_start = io.getFilePointer();
+    layout.placeholder_position = layout.data_start;
+    write_placeholder(io);
 
-        write_ebml_head(*io, doc_kind);
-
-        segment = new KaxSegment;
-        KaxInfo &info = GetChild<KaxInfo>(*segment);
-        fill_info(info);
-        write_segment_head(*segment, *io);
-
-        seek_head_placeholder = new EbmlVoid;
-        seek_head_placeholder->SetSize(kSeekHeadReservedSize);
-        seek_head_placeholder->Render(*io, false, false, false);
-
-        info.Render(*io, true, false, false);
-        seek_head->IndexThis(info, *segment);
-
-        const int32_t tracks_status = write_tracks();
-        if (tracks_status < 0)
-            return tracks_status;
-
-        cues = new CMkvCues;
-        cues->SetGlobalTimecodeScale(1);
-
-        cluster_timecode = 0;
-        cluster = nullptr;
-        open_next_cluster();
-
-        if (doc_kind != kDocKindWebm) {
-            const int32_t chapters_status = write_chapters();
-            if (chapters_status < 0)
-                return chapters_status;
-        }
-
-        host_flush(io->output());
-        max_end = 0;
-        cluster_bytes = 0;
-        first_cluster_pending = true;
-        header_complete = true;
-        return 0;
-    });
+    info.Render(io, true, false, false);
+    layout.info_position = info.GetElementPosition();
+    if (const KaxDuration *duration = FindChild<KaxDuration>(info))
+        layout.duration_position = duration->GetElementPosition();
 }

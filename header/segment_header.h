@@ -1,9 +1,14 @@
-// Constants of the file's head: the EBML head, the segment header and the
-// segment information.
+// Everything of the file before Tracks: the EBML head, the segment header,
+// the space reserved for the main seek head and the segment information.
 #ifndef MATROSKAENC_HEADER_SEGMENT_HEADER_H
 #define MATROSKAENC_HEADER_SEGMENT_HEADER_H
 
 #include <cstdint>
+
+#include <ebml/IOCallback.h>
+
+#include "header/doc_kind.h"
+#include "header/segment_layout.h"
 
 constexpr const char *kWebmDescriptorName = "webm";
 constexpr const char *kDocTypeWebm = "webm";
@@ -22,6 +27,13 @@ constexpr uint64_t kSeekHeadReservedSize = 4096;
 // One timecode unit is 1 ms.
 constexpr uint64_t kTimecodeScaleNs = 1000000;
 
-constexpr const char *kWritingApp = "libmatroska built on Jun  9 2010 13:30:38";
+// WritingApp: this plug-in and its version.
+constexpr const char *kWritingApp = "matroskaenc " MATROSKAENC_VERSION;
+
+// Writes the EBML head, the segment header (size unknown), the reserved
+// Void and Info at the output's position and fills in their places in
+// `layout`. Info carries a Duration placeholder only when the output can
+// seek back to it.
+void write_file_head(libebml::IOCallback &io, EDocKind kind, bool seekable, CSegmentLayout &layout);
 
 #endif

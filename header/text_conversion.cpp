@@ -6,14 +6,17 @@
 
 namespace {
 
-constexpr wchar_t kReplacementUnit = 0xFFFD;
-constexpr wchar_t kSurrogateFirst = 0xD800;
-constexpr wchar_t kSurrogateLast = 0xDFFF;
+constexpr uint32_t kReplacementUnit = 0xFFFD;
+constexpr uint32_t kSurrogateFirst = 0xD800;
+constexpr uint32_t kSurrogateLast = 0xDFFF;
+constexpr uint32_t kLastCodePoint = 0x10FFFF;
 constexpr uint8_t kContinuationMask = 0x3F;
 constexpr unsigned kContinuationBits = 6;
-// Sequences longer than this keep only their last three bytes: the unit is
-// the low 16 bits of the encoded value.
-constexpr size_t kLongestWholeSequence = 3;
+// Sequences up to this length give their whole value (wchar_t holds every
+// code point); longer ones keep only their last three bytes: the unit is the
+// low 16 bits of the encoded value.
+constexpr size_t kLongestWholeSequence = 4;
+constexpr size_t kLastBytesOfLongSequence = 3;
 
 // Lead byte ranges: the first byte alone decides the sequence length.
 struct CLeadRange {
@@ -24,7 +27,7 @@ struct CLeadRange {
 
 constexpr CLeadRange kLeadRanges[] = {
     {0x7F, 1, 0x7F}, {0xBF, 0, 0x00}, {0xDF, 2, 0x1F}, {0xEF, 3, 0x0F},
-    {0xF7, 4, 0x00}, {0xFB, 5, 0x00}, {0xFD, 6, 0x00}, {0xFF, 0, 0x00},
+    {0xF7, 4, 0x07}, {0xFB, 5, 0x00}, {0xFD, 6, 0x00}, {0xFF, 0, 0x00},
 };
 
 const CLeadRange &lead_range(uint8_t lead)
@@ -48,16 +51,16 @@ wchar_t sequence_unit(const uint8_t *bytes, const CLeadRange &range)
     size_t first = 0;
     uint32_t value = bytes[0] & range.value_mask;
     if (range.length > kLongestWholeSequence) {
-        first = range.length - kLongestWholeSequence;
+        first = range.length - kLastBytesOfLongSequence;
         value = bytes[first] & 0x0F;
     }
     for (size_t i = first + 1; i < range.length; ++i)
         value = value << kContinuationBits | (bytes[i] & kContinuationMask);
-    const wchar_t unit = static_cast<wchar_t>(value & 0xFFFF);
-    // libebml ends a text at a surrogate unit; keep the rest of the text.
-    if (unit >= kSurrogateFirst && unit <= kSurrogateLast)
-        return kReplacementUnit;
-    return unit;
+    // libebml ends a text at a surrogate unit or above the last code point;
+    // keep the rest of the text.
+    if ((value >= kSurrogateFirst && value <= kSurrogateLast) || value > kLastCodePoint)
+        return static_cast<wchar_t>(kReplacementUnit);
+    return static_cast<wchar_t>(value);
 }
 
 // One sequence at bytes, never reading beyond remaining bytes. A byte that

@@ -1,5 +1,5 @@
 // UTF-8 texts to the wide-character text of libebml's Unicode strings: one
-// unit per UTF-8 sequence, every unit 0..0xFFFF.
+// unit per UTF-8 sequence, every unit a whole code point.
 #ifndef MATROSKAENC_HEADER_TEXT_CONVERSION_H
 #define MATROSKAENC_HEADER_TEXT_CONVERSION_H
 

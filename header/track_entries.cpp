@@ -1,4 +1,3 @@
-// write_tracks: one TrackEntry per host stream, in stream order.
 #include "header/track_entries.h"
 
 #include <charconv>
@@ -7,27 +6,22 @@
 #include <limits>
 #include <string>
 
-#include <matroska/KaxSeekHead.h>
-#include <matroska/KaxSegment.h>
 #include <matroska/KaxSemantic.h>
 #include <matroska/KaxTracks.h>
 
 #include "errors/base_exception.h"
+#include "header/annex_b.h"
 #include "header/codec_private.h"
 #include "header/codec_tables.h"
 #include "header/text_conversion.h"
 #include "matroskaenc/host_constants.h"
 #include "matroskaenc/host_services.h"
-#include "plugin/byte_io_callback.h"
-#include "plugin/handlers.h"
-#include "plugin/matroskaenc.h"
 
 using namespace libebml;
 using namespace libmatroska;
 
 namespace {
 
-constexpr uint64_t kTrackEntryTimecodeScale = 1000000;
 constexpr uint32_t kAacMinConfigSize = 2;
 constexpr int32_t kAacExplicitOutputConfigSize = 5;
 constexpr uint32_t kAacMaxRateIndex = 12;
@@ -188,96 +182,107 @@ std::string too_many_streams_message(uint32_t count)
            " streams; this output has " + std::to_string(count) + ".";
 }
 
+// How the stream's packets are stored.
+EPayloadForm payload_form_of(const HostCodecContext &codec)
+{
+    if (codec.codec_id == HOST_CODEC_H264 &&
+        starts_with_start_code(codec.codec_config, codec.codec_config_size))
+        return EPayloadForm::annex_b;
+    return EPayloadForm::as_given;
+}
+
+bool webm_carries(uint32_t codec_id)
+{
+    return codec_id == HOST_CODEC_VP8 || codec_id == HOST_CODEC_VORBIS;
+}
+
+// One stream's entry, appended to `tracks`; returns what packets need of it.
+CTrack add_entry(KaxTracks &tracks, HostStream &stream, uint32_t index, EDocKind kind)
+{
+    HostCodecContext &codec = *stream.codec;
+    KaxTrackEntry &entry = AddNewChild<KaxTrackEntry>(tracks);
+    clear_children(entry);
+
+    const uint64_t number = uint64_t{index} + 1;
+    AddNewChild<KaxTrackNumber>(entry).SetValue(number);
+    AddNewChild<KaxTrackUID>(entry).SetValue(number);
+    KaxTrackType &type_element = AddNewChild<KaxTrackType>(entry);
+    AddNewChild<KaxTrackFlagDefault>(entry).SetValue(
+        metadata_flag(stream, kMetadataDefault, index, 1));
+    const bool enabled =
+        stream.track_flags == 0 || (stream.track_flags & HOST_TRACK_FLAG_ENABLED) != 0;
+    AddNewChild<KaxTrackFlagEnabled>(entry).SetValue(enabled ? 1 : 0);
+    AddNewChild<KaxTrackFlagForced>(entry).SetValue(
+        metadata_flag(stream, kMetadataForced, index, 0));
+    AddNewChild<KaxTrackFlagLacing>(entry).SetValue(0);
+    AddNewChild<KaxTrackMinCache>(entry).SetValue(0);
+    AddNewChild<KaxMaxBlockAdditionID>(entry).SetValue(0);
+    KaxCodecID &codec_id_element = AddNewChild<KaxCodecID>(entry);
+    codec_id_element.SetValue("");
+    if (const char *name = metadata_value(stream, kMetadataDescription))
+        AddNewChild<KaxTrackName>(entry).SetValue(utf8_to_utfstring(name));
+    const char *language = metadata_value(stream, kMetadataLanguage);
+    AddNewChild<KaxTrackLanguage>(entry).SetValue(language != nullptr ? language
+                                                                      : kDefaultLanguage);
+
+    const char *mkv_codec_id = mkv_codec_id_lookup(codec.codec_id);
+    const bool has_codec_id = mkv_codec_id != nullptr;
+    if (has_codec_id)
+        codec_id_element.SetValue(mkv_codec_id);
+
+    if (kind == EDocKind::webm && !webm_carries(codec.codec_id))
+        MKV_RAISE(MKV_ERROR_UNSUPPORTED, kWebmCodecsMessage);
+
+    bool quicktime = false;
+    switch (codec.media_type) {
+    case HOST_MEDIA_VIDEO:
+        type_element.SetValue(MATROSKA_TRACK_TYPE_VIDEO);
+        if (!has_codec_id) {
+            quicktime = uses_quicktime(codec.codec_id);
+            codec_id_element.SetValue(quicktime ? kQuickTimeCodecId : kVfwCodecId);
+        }
+        add_video(entry, stream, codec);
+        break;
+    case HOST_MEDIA_AUDIO:
+        type_element.SetValue(MATROSKA_TRACK_TYPE_AUDIO);
+        if (!has_codec_id)
+            codec_id_element.SetValue(kAcmCodecId);
+        add_audio(entry, codec);
+        break;
+    case HOST_MEDIA_SUBTITLE:
+        type_element.SetValue(MATROSKA_TRACK_TYPE_SUBTITLE);
+        if (codec.codec_id == HOST_CODEC_TEXT)
+            copy_subtitle_label(stream, codec);
+        break;
+    default:
+        MKV_RAISE(MKV_ERROR_UNSUPPORTED, kMediaTypeMessage);
+    }
+
+    write_codec_private(codec, entry, has_codec_id, quicktime, index);
+    if (const uint64_t duration = metadata_default_duration(stream, index))
+        AddNewChild<KaxTrackDefaultDuration>(entry).SetValue(duration);
+    host_set_stream_time_base(&stream, HOST_TIME_BASE_BITS, HOST_TIME_BASE_NUM, HOST_TIME_BASE_DEN);
+    return CTrack{number, codec.media_type, codec.codec_id, payload_form_of(codec)};
+}
+
 } // namespace
 
-int32_t CMkvMuxContext::write_tracks()
+CTrackTable write_tracks(IOCallback &io, HostFormatContext &context, EDocKind kind,
+                         uint64_t &position)
 {
-    return with_handlers([&]() -> int32_t {
-        const uint32_t count = format_context->stream_count;
-        if (count > kMaxTrackCount)
-            MKV_RAISE(MKV_ERROR_UNSUPPORTED, too_many_streams_message(count).c_str());
+    const uint32_t count = context.stream_count;
+    if (count > kMaxTrackCount)
+        MKV_RAISE(MKV_ERROR_UNSUPPORTED, too_many_streams_message(count).c_str());
 
-        KaxTracks &tracks = GetChild<KaxTracks>(*segment);
-        for (uint32_t i = 0; i < count; ++i) {
-            HostStream &stream = *format_context->streams[i];
-            HostCodecContext &codec = *stream.codec;
+    KaxTracks tracks;
+    CTrackTable table;
+    table.reserve(count);
+    for (uint32_t i = 0; i < count; ++i)
+        table.push_back(add_entry(tracks, *context.streams[i], i, kind));
 
-            KaxTrackEntry &entry = AddNewChild<KaxTrackEntry>(tracks);
-            track_entries.push_back(&entry);
-            entry.SetGlobalTimecodeScale(kTrackEntryTimecodeScale);
-            clear_children(entry);
-
-            const uint64_t number = uint64_t{i} + 1;
-            AddNewChild<KaxTrackNumber>(entry).SetValue(number);
-            AddNewChild<KaxTrackUID>(entry).SetValue(number);
-            KaxTrackType &type_element = AddNewChild<KaxTrackType>(entry);
-            AddNewChild<KaxTrackFlagDefault>(entry).SetValue(
-                metadata_flag(stream, kMetadataDefault, i, 1));
-            const bool enabled =
-                stream.track_flags == 0 || (stream.track_flags & HOST_TRACK_FLAG_ENABLED) != 0;
-            AddNewChild<KaxTrackFlagEnabled>(entry).SetValue(enabled ? 1 : 0);
-            AddNewChild<KaxTrackFlagForced>(entry).SetValue(
-                metadata_flag(stream, kMetadataForced, i, 0));
-            AddNewChild<KaxTrackFlagLacing>(entry).SetValue(0);
-            AddNewChild<KaxTrackMinCache>(entry).SetValue(0);
-            AddNewChild<KaxMaxBlockAdditionID>(entry).SetValue(0);
-            KaxCodecID &codec_id_element = AddNewChild<KaxCodecID>(entry);
-            codec_id_element.SetValue("");
-            if (const char *name = metadata_value(stream, kMetadataDescription))
-                AddNewChild<KaxTrackName>(entry).SetValue(utf8_to_utfstring(name));
-            const char *language = metadata_value(stream, kMetadataLanguage);
-            AddNewChild<KaxTrackLanguage>(entry).SetValue(language != nullptr ? language
-                                                                              : kDefaultLanguage);
-
-            const char *mkv_codec_id = mkv_codec_id_lookup(codec.codec_id);
-            const bool has_codec_id = mkv_codec_id != nullptr;
-            if (has_codec_id)
-                codec_id_element.SetValue(mkv_codec_id);
-
-            if (doc_kind == kDocKindWebm && codec.codec_id != HOST_CODEC_VP8 &&
-                codec.codec_id != HOST_CODEC_VORBIS)
-                MKV_RAISE(MKV_ERROR_UNSUPPORTED, kWebmCodecsMessage);
-
-            bool quicktime = false;
-            switch (codec.media_type) {
-            case HOST_MEDIA_VIDEO:
-                type_element.SetValue(MATROSKA_TRACK_TYPE_VIDEO);
-                if (!has_codec_id) {
-                    quicktime = uses_quicktime(codec.codec_id);
-                    codec_id_element.SetValue(quicktime ? kQuickTimeCodecId : kVfwCodecId);
-                }
-                add_video(entry, stream, codec);
-                break;
-            case HOST_MEDIA_AUDIO:
-                type_element.SetValue(MATROSKA_TRACK_TYPE_AUDIO);
-                if (!has_codec_id)
-                    codec_id_element.SetValue(kAcmCodecId);
-                add_audio(entry, codec);
-                break;
-            case HOST_MEDIA_SUBTITLE:
-                type_element.SetValue(MATROSKA_TRACK_TYPE_SUBTITLE);
-                if (codec.codec_id == HOST_CODEC_TEXT)
-                    copy_subtitle_label(stream, codec);
-                break;
-            default:
-                MKV_RAISE(MKV_ERROR_UNSUPPORTED, kMediaTypeMessage);
-            }
-
-            const int32_t status = write_codec_private(codec, entry, has_codec_id, quicktime);
-            if (status < 0)
-                return status;
-            if (const uint64_t duration = metadata_default_duration(stream, i))
-                AddNewChild<KaxTrackDefaultDuration>(entry).SetValue(duration);
-            host_set_stream_time_base(&stream, HOST_TIME_BASE_BITS, HOST_TIME_BASE_NUM,
-                                      HOST_TIME_BASE_DEN);
-        }
-
-        previous_video_timestamps.assign(count, kNoPreviousTimestamp);
-
-        // Tracks without entries is written all the same; the library only
-        // renders a master that lacks a mandatory child when forced.
-        tracks.Render(*io, true, false, count == 0);
-        seek_head->IndexThis(tracks, *segment);
-        return 0;
-    });
+    // Tracks without entries is written all the same; the library only
+    // renders a master that lacks a mandatory child when forced.
+    tracks.Render(io, true, false, count == 0);
+    position = tracks.GetElementPosition();
+    return table;
 }

@@ -1,8 +1,14 @@
-// Constants of the track entries.
+// The Tracks element: one TrackEntry per host stream, in stream order.
 #ifndef MATROSKAENC_HEADER_TRACK_ENTRIES_H
 #define MATROSKAENC_HEADER_TRACK_ENTRIES_H
 
 #include <cstdint>
+
+#include <ebml/IOCallback.h>
+
+#include "header/doc_kind.h"
+#include "header/track_table.h"
+#include "matroskaenc/host_records.h"
 
 // Track numbers are coded in the blocks' 2-byte track field: 1..0x3FFF.
 constexpr uint32_t kMaxTrackCount = 0x3FFF;
@@ -22,5 +28,12 @@ constexpr const char *kWebmCodecsMessage =
     "Only VP8 video and Vorbis audio are supported for WebM.\n";
 constexpr const char *kMediaTypeMessage =
     "Only audio, video, and subtitles are supported for Matroska.";
+
+// Builds every stream's entry, switches the streams to millisecond time
+// stamps and writes the Tracks element at the output's position; `position`
+// receives where it starts. Raises (writing nothing) when a stream cannot
+// be carried.
+CTrackTable write_tracks(libebml::IOCallback &io, HostFormatContext &context, EDocKind kind,
+                         uint64_t &position);
 
 #endif

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "header/bad_configuration.h"
 #include "header/byte_order.h"
 #include "matroskaenc/host_constants.h"
 
@@ -18,7 +19,14 @@ constexpr uint8_t kLacingRun = 0xFF;
 constexpr int32_t kLacingRunValue = 255;
 constexpr int32_t kLacedHeaderLengths = kXiphHeaderCount - 1; // the last one is implied
 
-constexpr int32_t kStatusUnsplittable = -1;
+constexpr const char *kVorbisMissingMessage = "Vorbis configuration is missing.";
+constexpr const char *kTheoraMissingMessage = "Theora configuration is missing.";
+constexpr const char *kVorbisUnsplittableMessage =
+    "Vorbis configuration: its three headers cannot be found (neither length-prefixed nor "
+    "laced).";
+constexpr const char *kTheoraUnsplittableMessage =
+    "Theora configuration: its three headers cannot be found (neither length-prefixed nor "
+    "laced).";
 
 // Three headers, each preceded by its 2-byte big-endian length.
 bool split_length_prefixed(const uint8_t *config, int32_t size, XiphHeaders &headers)
@@ -89,14 +97,16 @@ bool split_xiph_headers(const uint8_t *config, int32_t size, int32_t first_heade
     return false;
 }
 
-int32_t build_xiph_private(const HostCodecContext &codec, CodecPrivateBytes &out)
+void build_xiph_private(const HostCodecContext &codec, CodecPrivateBytes &out)
 {
-    const int32_t first_header_size =
-        codec.codec_id == HOST_CODEC_VORBIS ? kVorbisFirstHeaderSize : kTheoraFirstHeaderSize;
+    const bool vorbis = codec.codec_id == HOST_CODEC_VORBIS;
+    const int32_t first_header_size = vorbis ? kVorbisFirstHeaderSize : kTheoraFirstHeaderSize;
+    if (codec.codec_config == nullptr || codec.codec_config_size <= 0)
+        raise_bad_configuration(vorbis ? kVorbisMissingMessage : kTheoraMissingMessage);
     XiphHeaders headers{};
     if (!split_xiph_headers(codec.codec_config, codec.codec_config_size, first_header_size,
                             headers))
-        return kStatusUnsplittable;
+        raise_bad_configuration(vorbis ? kVorbisUnsplittableMessage : kTheoraUnsplittableMessage);
 
     size_t total = 1;
     for (int32_t i = 0; i < kXiphHeaderCount; ++i)
@@ -110,5 +120,4 @@ int32_t build_xiph_private(const HostCodecContext &codec, CodecPrivateBytes &out
         put_xiph_lacing(out, headers.length[i]);
     for (int32_t i = 0; i < kXiphHeaderCount; ++i)
         put_bytes(out, headers.start[i], static_cast<size_t>(headers.length[i]));
-    return 0;
 }

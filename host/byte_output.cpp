@@ -3,6 +3,7 @@
 #include "host/byte_output.h"
 
 #include <cerrno>
+#include <csignal>
 
 #include "host/host_api.h"
 #include "matroskaenc/host_constants.h"
@@ -18,6 +19,12 @@ void HostByteOutput::write(const uint8_t *bytes, int32_t length) noexcept
     if (length <= 0)
         return;
     ++write_calls_;
+    if (kill_at_write_ > 0 && write_calls_ == kill_at_write_) {
+        // What was written before this write reaches the destination, as
+        // it would have when the host died here.
+        flush_pending();
+        std::raise(SIGKILL);
+    }
     if (fail_from_write_ > 0 && write_calls_ >= fail_from_write_) {
         record_error(EIO);
         return;
@@ -43,6 +50,8 @@ void HostByteOutput::write(const uint8_t *bytes, int32_t length) noexcept
 
 int64_t HostByteOutput::seek(int64_t offset, int32_t mode) noexcept
 {
+    if (!seekable_)
+        return mode == HOST_SEEK_CUR && offset == 0 ? position_ : -1;
     int64_t origin = 0;
     switch (mode) {
     case HOST_SEEK_SET:
@@ -61,13 +70,6 @@ int64_t HostByteOutput::seek(int64_t offset, int32_t mode) noexcept
     int64_t target = 0;
     if (__builtin_add_overflow(origin, offset, &target) || target < 0) {
         record_error(EINVAL);
-        return -1;
-    }
-    if (!can_seek()) {
-        // Asking is not an error; moving would put later bytes in the
-        // wrong place.
-        if (target != position_)
-            record_error(ESPIPE);
         return -1;
     }
     position_ = target;
@@ -93,6 +95,16 @@ int32_t HostByteOutput::close() noexcept
 void HostByteOutput::fail_writes_after(int64_t nth_write) noexcept
 {
     fail_from_write_ = nth_write > 0 ? nth_write : 0;
+}
+
+void HostByteOutput::kill_at_write(int64_t nth_write) noexcept
+{
+    kill_at_write_ = nth_write > 0 ? nth_write : 0;
+}
+
+bool HostByteOutput::reserve(int64_t) noexcept
+{
+    return true;
 }
 
 const uint8_t *HostByteOutput::memory_data(int64_t *size) const noexcept
@@ -152,4 +164,22 @@ HOST_API void host_output_fail_writes_after(HostByteOutput *output, int64_t nth_
 {
     if (output != nullptr)
         output->fail_writes_after(nth_write);
+}
+
+HOST_API int64_t host_output_write_count(const HostByteOutput *output)
+{
+    return output != nullptr ? output->write_calls() : -1;
+}
+
+HOST_API void host_output_kill_at_write(HostByteOutput *output, int64_t nth_write)
+{
+    if (output != nullptr)
+        output->kill_at_write(nth_write);
+}
+
+HOST_API int32_t host_output_reserve(HostByteOutput *output, int64_t bytes)
+{
+    if (output == nullptr || bytes < 0)
+        return -EINVAL;
+    return output->reserve(bytes) ? 0 : -ENOMEM;
 }

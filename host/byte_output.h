@@ -22,15 +22,22 @@ struct HostByteOutput {
     // Flushes and releases the destination; returns the first recorded error.
     int32_t close() noexcept;
     void fail_writes_after(int64_t nth_write) noexcept;
+    void kill_at_write(int64_t nth_write) noexcept;
+    // Room for `bytes` in all without growing, where the output keeps its
+    // bytes; false when that room cannot be had.
+    virtual bool reserve(int64_t bytes) noexcept;
 
     int32_t error() const noexcept { return error_; }
+    int64_t write_calls() const noexcept { return write_calls_; }
     int64_t size() const noexcept { return size_; }
     // The bytes held in memory, NULL for outputs that keep none.
     virtual const uint8_t *memory_data(int64_t *size) const noexcept;
 
   protected:
-    // False for outputs whose destination cannot seek: seeks fail then.
-    virtual bool can_seek() const noexcept { return true; }
+    // An output over a stream (a pipe) reports its position but refuses
+    // every other seek, without taking that for an error.
+    explicit HostByteOutput(bool seekable) noexcept : seekable_(seekable) {}
+
     // Places length (> 0) bytes at position; returns 0 or an errno value.
     virtual int32_t write_at(int64_t position, const uint8_t *bytes, int32_t length) noexcept = 0;
     // Hands buffered bytes to the destination; returns 0 or an errno value.
@@ -45,7 +52,9 @@ struct HostByteOutput {
     int64_t size_ = 0;
     int64_t write_calls_ = 0;
     int64_t fail_from_write_ = 0; // 0: no fault injected
+    int64_t kill_at_write_ = 0;   // 0: no kill injected
     int32_t error_ = 0;
+    bool seekable_ = true;
 };
 
 #endif

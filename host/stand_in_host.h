@@ -59,17 +59,28 @@ HostByteOutput *host_output_open_file(const char *path);
 /* Opens an output that writes to the open file descriptor fd in order, for
  * destinations that cannot seek (a pipe, a socket, a character device).
  * Writes are collected in a 64 KiB buffer and reach fd when it is full, on
- * host_flush and on host_output_close, which does not close fd. host_seek
- * always returns -1 on it: a seek to the current position (how a writer
- * finds out whether the output can seek) records nothing, a seek anywhere
- * else records ESPIPE. Returns the new output, or NULL with errno set
- * (EBADF for a negative fd, ENOMEM). */
+ * host_flush and on host_output_close, which does not close fd. As on a
+ * memory stream, host_seek reports the position (HOST_SEEK_CUR with offset
+ * 0) and refuses every other seek with -1, not recorded as an error.
+ * Returns the new output, or NULL with errno set (EBADF for a negative fd,
+ * ENOMEM). */
 HostByteOutput *host_output_open_stream(int fd);
 
 /* Opens an output that keeps everything in a growable memory buffer.
  * Allocation failures are recorded as ENOMEM. Returns NULL (errno ENOMEM)
  * when the output itself cannot be allocated. */
 HostByteOutput *host_output_open_memory(void);
+
+/* Opens a memory output that behaves like a pipe: host_seek reports the
+ * position (HOST_SEEK_CUR with offset 0) and refuses every other seek with
+ * -1, which is not recorded as an error. Returns NULL (errno ENOMEM) when it
+ * cannot be allocated. */
+HostByteOutput *host_output_open_memory_stream(void);
+
+/* Gives a memory output room for `bytes` in all, so that writes up to that
+ * size do not grow it (other outputs need no room). Returns 0, -EINVAL for
+ * NULL or a negative size, or -ENOMEM. */
+int32_t host_output_reserve(HostByteOutput *output, int64_t bytes);
 
 /* Opens an output that discards its bytes but keeps position and size as a
  * real output would. Returns NULL (errno ENOMEM) when it cannot be
@@ -98,6 +109,15 @@ int32_t host_output_close(HostByteOutput *output);
  * the output's opening, starting at 1; from call number nth_write on, every
  * write fails with EIO, which is recorded. nth_write <= 0 removes the hook. */
 void host_output_fail_writes_after(HostByteOutput *output, int64_t nth_write);
+
+/* The write calls (those with a length > 0) made so far; -1 for NULL. */
+int64_t host_output_write_count(const HostByteOutput *output);
+
+/* Fault injection: at write call number nth_write (counted as above), the
+ * output first hands what it buffered to its destination and then kills
+ * the process with SIGKILL, as a host dying at that moment would leave the
+ * destination. nth_write <= 0 removes the hook. */
+void host_output_kill_at_write(HostByteOutput *output, int64_t nth_write);
 
 /* ---------------------------------------------------------------------------
  * Metadata dictionaries

@@ -1,11 +1,16 @@
 #include "plugin/callbacks.h"
 
-#include <new>
+#include <memory>
 
-#include "plugin/handlers.h"
-#include "plugin/matroskaenc.h"
+#include "errors/base_exception.h"
+#include "errors/error_report.h"
+#include "muxer/mux_context.h"
 
 namespace {
+
+constexpr const char *kSlotTakenMessage =
+    "write_header was called for an output that already has a muxer context; the first one is "
+    "kept.";
 
 // The word of the host's private area that holds the context reference.
 CMkvMuxContext **slot_of(HostFormatContext *context)
@@ -28,13 +33,14 @@ int32_t write_header(HostFormatContext *context)
     CMkvMuxContext **slot = slot_of(context);
     if (slot == nullptr)
         return kStatusFailed;
-    *slot = nullptr;
-    // A context that cannot be created is a failure like any other: reported
-    // once, the slot left empty.
-    const int32_t created = with_handlers([&] { *slot = new CMkvMuxContext(context); });
-    if (created != 0)
-        return created;
-    return (*slot)->WriteHeader();
+    return with_handlers([&] {
+        if (*slot != nullptr)
+            MKV_RAISE(MKV_ERROR_WRITE, kSlotTakenMessage);
+        // The context joins the slot before the header is written: after a
+        // failed header, write_trailer releases it.
+        *slot = new CMkvMuxContext(context);
+        (*slot)->WriteHeader();
+    });
 }
 
 int32_t write_packet(HostFormatContext *context, HostPacket *packet)
@@ -42,7 +48,7 @@ int32_t write_packet(HostFormatContext *context, HostPacket *packet)
     CMkvMuxContext *muxer = context_in_slot(context);
     if (muxer == nullptr)
         return kStatusFailed;
-    return muxer->WritePacket(packet);
+    return with_handlers([&] { muxer->WritePacket(packet); });
 }
 
 int32_t write_trailer(HostFormatContext *context)
@@ -50,8 +56,11 @@ int32_t write_trailer(HostFormatContext *context)
     CMkvMuxContext **slot = slot_of(context);
     if (slot == nullptr || *slot == nullptr)
         return kStatusFailed;
-    const int32_t result = (*slot)->WriteTrailer();
-    delete *slot;
+    const std::unique_ptr<CMkvMuxContext> muxer(*slot);
     *slot = nullptr;
-    return result;
+    // After a failed header the host keeps that failure's report: the
+    // trailer only releases the context.
+    if (muxer->header_failed())
+        return kStatusFailed;
+    return with_handlers([&] { muxer->WriteTrailer(); });
 }

@@ -22,7 +22,7 @@
 #include <matroska/KaxSemantic.h>
 
 #include "matroskaenc/host_constants.h"
-#include "plugin/matroskaenc.h"
+#include "muxer/mux_context.h"
 #include "tests/support/ebml_reader.h"
 #include "tests/support/mux_harness.h"
 
@@ -382,27 +382,32 @@ void PrintTo(const NoVideoCase &row, std::ostream *out)
 
 class CuesWithoutVideo : public testing::TestWithParam<NoVideoCase> {};
 
-TEST_P(CuesWithoutVideo, AreAnEmptyCuesElementInTheSeekHead)
+// Without video, every cluster gets one cue point: the first block of the
+// lowest-numbered audio track in it, whichever track's block comes first.
+TEST_P(CuesWithoutVideo, IndexTheFirstAudioBlockOfEveryCluster)
 {
     harness::Output output;
     output.add_audio(HOST_CODEC_MP3);
+    output.add_audio(HOST_CODEC_AC3);
     if (GetParam().with_subtitles)
         output.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_TEXT);
     ASSERT_EQ(output.header(), 0);
     for (int64_t pts = 0; pts < 12000; pts += 1000) {
-        ASSERT_EQ(output.packet(0, pts, {1, 2, 3}, HOST_PACKET_FLAG_KEY, 1000), 0);
+        ASSERT_EQ(output.packet(1, pts, {5, 6}, HOST_PACKET_FLAG_KEY, 1000), 0);
+        ASSERT_EQ(output.packet(0, pts, {1, 2, 3}, 0, 1000), 0);
         if (GetParam().with_subtitles) {
-            ASSERT_EQ(output.packet(1, pts, {4}, HOST_PACKET_FLAG_KEY), 0);
+            ASSERT_EQ(output.packet(2, pts, {4}, HOST_PACKET_FLAG_KEY), 0);
         }
     }
     ASSERT_EQ(output.trailer(), 0);
 
-    const std::vector<uint8_t> bytes = output.bytes();
-    const WrittenFile file = read_back(bytes);
+    const WrittenFile file = read_back(output.bytes());
     ASSERT_TRUE(file.file.complete) << file.file.problem;
     ASSERT_NE(file.cues, nullptr);
-    EXPECT_EQ(file.cues->data_size, 0u);
-    EXPECT_EQ(readback::hex(&bytes[file.cues->position], 5), "1C 53 BB 6B 80");
+    const std::vector<CuePoint> expected = {{0, 1, cluster_of(file, 1, 0)},
+                                            {6000, 1, cluster_of(file, 1, 6000)}};
+    EXPECT_NE(expected[0].cluster_position, expected[1].cluster_position);
+    EXPECT_EQ(cue_points(*file.cues), expected);
     ASSERT_NE(file.main_seek_head, nullptr);
     bool listed = false;
     for (const auto &[id, position] : readback::seek_entries(*file.main_seek_head)) {
@@ -417,19 +422,44 @@ INSTANTIATE_TEST_SUITE_P(Blocks, CuesWithoutVideo,
                                          NoVideoCase{"AudioAndSubtitles", true}),
                          RowName());
 
-// ---------------------------------------------------------------------------
-// Release without the trailer: the open cluster was never written, so its
-// wrappers still own their blocks and the cues still wait for its key
-// frames. The sanitizer build proves that nothing leaks or is freed twice
-// and the library's cue list does not abort.
+// A file without any cue point has no Cues element and no seek entry for
+// one: an empty Cues breaks the format's rules.
+TEST(CuePoints, NoCuesElementWithoutACuePoint)
+{
+    harness::Output output;
+    output.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_TEXT);
+    ASSERT_EQ(output.header(), 0);
+    for (int64_t pts = 0; pts < 12000; pts += 1000) {
+        harness::PacketSpec text;
+        text.pts = pts;
+        text.data = {4};
+        text.subtitle_duration = 500;
+        ASSERT_EQ(output.packet(text), 0);
+    }
+    ASSERT_EQ(output.trailer(), 0);
 
-TEST(UnwrittenCluster, IsReleasedWithItsBlocksAndPendingCues)
+    const WrittenFile file = read_back(output.bytes());
+    ASSERT_TRUE(file.file.complete) << file.file.problem;
+    EXPECT_EQ(file.blocks.size(), 12u);
+    EXPECT_EQ(file.cues, nullptr) << readback::dump(file.file);
+    ASSERT_NE(file.main_seek_head, nullptr);
+    for (const auto &[id, position] : readback::seek_entries(*file.main_seek_head))
+        EXPECT_NE(id, id_of<KaxCues>());
+}
+
+// ---------------------------------------------------------------------------
+// Release without the trailer: every block was written when its packet
+// arrived, so the file cut short there holds every packet; the context
+// releases what it holds (the sanitizer build proves nothing leaks).
+
+TEST(UnwrittenCluster, ReleasedContextLeavesEveryPacketInTheFile)
 {
     harness::Output output;
     output.add_video(HOST_CODEC_VP8);
     output.add_audio(HOST_CODEC_MP3);
     output.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_TEXT);
     ASSERT_EQ(output.header(), 0);
+    size_t packets = 0;
     for (int64_t pts = 0; pts < 7000; pts += 500) {
         ASSERT_EQ(output.packet(0, pts, std::vector<uint8_t>(100, 1), HOST_PACKET_FLAG_KEY, 40), 0);
         ASSERT_EQ(output.packet(1, pts, std::vector<uint8_t>(50, 2), HOST_PACKET_FLAG_KEY, 20), 0);
@@ -438,12 +468,17 @@ TEST(UnwrittenCluster, IsReleasedWithItsBlocksAndPendingCues)
         text.pts = pts;
         text.data = {3};
         ASSERT_EQ(output.packet(text), 0);
+        packets += 3;
     }
-    // One cluster was written (with cue points), the open one was not.
     void **slot = static_cast<void **>(output.context().muxer_slot);
     delete static_cast<CMkvMuxContext *>(*slot);
     *slot = nullptr;
     EXPECT_EQ(output.slot_value(), nullptr);
+
+    const WrittenFile file = read_back(output.bytes());
+    ASSERT_TRUE(file.file.complete) << file.file.problem;
+    EXPECT_EQ(file.blocks.size(), packets);
+    EXPECT_EQ(file.blocks.back().time, 6500);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <matroska/KaxSemantic.h>
 #include <matroska/KaxTracks.h>
 
+#include "header/chapters.h"
 #include "tests/support/ebml_reader.h"
 #include "tests/support/mux_harness.h"
 
@@ -43,11 +44,13 @@ uint64_t uint_child(const Element &master, uint32_t id)
 }
 
 // The EditionUID an output written at second `seconds` carries: the first
-// draw of the classic linear congruential generator seeded with the clock.
+// draw of the classic linear congruential generator seeded with the clock,
+// with 0 (which the format forbids) written as 1.
 uint64_t edition_uid_at(int64_t seconds)
 {
     const uint32_t state = static_cast<uint32_t>(seconds) * 214013u + 2531011u;
-    return (state >> 16) & 0x7FFFu;
+    const uint64_t uid = (state >> 16) & 0x7FFFu;
+    return uid != 0 ? uid : 1;
 }
 
 const Element *edition_of(const File &file)
@@ -123,6 +126,11 @@ TEST(Chapters, AtomsFollowHostOrderWithRescaledStarts)
         {0, 1, 1, 2, nullptr, 1, 2000000000},
         {1, 1, 90000, 45000, "Zwölf Ünïcödé", 2, 500000000},
         {INT32_MAX, 1, 1000, 0, "Last", 0xFFFFFFFF80000000u, 0},
+        // A UID of 0 is forbidden: id -1 is written as UID 1. A start before
+        // 0, or the saturated value of a zero divisor, is the file's start.
+        {-1, 1, 1000, 100, "Minus one", 1, 100000000},
+        {6, 1, 1000, -5000, "Before the start", 7, 0},
+        {7, 1, 0, 10, "Zero divisor", 8, 0},
     };
     harness::Output output;
     output.add_audio(HOST_CODEC_PCM_S16LE);
@@ -201,4 +209,20 @@ TEST(Chapters, WebmWritesNoChaptersEvenWhenGiven)
     const File file = readback::parse(output.bytes());
     ASSERT_TRUE(file.complete) << file.problem;
     EXPECT_EQ(file.segment()->child(id_of<KaxChapters>()), nullptr) << readback::dump(file);
+}
+
+// The generator gives 0 for a few seconds every week; those seconds write 1.
+TEST(Chapters, EditionUidIsNeverZero)
+{
+    int zero_seconds = 0;
+    for (uint32_t seconds = 1767225600; seconds < 1767225600 + 7 * 86400; ++seconds) {
+        const uint32_t state = seconds * 214013u + 2531011u;
+        const bool raw_zero = ((state >> 16) & 0x7FFFu) == 0;
+        ASSERT_NE(edition_uid_for(seconds), 0u) << seconds;
+        if (raw_zero) {
+            ++zero_seconds;
+            EXPECT_EQ(edition_uid_for(seconds), 1u) << seconds;
+        }
+    }
+    EXPECT_GT(zero_seconds, 0) << "the week holds no second whose draw is 0";
 }

@@ -14,6 +14,7 @@
 #include <matroska/KaxSemantic.h>
 #include <matroska/KaxTracks.h>
 
+#include "errors/error_report.h"
 #include "host/stand_in_host.h"
 #include "matroskaenc/error_sink.h"
 #include "matroskaenc/host_constants.h"
@@ -129,6 +130,18 @@ struct ExpectedReport {
 };
 
 constexpr const char *kBadAvc = "bad AVC configuration, write codecprivate.";
+constexpr const char *kAvcNotConverted =
+    "Stream 0: H.264 configuration could not be converted from Annex-B form.";
+constexpr const char *kVorbisUnsplittable =
+    "Stream 0: Vorbis configuration: its three headers cannot be found (neither "
+    "length-prefixed nor laced).";
+constexpr const char *kTheoraMissing = "Stream 0: Theora configuration is missing.";
+constexpr const char *kFlacMissing = "Stream 0: FLAC configuration is missing.";
+constexpr const char *kFlacNoStreamInfo =
+    "Stream 0: FLAC configuration is shorter than a STREAMINFO block (34 bytes).";
+constexpr const char *kFlacShortHead =
+    "Stream 0: FLAC configuration begins with \"fLaC\" but is shorter than a stream head (42 "
+    "bytes).";
 constexpr const char *kBadVideoTags = "bad video tags, write codecprivate.";
 constexpr const char *kBadAudioTags = "bad audio tags, write codecprivate.";
 constexpr const char *kWaveTooLong =
@@ -157,7 +170,11 @@ class CodecPrivateTest : public ::testing::Test {
     Written write(bool has_codec_id, bool quicktime = false)
     {
         libmatroska::KaxTrackEntry entry;
-        Written written{write_codec_private(codec_, entry, has_codec_id, quicktime), false, {}};
+        // As the header runs it: a failure raised is reported once.
+        Written written{
+            with_handlers([&] { write_codec_private(codec_, entry, has_codec_id, quicktime, 0); }),
+            false,
+            {}};
         const auto *element = libebml::FindChild<libmatroska::KaxCodecPrivate>(entry);
         if (element != nullptr) {
             written.has_codec_private = true;
@@ -313,8 +330,13 @@ const AvcRow kAvcRows[] = {
      -1,
      {},
      {kBadAvc}},
-    {"ConversionFailureIsReturnedUnreported", kAnnexB, &kConversionFails, -74, {}, {}},
-    {"ConversionWithoutBufferFailsUnreported", kAnnexB, &kConversionGivesNull, -1, {}, {}},
+    {"ConversionFailureIsReported", kAnnexB, &kConversionFails, -1, {}, {kAvcNotConverted}},
+    {"ConversionWithoutBufferIsReported",
+     kAnnexB,
+     &kConversionGivesNull,
+     -1,
+     {},
+     {kAvcNotConverted}},
     {"UnitRunningPastTheEndEndsTheWalk", kAnnexB, &kPpsRunsPastEnd, -1, {}, {kBadAvc}},
     {"PartialLengthAtTheEndEndsTheWalk", kAnnexB, &kPartialLengthAtEnd, 0, kAvcRecord, {}},
     {"EmptyUnitsAreSkipped", kAnnexB, &kEmptyUnits, 0, kAvcRecord, {}},
@@ -356,6 +378,7 @@ struct XiphRow {
     Bytes config;
     int32_t status;
     Bytes expected;
+    const char *report = nullptr; // the report of a failure
 };
 
 void PrintTo(const XiphRow &row, std::ostream *out)
@@ -376,28 +399,45 @@ const XiphRow kXiphRows[] = {
      HOST_CODEC_VORBIS,
      cat({{0x00, 0x2A}, kTheora42, {0x00, 0x64}, kHeader100, {0x00, 0x1E}, kVorbis30}),
      -1,
-     {}},
+     {},
+     kVorbisUnsplittable},
     {"PrefixedHeaderRunningPastTheEndFails",
      HOST_CODEC_VORBIS,
      Bytes(kPrefixed30_100_3000.begin(), kPrefixed30_100_3000.end() - 1),
      -1,
-     {}},
-    {"LacedLengthsPastTheEndFail", HOST_CODEC_VORBIS, cat({{0x02, 0x1E, 0x64}, kVorbis30}), -1, {}},
-    {"LacingRunToTheEndFails", HOST_CODEC_VORBIS, cat({{0x02}, Bytes(599, 0xFF)}), -1, {}},
-    {"CountByteThenLacingRunFails", HOST_CODEC_VORBIS, cat({{0x02}, Bytes(3, 0xFF)}), -1, {}},
-    {"TwoBytesFail", HOST_CODEC_VORBIS, {0x02, 0x00}, -1, {}},
-    {"NoConfigurationFails", HOST_CODEC_THEORA, {}, -1, {}},
+     {},
+     kVorbisUnsplittable},
+    {"LacedLengthsPastTheEndFail",
+     HOST_CODEC_VORBIS,
+     cat({{0x02, 0x1E, 0x64}, kVorbis30}),
+     -1,
+     {},
+     kVorbisUnsplittable},
+    {"LacingRunToTheEndFails",
+     HOST_CODEC_VORBIS,
+     cat({{0x02}, Bytes(599, 0xFF)}),
+     -1,
+     {},
+     kVorbisUnsplittable},
+    {"CountByteThenLacingRunFails",
+     HOST_CODEC_VORBIS,
+     cat({{0x02}, Bytes(3, 0xFF)}),
+     -1,
+     {},
+     kVorbisUnsplittable},
+    {"TwoBytesFail", HOST_CODEC_VORBIS, {0x02, 0x00}, -1, {}, kVorbisUnsplittable},
+    {"NoConfigurationFails", HOST_CODEC_THEORA, {}, -1, {}, kTheoraMissing},
 };
 
 class XiphPrivate : public CodecPrivateTest, public ::testing::WithParamInterface<XiphRow> {};
 
-TEST_P(XiphPrivate, RelacesHeadersOrFailsUnreported)
+TEST_P(XiphPrivate, RelacesHeadersOrReportsWhatIsWrong)
 {
     const XiphRow &row = GetParam();
     codec_.media_type = row.codec_id == HOST_CODEC_THEORA ? HOST_MEDIA_VIDEO : HOST_MEDIA_AUDIO;
     codec_.codec_id = row.codec_id;
     set_config(row.config);
-    expect_outcome(write(true), row.status, row.expected, {});
+    expect_outcome(write(true), row.status, row.expected, {row.report});
 }
 
 INSTANTIATE_TEST_SUITE_P(CodecPrivate, XiphPrivate, ::testing::ValuesIn(kXiphRows),
@@ -454,6 +494,7 @@ struct FlacRow {
     Bytes config;
     int32_t status;
     Bytes expected;
+    const char *report = nullptr; // the report of a failure
 };
 
 void PrintTo(const FlacRow &row, std::ostream *out)
@@ -467,20 +508,20 @@ const FlacRow kFlacRows[] = {
      cat({kFlacHead, pattern(50, 0x10)})},
     {"StreamWith42BytesIsCopiedUnchanged", cat({kFlacHead, kStreamInfo}), 0,
      cat({kFlacHead, kStreamInfo})},
-    {"StreamShorterThan42Fails", cat({kFlacHead, pattern(32, 0x10)}), -1, {}},
-    {"ConfigurationShorterThan34Fails", pattern(33, 0x10), -1, {}},
-    {"NoConfigurationFails", {}, -1, {}},
+    {"StreamShorterThan42Fails", cat({kFlacHead, pattern(32, 0x10)}), -1, {}, kFlacShortHead},
+    {"ConfigurationShorterThan34Fails", pattern(33, 0x10), -1, {}, kFlacNoStreamInfo},
+    {"NoConfigurationFails", {}, -1, {}, kFlacMissing},
 };
 
 class FlacPrivate : public CodecPrivateTest, public ::testing::WithParamInterface<FlacRow> {};
 
-TEST_P(FlacPrivate, WritesStreamHeadOrFailsUnreported)
+TEST_P(FlacPrivate, WritesStreamHeadOrReportsWhatIsWrong)
 {
     const FlacRow &row = GetParam();
     codec_.media_type = HOST_MEDIA_AUDIO;
     codec_.codec_id = HOST_CODEC_FLAC;
     set_config(row.config);
-    expect_outcome(write(true), row.status, row.expected, {});
+    expect_outcome(write(true), row.status, row.expected, {row.report});
 }
 
 INSTANTIATE_TEST_SUITE_P(CodecPrivate, FlacPrivate, ::testing::ValuesIn(kFlacRows),

@@ -1,6 +1,7 @@
 // The head of every output: EBML head, segment header, the reserved Void and
 // the segment information, read back from the written bytes.
 #include <ctime>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -152,7 +153,16 @@ TEST(FileHeader, ApplicationNamesCarryTheLibraryVersions)
     ASSERT_NE(writing, nullptr);
     EXPECT_EQ(muxing->string_value(), "libebml v" + libebml::EbmlCodeVersion + " + libmatroska v" +
                                           libmatroska::KaxCodeVersion);
-    EXPECT_EQ(writing->string_value(), "libmatroska built on Jun  9 2010 13:30:38");
+    // WritingApp names this plug-in with the version its pkg-config file gives.
+    std::ifstream pc(MATROSKAENC_BINARY_DIR "/matroskaenc.pc");
+    std::string line;
+    std::string version;
+    while (std::getline(pc, line)) {
+        if (line.rfind("Version: ", 0) == 0)
+            version = line.substr(9);
+    }
+    ASSERT_FALSE(version.empty()) << "no Version in matroskaenc.pc";
+    EXPECT_EQ(writing->string_value(), "matroskaenc " + version);
 }
 
 TEST(FileHeader, DateUtcIsTheTimeOfWriting)

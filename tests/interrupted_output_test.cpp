@@ -3,8 +3,6 @@
 // before its trailer. Every cut reads with the libebml/libmatroska reader
 // and with mediainfo without either crashing, and every cluster that lies
 // wholly before the cut reads back whole.
-#include <sys/wait.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +17,7 @@
 
 #include "matroskaenc/host_constants.h"
 #include "tests/support/ebml_reader.h"
+#include "tests/support/mediainfo.h"
 #include "tests/support/mux_harness.h"
 
 namespace {
@@ -28,7 +27,6 @@ constexpr int64_t kVideoStepMs = 40;
 constexpr int64_t kAudioStepMs = 20;
 constexpr int64_t kLengthMs = 22000; // five clusters
 constexpr int64_t kKeyFrameEveryMs = 1000;
-constexpr int kMediainfoMissing = 127; // the shell's "command not found"
 
 std::vector<uint8_t> vorbis_config()
 {
@@ -124,47 +122,12 @@ const readback::Element *element_at(const readback::Element &parent, uint64_t po
     return nullptr;
 }
 
-// What mediainfo makes of a file: whether it ran, and its JSON report.
-struct CMediainfoReport {
-    int status = -1; // wait status of the shell
-    std::string json;
-
-    bool exited_normally() const { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
-    int count(const std::string &text) const
-    {
-        int found = 0;
-        for (size_t at = json.find(text); at != std::string::npos; at = json.find(text, at + 1))
-            ++found;
-        return found;
-    }
-};
-
-CMediainfoReport mediainfo(const std::string &arguments)
-{
-    CMediainfoReport report;
-    const std::string command = "mediainfo " + arguments + " 2>/dev/null";
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return report;
-    char buffer[4096];
-    size_t read = 0;
-    while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        report.json.append(buffer, read);
-    report.status = pclose(pipe);
-    return report;
-}
-
 class InterruptedOutput : public testing::TestWithParam<CFileKind> {
   protected:
     void SetUp() override
     {
-        const CMediainfoReport version = mediainfo("--Version");
-        ASSERT_TRUE(version.exited_normally())
-            << "mediainfo cannot be started (wait status " << version.status
-            << (WIFEXITED(version.status) && WEXITSTATUS(version.status) == kMediainfoMissing
-                    ? ": not found"
-                    : "")
-            << "); install the mediainfo package to run this test";
+        const std::string missing = mediainfo::unavailable();
+        ASSERT_TRUE(missing.empty()) << missing;
         char pattern[] = "/tmp/matroskaenc-interrupted-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder_ = pattern;
@@ -220,7 +183,8 @@ TEST_P(InterruptedOutput, CutFileReadsWithEveryWholeClusterIntact)
             ++whole_clusters_checked;
         }
 
-        const CMediainfoReport report = mediainfo("--Output=JSON " + write_cut(muxed.bytes, cut));
+        const mediainfo::Report report =
+            mediainfo::run("--Output=JSON " + write_cut(muxed.bytes, cut));
         ASSERT_TRUE(report.exited_normally())
             << "mediainfo failed on the cut file (wait status " << report.status << ")";
         EXPECT_EQ(

@@ -183,16 +183,17 @@ std::vector<RouteCase> route_cases()
     const int32_t subtitle = HOST_MEDIA_SUBTITLE;
     const std::string line = "Dialogue: 3,0:00:01.50,0:00:04.00,Default,,0,0,0,,Hello";
     return {
+        // Without video, the first audio block of a cluster is its cue point.
         {"AudioKeyIsAKeySimpleBlock", audio, HOST_CODEC_MP3, "",
-         packet_of(0, kPts, kPayload, 1, 20), true, true, std::nullopt, kPts + 20, 0, std::nullopt},
+         packet_of(0, kPts, kPayload, 1, 20), true, true, std::nullopt, kPts + 20, 1, std::nullopt},
         {"AudioWithoutKeyMarkIsANonKeySimpleBlock", audio, HOST_CODEC_MP3, "",
-         packet_of(0, kPts, kPayload, 0, 20), true, false, std::nullopt, kPts + 20, 0,
+         packet_of(0, kPts, kPayload, 0, 20), true, false, std::nullopt, kPts + 20, 1,
          std::nullopt},
         {"AudioKeyMarkIsBitZeroOnly", audio, HOST_CODEC_MP3, "",
-         packet_of(0, kPts, kPayload, 0xFFFFFFFEu, 20), true, false, std::nullopt, kPts + 20, 0,
+         packet_of(0, kPts, kPayload, 0xFFFFFFFEu, 20), true, false, std::nullopt, kPts + 20, 1,
          std::nullopt},
         {"AudioNegativeDurationEndsAtItsPts", audio, HOST_CODEC_MP3, "",
-         packet_of(0, kPts, kPayload, 1, -20), true, true, std::nullopt, kPts, 0, std::nullopt},
+         packet_of(0, kPts, kPayload, 1, -20), true, true, std::nullopt, kPts, 1, std::nullopt},
         {"VideoKeyIsABlockGroupAndACue", video, HOST_CODEC_VP8, "",
          packet_of(0, kPts, kPayload, 1, 40), false, false, 40, kPts + 40, 1, std::nullopt},
         {"VideoNonKeyIsABlockGroupWithoutCue", video, HOST_CODEC_VP8, "",
@@ -261,8 +262,11 @@ TEST_P(PacketRouting, WritesTheBlockItsRowNames)
     const std::vector<uint8_t> frame = row.frame ? bytes_of(*row.frame) : row.packet.data;
     EXPECT_EQ(readback::hex(block.view.frame), readback::hex(frame));
     EXPECT_EQ(file.duration, static_cast<double>(row.end));
-    ASSERT_NE(file.cues, nullptr);
-    EXPECT_EQ(file.cues->children_with(id_of<KaxCuePoint>()).size(), row.cue_points);
+    // A file without cue points has no Cues element.
+    EXPECT_EQ(file.cues != nullptr, row.cue_points > 0);
+    if (file.cues != nullptr) {
+        EXPECT_EQ(file.cues->children_with(id_of<KaxCuePoint>()).size(), row.cue_points);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Packets, PacketRouting, testing::ValuesIn(route_cases()), RowName());
@@ -633,9 +637,10 @@ TEST(RefusedPacket, AfterAFailedHeaderNothingIsWritten)
     EXPECT_EQ(harness::sink_state().code, MKV_ERROR_WRITE);
     EXPECT_EQ(output.bytes(), before);
 
+    // The trailer only releases the context: the host keeps the report it has.
     harness::reset_sink();
     EXPECT_EQ(output.trailer(), -1);
-    EXPECT_EQ(harness::sink_state().reports, 1);
+    EXPECT_EQ(harness::sink_state().reports, 0);
     EXPECT_EQ(output.bytes(), before);
     EXPECT_EQ(output.slot_value(), nullptr);
 }

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "errors/base_exception.h"
-#include "plugin/handlers.h"
+#include "errors/error_report.h"
 #include "tests/support/ebml_reader.h"
 #include "tests/support/mux_harness.h"
 

@@ -1,12 +1,14 @@
 // Robustness under faults and misuse: every allocation of a representative
-// mux made to fail in turn, the byte output failing from every write on,
-// hosts that call the callbacks out of order, and eight outputs muxed at
-// once from eight threads.
+// mux made to fail in turn (once, to the end of its callback, or to the end
+// of the output), the byte output failing from every write on, hosts that
+// call the callbacks out of order, and eight outputs muxed at once from
+// eight threads.
 //
-// This binary replaces the global operator new and delete so that the n-th
-// allocation on a thread can be made to fail and live allocations can be
-// counted (the plug-in, libebml, libmatroska and the stand-in host all
-// allocate through them).
+// This binary replaces the global operator new and delete, and (outside
+// AddressSanitizer builds, whose runtime owns them) malloc, calloc, realloc
+// and free, so that the n-th allocation on a thread can be made to fail and
+// live operator-new blocks can be counted (the plug-in, libebml,
+// libmatroska and the stand-in host all allocate through them).
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -35,7 +37,7 @@
 
 #include "host/stand_in_host.h"
 #include "matroskaenc/host_constants.h"
-#include "plugin/matroskaenc.h"
+#include "muxer/mux_context.h"
 #include "tests/support/ebml_reader.h"
 #include "tests/support/mux_harness.h"
 
@@ -47,7 +49,28 @@
 // whether libebml or libmatroska asked for it: what is still on the list
 // after a mux is what the mux leaked, and who allocated it.
 // ---------------------------------------------------------------------------
+// glibc's own allocator, under the names it exports for allocators that
+// replace malloc.
+extern "C" void *__libc_malloc(std::size_t size);
+extern "C" void *__libc_calloc(std::size_t count, std::size_t size);
+extern "C" void *__libc_realloc(void *block, std::size_t size);
+extern "C" void *__libc_memalign(std::size_t alignment, std::size_t size);
+extern "C" void __libc_free(void *block);
+
 namespace {
+
+void *real_malloc(std::size_t size)
+{
+    return __libc_malloc(size);
+}
+void *real_memalign(std::size_t alignment, std::size_t size)
+{
+    return __libc_memalign(alignment, size);
+}
+void real_free(void *block)
+{
+    __libc_free(block);
+}
 
 struct alignas(std::max_align_t) CBlockHeader {
     CBlockHeader *next;
@@ -58,14 +81,24 @@ struct alignas(std::max_align_t) CBlockHeader {
 };
 constexpr std::size_t kHeaderSize = sizeof(CBlockHeader);
 
+// How long an injected failure lasts.
+enum class CFaultSpan {
+    once,            // only allocation number t_fail_at fails
+    to_end_of_call,  // it and every later one until its callback returns
+    to_end_of_output // it and every later one, in every later callback
+};
+
 // Armed on one thread at a time: allocations are counted from 1, and the
-// one numbered t_fail_at (if any) fails.
+// one numbered t_fail_at (if any) fails, with those the span adds.
 thread_local bool t_armed = false;
 thread_local bool t_tracking = false;
 thread_local int64_t t_counted = 0;
 thread_local int64_t t_fail_at = 0;
+thread_local CFaultSpan t_span = CFaultSpan::once;
+thread_local bool t_failing_call_over = false;
 thread_local bool t_failed = false;
 thread_local bool t_failed_in_library = false;
+thread_local bool t_in_hook = false; // the hook's own work allocates nothing that counts
 
 std::mutex g_tracked_mutex;
 CBlockHeader g_tracked{&g_tracked, &g_tracked, nullptr, false, false};
@@ -130,6 +163,13 @@ constexpr int kFramesInspected = 32;
 // address of the operator new that was called.
 bool requested_by_library(void *caller)
 {
+    // Looking at the stack may allocate; that is not the mux's allocation.
+    const bool was_in_hook = t_in_hook;
+    t_in_hook = true;
+    struct CRestore {
+        bool value;
+        ~CRestore() { t_in_hook = value; }
+    } restore{was_in_hook};
     const CCodeOwner direct = owner_of(caller);
     if (direct != CCodeOwner::runtime)
         return direct == CCodeOwner::library;
@@ -148,14 +188,25 @@ bool requested_by_library(void *caller)
 
 bool injected_failure(void *caller)
 {
-    if (!t_armed)
+    if (!t_armed || t_in_hook)
         return false;
     ++t_counted;
-    if (t_counted != t_fail_at)
+    if (t_fail_at == 0 || t_counted < t_fail_at)
         return false;
-    t_failed = true;
-    t_failed_in_library = requested_by_library(caller);
-    return true;
+    if (t_counted == t_fail_at) {
+        t_failed = true;
+        t_failed_in_library = requested_by_library(caller);
+        return true;
+    }
+    switch (t_span) {
+    case CFaultSpan::once:
+        return false;
+    case CFaultSpan::to_end_of_call:
+        return !t_failing_call_over;
+    case CFaultSpan::to_end_of_output:
+        return true;
+    }
+    return false;
 }
 
 void *finish_block(void *base, std::size_t header_room, void *caller) noexcept
@@ -180,14 +231,14 @@ void *finish_block(void *base, std::size_t header_room, void *caller) noexcept
 
 void *allocate(std::size_t size, void *caller) noexcept
 {
-    return finish_block(std::malloc(kHeaderSize + size), kHeaderSize, caller);
+    return finish_block(real_malloc(kHeaderSize + size), kHeaderSize, caller);
 }
 
 void *allocate_aligned(std::size_t size, std::align_val_t align, void *caller) noexcept
 {
     const std::size_t alignment = std::max(static_cast<std::size_t>(align), kHeaderSize);
     const std::size_t total = (alignment + size + alignment - 1) / alignment * alignment;
-    return finish_block(std::aligned_alloc(alignment, total), alignment, caller);
+    return finish_block(real_memalign(alignment, total), alignment, caller);
 }
 
 void release(void *block) noexcept
@@ -201,7 +252,7 @@ void release(void *block) noexcept
         header->previous->next = header->next;
         header->next->previous = header->previous;
     }
-    std::free(header->base);
+    real_free(header->base);
 }
 
 void *throwing_new(std::size_t size, void *caller)
@@ -319,6 +370,43 @@ void operator delete[](void *block, std::align_val_t, const std::nothrow_t &) no
     release(block);
 }
 
+// The C allocator: libebml and libmatroska take some of their memory from
+// malloc directly. Only failures are injected here; the blocks are glibc's
+// own. An AddressSanitizer runtime owns these functions itself.
+#if !defined(__SANITIZE_ADDRESS__)
+constexpr bool kMallocFailuresInjected = true;
+extern "C" void *malloc(std::size_t size)
+{
+    if (injected_failure(MATROSKAENC_CALLER)) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return __libc_malloc(size);
+}
+extern "C" void *calloc(std::size_t count, std::size_t size)
+{
+    if (injected_failure(MATROSKAENC_CALLER)) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return __libc_calloc(count, size);
+}
+extern "C" void *realloc(void *block, std::size_t size)
+{
+    if (injected_failure(MATROSKAENC_CALLER)) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return __libc_realloc(block, size);
+}
+extern "C" void free(void *block)
+{
+    __libc_free(block);
+}
+#else
+constexpr bool kMallocFailuresInjected = false;
+#endif
+
 namespace {
 
 // What a tracked stretch left allocated.
@@ -354,13 +442,16 @@ class CLeakTracker {
 };
 
 // Makes allocation number `fail_at` of this thread fail while it is alive
-// and armed (0: none fails, only counting).
+// and armed (0: none fails, only counting), and the later ones its span
+// covers.
 class CAllocationFault {
   public:
-    explicit CAllocationFault(int64_t fail_at)
+    explicit CAllocationFault(int64_t fail_at, CFaultSpan span = CFaultSpan::once)
     {
         t_counted = 0;
         t_fail_at = fail_at;
+        t_span = span;
+        t_failing_call_over = false;
         t_failed = false;
         t_failed_in_library = false;
     }
@@ -368,12 +459,19 @@ class CAllocationFault {
     {
         t_armed = false;
         t_fail_at = 0;
+        t_span = CFaultSpan::once;
     }
     CAllocationFault(const CAllocationFault &) = delete;
     CAllocationFault &operator=(const CAllocationFault &) = delete;
 
     void arm() { t_armed = true; }
-    void disarm() { t_armed = false; }
+    // Ends the callback: a failure that lasts to the end of its call stops.
+    void disarm()
+    {
+        t_armed = false;
+        if (t_failed)
+            t_failing_call_over = true;
+    }
     bool failed() const { return t_failed; }
     // The failed allocation was asked for inside libebml or libmatroska.
     bool failed_in_library() const { return t_failed_in_library; }
@@ -440,7 +538,11 @@ harness::PacketSpec packet(int32_t stream, int64_t pts, std::vector<uint8_t> dat
 }
 
 constexpr int64_t kVideoStepMs = 500;
-constexpr int kVideoPackets = 32; // 16 s: clusters at 0, 5500 and 11000
+// 0 to 20 s, then a pause longer than a block's 16-bit offset, then 50 to
+// 56 s: clusters at 0, 5500, 11000, 16500, 50000 and 55500.
+constexpr int kVideoPacketsBeforePause = 40;
+constexpr int kVideoPacketsAfterPause = 13;
+constexpr int64_t kResumeMs = 50000;
 constexpr int kKeyFrameEvery = 4;
 
 // Streams 0 H.264 (Annex-B), 1 Vorbis, 2 AAC, 3 text, 4 SSA/ASS, 5 DVD;
@@ -474,8 +576,10 @@ void add_streams(harness::Output &out, bool webm)
 CMuxScript representative_script(bool webm)
 {
     CMuxScript script{webm ? "webm" : "matroska", webm, {}};
-    for (int i = 0; i < kVideoPackets; ++i) {
-        const int64_t pts = i * kVideoStepMs;
+    for (int i = 0; i < kVideoPacketsBeforePause + kVideoPacketsAfterPause; ++i) {
+        const int64_t pts = i < kVideoPacketsBeforePause
+                                ? i * kVideoStepMs
+                                : kResumeMs + (i - kVideoPacketsBeforePause) * kVideoStepMs;
         const bool key = i % kKeyFrameEvery == 0;
         std::vector<uint8_t> frame(200 + i, static_cast<uint8_t>(i));
         if (!webm)
@@ -495,6 +599,7 @@ CMuxScript representative_script(bool webm)
                         "Dialogue: 1,0:00:03.00,0:00:05.00,Default,,0,0,0,,Welt")));
         script.packets.push_back(packet(5, 9000, dvd_unit()));
         script.packets.push_back(packet(3, 12000, text("Auf Wiedersehen"), 0, 0, 2000));
+        script.packets.push_back(packet(3, 52000, text("Wieder da"), 0, 0, 1000));
     }
     return script;
 }
@@ -519,21 +624,6 @@ void warm_up()
         return true;
     }();
     (void)done;
-}
-
-// Blocks of every cluster of a file, counted.
-size_t block_count(const readback::File &file)
-{
-    using namespace libmatroska;
-    size_t count = 0;
-    const readback::Element *segment = file.segment();
-    if (segment == nullptr)
-        return 0;
-    for (const readback::Element *cluster : segment->children_with(readback::id_of<KaxCluster>())) {
-        count += cluster->children_with(readback::id_of<KaxSimpleBlock>()).size();
-        count += cluster->children_with(readback::id_of<KaxBlockGroup>()).size();
-    }
-    return count;
 }
 
 size_t cluster_count(const readback::File &file)
@@ -582,6 +672,10 @@ struct CMuxRun {
     CLeaks leaks;                  // blocks the mux left allocated
 };
 
+// Room for the whole file, so that the host's memory output never grows
+// while allocations fail: every byte the plug-in hands over is kept.
+constexpr int64_t kOutputRoom = 4 << 20;
+
 // Muxes the script, arming `fault` only around the callbacks so that the
 // harness's own allocations never fail.
 CMuxRun run_script(const CMuxScript &script, CAllocationFault &fault, int64_t fail_writes_after = 0)
@@ -592,13 +686,18 @@ CMuxRun run_script(const CMuxScript &script, CAllocationFault &fault, int64_t fa
     {
         harness::Output out(script.webm ? harness::webm() : harness::matroska());
         add_streams(out, script.webm);
+        host_output_reserve(out.output(), kOutputRoom);
         if (fail_writes_after > 0)
             host_output_fail_writes_after(out.output(), fail_writes_after);
 
         auto armed_call = [&](auto &&call) {
-            fault.arm();
             const bool failed_before = fault.failed();
-            CCallResult result = observed(call);
+            CCallResult result = observed([&] {
+                fault.arm();
+                const int32_t status = call();
+                fault.disarm();
+                return status;
+            });
             fault.disarm();
             if (!failed_before && fault.failed()) {
                 run.fault_hit = true;
@@ -626,6 +725,15 @@ CMuxRun run_script(const CMuxScript &script, CAllocationFault &fault, int64_t fa
     return run;
 }
 
+bool header_succeeded(const CMuxRun &run)
+{
+    return run.calls.front().status == 0;
+}
+
+// Every callback returned 0 or -1, no exception left one, and every -1 was
+// reported exactly once: where it happened, or (for the trailer of an
+// output whose header failed) when the header failed. A 0 with one report
+// is a packet that lost only its cue point.
 void expect_sound_calls(const CMuxRun &run)
 {
     for (size_t i = 0; i < run.calls.size(); ++i) {
@@ -634,9 +742,13 @@ void expect_sound_calls(const CMuxRun &run)
         EXPECT_FALSE(call.escaped) << "an exception left the callback";
         EXPECT_TRUE(call.status == 0 || call.status == -1) << call.status;
         EXPECT_LE(call.reports, 1) << "a failure was reported more than once";
+        const bool trailer = i + 1 == run.calls.size();
         if (i > 0 && !run.context_created) {
             // Without a context the callbacks find the slot empty.
             EXPECT_EQ(call.status, -1);
+        } else if (trailer && !header_succeeded(run)) {
+            EXPECT_EQ(call.status, -1);
+            EXPECT_EQ(call.reports, 0) << "the trailer hid the header's report";
         } else if (call.status == -1) {
             EXPECT_EQ(call.reports, 1) << "a failure was not reported";
             EXPECT_NE(call.code, 0);
@@ -645,12 +757,78 @@ void expect_sound_calls(const CMuxRun &run)
     EXPECT_TRUE(run.slot_empty_after_trailer) << "write_trailer kept the muxer context";
 }
 
-class AllocationFailure : public testing::TestWithParam<bool> {};
+// A block as the file holds it: its track and its absolute time.
+using CBlockKey = std::pair<uint64_t, int64_t>;
 
-// Allocation n of the mux fails, for n = 1, 2, ... until a mux needs fewer.
+std::vector<CBlockKey> blocks_in(const readback::File &file)
+{
+    using namespace libmatroska;
+    std::vector<CBlockKey> keys;
+    const readback::Element *segment = file.segment();
+    if (segment == nullptr)
+        return keys;
+    for (const readback::Element *cluster : segment->children_with(readback::id_of<KaxCluster>())) {
+        const readback::Element *timecode = cluster->child(readback::id_of<KaxClusterTimecode>());
+        const int64_t base = timecode != nullptr ? static_cast<int64_t>(timecode->uint_value()) : 0;
+        for (const readback::Element &child : cluster->children) {
+            const readback::Element *block = &child;
+            if (child.id == readback::id_of<KaxBlockGroup>())
+                block = child.child(readback::id_of<KaxBlock>());
+            else if (child.id != readback::id_of<KaxSimpleBlock>())
+                continue;
+            if (block == nullptr)
+                continue;
+            const readback::BlockView view = readback::decode_block(*block);
+            keys.emplace_back(view.track, base + view.timecode);
+        }
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+// The blocks the packets that returned 0 make: one per packet, one per
+// dialogue line of an SSA/ASS packet.
+std::vector<CBlockKey> blocks_of_accepted_packets(const CMuxScript &script, const CMuxRun &run)
+{
+    std::vector<CBlockKey> keys;
+    for (size_t i = 0; i < script.packets.size(); ++i) {
+        if (run.calls[i + 1].status != 0)
+            continue;
+        const harness::PacketSpec &packet = script.packets[i];
+        const auto track = static_cast<uint64_t>(packet.stream + 1);
+        const auto lines = static_cast<size_t>(
+            std::count(packet.data.begin(), packet.data.end(), static_cast<uint8_t>('\n')));
+        const bool ssa = !script.webm && packet.stream == 4;
+        for (size_t line = 0; line < (ssa ? lines + 1 : 1); ++line)
+            keys.emplace_back(track, packet.pts);
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+struct CFaultRow {
+    const char *name;
+    bool webm;
+    CFaultSpan span;
+};
+
+void PrintTo(const CFaultRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class AllocationFailure : public testing::TestWithParam<CFaultRow> {};
+
+// Allocation n of the mux fails (alone, or with all that follow in its
+// callback, or with all that follow to the end of the output), for n = 1,
+// 2, ... until a mux needs fewer. Whatever fails: no crash, no abort, no
+// leak of the plug-in's, one report per failure, and once the header is
+// written the trailer finishes a file that holds every packet for which
+// write_packet returned 0.
 TEST_P(AllocationFailure, EveryAllocationPointFailsCleanly)
 {
-    const CMuxScript script = representative_script(GetParam());
+    const CFaultRow &row = GetParam();
+    const CMuxScript script = representative_script(row.webm);
     warm_up();
     CMuxRun reference;
     {
@@ -659,64 +837,66 @@ TEST_P(AllocationFailure, EveryAllocationPointFailsCleanly)
     }
     const readback::File reference_file = readback::parse(reference.bytes);
     ASSERT_TRUE(reference_file.complete) << reference_file.problem;
-    const size_t reference_blocks = block_count(reference_file);
-    ASSERT_GE(cluster_count(reference_file), 3u);
+    ASSERT_GE(cluster_count(reference_file), 6u);
+    ASSERT_EQ(blocks_in(reference_file), blocks_of_accepted_packets(script, reference));
 
     int64_t points = 0;
     int64_t library_leak_points = 0;
+    int64_t lost_packets = 0;
     for (int64_t n = 1;; ++n) {
         SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
-        CAllocationFault fault(n);
+        CAllocationFault fault(n, row.span);
         const CMuxRun run = run_script(script, fault);
         // libebml's masters and Unicode strings are not exception-safe: a
         // failure inside their constructors loses the blocks they had built.
         // Nothing the plug-in, the host or the test allocated may leak, and
-        // the libraries leak only where the failure hit them.
+        // the libraries leak only when a failure hit them.
         EXPECT_EQ(run.leaks.other, 0) << "the mux leaked";
-        if (!run.fault_in_library) {
+        if (!run.fault_hit) {
             EXPECT_EQ(run.leaks.by_library, 0) << "the mux leaked library elements";
-        }
-        if (!run.fault_hit)
             break;
+        }
         ++points;
         if (run.leaks.by_library > 0)
             ++library_leak_points;
         expect_sound_calls(run);
+        EXPECT_EQ(run.output_error, 0) << "the host's output failed";
 
-        // The failure was reported where it happened, unless the host's own
-        // services took it (its time-base table or its byte output).
-        const CCallResult &failed_call = run.calls[run.fault_call];
-        EXPECT_TRUE(failed_call.reports == 1 || run.output_error == ENOMEM ||
-                    !run.all_time_bases_recorded)
-            << "the failure in callback " << run.fault_call << " went unreported";
-
-        const bool all_succeeded =
-            std::all_of(run.calls.begin(), run.calls.end(), [](const CCallResult &call) {
-                return call.status == 0 && call.reports == 0;
-            });
-        if (all_succeeded && run.output_error == 0) {
-            const readback::File file = readback::parse(run.bytes);
+        const readback::File file = readback::parse(run.bytes);
+        if (header_succeeded(run)) {
+            EXPECT_EQ(run.calls.back().status, 0) << "the trailer failed";
             EXPECT_TRUE(file.complete) << file.problem;
-            EXPECT_EQ(block_count(file), reference_blocks) << "a block was lost";
+            const std::vector<CBlockKey> expected = blocks_of_accepted_packets(script, run);
+            EXPECT_EQ(blocks_in(file), expected) << "the file is not the accepted packets";
+            lost_packets += static_cast<int64_t>(script.packets.size()) -
+                            std::count_if(run.calls.begin() + 1, run.calls.end() - 1,
+                                          [](const CCallResult &call) { return call.status == 0; });
         }
-        if (run.calls.front().status == 0 && run.calls.back().status == 0 &&
-            run.output_error == 0) {
-            EXPECT_TRUE(readback::parse(run.bytes).complete);
+        // After one failure in a packet, every later packet is written.
+        if (row.span != CFaultSpan::to_end_of_output && run.fault_call > 0) {
+            for (size_t i = run.fault_call + 1; i < run.calls.size(); ++i)
+                EXPECT_EQ(run.calls[i].status, 0) << "callback " << i << " after the failure";
         }
         if (HasFailure())
             break; // the first failing point says enough
     }
-    std::printf("[ figures  ] %s: %lld allocation points injected, %lld of them inside "
-                "libebml/libmatroska leaking there\n",
-                script.name, static_cast<long long>(points),
-                static_cast<long long>(library_leak_points));
+    std::printf("[ figures  ] %s: %lld allocation points injected%s, %lld of them inside "
+                "libebml/libmatroska leaking there; %lld packets refused in all\n",
+                row.name, static_cast<long long>(points),
+                kMallocFailuresInjected ? " (operator new and malloc)" : " (operator new)",
+                static_cast<long long>(library_leak_points), static_cast<long long>(lost_packets));
     EXPECT_GT(points, 100);
 }
 
-INSTANTIATE_TEST_SUITE_P(Outputs, AllocationFailure, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool> &row) {
-                             return row.param ? "Webm" : "Matroska";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, AllocationFailure,
+    testing::Values(CFaultRow{"MatroskaOnce", false, CFaultSpan::once},
+                    CFaultRow{"MatroskaToEndOfCall", false, CFaultSpan::to_end_of_call},
+                    CFaultRow{"MatroskaToEndOfOutput", false, CFaultSpan::to_end_of_output},
+                    CFaultRow{"WebmOnce", true, CFaultSpan::once},
+                    CFaultRow{"WebmToEndOfCall", true, CFaultSpan::to_end_of_call},
+                    CFaultRow{"WebmToEndOfOutput", true, CFaultSpan::to_end_of_output}),
+    [](const testing::TestParamInfo<CFaultRow> &row) { return std::string(row.param.name); });
 
 // ---------------------------------------------------------------------------
 // Host faults: the byte output fails from its n-th write on
@@ -836,14 +1016,15 @@ constexpr CStep kTrailer = CStep::trailer;
 INSTANTIATE_TEST_SUITE_P(
     Sequences, HostMisuse,
     testing::Values(
-        // WebM refuses H.264: the header fails, and so does all that follows.
+        // WebM refuses H.264: the header fails, and so does all that follows;
+        // the trailer releases the context without a report of its own.
         CMisuseRow{"PacketsAfterAFailedHeader",
                    true,
                    HOST_CODEC_H264,
                    {{kHeader, -1, 1, true},
                     {kPacket, -1, 1, false},
                     {kPacket, -1, 1, false},
-                    {kTrailer, -1, 1, false},
+                    {kTrailer, -1, 0, false},
                     {kTrailer, -1, 0, false}}},
         CMisuseRow{"TrailerTwice",
                    false,
@@ -869,6 +1050,15 @@ INSTANTIATE_TEST_SUITE_P(
                    HOST_CODEC_MPEG4,
                    {{kHeader, 0, 0, true},
                     {kNullPacket, -1, 1, false},
+                    {kPacket, 0, 0, true},
+                    {kTrailer, 0, 0, true}}},
+        // A second header is refused and leaves the first context as it was:
+        // its output goes on and ends as a complete file, nothing leaks.
+        CMisuseRow{"HeaderTwice",
+                   false,
+                   HOST_CODEC_MPEG4,
+                   {{kHeader, 0, 0, true},
+                    {kHeader, -1, 1, false},
                     {kPacket, 0, 0, true},
                     {kTrailer, 0, 0, true}}}),
     [](const testing::TestParamInfo<CMisuseRow> &row) { return std::string(row.param.name); });

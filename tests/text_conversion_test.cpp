@@ -22,7 +22,13 @@ const TextRow kTextRows[] = {
      L"libmatroska built on Jun  9 2010 13:30:38"},
     {"TwoByteSequence", "\xC3\xA9", L"\x00E9"},
     {"ThreeByteSequence", "\xE2\x82\xAC", L"\x20AC"},
-    {"FourByteSequenceKeepsLow16Bits", "\xF0\x9F\x98\x80", L"\xF600"},
+    {"FourByteSequenceIsKeptWhole", "\xF0\x9F\x98\x80", L"\U0001F600"},
+    {"LastCodePointIsKept", "\xF4\x8F\xBF\xBF", L"\U0010FFFF"},
+    {"FourBytesAboveTheLastCodePointAreReplaced",
+     "\xF4\x90\x80\x80"
+     "b",
+     L"\xFFFD"
+     L"b"},
     {"FiveByteSequenceKeepsLow16Bits", "\xF8\x80\x8F\xBF\xBF", L"\xFFFF"},
     {"SixByteSequenceKeepsLow16Bits", "\xFC\x80\x80\x81\x82\x83", L"\x1083"},
     {"OverlongZeroEndsText",
@@ -51,8 +57,8 @@ const TextRow kTextRows[] = {
      "b",
      L"\xFFFD"
      L"b"},
-    {"SurrogateFromCutFourBytesIsReplaced",
-     "\xF0\x9D\xA0\x80"
+    {"SurrogateFromOverlongFourBytesIsReplaced",
+     "\xF0\x8D\xA0\x80"
      "b",
      L"\xFFFD"
      L"b"},

@@ -658,3 +658,65 @@ TEST(TrackEntries, MalformedMetadataKeysAreRefusedNamingTheStream)
             << sink.description;
     }
 }
+
+// A configuration the codec-private builders cannot use fails the header
+// with one report that names the stream and what is wrong with its bytes.
+TEST(TrackEntries, UnusableConfigurationsAreReportedNamingTheStream)
+{
+    struct Row {
+        const char *label;
+        int32_t media_type;
+        uint32_t codec;
+        std::vector<uint8_t> config;
+        const char *message;
+    };
+    const Row rows[] = {
+        {"Vorbis headers that cannot be split",
+         HOST_MEDIA_AUDIO,
+         HOST_CODEC_VORBIS,
+         {0x02, 0x00},
+         "Stream 1: Vorbis configuration: its three headers cannot be found (neither "
+         "length-prefixed nor laced)."},
+        {"Theora without configuration",
+         HOST_MEDIA_VIDEO,
+         HOST_CODEC_THEORA,
+         {},
+         "Stream 1: Theora configuration is missing."},
+        {"FLAC shorter than a stream head",
+         HOST_MEDIA_AUDIO,
+         HOST_CODEC_FLAC,
+         {'f', 'L', 'a', 'C', 0x80, 0x00, 0x00, 0x22, 1,  2,  3,  4,  5,  6,
+          7,   8,   9,   10,  11,   12,   13,   14,   15, 16, 17, 18, 19, 20,
+          21,  22,  23,  24,  25,   26,   27,   28,   29, 30, 31, 32, 33},
+         "Stream 1: FLAC configuration begins with \"fLaC\" but is shorter than a stream head (42 "
+         "bytes)."},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        harness::Output output;
+        output.add_audio(HOST_CODEC_PCM_S16LE);
+        HostStream &stream = output.add_stream(row.media_type, row.codec);
+        output.set_config(stream, row.config);
+        harness::reset_sink();
+        EXPECT_EQ(output.header(), -1);
+        const harness::SinkState sink = harness::sink_state();
+        EXPECT_EQ(sink.code, MKV_ERROR_WRITE);
+        EXPECT_EQ(sink.description, row.message);
+        EXPECT_EQ(sink.reports, 1);
+        const File file = readback::parse(output.bytes());
+        EXPECT_EQ(file.segment()->child(id_of<KaxTracks>()), nullptr) << readback::dump(file);
+    }
+}
+
+// Names keep every character: one above U+FFFF reads back exactly.
+TEST(TrackEntries, NameKeepsCharactersAboveTheBasicPlane)
+{
+    harness::Output output;
+    output.set_metadata(output.add_audio(HOST_CODEC_PCM_S16LE), "description", "A\xF0\x9F\x8E\xAC");
+    const File file = written_header(output);
+    const std::vector<const Element *> entries = entries_of(file);
+    ASSERT_EQ(entries.size(), 1u);
+    const Element *name = entries[0]->child(id_of<KaxTrackName>());
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(readback::hex(name->data), "41 F0 9F 8E AC");
+}

@@ -169,7 +169,12 @@ TEST(Trailer, MainSeekHeadIndexesEveryTopElementAtItsPosition)
         if (row.chapters)
             expected.push_back(entry_for(file, *segment.child(id_of<KaxChapters>())));
         expected.push_back(entry_for(file, *segment.child(id_of<KaxCluster>())));
-        expected.push_back(entry_for(file, *segment.child(id_of<KaxCues>())));
+        // Audio blocks are cue points in a file without video; a file without
+        // cue points has no Cues to list.
+        const Element *cues = segment.child(id_of<KaxCues>());
+        ASSERT_EQ(cues != nullptr, row.packets) << readback::dump(segment);
+        if (cues != nullptr)
+            expected.push_back(entry_for(file, *cues));
         if (!row.webm) {
             ASSERT_EQ(segment.children.back().id, id_of<KaxSeekHead>());
             expected.push_back(entry_for(file, segment.children.back()));
@@ -214,9 +219,11 @@ TEST(Trailer, OutputWithoutPacketsIsACompleteFile)
         const File file = readback::parse(bytes);
         ASSERT_TRUE(file.complete) << file.problem;
         const Element &segment = *file.segment();
+        // No Cues (there is no cue point), and no Duration (there is no
+        // content): the format allows neither empty.
         std::vector<uint32_t> expected = {id_of<KaxSeekHead>(), id_of<libebml::EbmlVoid>(),
-                                          id_of<KaxInfo>(),     id_of<KaxTracks>(),
-                                          id_of<KaxCluster>(),  id_of<KaxCues>()};
+                                          id_of<KaxInfo>(), id_of<KaxTracks>(),
+                                          id_of<KaxCluster>()};
         if (!webm)
             expected.push_back(id_of<KaxSeekHead>());
         EXPECT_EQ(ids_of(segment), expected) << readback::dump(segment);
@@ -225,15 +232,22 @@ TEST(Trailer, OutputWithoutPacketsIsACompleteFile)
         ASSERT_NE(cluster, nullptr);
         ASSERT_EQ(ids_of(*cluster), std::vector<uint32_t>{id_of<KaxClusterTimecode>()});
         EXPECT_EQ(cluster->child(id_of<KaxClusterTimecode>())->uint_value(), 0u);
-        const Element *cues = segment.child(id_of<KaxCues>());
-        ASSERT_NE(cues, nullptr);
-        EXPECT_EQ(
-            hex(std::vector<uint8_t>(bytes.begin() + cues->position, bytes.begin() + cues->end())),
-            "1C 53 BB 6B 80");
-        const Element *duration = segment.find({id_of<KaxInfo>(), id_of<KaxDuration>()});
-        ASSERT_NE(duration, nullptr);
-        EXPECT_EQ(duration->data_size, 4u);
-        EXPECT_EQ(duration->float_value(), 0.0);
+        EXPECT_EQ(segment.child(id_of<KaxCues>()), nullptr);
+        for (const auto &[id, position] : readback::seek_entries(segment.children[0]))
+            EXPECT_NE(id, id_of<KaxCues>()) << position;
+        // The Duration placeholder became a Void of its size, in its place.
+        const Element *info = segment.child(id_of<KaxInfo>());
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->child(id_of<KaxDuration>()), nullptr);
+        const std::vector<uint32_t> info_children = {
+            id_of<KaxTimecodeScale>(),  id_of<KaxMuxingApp>(), id_of<KaxWritingApp>(),
+            id_of<libebml::EbmlVoid>(), id_of<KaxDateUTC>(),   id_of<KaxSegmentUID>()};
+        EXPECT_EQ(ids_of(*info), info_children) << readback::dump(*info);
+        const Element *filler = info->child(id_of<libebml::EbmlVoid>());
+        ASSERT_NE(filler, nullptr);
+        EXPECT_EQ(hex(std::vector<uint8_t>(bytes.begin() + filler->position,
+                                           bytes.begin() + filler->end())),
+                  "EC 85 00 00 00 00 00");
 
         EXPECT_EQ(segment.data_size, bytes.size() - file.segment_data_start());
         EXPECT_EQ(host_output_size(output.output()), static_cast<int64_t>(bytes.size()));
@@ -266,9 +280,12 @@ TEST(Trailer, DurationIsRewrittenInPlaceWithTheLatestEnd)
     EXPECT_EQ(duration->float_value(), 10040.0);
     EXPECT_EQ(duration->data_size, 4u);
 
-    // Everything from Info to the end of the header is unchanged but the
+    // Everything from Info to the first cluster is unchanged but the
     // Duration's four data bytes.
-    for (uint64_t i = new_info->position; i < header.size(); ++i) {
+    const Element *cluster = after.segment()->child(id_of<KaxCluster>());
+    ASSERT_NE(cluster, nullptr);
+    ASSERT_LE(cluster->position, header.size());
+    for (uint64_t i = new_info->position; i < cluster->position; ++i) {
         if (i >= duration->data_start() && i < duration->end())
             continue;
         ASSERT_EQ(bytes[i], header[i]) << "offset " << i;
@@ -290,10 +307,11 @@ TEST(Trailer, FailedHeaderLeavesNothingMoreAndReleasesTheContext)
     EXPECT_EQ(harness::sink_state().reports, 1);
     EXPECT_EQ(output.bytes(), head);
 
+    // The trailer releases the context without a report of its own: the
+    // host keeps the report that says why the header failed.
     harness::reset_sink();
     EXPECT_EQ(output.trailer(), -1);
-    EXPECT_EQ(harness::sink_state().reports, 1);
-    EXPECT_NE(harness::sink_state().code, 0);
+    EXPECT_EQ(harness::sink_state().reports, 0);
     EXPECT_EQ(output.slot_value(), nullptr);
     EXPECT_EQ(output.bytes(), head);
 

@@ -1,95 +1,120 @@
-// WriteTrailer: closes the last cluster, writes the cues and the cluster
-// seek head, puts the main seek head into the reserved space, rewrites the
-// Duration and the segment size, flushes and releases every element.
-#include <ebml/EbmlVoid.h>
-#include <matroska/KaxCluster.h>
-#include <matroska/KaxInfo.h>
-#include <matroska/KaxSeekHead.h>
-#include <matroska/KaxSegment.h>
-#include <matroska/KaxSemantic.h>
+#include "trailer/trailer.h"
 
-#include "errors/base_exception.h"
+#include <cstring>
+
+#include "elements/ebml_coding.h"
+#include "elements/element_ids.h"
 #include "header/segment_header.h"
-#include "matroskaenc/host_constants.h"
-#include "matroskaenc/host_services.h"
-#include "packets/cues.h"
-#include "plugin/byte_io_callback.h"
-#include "plugin/handlers.h"
-#include "plugin/matroskaenc.h"
-
-using namespace libebml;
-using namespace libmatroska;
+#include "trailer/index_elements.h"
 
 namespace {
 
-constexpr const char *kNoHeaderMessage =
-    "The header of this output was not written; the output is incomplete.";
+// The reserved space: the placeholder Void's head and data.
+constexpr size_t kReservedSpace = 3 + kSeekHeadReservedSize;
+// The main seek head lists at most: Info, Tracks, Chapters, the first
+// Cluster, Cues and the cluster seek head.
+constexpr size_t kMostMainSeekEntries = 6;
+// Duration: a 4-byte float element, 7 bytes in all.
+constexpr size_t kDurationFloatSize = 4;
+constexpr size_t kDurationElementSize = 2 + 1 + kDurationFloatSize;
 
-// An empty cue list is written as an empty Cues element all the same; the
-// library skips empty masters unless asked to write defaults.
-void write_cues(CMkvCues &cues, IOCallback &io)
+class CMainSeekHead {
+  public:
+    void add(uint32_t id, uint64_t position) { entries_[count_++] = {id, position}; }
+    const CSeekEntry *entries() const { return entries_; }
+    size_t count() const { return count_; }
+
+  private:
+    CSeekEntry entries_[kMostMainSeekEntries];
+    size_t count_ = 0;
+};
+
+void write_at(libebml::IOCallback &io, uint64_t position, const uint8_t *bytes, size_t size)
 {
-    cues.Sort();
-    const bool empty = cues.ListSize() == 0;
-    static_cast<EbmlElement &>(cues).Render(io, empty, false, empty);
+    const uint64_t end = io.getFilePointer();
+    io.setFilePointer(static_cast<int64>(position));
+    io.write(bytes, size);
+    io.setFilePointer(static_cast<int64>(end));
 }
 
-void rewrite_duration(KaxSegment &segment, IOCallback &io, int64_t max_end)
+// The seek head and the Void behind it go into the reserved space in one
+// write, after everything they point at is written: a host killed at any
+// moment leaves either the old head or the new one.
+void write_main_seek_head(libebml::IOCallback &io, const CSegmentLayout &layout,
+                          const CMainSeekHead &seek_head)
 {
-    KaxInfo &info = GetChild<KaxInfo>(segment);
-    KaxDuration &duration = GetChild<KaxDuration>(info);
-    duration.SetValue(static_cast<double>(max_end));
-    const uint64 end = io.getFilePointer();
-    io.setFilePointer(static_cast<int64>(duration.GetElementPosition()), seek_beginning);
-    duration.Render(io, false, false, false);
-    io.setFilePointer(static_cast<int64>(end), seek_beginning);
+    uint8_t space[kReservedSpace];
+    if (render_seek_head_and_void(seek_head.entries(), seek_head.count(), space, sizeof space))
+        write_at(io, layout.placeholder_position, space, sizeof space);
+}
+
+// The Duration in milliseconds, as the 4-byte float the header left room
+// for. A file without timed content has no duration to give (Duration must
+// be above 0): its placeholder becomes a Void of the same size.
+void rewrite_duration(libebml::IOCallback &io, const CSegmentLayout &layout, int64_t max_end)
+{
+    if (!layout.duration_position)
+        return;
+    uint8_t bytes[kDurationElementSize];
+    CByteCursor cursor(bytes);
+    if (max_end > 0) {
+        const auto value = static_cast<float>(static_cast<double>(max_end));
+        uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        cursor.put_head(kIdDuration, kDurationFloatSize);
+        cursor.put_big_endian(bits, kDurationFloatSize);
+    } else {
+        const size_t void_data = kDurationElementSize - id_length(kIdVoid) - 1;
+        cursor.put_head(kIdVoid, void_data);
+        for (size_t i = 0; i < void_data; ++i)
+            cursor.put_byte(0);
+    }
+    write_at(io, *layout.duration_position, bytes, cursor.written());
 }
 
 // The size field keeps "unknown" when the real size does not fit its 5 bytes.
-void rewrite_segment_size(KaxSegment &segment, IOCallback &io)
+void rewrite_segment_size(libebml::IOCallback &io, const CSegmentLayout &layout)
 {
-    const uint64 size = io.getFilePointer() - segment.HeadSize() - segment.GetElementPosition();
+    const uint64_t size = io.getFilePointer() - layout.data_start;
     if (size >= kSegmentUnknownSize)
         return;
-    segment.SetSizeInfinite(true);
-    if (segment.ForceSize(size))
-        segment.OverwriteHead(io, false);
+    uint8_t field[kSegmentSizeLength];
+    CByteCursor cursor(field);
+    cursor.put_size(size, kSegmentSizeLength);
+    write_at(io, layout.segment_position + id_length(kIdSegment), field, cursor.written());
 }
 
 } // namespace
 
-void CMkvMuxContext::finish_file()
+void write_trailer_elements(libebml::IOCallback &io, const CSegmentLayout &layout,
+                            CPacketWriter &packets, EDocKind kind, bool seekable) noexcept
 {
-    if (cluster != nullptr)
-        open_next_cluster();
+    packets.finish();
+    if (!seekable)
+        return;
 
-    cues->expand();
-    write_cues(*cues, *io);
-    seek_head->IndexThis(*cues, *segment);
+    CMainSeekHead seek_head;
+    seek_head.add(kIdInfo, layout.relative(layout.info_position));
+    seek_head.add(kIdTracks, layout.relative(layout.tracks_position));
+    if (layout.chapters_position)
+        seek_head.add(kIdChapters, layout.relative(*layout.chapters_position));
+    seek_head.add(kIdCluster, packets.clusters().first_relative_position());
 
-    if (cluster_seek_head != nullptr && cluster_seek_head->ListSize() > 0) {
-        cluster_seek_head->UpdateSize(false, false);
-        cluster_seek_head->Render(*io, false, false, false);
-        seek_head->IndexThis(*cluster_seek_head, *segment);
+    // Cues without a cue point would break the format's rules: none then,
+    // and no seek entry for them.
+    CCueList &cues = packets.cues();
+    if (!cues.empty()) {
+        cues.sort();
+        seek_head.add(kIdCues, layout.relative(io.getFilePointer()));
+        write_cues(io, cues.points());
+    }
+    const std::vector<uint64_t> &clusters = packets.clusters().relative_positions();
+    if (kind == EDocKind::matroska && !clusters.empty()) {
+        seek_head.add(kIdSeekHead, layout.relative(io.getFilePointer()));
+        write_cluster_seek_head(io, clusters);
     }
 
-    seek_head_placeholder->ReplaceWith(*seek_head, *io, true, false);
-    rewrite_duration(*segment, *io, max_end);
-    rewrite_segment_size(*segment, *io);
-    host_flush(io->output());
-}
-
-int32_t CMkvMuxContext::WriteTrailer()
-{
-    return with_handlers([&]() -> int32_t {
-        if (format_context == nullptr)
-            MKV_RAISE(MKV_ERROR_BAD_POINTER, "Bad pointer");
-        if (!header_complete) {
-            release_elements();
-            MKV_RAISE(MKV_ERROR_WRITE, kNoHeaderMessage);
-        }
-        finish_file();
-        release_elements();
-        return 0;
-    });
+    write_main_seek_head(io, layout, seek_head);
+    rewrite_duration(io, layout, packets.max_end());
+    rewrite_segment_size(io, layout);
 }

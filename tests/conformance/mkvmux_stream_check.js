@@ -1,7 +1,7 @@
 'use strict';
 // A streamed WebM file played as it is written:
 //   node mkvmux_stream_check.js MKVMUX PLUGIN
-// runs `mkvmux --demo -` (a WebM file on standard output) for each request
+// runs `mkvmux --format webm --demo -` (a WebM file on standard output) for each request
 // of a page in Chromium and hands its output on as it comes (slowed down,
 // so that the browser gets it in many pieces); the page appends every
 // piece to a MediaSource and plays. The video must play while it is still
@@ -25,7 +25,7 @@ function serve(mkvmux, plugin, runs) {
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
     if (url.pathname === '/stream') {
-      const child = spawn(mkvmux, ['--quiet', '--plugin', plugin, '--demo', '-'],
+      const child = spawn(mkvmux, ['--quiet', '--plugin', plugin, '--format', 'webm', '--demo', '-'],
         { stdio: ['ignore', 'pipe', 'pipe'] });
       const run = { stderr: '', status: null };
       runs.push(run);
@@ -94,7 +94,7 @@ async function main([mkvmux, plugin]) {
   console.log(`browser: ${browser.version}`);
   const report = new Report('chromium');
   try {
-    await report.file('mkvmux --demo - (WebM through MediaSource)', async (fail) => {
+    await report.file('mkvmux --format webm --demo - (through MediaSource)', async (fail) => {
       const { targetId } = await browser.cdp.send('Target.createTarget', { url: 'about:blank' });
       const { sessionId } = await browser.cdp.send('Target.attachToTarget', { targetId, flatten: true });
       await browser.cdp.send('Page.navigate', { url: `${server.url}/page/stream_player.html` }, { sessionId });

@@ -66,6 +66,13 @@ Output::~Output()
     host_output_close(output_);
 }
 
+void Output::use_output(HostByteOutput *output)
+{
+    host_output_close(output_);
+    output_ = output;
+    context_.output = output_;
+}
+
 void Output::relink()
 {
     context_.stream_count = static_cast<uint32_t>(stream_refs_.size());

@@ -56,6 +56,10 @@ class Output {
                    int32_t duration = 0);
     int32_t trailer();
 
+    // Replaces the memory output (before the header) by `output`, which the
+    // Output then owns.
+    void use_output(HostByteOutput *output);
+
     std::vector<uint8_t> bytes() const;
     HostFormatContext &context() { return context_; }
     HostByteOutput *output() { return output_; }

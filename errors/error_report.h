@@ -1,11 +1,12 @@
-// The three-handler policy: every method that reports errors runs its body
-// through with_handlers, which turns whatever the body throws into one report
-// in the host's error sink and a -1 result. No exception leaves it.
-#ifndef MATROSKAENC_PLUGIN_HANDLERS_H
-#define MATROSKAENC_PLUGIN_HANDLERS_H
+// The three-handler policy: each callback runs its body through
+// with_handlers, which turns whatever the body throws into one report in the
+// host's error sink and a -1 result. No exception leaves it.
+#ifndef MATROSKAENC_ERRORS_ERROR_REPORT_H
+#define MATROSKAENC_ERRORS_ERROR_REPORT_H
 
 #include <cstdint>
 #include <exception>
+#include <type_traits>
 
 #include "errors/base_exception.h"
 #include "matroskaenc/host_constants.h"

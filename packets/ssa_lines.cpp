@@ -1,11 +1,10 @@
-// SSA/ASS packets: one BlockGroup per dialogue line, with the timing taken
-// out of the text and the read order put in front.
-#include "plugin/matroskaenc.h"
+// SSA/ASS packets: one block per dialogue line, with the timing taken out
+// of the text and the read order put in front.
+#include "packets/ssa_lines.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <string>
 
 #include "packets/bounded_scanner.h"
 #include "packets/subtitle_packets.h"
@@ -18,11 +17,10 @@ constexpr char kDialogueLabel[] = "Dialogue:";
 constexpr size_t kDialogueLabelSize = sizeof(kDialogueLabel) - 1;
 // Layer, Start and End end at the third comma; the payload keeps the rest.
 constexpr int kCommasBeforeText = 3;
-// "<read order>,<layer>,": the longest signed 64-bit and 32-bit decimals,
-// two commas and the terminating zero.
 constexpr size_t kLongestInt64Digits = 20;
 constexpr size_t kLongestInt32Digits = 11;
-constexpr size_t kPayloadPrefixCapacity = kLongestInt64Digits + kLongestInt32Digits + 3;
+static_assert(kSsaPrefixCapacity == kLongestInt64Digits + kLongestInt32Digits + 2,
+              "room for both numbers and their commas");
 
 // One line of the packet: its bytes without the line end, and the bytes
 // the line end takes.
@@ -78,58 +76,48 @@ void read_layer(const CPacketLine &line, int32_t &layer)
         layer = value;
 }
 
-// "<read order>,<layer>,<text>" into `payload`, whose storage is reused.
-void build_payload(std::string &payload, int64_t read_order, int32_t layer, const uint8_t *text,
-                   size_t text_length)
+// "<read order>,<layer>," into the line's prefix. std::to_chars writes the
+// same decimals as printf's %d, without printf's format parsing and locale
+// work on every line; each number gets room for its longest form.
+void build_prefix(CSsaLine &line, int64_t read_order, int32_t layer)
 {
-    // std::to_chars writes the same decimals as printf's %d, without
-    // printf's format parsing and locale work on every line.
-    // Each number gets room for its longest form, so the commas always fit.
-    char prefix[kPayloadPrefixCapacity];
-    char *pos = std::to_chars(prefix, prefix + kLongestInt64Digits, read_order).ptr;
+    char *begin = reinterpret_cast<char *>(line.prefix);
+    char *pos = std::to_chars(begin, begin + kLongestInt64Digits, read_order).ptr;
     *pos++ = ',';
     pos = std::to_chars(pos, pos + kLongestInt32Digits, layer).ptr;
     *pos++ = ',';
-    payload.assign(prefix, pos);
-    payload.append(reinterpret_cast<const char *>(text), text_length);
+    line.prefix_size = static_cast<size_t>(pos - begin);
 }
 
 } // namespace
 
-int32_t CMkvMuxContext::write_ssa_packet(const HostPacket &packet)
+CSsaLineReader::CSsaLineReader(const uint8_t *data, int32_t size, int64_t &read_order)
+    : position_(data), remaining_(data != nullptr && size > 0 ? static_cast<size_t>(size) : 0),
+      read_order_(read_order)
 {
-    if (packet.size <= 0 || packet.data == nullptr)
-        return 0;
-    HostStream &stream = *format_context->streams[packet.stream_index];
+}
 
-    int32_t largest_duration = 0;
-    int32_t layer = 0;
-    std::string payload;
-    payload.reserve(kPayloadPrefixCapacity + static_cast<size_t>(packet.size));
+bool CSsaLineReader::next(CSsaLine &out)
+{
+    if (remaining_ == 0)
+        return false;
+    const int32_t duration = ssa_dialogue_duration(position_, remaining_);
+    largest_duration_ = std::max(largest_duration_, duration);
 
-    const uint8_t *pos = packet.data;
-    size_t remaining = static_cast<size_t>(packet.size);
-    while (remaining > 0) {
-        const int32_t line_duration = ssa_dialogue_duration(pos, remaining);
-        largest_duration = std::max(largest_duration, line_duration);
-
-        const CPacketLine line = next_line(pos, remaining);
-        const uint8_t *text = text_after_timing(line);
-        if (text == nullptr)
-            break;
-        read_layer(line, layer);
-        const int64_t read_order = stream.frame_counter++;
-        build_payload(payload, read_order, layer, text,
-                      static_cast<size_t>(line.begin + line.length - text));
-        // BlockDuration is unsigned: a line that ends before it starts
-        // shows for no time rather than for an enormous one.
-        add_block(kBlockKindGroup, reinterpret_cast<const uint8_t *>(payload.data()),
-                  static_cast<uint32_t>(payload.size()), false, std::max(line_duration, 0),
-                  packet.stream_index, packet.pts, false);
-
-        const size_t consumed = line.length + line.line_end_length;
-        pos += consumed;
-        remaining -= consumed;
+    const CPacketLine line = next_line(position_, remaining_);
+    const uint8_t *text = text_after_timing(line);
+    if (text == nullptr) {
+        remaining_ = 0;
+        return false;
     }
-    return largest_duration;
+    read_layer(line, layer_);
+    build_prefix(out, read_order_++, layer_);
+    out.text = text;
+    out.text_size = static_cast<size_t>(line.begin + line.length - text);
+    out.duration = duration;
+
+    const size_t consumed = line.length + line.line_end_length;
+    position_ += consumed;
+    remaining_ -= consumed;
+    return true;
 }

@@ -1,4 +1,4 @@
-#include "plugin/handlers.h"
+#include "errors/error_report.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "plugin/byte_io_callback.h"
+#include "muxer/byte_io_callback.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -37,3 +37,9 @@ uint64 CFFByteIOCallback::getFilePointer()
 }
 
 void CFFByteIOCallback::close() {}
+
+bool CFFByteIOCallback::can_seek()
+{
+    const int64_t position = host_seek(output_, 0, HOST_SEEK_CUR);
+    return position >= 0 && host_seek(output_, position, HOST_SEEK_SET) == position;
+}

@@ -1,0 +1,24 @@
+// Where the file's head put the elements that the seek heads list and that
+// the trailer patches in place: absolute file offsets, from the head's own
+// writes.
+#ifndef MATROSKAENC_HEADER_SEGMENT_LAYOUT_H
+#define MATROSKAENC_HEADER_SEGMENT_LAYOUT_H
+
+#include <cstdint>
+#include <optional>
+
+struct CSegmentLayout {
+    uint64_t segment_position = 0;     // the Segment's ID
+    uint64_t data_start = 0;           // the first byte of the segment's data
+    uint64_t placeholder_position = 0; // the Void reserved for the main seek head
+    uint64_t info_position = 0;
+    std::optional<uint64_t> duration_position; // absent when Info has no Duration
+    uint64_t tracks_position = 0;
+    std::optional<uint64_t> chapters_position; // absent when no Chapters were written
+
+    // An element's position as seek heads and cue points give it: from the
+    // start of the segment's data.
+    uint64_t relative(uint64_t position) const { return position - data_start; }
+};
+
+#endif

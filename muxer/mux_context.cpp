@@ -1,0 +1,71 @@
+#include "muxer/mux_context.h"
+
+#include <cstring>
+
+#include "errors/base_exception.h"
+#include "header/chapters.h"
+#include "header/segment_header.h"
+#include "header/track_entries.h"
+#include "matroskaenc/host_constants.h"
+#include "matroskaenc/host_services.h"
+#include "matroskaenc/muxer.h"
+#include "trailer/trailer.h"
+
+namespace {
+
+constexpr const char *kNoHeaderMessage =
+    "The header of this output was not written; it takes no packets.";
+constexpr const char *kBadPointerMessage = "Bad pointer";
+
+EDocKind doc_kind_of(const MuxerDescriptor *descriptor)
+{
+    const bool webm = descriptor != nullptr && descriptor->name != nullptr &&
+                      std::strcmp(descriptor->name, kWebmDescriptorName) == 0;
+    return webm ? EDocKind::webm : EDocKind::matroska;
+}
+
+} // namespace
+
+CMkvMuxContext::CMkvMuxContext(HostFormatContext *format_context)
+    : format_context_(format_context), io_(format_context->output)
+{
+}
+
+void CMkvMuxContext::WriteHeader()
+{
+    state_ = EState::header_failed; // until it has finished
+    kind_ = doc_kind_of(format_context_->descriptor);
+    seekable_ = io_.can_seek();
+
+    write_file_head(io_, kind_, seekable_, layout_);
+    CTrackTable tracks = write_tracks(io_, *format_context_, kind_, layout_.tracks_position);
+    if (kind_ == EDocKind::matroska)
+        layout_.chapters_position = write_chapters(io_, *format_context_);
+
+    CClusterWriter::COptions options;
+    options.segment_data_start = layout_.data_start;
+    options.seekable = seekable_;
+    options.lists_clusters = kind_ == EDocKind::matroska && seekable_;
+    packets_ = std::make_unique<CPacketWriter>(io_, *format_context_, std::move(tracks), options);
+    packets_->start();
+
+    host_flush(io_.output());
+    state_ = EState::open;
+}
+
+void CMkvMuxContext::WritePacket(const HostPacket *packet)
+{
+    if (packet == nullptr)
+        MKV_RAISE(MKV_ERROR_BAD_POINTER, kBadPointerMessage);
+    if (state_ != EState::open)
+        MKV_RAISE(MKV_ERROR_WRITE, kNoHeaderMessage);
+    packets_->write(*packet);
+}
+
+void CMkvMuxContext::WriteTrailer()
+{
+    if (state_ != EState::open)
+        MKV_RAISE(MKV_ERROR_WRITE, kNoHeaderMessage);
+    write_trailer_elements(io_, layout_, *packets_, kind_, seekable_);
+    host_flush(io_.output());
+}

@@ -1,0 +1,44 @@
+// The per-output muxer context: one per output, created by write_header and
+// destroyed by write_trailer. It owns the byte-output adapter, where the
+// file's head put its elements, and, once the header is written, the packet
+// writer that owns everything up to the trailer.
+#ifndef MATROSKAENC_MUXER_MUX_CONTEXT_H
+#define MATROSKAENC_MUXER_MUX_CONTEXT_H
+
+#include <memory>
+
+#include "header/doc_kind.h"
+#include "header/segment_layout.h"
+#include "matroskaenc/host_records.h"
+#include "muxer/byte_io_callback.h"
+#include "packets/packet_writer.h"
+
+class CMkvMuxContext {
+  public:
+    explicit CMkvMuxContext(HostFormatContext *format_context);
+    CMkvMuxContext(const CMkvMuxContext &) = delete;
+    CMkvMuxContext &operator=(const CMkvMuxContext &) = delete;
+
+    // The three steps of an output; each raises a CBaseException (or a
+    // standard exception) on failure, which the callback reports.
+    void WriteHeader();
+    void WritePacket(const HostPacket *packet);
+    void WriteTrailer();
+
+    // True when WriteHeader was called and did not finish: the failure was
+    // reported then, and the output takes nothing more.
+    bool header_failed() const { return state_ == EState::header_failed; }
+
+  private:
+    enum class EState { created, header_failed, open };
+
+    HostFormatContext *format_context_;
+    CFFByteIOCallback io_;
+    EDocKind kind_ = EDocKind::matroska;
+    bool seekable_ = false;
+    CSegmentLayout layout_;
+    std::unique_ptr<CPacketWriter> packets_;
+    EState state_ = EState::created;
+};
+
+#endif

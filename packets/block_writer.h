@@ -1,0 +1,37 @@
+// One block rendered straight to the output: its header from a few bytes
+// on the stack, its payload from the caller's buffers, with no copy.
+#ifndef MATROSKAENC_PACKETS_BLOCK_WRITER_H
+#define MATROSKAENC_PACKETS_BLOCK_WRITER_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include <ebml/IOCallback.h>
+
+// What a packet becomes.
+enum class EBlockKind {
+    group,  // BlockGroup holding a Block and a BlockDuration
+    simple, // SimpleBlock
+};
+
+struct CBlock {
+    EBlockKind kind = EBlockKind::simple;
+    uint64_t track_number = 0;
+    int16_t timecode = 0;   // relative to the cluster's timecode
+    bool key_frame = false; // a SimpleBlock's key-frame flag
+    uint64_t duration = 0;  // a BlockGroup's BlockDuration
+    // A BlockGroup of a video frame that is not a key frame references the
+    // track's previous frame: its time relative to this block.
+    bool has_reference = false;
+    int64_t reference = 0;
+    // The payload: `prefix` (may be empty) followed by `payload`.
+    const uint8_t *prefix = nullptr;
+    size_t prefix_size = 0;
+    const uint8_t *payload = nullptr;
+    size_t payload_size = 0;
+};
+
+// Writes the block at the output's position.
+void write_block(libebml::IOCallback &io, const CBlock &block);
+
+#endif

@@ -1,0 +1,106 @@
+#include "packets/cluster_writer.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "elements/ebml_coding.h"
+#include "elements/element_ids.h"
+#include "packets/packet_routing.h"
+
+namespace {
+
+constexpr size_t kClusterSizeLength = kMaxSizeLength;
+constexpr size_t kClusterHeadBytes = kMaxIdLength + kClusterSizeLength + kMaxIntegerElementSize;
+constexpr size_t kFirstListCapacity = 64;
+
+// a - b, saturated to the 64-bit range.
+int64_t saturated_difference(int64_t a, int64_t b)
+{
+    int64_t difference = 0;
+    if (__builtin_sub_overflow(a, b, &difference))
+        return b > 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+    return difference;
+}
+
+} // namespace
+
+CClusterWriter::CClusterWriter(libebml::IOCallback &io, const COptions &options)
+    : io_(io), options_(options)
+{
+}
+
+void CClusterWriter::open_first()
+{
+    if (options_.lists_clusters)
+        relative_positions_.reserve(kFirstListCapacity);
+    open_at(0);
+    first_relative_position_ = relative_position_;
+}
+
+bool CClusterWriter::rule_fires(int64_t pts) const
+{
+    const int64_t offset = saturated_difference(pts, timecode_);
+    return counted_bytes_ > kClusterByteLimit || offset > kClusterTimeSpanMs ||
+           offset < kMinBlockOffsetMs;
+}
+
+void CClusterWriter::place_packet(int32_t size, int64_t pts)
+{
+    counted_bytes_ += size;
+    if (rule_fires(pts)) {
+        // A cluster's timecode is unsigned; a packet slightly before 0 goes
+        // into a cluster at 0.
+        switch_to(std::max<int64_t>(pts, 0));
+    }
+}
+
+void CClusterWriter::switch_to(int64_t timecode)
+{
+    // The only step that can fail, made before anything changes.
+    if (options_.lists_clusters && relative_positions_.size() == relative_positions_.capacity())
+        relative_positions_.reserve(2 * relative_positions_.capacity() + 1);
+    finish_open_cluster();
+    open_at(timecode);
+}
+
+void CClusterWriter::close() noexcept
+{
+    finish_open_cluster();
+}
+
+// The head: the ID, an 8-byte size field holding "unknown" until the
+// cluster closes, and the ClusterTimecode.
+void CClusterWriter::open_at(int64_t timecode)
+{
+    position_ = io_.getFilePointer();
+    relative_position_ = position_ - options_.segment_data_start;
+    uint8_t head[kClusterHeadBytes];
+    CByteCursor cursor(head);
+    cursor.put_id(kIdCluster);
+    cursor.put_size(kUnknownSize8, kClusterSizeLength);
+    cursor.put_uint_element(kIdClusterTimecode, static_cast<uint64_t>(timecode));
+    io_.write(head, cursor.written());
+    if (options_.lists_clusters)
+        relative_positions_.push_back(relative_position_); // room was made beforehand
+    timecode_ = timecode;
+    counted_bytes_ = 0;
+    open_ = true;
+}
+
+// Writes the closed cluster's size into its head, when the output can seek.
+void CClusterWriter::finish_open_cluster() noexcept
+{
+    if (!open_)
+        return;
+    open_ = false;
+    if (!options_.seekable)
+        return;
+    const uint64_t end = io_.getFilePointer();
+    const uint64_t data_start = position_ + id_length(kIdCluster) + kClusterSizeLength;
+    uint8_t size_field[kClusterSizeLength];
+    CByteCursor cursor(size_field);
+    cursor.put_size(end - data_start, kClusterSizeLength);
+    io_.setFilePointer(static_cast<int64>(position_ + id_length(kIdCluster)));
+    io_.write(size_field, cursor.written());
+    io_.setFilePointer(static_cast<int64>(end));
+}

@@ -1,0 +1,63 @@
+// The open cluster. A cluster's head is written when it opens, its blocks
+// as their packets arrive; when it closes, its real size is written into
+// the head if the output can seek (a stream keeps the "unknown" size, which
+// clusters may have). All the open cluster is, is a few numbers.
+//
+// A switch to the next cluster is transactional: what can fail (room for
+// the cluster's seek entry) is done before anything changes, so a failed
+// switch leaves the open cluster open and every counter as it was.
+#ifndef MATROSKAENC_PACKETS_CLUSTER_WRITER_H
+#define MATROSKAENC_PACKETS_CLUSTER_WRITER_H
+
+#include <cstdint>
+#include <vector>
+
+#include <ebml/IOCallback.h>
+
+class CClusterWriter {
+  public:
+    struct COptions {
+        uint64_t segment_data_start = 0; // positions are kept relative to it
+        bool seekable = false;           // sizes are written into cluster heads, cues kept
+        bool lists_clusters = false;     // keep every cluster's position (cluster seek head)
+    };
+
+    CClusterWriter(libebml::IOCallback &io, const COptions &options);
+
+    // Opens the first cluster, at timecode 0.
+    void open_first();
+    // Counts a packet's payload bytes for the open cluster and, when the
+    // cluster rule says so, closes it and opens the next one at the
+    // packet's time. Raises, having changed nothing but the count, when
+    // the switch cannot be made.
+    void place_packet(int32_t size, int64_t pts);
+    // Closes the last cluster; no cluster is open afterwards.
+    void close() noexcept;
+
+    bool is_open() const { return open_; }
+    int64_t timecode() const { return timecode_; }
+    // Segment-relative position of the open cluster.
+    uint64_t relative_position() const { return relative_position_; }
+    uint64_t first_relative_position() const { return first_relative_position_; }
+    // Every cluster's segment-relative position, in file order (when
+    // lists_clusters), for the cluster seek head.
+    const std::vector<uint64_t> &relative_positions() const { return relative_positions_; }
+
+  private:
+    bool rule_fires(int64_t pts) const;
+    void switch_to(int64_t timecode);
+    void open_at(int64_t timecode);
+    void finish_open_cluster() noexcept;
+
+    libebml::IOCallback &io_;
+    COptions options_;
+    bool open_ = false;
+    uint64_t position_ = 0; // absolute position of the open cluster's ID
+    uint64_t relative_position_ = 0;
+    uint64_t first_relative_position_ = 0;
+    int64_t timecode_ = 0;
+    int64_t counted_bytes_ = 0; // payload bytes counted since it opened
+    std::vector<uint64_t> relative_positions_;
+};
+
+#endif

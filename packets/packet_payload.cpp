@@ -1,0 +1,37 @@
+#include "packets/packet_payload.h"
+
+#include "errors/base_exception.h"
+#include "matroskaenc/host_constants.h"
+#include "matroskaenc/host_services.h"
+
+namespace {
+
+constexpr const char *kConversionFailedMessage =
+    "H.264 payload could not be converted to length-prefixed form.";
+
+} // namespace
+
+CPacketPayload::CPacketPayload(const HostPacket &packet, EPayloadForm form)
+    : data_(packet.data), size_(static_cast<size_t>(packet.size))
+{
+    if (form != EPayloadForm::annex_b)
+        return;
+    int32_t size = packet.size;
+    const int32_t status = host_avc_to_length_prefixed(packet.data, &converted_, &size);
+    if (status < 0)
+        converted_ = nullptr; // a failed conversion hands out no buffer
+    if (status < 0 || converted_ == nullptr || size < 0) {
+        if (converted_ != nullptr)
+            host_free(converted_);
+        converted_ = nullptr;
+        MKV_RAISE(MKV_ERROR_WRITE, kConversionFailedMessage);
+    }
+    data_ = converted_;
+    size_ = static_cast<size_t>(size);
+}
+
+CPacketPayload::~CPacketPayload()
+{
+    if (converted_ != nullptr)
+        host_free(converted_);
+}

@@ -1,0 +1,210 @@
+#include "packets/packet_writer.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+#include <utility>
+
+#include "errors/base_exception.h"
+#include "errors/error_report.h"
+#include "matroskaenc/host_constants.h"
+#include "packets/packet_payload.h"
+#include "packets/packet_routing.h"
+#include "packets/ssa_lines.h"
+#include "packets/subtitle_packets.h"
+
+namespace {
+
+constexpr int64_t kNoPreviousTime = std::numeric_limits<int64_t>::min();
+constexpr int64_t kNoPreviousReference = -1;
+
+constexpr const char *kBadStreamMessage = "Packet names a stream this output does not have.";
+constexpr const char *kBadPayloadMessage = "Packet payload size is invalid.";
+constexpr const char *kTooEarlyMessage =
+    "Packet timestamp lies too far before the start of the output to be written.";
+constexpr const char *kCueRefusedMessage = "Add Block to cues error.";
+
+int64_t saturated_sum(int64_t a, int64_t b)
+{
+    int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    return sum;
+}
+
+bool is_empty_subtitle(const HostCodecContext &codec, const HostPacket &packet)
+{
+    return codec.media_type == HOST_MEDIA_SUBTITLE && packet.size == 0 && packet.data == nullptr;
+}
+
+bool is_key_frame(const HostPacket &packet)
+{
+    return (packet.flags & HOST_PACKET_FLAG_KEY) != 0;
+}
+
+int32_t non_negative(int32_t duration)
+{
+    return std::max(duration, 0);
+}
+
+int32_t dvd_block_duration(const HostPacket &packet)
+{
+    int32_t duration = 0;
+    if (!dvd_subtitle_duration(packet.data, packet.size, duration) || duration <= 0)
+        return kFallbackSubtitleDurationMs;
+    return duration;
+}
+
+int32_t text_block_duration(const HostPacket &packet)
+{
+    const auto duration = static_cast<int32_t>(static_cast<uint32_t>(packet.subtitle_duration));
+    return duration > 0 ? duration : kFallbackSubtitleDurationMs;
+}
+
+} // namespace
+
+CPacketWriter::CPacketWriter(libebml::IOCallback &io, HostFormatContext &context,
+                             CTrackTable tracks, const CClusterWriter::COptions &options)
+    : io_(io), context_(context), tracks_(std::move(tracks)),
+      previous_video_times_(tracks_.size(), kNoPreviousTime), clusters_(io, options),
+      cues_(tracks_, options.seekable)
+{
+}
+
+void CPacketWriter::start()
+{
+    clusters_.open_first();
+}
+
+void CPacketWriter::finish() noexcept
+{
+    clusters_.close();
+}
+
+void CPacketWriter::check(const HostPacket &packet) const
+{
+    if (packet.stream_index < 0 || static_cast<size_t>(packet.stream_index) >= tracks_.size())
+        MKV_RAISE(MKV_ERROR_WRITE, kBadStreamMessage);
+    if (packet.size < 0 || (packet.size > 0 && packet.data == nullptr))
+        MKV_RAISE(MKV_ERROR_WRITE, kBadPayloadMessage);
+}
+
+void CPacketWriter::write(const HostPacket &packet)
+{
+    check(packet);
+    HostStream &stream = *context_.streams[packet.stream_index];
+    const CTrack &track = tracks_[static_cast<size_t>(packet.stream_index)];
+    if (is_empty_subtitle(*stream.codec, packet))
+        return;
+    if (packet.pts < kMinBlockOffsetMs)
+        MKV_RAISE(MKV_ERROR_WRITE, kTooEarlyMessage);
+
+    clusters_.place_packet(packet.size, packet.pts);
+    const int32_t duration = write_routed(packet, stream, track);
+    max_end_ = std::max(max_end_, saturated_sum(packet.pts, duration));
+}
+
+// Writes what the packet becomes and returns the duration its end time
+// takes.
+int32_t CPacketWriter::write_routed(const HostPacket &packet, const HostStream &stream,
+                                    const CTrack &track)
+{
+    const HostCodecContext &codec = *stream.codec;
+    if (codec.media_type == HOST_MEDIA_AUDIO) {
+        const int32_t duration = non_negative(packet.duration);
+        write_media_block(packet, track, EBlockKind::simple, is_key_frame(packet), duration);
+        return duration;
+    }
+    if (codec.media_type == HOST_MEDIA_VIDEO) {
+        const int32_t duration = non_negative(packet.duration);
+        write_media_block(packet, track, EBlockKind::group, is_key_frame(packet), duration);
+        return duration;
+    }
+    if (codec.codec_id == HOST_CODEC_SSA)
+        return write_ssa_lines(packet, *context_.streams[packet.stream_index], track);
+    if (codec.media_type != HOST_MEDIA_SUBTITLE)
+        return non_negative(packet.duration);
+    const int32_t duration = codec.codec_id == HOST_CODEC_DVD_SUBTITLE
+                                 ? dvd_block_duration(packet)
+                                 : text_block_duration(packet);
+    write_media_block(packet, track, EBlockKind::group, false, duration);
+    return duration;
+}
+
+int16_t CPacketWriter::relative_timecode(int64_t pts) const
+{
+    // The cluster rule keeps every block within a 16-bit offset.
+    return static_cast<int16_t>(pts - clusters_.timecode());
+}
+
+void CPacketWriter::write_media_block(const HostPacket &packet, const CTrack &track,
+                                      EBlockKind kind, bool key_frame, int32_t duration)
+{
+    const CPacketPayload payload(packet, track.payload_form);
+    CBlock block;
+    block.kind = kind;
+    block.track_number = track.number;
+    block.timecode = relative_timecode(packet.pts);
+    block.key_frame = key_frame;
+    block.duration = static_cast<uint64_t>(duration);
+    block.payload = payload.data();
+    block.payload_size = payload.size();
+
+    const bool video = track.media_type == HOST_MEDIA_VIDEO;
+    int64_t &previous = previous_video_times_[static_cast<size_t>(packet.stream_index)];
+    // A video frame that is not a key frame says so with a ReferenceBlock:
+    // the relative time of the track's previous frame (-1 when it has
+    // none). Without it, every block of a BlockGroup reads as a key frame,
+    // and players seek to frames they cannot decode.
+    if (video && !key_frame && kind == EBlockKind::group) {
+        block.has_reference = true;
+        block.reference = kNoPreviousReference;
+        if (previous != kNoPreviousTime &&
+            __builtin_sub_overflow(previous, packet.pts, &block.reference))
+            block.reference = kNoPreviousReference;
+    }
+    write_block(io_, block);
+    if (video)
+        previous = packet.pts;
+    index(packet, track, key_frame);
+}
+
+int32_t CPacketWriter::write_ssa_lines(const HostPacket &packet, HostStream &stream,
+                                       const CTrack &track)
+{
+    CSsaLineReader reader(packet.data, packet.size, stream.frame_counter);
+    CSsaLine line;
+    while (reader.next(line)) {
+        CBlock block;
+        block.kind = EBlockKind::group;
+        block.track_number = track.number;
+        block.timecode = relative_timecode(packet.pts);
+        // BlockDuration is unsigned: a line that ends before it starts shows
+        // for no time rather than for an enormous one.
+        block.duration = static_cast<uint64_t>(non_negative(line.duration));
+        block.prefix = line.prefix;
+        block.prefix_size = line.prefix_size;
+        block.payload = line.text;
+        block.payload_size = line.text_size;
+        write_block(io_, block);
+    }
+    return reader.largest_duration();
+}
+
+// A cue point the list has no room for loses only itself: the block is in
+// the file, and the packet counts as written.
+void CPacketWriter::index(const HostPacket &packet, const CTrack &track, bool key_frame) noexcept
+{
+    const uint64_t cluster = clusters_.relative_position();
+    if (!cues_.wants(track, key_frame, packet.pts, cluster))
+        return;
+    try {
+        try {
+            cues_.add(packet.pts, track, cluster);
+        } catch (const std::bad_alloc &) {
+            MKV_RAISE(MKV_ERROR_WRITE, kCueRefusedMessage);
+        }
+    } catch (...) {
+        report_current_exception(__LINE__, __FILE__);
+    }
+}

@@ -1,0 +1,162 @@
+// Blocks reach the output as their packets arrive. An output that can seek
+// gets every cluster's size written into its head when the cluster closes;
+// one that cannot (a pipe) gets a valid live file: unknown sizes, no
+// Duration placeholder, nothing after the last cluster.
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <ebml/EbmlVoid.h>
+#include <matroska/KaxBlock.h>
+#include <matroska/KaxCluster.h>
+#include <matroska/KaxInfo.h>
+#include <matroska/KaxSemantic.h>
+
+#include "matroskaenc/host_constants.h"
+#include "tests/support/ebml_reader.h"
+#include "tests/support/mux_harness.h"
+
+using readback::Element;
+using readback::id_of;
+using namespace libmatroska;
+
+namespace {
+
+constexpr int64_t kFrameMs = 40;
+constexpr int64_t kLengthMs = 16000; // four clusters
+constexpr uint64_t kReservedSpace = 4099;
+
+std::vector<uint8_t> vorbis_config()
+{
+    std::vector<uint8_t> config = {0x02, 30, 5};
+    config.resize(config.size() + 30 + 5 + 3, 0x01);
+    return config;
+}
+
+// The blocks of every cluster, as (track, absolute time).
+std::vector<std::pair<uint64_t, int64_t>> blocks_of(const readback::File &file)
+{
+    std::vector<std::pair<uint64_t, int64_t>> blocks;
+    const Element *segment = file.segment();
+    if (segment == nullptr)
+        return blocks;
+    for (const Element *cluster : segment->children_with(id_of<KaxCluster>())) {
+        const Element *timecode = cluster->child(id_of<KaxClusterTimecode>());
+        const int64_t base = timecode != nullptr ? static_cast<int64_t>(timecode->uint_value()) : 0;
+        for (const Element &child : cluster->children) {
+            const Element *block = &child;
+            if (child.id == id_of<KaxBlockGroup>())
+                block = child.child(id_of<KaxBlock>());
+            else if (child.id != id_of<KaxSimpleBlock>())
+                continue;
+            if (block != nullptr) {
+                const readback::BlockView view = readback::decode_block(*block);
+                blocks.emplace_back(view.track, base + view.timecode);
+            }
+        }
+    }
+    return blocks;
+}
+
+void add_streams(harness::Output &output)
+{
+    output.add_video(HOST_CODEC_VP8, 320, 240);
+    output.set_config(output.add_audio(HOST_CODEC_VORBIS), vorbis_config());
+}
+
+class LiveOutput : public testing::TestWithParam<bool> {};
+
+// After every write_packet the output holds that packet's block, whole.
+TEST_P(LiveOutput, EveryBlockIsInTheOutputWhenItsPacketReturns)
+{
+    const bool seekable = GetParam();
+    harness::Output output(harness::webm());
+    if (!seekable)
+        output.use_output(host_output_open_memory_stream());
+    add_streams(output);
+    ASSERT_EQ(output.header(), 0);
+    std::vector<std::pair<uint64_t, int64_t>> handed_over;
+    for (int64_t pts = 0; pts < kLengthMs; pts += kFrameMs) {
+        const bool key = pts % 2000 == 0;
+        ASSERT_EQ(output.packet(0, pts, std::vector<uint8_t>(300, 1), key ? 1 : 0, kFrameMs), 0);
+        handed_over.emplace_back(1, pts);
+        ASSERT_EQ(blocks_of(readback::parse(output.bytes())), handed_over) << "video at " << pts;
+        ASSERT_EQ(output.packet(1, pts + 5, std::vector<uint8_t>(80, 2), 0, kFrameMs), 0);
+        handed_over.emplace_back(2, pts + 5);
+        ASSERT_EQ(blocks_of(readback::parse(output.bytes())), handed_over) << "audio at " << pts;
+    }
+    ASSERT_EQ(output.trailer(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, LiveOutput, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool> &row) {
+                             return row.param ? "Seekable" : "Stream";
+                         });
+
+TEST(LiveOutput, ClustersOfASeekableOutputGetTheirSizeInAnEightByteField)
+{
+    harness::Output output(harness::webm());
+    add_streams(output);
+    ASSERT_EQ(output.header(), 0);
+    for (int64_t pts = 0; pts < kLengthMs; pts += kFrameMs)
+        ASSERT_EQ(output.packet(0, pts, std::vector<uint8_t>(300, 1), 1, kFrameMs), 0);
+    ASSERT_EQ(output.trailer(), 0);
+
+    const readback::File file = readback::parse(output.bytes());
+    ASSERT_TRUE(file.complete) << file.problem;
+    const std::vector<const Element *> clusters =
+        file.segment()->children_with(id_of<KaxCluster>());
+    ASSERT_EQ(clusters.size(), 4u);
+    for (const Element *cluster : clusters) {
+        EXPECT_FALSE(cluster->unknown_size) << cluster->position;
+        EXPECT_EQ(cluster->size_length, 8u) << cluster->position;
+    }
+    EXPECT_FALSE(file.segment()->unknown_size);
+}
+
+// A stream cannot go back: its file is a live one that a reader takes as it
+// comes, and the trailer still succeeds.
+TEST(LiveOutput, StreamGetsALiveFileWithoutFixUps)
+{
+    for (bool webm : {true, false}) {
+        SCOPED_TRACE(webm ? "WebM" : "Matroska");
+        harness::Output output(webm ? harness::webm() : harness::matroska());
+        output.use_output(host_output_open_memory_stream());
+        add_streams(output);
+        if (!webm)
+            output.add_chapter(0, 1, 1000, 0, "Start");
+        ASSERT_EQ(output.header(), 0);
+        size_t packets = 0;
+        for (int64_t pts = 0; pts < kLengthMs; pts += kFrameMs, packets += 2) {
+            ASSERT_EQ(
+                output.packet(0, pts, std::vector<uint8_t>(300, 1), pts % 2000 == 0, kFrameMs), 0);
+            ASSERT_EQ(output.packet(1, pts + 5, std::vector<uint8_t>(80, 2), 0, kFrameMs), 0);
+        }
+        ASSERT_EQ(output.trailer(), 0);
+        EXPECT_EQ(host_output_error(output.output()), 0);
+
+        const std::vector<uint8_t> bytes = output.bytes();
+        const readback::File file = readback::parse(bytes);
+        ASSERT_TRUE(file.complete) << file.problem;
+        const Element &segment = *file.segment();
+        EXPECT_TRUE(segment.unknown_size);
+        EXPECT_EQ(segment.end(), bytes.size());
+        // The reserved space stays a Void: no seek head could be put there.
+        ASSERT_FALSE(segment.children.empty());
+        EXPECT_EQ(segment.children[0].id, id_of<libebml::EbmlVoid>());
+        EXPECT_EQ(segment.children[0].head_size + segment.children[0].data_size, kReservedSpace);
+        const Element *info = segment.child(id_of<KaxInfo>());
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->child(id_of<KaxDuration>()), nullptr) << "a Duration nobody can fill in";
+        const std::vector<const Element *> clusters = segment.children_with(id_of<KaxCluster>());
+        ASSERT_EQ(clusters.size(), 4u);
+        for (const Element *cluster : clusters)
+            EXPECT_TRUE(cluster->unknown_size);
+        EXPECT_EQ(segment.children.back().id, id_of<KaxCluster>()) << "something follows the "
+                                                                      "last cluster";
+        EXPECT_EQ(blocks_of(file).size(), packets);
+    }
+}
+
+} // namespace
