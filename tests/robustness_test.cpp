@@ -5,8 +5,8 @@
 // eight threads.
 //
 // This binary replaces the global operator new and delete, and (outside
-// AddressSanitizer builds, whose runtime owns them) malloc, calloc, realloc
-// and free, so that the n-th allocation on a thread can be made to fail and
+// AddressSanitizer and ThreadSanitizer builds, whose runtimes own them)
+// malloc, calloc, realloc and free, so that the n-th allocation on a thread can be made to fail and
 // live operator-new blocks can be counted (the plug-in, libebml,
 // libmatroska and the stand-in host all allocate through them).
 #include <algorithm>
@@ -372,8 +372,9 @@ void operator delete[](void *block, std::align_val_t, const std::nothrow_t &) no
 
 // The C allocator: libebml and libmatroska take some of their memory from
 // malloc directly. Only failures are injected here; the blocks are glibc's
-// own. An AddressSanitizer runtime owns these functions itself.
-#if !defined(__SANITIZE_ADDRESS__)
+// own. An AddressSanitizer or ThreadSanitizer runtime owns these functions
+// itself.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 constexpr bool kMallocFailuresInjected = true;
 extern "C" void *malloc(std::size_t size)
 {
