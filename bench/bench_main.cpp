@@ -39,10 +39,11 @@ constexpr int64_t kSmallPackets = 500000;
 constexpr int64_t kSsaPackets = 100000;
 constexpr int64_t kAllocationPackets = 200000;
 constexpr int64_t kScalingSizes[] = {10000, 100000, 1000000};
-// Outputs muxed at once, and the packets of each.
+// Outputs muxed at once, and the packets of each (into discarding outputs,
+// enough for a tenth of a second or more per output).
 constexpr int kConcurrentOutputs = 8;
-constexpr int64_t kConcurrentLargePackets = 4096;
-constexpr int64_t kConcurrentSmallPackets = 500000;
+constexpr int64_t kConcurrentLargePackets = 1000000;
+constexpr int64_t kConcurrentSmallPackets = 2000000;
 constexpr int64_t kMib = 1 << 20;
 constexpr int64_t kLargeMuxBytes = 2048 * kMib;
 constexpr int64_t kSmallMuxBytes = 256 * kMib;

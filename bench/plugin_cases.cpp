@@ -49,6 +49,7 @@ HostPacket packet_of(const uint8_t *data, int32_t size)
 
 // Room beyond the payload for the file's own elements.
 constexpr int64_t kFileOverheadRoom = 16 << 20;
+constexpr size_t kFillChunk = 1 << 20;
 
 COwnedOutput open_kind(COutputKind kind, int64_t payload_bytes)
 {
@@ -56,9 +57,16 @@ COwnedOutput open_kind(COutputKind kind, int64_t payload_bytes)
     case COutputKind::memory:
         return open_output(host_output_open_memory());
     case COutputKind::grown_memory: {
+        // Grown as by an earlier file of this size: its pages are in
+        // memory, and the next file is written over it from the start.
         COwnedOutput output = open_output(host_output_open_memory());
-        if (host_output_reserve(output.get(), payload_bytes + kFileOverheadRoom) != 0)
+        const int64_t room = payload_bytes + kFileOverheadRoom;
+        if (host_output_reserve(output.get(), room) != 0)
             throw std::runtime_error("cannot reserve the memory output");
+        const std::vector<uint8_t> zeros(kFillChunk, 0);
+        for (int64_t filled = 0; filled < room; filled += kFillChunk)
+            host_write_bytes(output.get(), zeros.data(), static_cast<int32_t>(kFillChunk));
+        host_seek(output.get(), 0, HOST_SEEK_SET);
         return output;
     }
     case COutputKind::discard:
