@@ -763,26 +763,9 @@ using CBlockKey = std::pair<uint64_t, int64_t>;
 
 std::vector<CBlockKey> blocks_in(const readback::File &file)
 {
-    using namespace libmatroska;
     std::vector<CBlockKey> keys;
-    const readback::Element *segment = file.segment();
-    if (segment == nullptr)
-        return keys;
-    for (const readback::Element *cluster : segment->children_with(readback::id_of<KaxCluster>())) {
-        const readback::Element *timecode = cluster->child(readback::id_of<KaxClusterTimecode>());
-        const int64_t base = timecode != nullptr ? static_cast<int64_t>(timecode->uint_value()) : 0;
-        for (const readback::Element &child : cluster->children) {
-            const readback::Element *block = &child;
-            if (child.id == readback::id_of<KaxBlockGroup>())
-                block = child.child(readback::id_of<KaxBlock>());
-            else if (child.id != readback::id_of<KaxSimpleBlock>())
-                continue;
-            if (block == nullptr)
-                continue;
-            const readback::BlockView view = readback::decode_block(*block);
-            keys.emplace_back(view.track, base + view.timecode);
-        }
-    }
+    for (const readback::FileBlock &block : readback::blocks_of(file))
+        keys.emplace_back(block.track, block.time);
     std::sort(keys.begin(), keys.end());
     return keys;
 }
