@@ -39,6 +39,11 @@ constexpr int64_t kSmallPackets = 500000;
 constexpr int64_t kSsaPackets = 100000;
 constexpr int64_t kAllocationPackets = 200000;
 constexpr int64_t kScalingSizes[] = {10000, 100000, 1000000};
+// Outputs muxed at once, and the packets of each (into discarding outputs,
+// enough for a tenth of a second or more per output).
+constexpr int kConcurrentOutputs = 8;
+constexpr int64_t kConcurrentLargePackets = 1000000;
+constexpr int64_t kConcurrentSmallPackets = 2000000;
 constexpr int64_t kMib = 1 << 20;
 constexpr int64_t kLargeMuxBytes = 2048 * kMib;
 constexpr int64_t kSmallMuxBytes = 256 * kMib;
@@ -60,7 +65,8 @@ struct CSettings {
     }
 };
 
-const char *const kCaseNames[] = {"large", "small", "ssa", "scaling", "rss", "allocations"};
+const char *const kCaseNames[] = {"large",   "small", "ssa",        "scaling",
+                                  "threads", "rss",   "allocations"};
 
 std::string default_mkvmux_path()
 {
@@ -82,7 +88,7 @@ std::string default_parent_dir()
     std::fprintf(stderr,
                  "matroskaenc_bench: %s\n"
                  "usage: matroskaenc_bench [--plugin PATH] [--runs N] [--case NAME]...\n"
-                 "       (cases: large small ssa scaling rss allocations)\n"
+                 "       (cases: large small ssa scaling threads rss allocations)\n"
                  "       matroskaenc_bench --mkvmux [--mkvmux-path PATH] [--dir DIR]\n"
                  "                         [--input-mib N] [--runs N] [--keep]\n",
                  why);
@@ -152,6 +158,7 @@ CJsonObject measure_peak_rss(const MuxerDescriptor *descriptor, int runs)
     const double large_mib = median(large_mux);
     CJsonObject figures;
     figures.number("mux_2gib", large_mib)
+        .number("mux_2gib_above_idle", large_mib - median(idle))
         .number("mux_256mib", small_mib)
         .number("ratio_2gib_vs_256mib", large_mib / small_mib)
         .number("idle_child", median(idle));
@@ -191,9 +198,16 @@ CJsonObject measure_large(const MuxerDescriptor *descriptor, int runs)
         {[&]() {
              return plugin_large_seconds(descriptor, payload, kLargePackets, COutputKind::memory);
          },
-         [&]() { return memcpy_large_seconds(payload, kLargePackets); },
+         [&]() { return memcpy_large_seconds(payload, kLargePackets, COutputKind::memory); },
          [&]() {
              return plugin_large_seconds(descriptor, payload, kLargePackets, COutputKind::discard);
+         },
+         [&]() {
+             return plugin_large_seconds(descriptor, payload, kLargePackets,
+                                         COutputKind::grown_memory);
+         },
+         [&]() {
+             return memcpy_large_seconds(payload, kLargePackets, COutputKind::grown_memory);
          }});
     const double mb = static_cast<double>(kLargePackets * kLargePacketSize) / kBytesPerMb;
     CJsonObject figures;
@@ -202,7 +216,10 @@ CJsonObject measure_large(const MuxerDescriptor *descriptor, int runs)
         .number("mb_per_s", mb / seconds[0])
         .number("memcpy_mb_per_s", mb / seconds[1])
         .number("ratio_vs_memcpy", seconds[1] / seconds[0])
-        .number("discard_output_mb_per_s", mb / seconds[2]);
+        .number("discard_output_mb_per_s", mb / seconds[2])
+        .number("grown_memory_mb_per_s", mb / seconds[3])
+        .number("grown_memcpy_mb_per_s", mb / seconds[4])
+        .number("grown_ratio_vs_memcpy", seconds[4] / seconds[3]);
     return figures;
 }
 
@@ -261,6 +278,38 @@ CJsonObject measure_scaling(const MuxerDescriptor *descriptor, int runs)
     return figures;
 }
 
+// Eight outputs in eight threads against one alone: the throughput ratio
+// (8 for perfect scaling).
+CJsonObject measure_threads(const MuxerDescriptor *descriptor, int runs)
+{
+    const std::vector<uint8_t> large = make_payload(kLargePacketSize, 17);
+    const std::vector<uint8_t> small = make_payload(kSmallPacketSize, 19);
+    const std::vector<double> seconds = median_seconds_side_by_side(
+        runs,
+        {[&]() {
+             return plugin_concurrent_seconds(descriptor, large, kConcurrentLargePackets, true, 1);
+         },
+         [&]() {
+             return plugin_concurrent_seconds(descriptor, large, kConcurrentLargePackets, true,
+                                              kConcurrentOutputs);
+         },
+         [&]() {
+             return plugin_concurrent_seconds(descriptor, small, kConcurrentSmallPackets, false, 1);
+         },
+         [&]() {
+             return plugin_concurrent_seconds(descriptor, small, kConcurrentSmallPackets, false,
+                                              kConcurrentOutputs);
+         }});
+    const double outputs = kConcurrentOutputs;
+    CJsonObject figures;
+    figures.integer("outputs", kConcurrentOutputs)
+        .number("large_speedup", outputs * seconds[0] / seconds[1])
+        .number("small_speedup", outputs * seconds[2] / seconds[3])
+        .number("large_one_output_s", seconds[0])
+        .number("small_one_output_s", seconds[2]);
+    return figures;
+}
+
 CJsonObject run_main_mode(const CSettings &settings)
 {
     const MuxerDescriptor *descriptor = load_matroska_descriptor(settings.plugin_path);
@@ -277,6 +326,8 @@ CJsonObject run_main_mode(const CSettings &settings)
         figures.object("ssa_packets", measure_ssa(descriptor, settings.runs));
     if (settings.wants("scaling"))
         figures.object("scaling", measure_scaling(descriptor, settings.runs));
+    if (settings.wants("threads"))
+        figures.object("threads", measure_threads(descriptor, settings.runs));
     if (settings.wants("rss"))
         figures.object("peak_rss_mib", peak_rss);
     if (settings.wants("allocations"))

@@ -1,9 +1,11 @@
 #include "bench/plugin_cases.h"
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "bench/measure.h"
 #include "bench/packet_plans.h"
@@ -45,6 +47,34 @@ HostPacket packet_of(const uint8_t *data, int32_t size)
     return packet;
 }
 
+// Room beyond the payload for the file's own elements.
+constexpr int64_t kFileOverheadRoom = 16 << 20;
+constexpr size_t kFillChunk = 1 << 20;
+
+COwnedOutput open_kind(COutputKind kind, int64_t payload_bytes)
+{
+    switch (kind) {
+    case COutputKind::memory:
+        return open_output(host_output_open_memory());
+    case COutputKind::grown_memory: {
+        // Grown as by an earlier file of this size: its pages are in
+        // memory, and the next file is written over it from the start.
+        COwnedOutput output = open_output(host_output_open_memory());
+        const int64_t room = payload_bytes + kFileOverheadRoom;
+        if (host_output_reserve(output.get(), room) != 0)
+            throw std::runtime_error("cannot reserve the memory output");
+        const std::vector<uint8_t> zeros(kFillChunk, 0);
+        for (int64_t filled = 0; filled < room; filled += kFillChunk)
+            host_write_bytes(output.get(), zeros.data(), static_cast<int32_t>(kFillChunk));
+        host_seek(output.get(), 0, HOST_SEEK_SET);
+        return output;
+    }
+    case COutputKind::discard:
+        break;
+    }
+    return open_output(host_output_open_discard());
+}
+
 void send_large_packet(CBenchOutput &mux, HostPacket &packet, int64_t index)
 {
     packet.pts = large_packet_pts(index);
@@ -58,8 +88,7 @@ void send_large_packet(CBenchOutput &mux, HostPacket &packet, int64_t index)
 double plugin_large_seconds(const MuxerDescriptor *descriptor, const std::vector<uint8_t> &payload,
                             int64_t packets, COutputKind kind)
 {
-    COwnedOutput output = open_output(kind == COutputKind::memory ? host_output_open_memory()
-                                                                  : host_output_open_discard());
+    COwnedOutput output = open_kind(kind, packets * static_cast<int64_t>(payload.size()));
     double seconds = 0.0;
     {
         CBenchOutput mux(descriptor, output.get(), {video_stream()});
@@ -75,9 +104,9 @@ double plugin_large_seconds(const MuxerDescriptor *descriptor, const std::vector
     return seconds;
 }
 
-double memcpy_large_seconds(const std::vector<uint8_t> &payload, int64_t packets)
+double memcpy_large_seconds(const std::vector<uint8_t> &payload, int64_t packets, COutputKind kind)
 {
-    COwnedOutput output = open_output(host_output_open_memory());
+    COwnedOutput output = open_kind(kind, packets * static_cast<int64_t>(payload.size()));
     const auto size = static_cast<int32_t>(payload.size());
     const double start = seconds_now();
     for (int64_t i = 0; i < packets; ++i)
@@ -106,6 +135,65 @@ double plugin_small_seconds(const MuxerDescriptor *descriptor, const std::vector
         seconds = seconds_now() - start;
     }
     check_output(output.get(), packets * static_cast<int64_t>(payload.size()));
+    return seconds;
+}
+
+namespace {
+
+// One whole output of large or small packets into `output`.
+void mux_packets(const MuxerDescriptor *descriptor, HostByteOutput *output,
+                 const std::vector<uint8_t> &payload, int64_t packets, bool large)
+{
+    CBenchOutput mux(descriptor, output, {large ? video_stream() : audio_stream()});
+    HostPacket packet = packet_of(payload.data(), static_cast<int32_t>(payload.size()));
+    packet.flags = HOST_PACKET_FLAG_KEY;
+    mux.header();
+    for (int64_t i = 0; i < packets; ++i) {
+        if (large) {
+            send_large_packet(mux, packet, i);
+        } else {
+            packet.pts = small_packet_pts(i);
+            mux.packet(packet);
+        }
+    }
+    mux.trailer();
+}
+
+} // namespace
+
+double plugin_concurrent_seconds(const MuxerDescriptor *descriptor,
+                                 const std::vector<uint8_t> &payload, int64_t packets, bool large,
+                                 int outputs)
+{
+    std::vector<COwnedOutput> owned;
+    for (int i = 0; i < outputs; ++i)
+        owned.push_back(open_output(host_output_open_discard()));
+    std::atomic<int> waiting{outputs};
+    std::atomic<bool> failed{false};
+    std::vector<std::thread> threads;
+    double start = 0.0;
+    for (int i = 0; i < outputs; ++i) {
+        threads.emplace_back([&, i] {
+            // Every thread starts when all are ready.
+            if (waiting.fetch_sub(1) == 1)
+                start = seconds_now();
+            while (waiting.load() > 0)
+                std::this_thread::yield();
+            try {
+                mux_packets(descriptor, owned[static_cast<size_t>(i)].get(), payload, packets,
+                            large);
+            } catch (...) {
+                failed = true;
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    const double seconds = seconds_now() - start;
+    if (failed)
+        throw std::runtime_error("a concurrent output failed");
+    for (const COwnedOutput &output : owned)
+        check_output(output.get(), packets * static_cast<int64_t>(payload.size()));
     return seconds;
 }
 

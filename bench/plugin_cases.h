@@ -12,16 +12,27 @@
 
 namespace bench {
 
-enum class COutputKind { memory, discard };
+enum class COutputKind {
+    memory,       // a fresh memory output, growing as the file does
+    grown_memory, // a memory output that already has room for the whole file
+    discard,      // an output that keeps no bytes
+};
 
 // `packets` large video packets of `payload` into an output of that kind.
 double plugin_large_seconds(const MuxerDescriptor *descriptor, const std::vector<uint8_t> &payload,
                             int64_t packets, COutputKind kind);
-// The same payload bytes written once per packet into a memory output.
-double memcpy_large_seconds(const std::vector<uint8_t> &payload, int64_t packets);
+// The same payload bytes written once per packet into a memory output of
+// that kind (memory or grown_memory).
+double memcpy_large_seconds(const std::vector<uint8_t> &payload, int64_t packets, COutputKind kind);
 // `packets` small audio packets of `payload` into a discarding output.
 double plugin_small_seconds(const MuxerDescriptor *descriptor, const std::vector<uint8_t> &payload,
                             int64_t packets);
+// `outputs` outputs muxed at once, one per thread, each of `packets` large
+// (or small) packets into a discarding output; the seconds from the common
+// start to the end of the last.
+double plugin_concurrent_seconds(const MuxerDescriptor *descriptor,
+                                 const std::vector<uint8_t> &payload, int64_t packets, bool large,
+                                 int outputs);
 // `packets` SSA/ASS packets into a discarding output.
 double plugin_ssa_seconds(const MuxerDescriptor *descriptor, int64_t packets);
 

@@ -3,7 +3,9 @@
 // ones or any number, every codec field, configuration bytes, metadata), up
 // to 8 chapters, whether the byte output starts failing, and up to 64
 // packets (stream index, in range or not, pts, payload of up to 64 KiB or an
-// invalid one, flags, durations); then it calls the three callbacks.
+// invalid one, flags, durations), and whether an allocation fails during
+// the callbacks (which one, and whether the failure lasts to the end of its
+// callback or of the output); then it calls the three callbacks.
 //
 // Invariants: no crash and no leak (the sanitizers), no exception leaves a
 // callback and each returns 0 or -1, the slot is empty after the trailer,
@@ -12,6 +14,7 @@
 // packet, on its stream's track, at the packet's time.
 #include <algorithm>
 #include <cstddef>
+#include <new>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +26,111 @@
 #include "fuzz/fuzz_input.h"
 #include "host/stand_in_host.h"
 #include "matroskaenc/host_constants.h"
+
+// ---------------------------------------------------------------------------
+// Allocation faults: operator new counts the allocations made while a
+// callback runs and fails the chosen ones.
+// ---------------------------------------------------------------------------
+namespace {
+
+enum class CFaultSpan { none, once, to_end_of_call, to_end_of_output };
+constexpr uint8_t kFaultSpanCount = 4;
+// One input in this many has an allocation fail.
+constexpr uint8_t kFaultOneIn = 4;
+
+struct CFaults {
+    CFaultSpan span = CFaultSpan::none;
+    int64_t fail_at = 0; // counted from 1 over all callbacks of the output
+    int64_t counted = 0;
+    bool armed = false;     // inside a callback
+    bool failed = false;    // the first failure happened
+    bool call_over = false; // the callback of the first failure returned
+};
+CFaults g_faults;
+
+bool allocation_fails()
+{
+    if (!g_faults.armed || g_faults.span == CFaultSpan::none)
+        return false;
+    ++g_faults.counted;
+    if (g_faults.counted < g_faults.fail_at)
+        return false;
+    if (g_faults.counted == g_faults.fail_at) {
+        g_faults.failed = true;
+        return true;
+    }
+    switch (g_faults.span) {
+    case CFaultSpan::to_end_of_call:
+        return !g_faults.call_over;
+    case CFaultSpan::to_end_of_output:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void *allocate(std::size_t size)
+{
+    if (allocation_fails())
+        throw std::bad_alloc();
+    void *block = std::malloc(size == 0 ? 1 : size);
+    if (block == nullptr)
+        throw std::bad_alloc();
+    return block;
+}
+
+// Runs one callback with the faults armed.
+template <typename Call> int32_t with_faults(Call &&call)
+{
+    g_faults.armed = true;
+    const int32_t status = call();
+    g_faults.armed = false;
+    if (g_faults.failed)
+        g_faults.call_over = true;
+    return status;
+}
+
+} // namespace
+
+void *operator new(std::size_t size)
+{
+    return allocate(size);
+}
+void *operator new[](std::size_t size)
+{
+    return allocate(size);
+}
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept
+{
+    return allocation_fails() ? nullptr : std::malloc(size == 0 ? 1 : size);
+}
+void *operator new[](std::size_t size, const std::nothrow_t &) noexcept
+{
+    return allocation_fails() ? nullptr : std::malloc(size == 0 ? 1 : size);
+}
+void operator delete(void *block) noexcept
+{
+    std::free(block);
+}
+void operator delete[](void *block) noexcept
+{
+    std::free(block);
+}
+void operator delete(void *block, std::size_t) noexcept
+{
+    std::free(block);
+}
+void operator delete[](void *block, std::size_t) noexcept
+{
+    std::free(block);
+}
+
+// What libebml and libmatroska lose when an allocation fails inside their
+// constructors is theirs; the plug-in's own leaks stay reported.
+extern "C" __attribute__((visibility("default"), used)) const char *__lsan_default_suppressions()
+{
+    return "leak:libebml.so\nleak:libmatroska.so\n";
+}
 
 namespace {
 
@@ -324,6 +432,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     if (input.byte() % kFailingOutputOneIn == 0)
         host_output_fail_writes_after(out.output(), 1 + input.u16() % kLatestFirstFailingWrite);
+    g_faults = CFaults{};
+    if (input.byte() % kFaultOneIn == 0) {
+        g_faults.span = static_cast<CFaultSpan>(1 + input.byte() % (kFaultSpanCount - 1));
+        g_faults.fail_at = 1 + input.u16();
+    }
 
     const uint32_t stream_count = input.byte() % (kMostStreams + 1);
     for (uint32_t i = 0; i < stream_count; ++i)
@@ -339,14 +452,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                              codec.media_type == HOST_MEDIA_SUBTITLE);
     }
 
-    const int32_t header = fuzz::call_header(out);
+    const int32_t header = with_faults([&] { return fuzz::call_header(out); });
     trace("write_header streams", stream_count, header);
     std::vector<CExpectedBlock> expected;
     int64_t pts = 0;
     for (int i = 0; i < kMostPackets && !input.empty(); ++i) {
         CFuzzPacket next = next_packet(input, stream_count, pts);
         pts = next.packet.pts;
-        const int32_t status = fuzz::call_packet(out, next.packet);
+        const int32_t status = with_faults([&] { return fuzz::call_packet(out, next.packet); });
         trace("write_packet pts", pts, status);
         if (header != 0)
             FUZZ_CHECK(status == -1);
@@ -358,11 +471,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             expected.push_back({static_cast<uint64_t>(packet.stream_index) + 1, packet.pts});
     }
 
-    const int32_t trailer = fuzz::call_trailer(out);
+    const int32_t trailer = with_faults([&] { return fuzz::call_trailer(out); });
     trace("write_trailer expected blocks", static_cast<int64_t>(expected.size()), trailer);
     FUZZ_CHECK(out.slot_value() == nullptr);
     if (header != 0)
         FUZZ_CHECK(trailer == -1);
+    // The trailer allocates nothing: once the header is written, it finishes.
+    if (header == 0)
+        FUZZ_CHECK(trailer == 0);
     // A host that goes on after the end finds the output closed.
     HostPacket late{};
     FUZZ_CHECK(fuzz::call_packet(out, late) == -1);
@@ -370,5 +486,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     if (header == 0 && trailer == 0 && host_output_error(out.output()) == 0)
         check_file(out, std::move(expected), ssa_tracks);
+    g_faults = CFaults{};
     return 0;
 }

@@ -72,13 +72,6 @@ int64_t HostByteOutput::seek(int64_t offset, int32_t mode) noexcept
         record_error(EINVAL);
         return -1;
     }
-    if (!can_seek()) {
-        // Asking is not an error; moving would put later bytes in the
-        // wrong place.
-        if (target != position_)
-            record_error(ESPIPE);
-        return -1;
-    }
     position_ = target;
     return position_;
 }

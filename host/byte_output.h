@@ -38,9 +38,6 @@ struct HostByteOutput {
     // every other seek, without taking that for an error.
     explicit HostByteOutput(bool seekable) noexcept : seekable_(seekable) {}
 
-    // False for outputs over a descriptor that cannot seek: every seek
-    // fails then, and one that would move is recorded.
-    virtual bool can_seek() const noexcept { return true; }
     // Places length (> 0) bytes at position; returns 0 or an errno value.
     virtual int32_t write_at(int64_t position, const uint8_t *bytes, int32_t length) noexcept = 0;
     // Hands buffered bytes to the destination; returns 0 or an errno value.

@@ -59,11 +59,11 @@ HostByteOutput *host_output_open_file(const char *path);
 /* Opens an output that writes to the open file descriptor fd in order, for
  * destinations that cannot seek (a pipe, a socket, a character device).
  * Writes are collected in a 64 KiB buffer and reach fd when it is full, on
- * host_flush and on host_output_close, which does not close fd. host_seek
- * always returns -1 on it: a seek to the current position (how a writer
- * finds out whether the output can seek) records nothing, a seek anywhere
- * else records ESPIPE. Returns the new output, or NULL with errno set
- * (EBADF for a negative fd, ENOMEM). */
+ * host_flush and on host_output_close, which does not close fd. As on a
+ * memory stream, host_seek reports the position (HOST_SEEK_CUR with offset
+ * 0) and refuses every other seek with -1, not recorded as an error.
+ * Returns the new output, or NULL with errno set (EBADF for a negative fd,
+ * ENOMEM). */
 HostByteOutput *host_output_open_stream(int fd);
 
 /* Opens an output that keeps everything in a growable memory buffer.

@@ -1,6 +1,6 @@
 // A byte output over a file descriptor that cannot seek (a pipe, a socket,
-// a terminal): bytes go out in order through a small buffer, and every
-// seek fails, which is how a writer finds out that it cannot go back.
+// a terminal): bytes go out in order through a small buffer; it reports
+// its position and refuses every other seek, as a pipe does.
 #include "host/byte_output.h"
 
 #include <cerrno>
@@ -17,12 +17,13 @@ constexpr int64_t kStreamBufferSize = 64 * 1024;
 
 class CStreamByteOutput final : public HostByteOutput {
   public:
-    CStreamByteOutput(int fd, uint8_t *buffer) noexcept : fd_(fd), buffer_(buffer) {}
+    CStreamByteOutput(int fd, uint8_t *buffer) noexcept
+        : HostByteOutput(false), fd_(fd), buffer_(buffer)
+    {
+    }
     ~CStreamByteOutput() override { delete[] buffer_; }
 
   protected:
-    bool can_seek() const noexcept override { return false; }
-
     // Positions only grow by writes here, so position is always the end.
     int32_t write_at(int64_t, const uint8_t *bytes, int32_t length) noexcept override
     {

@@ -106,7 +106,7 @@ void CPacketWriter::write(const HostPacket &packet)
 
 // Writes what the packet becomes and returns the duration its end time
 // takes.
-int32_t CPacketWriter::write_routed(const HostPacket &packet, const HostStream &stream,
+int32_t CPacketWriter::write_routed(const HostPacket &packet, HostStream &stream,
                                     const CTrack &track)
 {
     const HostCodecContext &codec = *stream.codec;
@@ -121,7 +121,7 @@ int32_t CPacketWriter::write_routed(const HostPacket &packet, const HostStream &
         return duration;
     }
     if (codec.codec_id == HOST_CODEC_SSA)
-        return write_ssa_lines(packet, *context_.streams[packet.stream_index], track);
+        return write_ssa_lines(packet, stream, track);
     if (codec.media_type != HOST_MEDIA_SUBTITLE)
         return non_negative(packet.duration);
     const int32_t duration = codec.codec_id == HOST_CODEC_DVD_SUBTITLE

@@ -36,7 +36,7 @@ class CPacketWriter {
 
   private:
     void check(const HostPacket &packet) const;
-    int32_t write_routed(const HostPacket &packet, const HostStream &stream, const CTrack &track);
+    int32_t write_routed(const HostPacket &packet, HostStream &stream, const CTrack &track);
     void write_media_block(const HostPacket &packet, const CTrack &track, EBlockKind kind,
                            bool key_frame, int32_t duration);
     int32_t write_ssa_lines(const HostPacket &packet, HostStream &stream, const CTrack &track);

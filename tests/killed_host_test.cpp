@@ -98,29 +98,11 @@ template <typename OnPacket> CWriteCounts mux(HostByteOutput *output, bool webm,
     return counts;
 }
 
-std::vector<CBlockKey> blocks_of(const readback::File &file)
+std::vector<CBlockKey> block_keys(const readback::File &file)
 {
     std::vector<CBlockKey> blocks;
-    const Element *segment = file.segment();
-    if (segment == nullptr)
-        return blocks;
-    for (const Element *cluster : segment->children_with(id_of<KaxCluster>())) {
-        const Element *timecode = cluster->child(id_of<KaxClusterTimecode>());
-        if (timecode == nullptr)
-            continue;
-        const auto base = static_cast<int64_t>(timecode->uint_value());
-        for (const Element &child : cluster->children) {
-            const Element *block = &child;
-            if (child.id == id_of<KaxBlockGroup>())
-                block = child.child(id_of<KaxBlock>());
-            else if (child.id != id_of<KaxSimpleBlock>())
-                continue;
-            if (block != nullptr) {
-                const readback::BlockView view = readback::decode_block(*block);
-                blocks.emplace_back(view.track, base + view.timecode);
-            }
-        }
-    }
+    for (const readback::FileBlock &block : readback::blocks_of(file))
+        blocks.emplace_back(block.track, block.time);
     return blocks;
 }
 
@@ -202,7 +184,7 @@ TEST_P(KilledHost, FileReadsUpToItsLastBlockAndHoldsEveryPacketHandedOver)
 
         const readback::File file = readback::parse_file(path);
         ASSERT_NE(file.segment(), nullptr) << file.problem;
-        const std::vector<CBlockKey> read = blocks_of(file);
+        const std::vector<CBlockKey> read = block_keys(file);
         std::set<CBlockKey> in_file(read.begin(), read.end());
         for (int32_t i = 0; i <= run.last_returned; ++i) {
             const CBlockKey key{static_cast<uint64_t>(packets[i].stream + 1), packets[i].pts};

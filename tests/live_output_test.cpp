@@ -35,27 +35,11 @@ std::vector<uint8_t> vorbis_config()
 }
 
 // The blocks of every cluster, as (track, absolute time).
-std::vector<std::pair<uint64_t, int64_t>> blocks_of(const readback::File &file)
+std::vector<std::pair<uint64_t, int64_t>> block_keys(const readback::File &file)
 {
     std::vector<std::pair<uint64_t, int64_t>> blocks;
-    const Element *segment = file.segment();
-    if (segment == nullptr)
-        return blocks;
-    for (const Element *cluster : segment->children_with(id_of<KaxCluster>())) {
-        const Element *timecode = cluster->child(id_of<KaxClusterTimecode>());
-        const int64_t base = timecode != nullptr ? static_cast<int64_t>(timecode->uint_value()) : 0;
-        for (const Element &child : cluster->children) {
-            const Element *block = &child;
-            if (child.id == id_of<KaxBlockGroup>())
-                block = child.child(id_of<KaxBlock>());
-            else if (child.id != id_of<KaxSimpleBlock>())
-                continue;
-            if (block != nullptr) {
-                const readback::BlockView view = readback::decode_block(*block);
-                blocks.emplace_back(view.track, base + view.timecode);
-            }
-        }
-    }
+    for (const readback::FileBlock &block : readback::blocks_of(file))
+        blocks.emplace_back(block.track, block.time);
     return blocks;
 }
 
@@ -81,10 +65,10 @@ TEST_P(LiveOutput, EveryBlockIsInTheOutputWhenItsPacketReturns)
         const bool key = pts % 2000 == 0;
         ASSERT_EQ(output.packet(0, pts, std::vector<uint8_t>(300, 1), key ? 1 : 0, kFrameMs), 0);
         handed_over.emplace_back(1, pts);
-        ASSERT_EQ(blocks_of(readback::parse(output.bytes())), handed_over) << "video at " << pts;
+        ASSERT_EQ(block_keys(readback::parse(output.bytes())), handed_over) << "video at " << pts;
         ASSERT_EQ(output.packet(1, pts + 5, std::vector<uint8_t>(80, 2), 0, kFrameMs), 0);
         handed_over.emplace_back(2, pts + 5);
-        ASSERT_EQ(blocks_of(readback::parse(output.bytes())), handed_over) << "audio at " << pts;
+        ASSERT_EQ(block_keys(readback::parse(output.bytes())), handed_over) << "audio at " << pts;
     }
     ASSERT_EQ(output.trailer(), 0);
 }
@@ -155,7 +139,7 @@ TEST(LiveOutput, StreamGetsALiveFileWithoutFixUps)
             EXPECT_TRUE(cluster->unknown_size);
         EXPECT_EQ(segment.children.back().id, id_of<KaxCluster>()) << "something follows the "
                                                                       "last cluster";
-        EXPECT_EQ(blocks_of(file).size(), packets);
+        EXPECT_EQ(block_keys(file).size(), packets);
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include "tests/support/mkvmux/harness.h"
 #include "tools/mkvmux/input_error.h"
+#include "tools/mkvmux/inputs/input_open.h"
 #include "tools/mkvmux/inputs/mapped_file.h"
 
 namespace {
@@ -251,6 +252,113 @@ TEST(MkvmuxShrinkingInput, FailsTheMuxAndLeavesNoFile)
     EXPECT_NE(run.err.find("long.wav: the file shrank while it was read"), std::string::npos)
         << run.err;
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"long.wav"});
+}
+
+// ---------------------------------------------------------------------------
+// WAV files beyond 4 GiB
+
+// The head of a 16-bit stereo 48 kHz (or `rate`, `channels`, `bits`) WAV
+// file up to its data, which the test leaves to a sparse file.
+Bytes wav_head(const char *form, uint32_t data_field, uint64_t ds64_data, int rate = 48000,
+               int channels = 2, int bits = 16)
+{
+    const int block_align = channels * bits / 8;
+    Bytes out = text_bytes(form);
+    put_le32(out, 0xFFFFFFFF);
+    const Bytes wave = text_bytes("WAVE");
+    out.insert(out.end(), wave.begin(), wave.end());
+    if (std::string(form) != "RIFF") {
+        const Bytes ds64 = text_bytes("ds64");
+        out.insert(out.end(), ds64.begin(), ds64.end());
+        put_le32(out, 28);
+        put_le64(out, ds64_data + 72); // RIFF size
+        put_le64(out, ds64_data);
+        put_le64(out, ds64_data / static_cast<uint64_t>(block_align)); // sample count
+        put_le32(out, 0);                                              // no table
+    }
+    const Bytes fmt = text_bytes("fmt ");
+    out.insert(out.end(), fmt.begin(), fmt.end());
+    put_le32(out, 16);
+    put_le16(out, 1);
+    put_le16(out, static_cast<uint32_t>(channels));
+    put_le32(out, static_cast<uint32_t>(rate));
+    put_le32(out, static_cast<uint32_t>(rate * block_align));
+    put_le16(out, static_cast<uint32_t>(block_align));
+    put_le16(out, static_cast<uint32_t>(bits));
+    const Bytes data = text_bytes("data");
+    out.insert(out.end(), data.begin(), data.end());
+    put_le32(out, data_field);
+    return out;
+}
+
+// A WAV file of head and `data` bytes that take no room on the disk.
+void write_sparse_wav(const std::string &path, const Bytes &head, uint64_t data)
+{
+    write_file(path, head);
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(head.size() + data)), 0);
+}
+
+constexpr int64_t kSixAndAHalfHoursMs = 6 * 3600 * 1000 + 1800 * 1000;
+
+TEST(WavInput, BeyondFourGibibytesReadsToItsTrueLength)
+{
+    // 6.5 h of 16-bit stereo at 48 kHz: 4.49 GB of samples.
+    constexpr uint64_t kData = uint64_t{kSixAndAHalfHoursMs} * 48 * 4;
+    struct CRow {
+        const char *name;
+        const char *form;
+        uint32_t data_field;
+    };
+    const std::vector<CRow> rows = {
+        {"RiffStreamedSize", "RIFF", 0xFFFFFFFF},
+        {"RiffWrappedSize", "RIFF", static_cast<uint32_t>(kData)},
+        {"Rf64", "RF64", 0xFFFFFFFF},
+        {"Bw64", "BW64", 0xFFFFFFFF},
+    };
+    const CTempDir dir;
+    for (const CRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = dir.file(std::string(row.name) + ".wav");
+        write_sparse_wav(path, wav_head(row.form, row.data_field, kData), kData);
+        CTrackList tracks = open_input(path, CInputOptions());
+        ASSERT_EQ(tracks.size(), 1u);
+        CInputPacket packet;
+        int64_t end_ms = 0;
+        uint64_t bytes = 0;
+        while (tracks[0]->next_packet(packet)) {
+            end_ms = packet.pts_ms + packet.duration_ms;
+            bytes += static_cast<uint64_t>(packet.size);
+        }
+        EXPECT_EQ(bytes, kData);
+        EXPECT_EQ(end_ms, kSixAndAHalfHoursMs);
+        ::unlink(path.c_str());
+    }
+}
+
+TEST(MkvmuxWav, Rf64OfSixAndAHalfHoursReadsBackAsSixAndAHalfHours)
+{
+    // 8-bit mono at 8 kHz keeps the output small; the size comes from ds64.
+    constexpr uint64_t kData = uint64_t{kSixAndAHalfHoursMs} * 8;
+    const CTempDir dir;
+    write_sparse_wav(dir.file("long.wav"), wav_head("RF64", 0xFFFFFFFF, kData, 8000, 1, 8), kData);
+    const CRun run = run_mkvmux({"-q", "-o", dir.file("long.mkv"), dir.file("long.wav")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const CMuxed muxed = read_muxed(dir.file("long.mkv"));
+    EXPECT_DOUBLE_EQ(muxed.duration, static_cast<double>(kSixAndAHalfHoursMs));
+    ASSERT_EQ(muxed.tracks.size(), 1u);
+    EXPECT_EQ(muxed.tracks[0].codec_id, "A_PCM/INT/LIT");
+    const CRun broken = run_mkvmux({"-o", dir.file("x.mkv"), "-", "--input-format", "wav"},
+                                   CRunSetup{CStream::pipe,
+                                             text_bytes("RF64\xFF\xFF\xFF\xFFWAVEfmt "),
+                                             "",
+                                             CStream::pipe,
+                                             "",
+                                             CStream::pipe,
+                                             {}});
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_NE(broken.err.find("-: RF64/BW64 file does not begin with a valid ds64 chunk"),
+              std::string::npos)
+        << broken.err;
 }
 
 } // namespace

@@ -187,9 +187,7 @@ TEST(MkvmuxOutputFile, ATerminalIsRefused)
 }
 
 // ---------------------------------------------------------------------------
-// Streams: "-", a pipe, a character device. These need a plug-in that
-// writes outputs that cannot seek as live files (no fix-ups after the
-// fact), which lands on main separately.
+// Streams: "-", a pipe, a character device, written as live files
 
 // The streamed file read back: complete, every cluster whole, no Duration.
 void expect_live_file(const std::string &bytes, size_t blocks)
@@ -210,7 +208,7 @@ void expect_live_file(const std::string &bytes, size_t blocks)
     EXPECT_EQ(found, blocks);
 }
 
-TEST(DISABLED_MkvmuxStream, DashWritesALiveFileToAPipe)
+TEST(MkvmuxStream, DashWritesALiveFileToAPipe)
 {
     const CTempDir dir;
     write_file(dir.file("captions.srt"), sample_srt());
@@ -223,7 +221,7 @@ TEST(DISABLED_MkvmuxStream, DashWritesALiveFileToAPipe)
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"captions.srt", "sound.wav"}));
 }
 
-TEST(DISABLED_MkvmuxStream, MediainfoReadsItFromStandardInput)
+TEST(MkvmuxStream, MediainfoReadsItFromStandardInput)
 {
     const CTempDir dir;
     write_file(dir.file("sound.wav"), sample_wav(96000));
@@ -234,7 +232,7 @@ TEST(DISABLED_MkvmuxStream, MediainfoReadsItFromStandardInput)
     EXPECT_EQ(run.out, "PCM/2\n") << run.err;
 }
 
-TEST(DISABLED_MkvmuxStream, APipeOrADevicePathIsWrittenInPlace)
+TEST(MkvmuxStream, APipeOrADevicePathIsWrittenInPlace)
 {
     const CTempDir dir;
     write_file(dir.file("captions.srt"), sample_srt());
@@ -250,7 +248,7 @@ TEST(DISABLED_MkvmuxStream, APipeOrADevicePathIsWrittenInPlace)
     EXPECT_TRUE(S_ISFIFO(lstat_of(dir.file("fifo.mkv")).st_mode));
 }
 
-TEST(DISABLED_MkvmuxStream, AReaderThatGoesAwayFailsTheMuxWithItsMessage)
+TEST(MkvmuxStream, AReaderThatGoesAwayFailsTheMuxWithItsMessage)
 {
     const CTempDir dir;
     write_file(dir.file("sound.wav"), sample_wav(48000 * 20));

@@ -5,8 +5,8 @@
 // eight threads.
 //
 // This binary replaces the global operator new and delete, and (outside
-// AddressSanitizer builds, whose runtime owns them) malloc, calloc, realloc
-// and free, so that the n-th allocation on a thread can be made to fail and
+// AddressSanitizer and ThreadSanitizer builds, whose runtimes own them)
+// malloc, calloc, realloc and free, so that the n-th allocation on a thread can be made to fail and
 // live operator-new blocks can be counted (the plug-in, libebml,
 // libmatroska and the stand-in host all allocate through them).
 #include <algorithm>
@@ -372,8 +372,9 @@ void operator delete[](void *block, std::align_val_t, const std::nothrow_t &) no
 
 // The C allocator: libebml and libmatroska take some of their memory from
 // malloc directly. Only failures are injected here; the blocks are glibc's
-// own. An AddressSanitizer runtime owns these functions itself.
-#if !defined(__SANITIZE_ADDRESS__)
+// own. An AddressSanitizer or ThreadSanitizer runtime owns these functions
+// itself.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 constexpr bool kMallocFailuresInjected = true;
 extern "C" void *malloc(std::size_t size)
 {
@@ -762,26 +763,9 @@ using CBlockKey = std::pair<uint64_t, int64_t>;
 
 std::vector<CBlockKey> blocks_in(const readback::File &file)
 {
-    using namespace libmatroska;
     std::vector<CBlockKey> keys;
-    const readback::Element *segment = file.segment();
-    if (segment == nullptr)
-        return keys;
-    for (const readback::Element *cluster : segment->children_with(readback::id_of<KaxCluster>())) {
-        const readback::Element *timecode = cluster->child(readback::id_of<KaxClusterTimecode>());
-        const int64_t base = timecode != nullptr ? static_cast<int64_t>(timecode->uint_value()) : 0;
-        for (const readback::Element &child : cluster->children) {
-            const readback::Element *block = &child;
-            if (child.id == readback::id_of<KaxBlockGroup>())
-                block = child.child(readback::id_of<KaxBlock>());
-            else if (child.id != readback::id_of<KaxSimpleBlock>())
-                continue;
-            if (block == nullptr)
-                continue;
-            const readback::BlockView view = readback::decode_block(*block);
-            keys.emplace_back(view.track, base + view.timecode);
-        }
-    }
+    for (const readback::FileBlock &block : readback::blocks_of(file))
+        keys.emplace_back(block.track, block.time);
     std::sort(keys.begin(), keys.end());
     return keys;
 }

@@ -1,6 +1,6 @@
 // The stand-in host's stream output: bytes in order into a descriptor
-// that cannot seek, seeks that fail (and are errors only when they would
-// move), the descriptor left open.
+// that cannot seek, its position reported and every other seek refused,
+// the descriptor left open.
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE // F_SETPIPE_SZ
 #endif
@@ -97,25 +97,26 @@ TEST(StreamOutput, WritesInOrderAndHandsBytesOverOnFlush)
     EXPECT_EQ(pipe.drain(), "z");
 }
 
-TEST(StreamOutput, SeeksFailAndMovingOnesAreRecorded)
+TEST(StreamOutput, ReportsItsPositionAndRefusesEveryOtherSeek)
 {
     struct CRow {
         int64_t offset;
         int32_t mode;
-        int32_t error; // recorded afterwards
+        int64_t result;
     };
     const std::vector<CRow> rows = {
-        {0, HOST_SEEK_CUR, 0},       {4, HOST_SEEK_SET, 0},      {0, HOST_SEEK_END, 0},
-        {-1, HOST_SEEK_CUR, ESPIPE}, {0, HOST_SEEK_SET, ESPIPE}, {8, HOST_SEEK_SET, ESPIPE},
+        {0, HOST_SEEK_CUR, 4},   {4, HOST_SEEK_SET, -1}, {0, HOST_SEEK_END, -1},
+        {-1, HOST_SEEK_CUR, -1}, {0, HOST_SEEK_SET, -1}, {8, HOST_SEEK_SET, -1},
     };
     for (const CRow &row : rows) {
         CPipe pipe;
         HostByteOutput *output = host_output_open_stream(pipe.write_end());
         write_text(output, "four");
-        EXPECT_EQ(host_seek(output, row.offset, row.mode), -1) << row.offset << " " << row.mode;
-        EXPECT_EQ(host_output_error(output), row.error) << row.offset << " " << row.mode;
-        write_text(output, "more"); // still in order after the failed seek
-        EXPECT_EQ(host_output_close(output), row.error);
+        EXPECT_EQ(host_seek(output, row.offset, row.mode), row.result)
+            << row.offset << " " << row.mode;
+        EXPECT_EQ(host_output_error(output), 0) << row.offset << " " << row.mode;
+        write_text(output, "more"); // still in order after the refused seek
+        EXPECT_EQ(host_output_close(output), 0);
         EXPECT_EQ(pipe.drain(), "fourmore");
     }
 }

@@ -10,7 +10,18 @@
  * finds no muxer context (no context or private area given, or write_packet
  * or write_trailer after write_trailer) returns -1 without a report.
  * write_packet returns 0 when only a packet's cue point was refused (that is
- * reported); every other reported packet failure returns -1.
+ * reported); every other reported packet failure returns -1. A second
+ * write_header for a private area that holds a muxer context is refused
+ * (-1, reported) and leaves that context as it was; the private area must
+ * be zeroed before the first write_header. write_trailer after a failed
+ * write_header releases the context and returns -1 without a report of its
+ * own: the header's report stays the last one.
+ *
+ * Every block is handed to the byte output during its write_packet. An
+ * output whose host_seek cannot return to the current position (a pipe) is
+ * written as a live file: nothing is rewritten later, clusters and the
+ * segment keep the "unknown" size, Info has no Duration and nothing follows
+ * the last cluster.
  */
 #ifndef MATROSKAENC_MUXER_H
 #define MATROSKAENC_MUXER_H

@@ -66,11 +66,15 @@ for ((first = 0; first < ${#targets[@]}; first += parallel)); do
   done
 done
 
+total_replayed=0
+total_runs=0
 for name in "${targets[@]}"; do
   log="$fuzz_build/logs/$name.log"
   replayed=$(grep -o 'replayed [0-9]* inputs' "$log" | head -n 1 || true)
   done_line=$(grep -o 'Done [0-9]* runs in [0-9]* second(s)' "$log" | tail -n 1 || true)
   printf '   %-24s %-20s %s\n' "$name" "${replayed:-not replayed}" "${done_line:-no fuzzing run}"
+  total_replayed=$((total_replayed + $(echo "${replayed:-0}" | grep -Eo '[0-9]+' || echo 0)))
+  total_runs=$((total_runs + $(echo "${done_line:-Done 0}" | grep -Eo '^Done [0-9]+' | grep -Eo '[0-9]+' || echo 0)))
 done
 if [ "${#failed[@]}" -gt 0 ]; then
   for name in "${failed[@]}"; do
@@ -81,9 +85,18 @@ if [ "${#failed[@]}" -gt 0 ]; then
   exit 1
 fi
 
+if [ -n "${MATROSKAENC_TEST_SUMMARY:-}" ]; then
+  printf '   %-34s %d targets, %d saved inputs replayed, %d fuzzing runs\n' "libFuzzer targets" \
+    "${#targets[@]}" "$total_replayed" "$total_runs" >>"$MATROSKAENC_TEST_SUMMARY"
+fi
+
 echo "-- concurrency test under ThreadSanitizer"
 cmake -S . -B "$tsan_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMATROSKAENC_WERROR=ON \
   -DMATROSKAENC_SANITIZE=thread -DMATROSKAENC_BUILD_TOOLS=OFF -DMATROSKAENC_BUILD_BENCH=OFF >/dev/null
 cmake --build "$tsan_build" -j "$jobs" --target robustness_test
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  "$tsan_build/tests/robustness_test" --gtest_filter='Concurrency.*'
+  "$tsan_build/tests/robustness_test" --gtest_filter='Concurrency.*' | tee "$tsan_build/tsan.log"
+if [ -n "${MATROSKAENC_TEST_SUMMARY:-}" ]; then
+  tsan_ran=$(grep -Eo 'PASSED  \] [0-9]+ test' "$tsan_build/tsan.log" | grep -Eo '[0-9]+' || echo 0)
+  printf '   %-34s %s tests passed\n' "ThreadSanitizer build" "$tsan_ran" >>"$MATROSKAENC_TEST_SUMMARY"
+fi

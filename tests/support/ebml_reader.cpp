@@ -24,6 +24,8 @@
 #include <matroska/KaxSeekHead.h>
 #include <ebml/IOCallback.h>
 #include <matroska/KaxBlock.h>
+#include <matroska/KaxCluster.h>
+#include <matroska/KaxSemantic.h>
 #include <matroska/KaxContexts.h>
 #include <matroska/KaxSegment.h>
 
@@ -781,6 +783,36 @@ std::vector<std::pair<uint32_t, uint64_t>> seek_entries(const Element &seek_head
         entries.emplace_back(value, position->uint_value());
     }
     return entries;
+}
+
+std::vector<FileBlock> blocks_of(const File &file)
+{
+    std::vector<FileBlock> blocks;
+    const Element *segment = file.segment();
+    if (segment == nullptr)
+        return blocks;
+    for (const Element *cluster : segment->children_with(id_of<libmatroska::KaxCluster>())) {
+        const Element *timecode = cluster->child(id_of<libmatroska::KaxClusterTimecode>());
+        if (timecode == nullptr)
+            continue;
+        const auto base = static_cast<int64_t>(timecode->uint_value());
+        for (const Element &child : cluster->children) {
+            const Element *block = nullptr;
+            if (child.id == id_of<libmatroska::KaxSimpleBlock>())
+                block = &child;
+            else if (child.id == id_of<libmatroska::KaxBlockGroup>())
+                block = child.child(id_of<libmatroska::KaxBlock>());
+            if (block == nullptr)
+                continue;
+            FileBlock found;
+            found.cluster_position = cluster->position;
+            found.view = decode_block(*block);
+            found.track = found.view.track;
+            found.time = base + found.view.timecode;
+            blocks.push_back(std::move(found));
+        }
+    }
+    return blocks;
 }
 
 } // namespace readback

@@ -115,6 +115,20 @@ struct BlockView {
 // nor a Block, and std::runtime_error for a payload too short for its header.
 BlockView decode_block(const Element &simple_block_or_block);
 
+// One block of a file: where its cluster is, its track and absolute time
+// (the cluster's timecode plus the block's), and the block taken apart.
+struct FileBlock {
+    uint64_t cluster_position = 0; // absolute offset of the cluster's ID
+    uint64_t track = 0;
+    int64_t time = 0;
+    BlockView view;
+};
+
+// Every SimpleBlock and every BlockGroup's Block of every cluster of the
+// first segment, in file order; clusters without a ClusterTimecode are
+// skipped.
+std::vector<FileBlock> blocks_of(const File &file);
+
 // (element ID, segment-relative position) of every Seek of a SeekHead that
 // holds both, in file order.
 std::vector<std::pair<uint32_t, uint64_t>> seek_entries(const Element &seek_head);

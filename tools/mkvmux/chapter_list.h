@@ -12,6 +12,7 @@
 struct CChapter {
     int64_t start_ms = 0;
     std::string title;
+    std::string source; // the chapter file, or --chapter; for messages
 };
 
 // The chapters of a chapter file's text, in chapter-number order; throws

@@ -1,6 +1,7 @@
 #include "tools/mkvmux/cli_options.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <functional>
 
@@ -8,6 +9,7 @@
 #include "tools/mkvmux/inputs/input_open.h"
 #include "tools/mkvmux/inputs/parsers/charset_conversion.h"
 #include "tools/mkvmux/inputs/parsers/text_lines.h"
+#include "tools/mkvmux/language_codes.h"
 
 namespace {
 
@@ -64,6 +66,7 @@ const std::vector<COption> &option_table()
                  throw CUsageError("--chapter needs TIME=TITLE with TIME as HH:MM:SS.mmm, not \"" +
                                    v + "\"");
              }
+             chapter.source = "--chapter " + v;
              s.chapters.push_back(chapter);
          }},
         {"demo", 0, true, COptionScope::global,
@@ -79,7 +82,34 @@ const std::vector<COption> &option_table()
          [](CMuxSettings &s, CInputSpec *, const std::string &) { s.version = true; }},
         {"language", 0, true, COptionScope::input,
          [](CMuxSettings &, CInputSpec *in, const std::string &v) {
-             in->language = utf8_value("--language", v);
+             if (!matroska_language(v, in->language)) {
+                 throw CUsageError("--language takes an ISO 639-2 code (three letters: eng, "
+                                   "ger or deu, fre or fra, und for undetermined) or an ISO "
+                                   "639-1 code (two letters: en, de, fr), not \"" +
+                                   v + "\"");
+             }
+         }},
+        {"default", 0, true, COptionScope::input,
+         [](CMuxSettings &, CInputSpec *in, const std::string &v) {
+             if (v != "yes" && v != "no") {
+                 throw CUsageError("--default is yes or no, not \"" + v + "\"");
+             }
+             in->default_choice = v == "yes" ? CDefaultChoice::yes : CDefaultChoice::no;
+         }},
+        {"forced", 0, false, COptionScope::input,
+         [](CMuxSettings &, CInputSpec *in, const std::string &) { in->forced = true; }},
+        {"sync", 0, true, COptionScope::input,
+         [](CMuxSettings &, CInputSpec *in, const std::string &v) {
+             char *end = nullptr;
+             errno = 0;
+             const long long value = std::strtoll(v.c_str(), &end, 10);
+             if (v.empty() || *end != '\0' || errno != 0 || value > kMaxTimestampMs ||
+                 value < -kMaxTimestampMs) {
+                 throw CUsageError("--sync needs a whole number of milliseconds (negative "
+                                   "moves the input earlier), not \"" +
+                                   v + "\"");
+             }
+             in->sync_ms = value;
          }},
         {"name", 0, true, COptionScope::input,
          [](CMuxSettings &, CInputSpec *in, const std::string &v) {
@@ -96,7 +126,11 @@ const std::vector<COption> &option_table()
          }},
         {"aspect", 0, true, COptionScope::input,
          [](CMuxSettings &, CInputSpec *in, const std::string &v) {
-             in->aspect = parse_rate_value("--aspect", v);
+             if (!parse_aspect(v, in->aspect)) {
+                 throw CUsageError("--aspect needs a pixel aspect ratio N/D (or a decimal) or a "
+                                   "display aspect ratio W:H such as 16:9, not \"" +
+                                   v + "\"");
+             }
              in->has_aspect = true;
          }},
         {"input-format", 0, true, COptionScope::input,
@@ -167,6 +201,11 @@ void check(const CMuxSettings &settings)
 {
     if (settings.help || settings.version) {
         return;
+    }
+    for (const CInputSpec &input : settings.inputs) {
+        if (input.disabled && input.default_choice == CDefaultChoice::yes) {
+            throw CUsageError(input.path + ": a track given --disable cannot be --default yes");
+        }
     }
     if (settings.output.empty()) {
         throw CUsageError(settings.demo ? "--demo needs an OUTPUT file"
@@ -272,13 +311,20 @@ std::string usage_text()
            "  --version             the program's version\n"
            "\n"
            "Input options (apply to the input they follow):\n"
-           "  --language LANG       track language, e.g. eng (default und)\n"
+           "  --language LANG       track language: an ISO 639-2 code (eng, ger) or an ISO\n"
+           "                        639-1 code (en, de); default und\n"
+           "  --default yes|no      whether the track is a default track (by default the\n"
+           "                        first enabled track of each type is)\n"
+           "  --forced              mark the track as forced (subtitles to show always)\n"
+           "  --sync MS             shift the input's times by MS milliseconds; a negative\n"
+           "                        shift drops what would come before the start\n"
            "  --name NAME           track name\n"
            "  --fps RATE            frame rate of an H.264 stream: 25, 30000/1001 or 29.97\n"
            "                        (from 1/1001 to 1000); by default the rate the stream\n"
            "                        states, else 25\n"
-           "  --aspect N/D          pixel aspect ratio of a video track\n"
-           "  --disable             mark the track as not enabled\n"
+           "  --aspect N/D|W:H      pixel aspect ratio (N/D) or display aspect ratio (W:H,\n"
+           "                        e.g. 16:9) of a video track\n"
+           "  --disable             mark the track as not enabled (nor default)\n"
            "  --input-format KIND   read the input as KIND (its extension or content\n"
            "                        decides otherwise); KIND is one of\n"
            "                        " +

@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "tools/mkvmux/chapter_list.h"
+#include "tools/mkvmux/display_size.h"
 #include "tools/mkvmux/media_time.h"
 
 enum class COutputFormat { automatic, matroska, webm };
+// --default: not given (the first track of each type is the default), yes, no.
+enum class CDefaultChoice { automatic, yes, no };
 
 // One input and the options that stood after it.
 struct CInputSpec {
@@ -19,8 +22,11 @@ struct CInputSpec {
     bool has_frame_rate = false;
     CRational frame_rate;
     bool has_aspect = false;
-    CRational aspect;
+    CAspect aspect;
     bool disabled = false;
+    CDefaultChoice default_choice = CDefaultChoice::automatic;
+    bool forced = false;
+    int64_t sync_ms = 0; // --sync: added to every time of the input
     std::string kind;    // --input-format; empty: from the name or the content
     std::string charset; // --charset; empty: UTF-8
 };

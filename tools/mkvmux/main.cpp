@@ -15,6 +15,7 @@
 #include "tools/mkvmux/cli_options.h"
 #include "tools/mkvmux/demo/demo_tracks.h"
 #include "tools/mkvmux/inputs/input_open.h"
+#include "tools/mkvmux/inputs/shifted_track.h"
 #include "tools/mkvmux/mux_session.h"
 #include "tools/mkvmux/output/plugin_loader.h"
 #include "tools/mkvmux/output/progress_line.h"
@@ -29,6 +30,7 @@ constexpr int kExitUsage = 2;
 struct CTrackSet {
     CTrackList owned;
     std::vector<CMuxTrack> tracks;
+    std::vector<CDefaultChoice> default_choices; // one per track
 };
 
 void add_input_tracks(const CInputSpec &wanted, CTrackSet &set)
@@ -50,6 +52,9 @@ void add_input_tracks(const CInputSpec &wanted, CTrackSet &set)
         throw CInputError(wanted.path + ": " + error.what());
     }
     for (auto &track : tracks) {
+        if (wanted.sync_ms != 0) {
+            track = shift_track(std::move(track), wanted.sync_ms);
+        }
         if (wanted.has_aspect && track->codec().media_type != HOST_MEDIA_VIDEO) {
             throw CUsageError(wanted.path + ": --aspect applies only to video inputs");
         }
@@ -59,12 +64,38 @@ void add_input_tracks(const CInputSpec &wanted, CTrackSet &set)
         mux.language = wanted.language;
         mux.name = wanted.name;
         mux.disabled = wanted.disabled;
-        mux.aspect_num =
-            wanted.has_aspect ? static_cast<int32_t>(wanted.aspect.num) : track->aspect_num();
-        mux.aspect_den =
-            wanted.has_aspect ? static_cast<int32_t>(wanted.aspect.den) : track->aspect_den();
+        mux.forced = wanted.forced;
+        const CAspect stated{{track->aspect_num(), track->aspect_den()}, false};
+        const CRational aspect = plugin_pixel_aspect(track->codec().width, track->codec().height,
+                                                     wanted.has_aspect ? wanted.aspect : stated);
+        mux.aspect_num = static_cast<int32_t>(aspect.num);
+        mux.aspect_den = static_cast<int32_t>(aspect.den);
         set.tracks.push_back(mux);
+        set.default_choices.push_back(wanted.disabled ? CDefaultChoice::no : wanted.default_choice);
         set.owned.push_back(std::move(track));
+    }
+}
+
+// FlagDefault: as told, else only on the first track of its type that is
+// enabled and not told otherwise, and on none of a type where a track was
+// told --default yes.
+void choose_default_tracks(CTrackSet &set)
+{
+    for (size_t i = 0; i < set.tracks.size(); ++i) {
+        const int32_t type = set.tracks[i].input->codec().media_type;
+        bool chosen = false;
+        for (size_t k = 0; k < set.tracks.size(); ++k) {
+            if (set.tracks[k].input->codec().media_type != type) {
+                continue;
+            }
+            const CDefaultChoice choice = set.default_choices[k];
+            if (choice == CDefaultChoice::yes || (k < i && choice == CDefaultChoice::automatic)) {
+                chosen = true;
+            }
+        }
+        const CDefaultChoice choice = set.default_choices[i];
+        set.tracks[i].default_track =
+            choice == CDefaultChoice::yes || (choice == CDefaultChoice::automatic && !chosen);
     }
 }
 
@@ -77,6 +108,7 @@ void add_demo_tracks(bool webm, CTrackSet &set)
         mux.language = demo.language;
         mux.name = demo.name;
         set.tracks.push_back(mux);
+        set.default_choices.push_back(CDefaultChoice::automatic);
         set.owned.push_back(std::move(demo.track));
     }
 }
@@ -87,8 +119,10 @@ std::vector<CChapter> collect_chapters(const CMuxSettings &settings)
     for (const std::string &path : settings.chapter_files) {
         try {
             const CMappedFile file(path);
-            const std::vector<CChapter> read = parse_chapter_file(file.view());
-            chapters.insert(chapters.end(), read.begin(), read.end());
+            for (CChapter &chapter : parse_chapter_file(file.view())) {
+                chapter.source = path;
+                chapters.push_back(std::move(chapter));
+            }
         } catch (const CInputError &error) {
             throw CInputError(path + ": " + error.what());
         }
@@ -107,6 +141,23 @@ std::vector<std::string> input_paths(const CMuxSettings &settings)
         paths.push_back(input.path);
     }
     return paths;
+}
+
+// A chapter that starts where nothing plays any more is most likely a
+// mistake in its time.
+void warn_of_chapters_past_end(const CMuxJob &job, int64_t duration_ms)
+{
+    const std::vector<CChapter> &chapters = job.chapters;
+    for (const CChapter &chapter : chapters) {
+        if (chapter.start_ms < duration_ms) {
+            continue;
+        }
+        const CWarningScope scope(chapter.source.empty() ? job.output.name : chapter.source);
+        report_warning((chapter.title.empty() ? std::string("a chapter")
+                                              : "chapter \"" + chapter.title + "\"") +
+                       " starts at " + format_clock_time(chapter.start_ms) +
+                       ", past the end of the file (" + format_clock_time(duration_ms) + ")");
+    }
 }
 
 void print_summary(const CMuxJob &job, const CMuxSummary &summary, double seconds)
@@ -154,12 +205,14 @@ int run(const CMuxSettings &settings)
                        " chapters left out");
         job.chapters.clear();
     }
+    choose_default_tracks(set);
     const CPlugin plugin = load_plugin(settings.plugin_path);
     job.descriptor = webm ? plugin.webm : plugin.matroska;
     job.tracks = set.tracks;
     job.show_progress = !settings.quiet && ::isatty(STDERR_FILENO) != 0;
     job.fail_writes_after = settings.fail_writes_after;
     const CMuxSummary summary = run_mux(job);
+    warn_of_chapters_past_end(job, summary.duration_ms);
     if (!settings.quiet) {
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         print_summary(job, summary, elapsed.count());

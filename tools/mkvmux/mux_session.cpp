@@ -41,6 +41,8 @@ class CHostRecords {
             stream.metadata = dictionary();
             set(stream.metadata, "language", track.language);
             set(stream.metadata, "description", track.name);
+            set(stream.metadata, "default", track.default_track ? "1" : "0");
+            set(stream.metadata, "forced", track.forced ? "1" : "0");
             if (track.input->default_duration_ns() > 0) {
                 set(stream.metadata, "default_duration",
                     std::to_string(track.input->default_duration_ns()));

@@ -20,7 +20,9 @@ struct CMuxTrack {
     std::string language;   // empty: none given
     std::string name;       // empty: none given
     bool disabled = false;
-    int32_t aspect_num = 0; // 0: none
+    bool default_track = true; // FlagDefault
+    bool forced = false;       // FlagForced
+    int32_t aspect_num = 0;    // 0: none
     int32_t aspect_den = 0;
 };
 

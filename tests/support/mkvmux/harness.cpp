@@ -19,8 +19,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <matroska/KaxBlock.h>
-#include <matroska/KaxCluster.h>
 #include <matroska/KaxInfo.h>
 #include <matroska/KaxInfoData.h>
 #include <matroska/KaxSegment.h>
@@ -353,22 +351,10 @@ CMuxed read_muxed(const Bytes &bytes)
             out.tracks.push_back(track);
         }
     }
-    for (const readback::Element *cluster : segment->children_with(id_of<KaxCluster>())) {
-        const readback::Element *time = cluster->child(id_of<KaxClusterTimecode>());
-        const int64_t cluster_time = time ? static_cast<int64_t>(time->uint_value()) : 0;
-        for (const readback::Element &child : cluster->children) {
-            const readback::Element *payload = child.id == id_of<KaxSimpleBlock>() ? &child
-                                               : child.id == id_of<KaxBlockGroup>()
-                                                   ? child.child(id_of<KaxBlock>())
-                                                   : nullptr;
-            if (payload == nullptr) {
-                continue;
-            }
-            const readback::BlockView view = readback::decode_block(*payload);
-            for (size_t i = 0; i < numbers.size(); ++i) {
-                if (numbers[i] == view.track) {
-                    out.tracks[i].blocks.push_back({cluster_time + view.timecode, view.frame});
-                }
+    for (const readback::FileBlock &block : readback::blocks_of(out.file)) {
+        for (size_t i = 0; i < numbers.size(); ++i) {
+            if (numbers[i] == block.track) {
+                out.tracks[i].blocks.push_back({block.time, block.view.frame});
             }
         }
     }

@@ -124,7 +124,7 @@ std::unique_ptr<CMemoryTrack> make_demo_ssa()
 
 std::vector<CChapter> demo_chapters()
 {
-    return {{0, "Opening"}, {kCueMs, "Middle"}, {2 * kCueMs, "Ending"}};
+    return {{0, "Opening", "demo"}, {kCueMs, "Middle", "demo"}, {2 * kCueMs, "Ending", "demo"}};
 }
 
 std::vector<CDemoTrack> make_demo_tracks(bool webm)

@@ -1,6 +1,9 @@
 // WAV files: a RIFF "WAVE" file with a "fmt " chunk and a "data" chunk.
 // PCM and IEEE float become the matching PCM identifiers in packets of
 // kPcmPacketSamples; IMA ADPCM goes by blocks, one packet per block.
+// Files beyond 4 GiB: RF64 and BW64 files give the data size in their
+// "ds64" chunk; a plain RIFF file whose data size is 0xFFFFFFFF (written
+// by a streaming writer) or has wrapped around 4 GiB runs to the file's end.
 #include <algorithm>
 #include <string>
 
@@ -11,6 +14,10 @@
 namespace {
 
 constexpr size_t kRiffHeaderSize = 12;
+constexpr uint32_t kSizeUnknown = 0xFFFFFFFF; // a 32-bit size field that does not say
+constexpr uint64_t kSizeWrap = uint64_t{1} << 32;
+constexpr size_t kDs64DataSizeOffset = 8; // in the ds64 body: RIFF size, then data size
+constexpr size_t kDs64MinSize = 24;
 constexpr size_t kChunkHeaderSize = 8;
 constexpr size_t kFormatMinSize = 16;
 constexpr size_t kExtensibleSize = 40;
@@ -46,32 +53,36 @@ class CWavTrack : public CInputTrack {
   public:
     explicit CWavTrack(CSharedFile file) : file_(std::move(file)), bytes_(file_->view())
     {
-        if (!bytes_.matches(0, "RIFF", 4) || !bytes_.matches(8, "WAVE", 4)) {
-            throw CInputError("not a WAV file (no RIFF WAVE header)");
+        const bool wide = bytes_.matches(0, "RF64", 4) || bytes_.matches(0, "BW64", 4);
+        if ((!wide && !bytes_.matches(0, "RIFF", 4)) || !bytes_.matches(8, "WAVE", 4)) {
+            throw CInputError("not a WAV file (no RIFF, RF64 or BW64 WAVE header)");
         }
         bool has_format = false;
+        const uint64_t wide_data_size = wide ? read_ds64() : 0;
         size_t offset = kRiffHeaderSize;
         while (bytes_.has(offset, kChunkHeaderSize)) {
-            const size_t declared = bytes_.le32(offset + 4);
+            const uint32_t declared = bytes_.le32(offset + 4);
             const size_t body = offset + kChunkHeaderSize;
-            // A data chunk may claim more than the file holds (a recording
-            // cut short, or an unknown length): it ends with the file.
-            const size_t size = std::min(declared, bytes_.size() - body);
+            const size_t left = bytes_.size() - body;
             if (bytes_.matches(offset, "fmt ", 4)) {
-                read_format(bytes_.sub(body, size));
+                read_format(bytes_.sub(body, std::min<size_t>(declared, left)));
                 has_format = true;
             } else if (bytes_.matches(offset, "data", 4)) {
                 if (!has_format) {
                     throw CInputError("WAV data chunk comes before the fmt chunk");
                 }
+                const uint64_t size = data_size(declared, wide, wide_data_size, left);
                 position_ = body;
-                data_end_ = body + size;
+                data_end_ = body + static_cast<size_t>(std::min<uint64_t>(size, left));
                 default_duration_ns_ = samples_to_ns(packet_samples_, codec_.sample_rate);
-                if (size < declared) {
+                // A data chunk may claim more than the file holds (a
+                // recording cut short): it ends with the file.
+                if (size > left) {
                     report_warning("WAV data chunk is shorter than its header says");
                 }
                 return;
             }
+            const size_t size = std::min<size_t>(declared, left);
             offset = body + size + (size & 1u); // chunks are padded to even sizes
         }
         throw CInputError(has_format ? "WAV file has no data chunk" : "WAV file has no fmt chunk");
@@ -103,6 +114,31 @@ class CWavTrack : public CInputTrack {
     uint64_t bytes_total() const override { return bytes_.size(); }
 
   private:
+    // The "ds64" chunk that must open an RF64 or BW64 file; its data size.
+    uint64_t read_ds64() const
+    {
+        const size_t body = kRiffHeaderSize + kChunkHeaderSize;
+        if (!bytes_.matches(kRiffHeaderSize, "ds64", 4) || !bytes_.has(body, kDs64MinSize) ||
+            bytes_.le32(kRiffHeaderSize + 4) < kDs64MinSize) {
+            throw CInputError("RF64/BW64 file does not begin with a valid ds64 chunk");
+        }
+        return bytes_.le64(body + kDs64DataSizeOffset);
+    }
+    // The data chunk's size: from ds64 in an RF64/BW64 file; up to the
+    // file's end when the 32-bit field does not say or has wrapped around.
+    static uint64_t data_size(uint32_t declared, bool wide, uint64_t wide_size, uint64_t left)
+    {
+        if (wide && declared == kSizeUnknown) {
+            return wide_size;
+        }
+        if (declared == kSizeUnknown) {
+            return left;
+        }
+        if (left > declared && (left - declared) % kSizeWrap == 0) {
+            return left; // a size of more than 4 GiB, cut to its low 32 bits
+        }
+        return declared;
+    }
     void read_format(CByteView format)
     {
         if (format.size() < kFormatMinSize) {

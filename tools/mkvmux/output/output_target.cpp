@@ -95,7 +95,13 @@ COutputTarget resolve_output(const std::string &output)
         target.group = info.st_gid;
         return target;
     }
-    if (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode) || S_ISSOCK(info.st_mode)) {
+    // Written in place, in order: a pipe or a device is never replaced. A
+    // pipe is not opened here: its reader would see an end at once.
+    if (S_ISFIFO(info.st_mode)) {
+        target.stream = true;
+        return target;
+    }
+    if (S_ISCHR(info.st_mode)) {
         const int fd = ::open(target.path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         const bool terminal = fd >= 0 && ::isatty(fd);
         if (fd >= 0) {
@@ -105,7 +111,6 @@ COutputTarget resolve_output(const std::string &output)
             throw CUsageError(output + " is a terminal; name a file, a pipe or - for standard "
                                        "output redirected elsewhere");
         }
-        // Written in place, in order: a pipe or a device is never replaced.
         target.stream = true;
         return target;
     }

@@ -44,6 +44,7 @@ std::vector<std::string> plugin_candidates()
     if (!folder.empty()) {
         candidates.push_back(folder + "/" + kPluginFile);
         candidates.push_back(folder + "/../" + kPluginFile);
+        candidates.push_back(folder + "/../" + MKVMUX_LIBDIR + "/" + kPluginFile);
     }
     candidates.push_back(std::string(MKVMUX_PLUGIN_DIR) + "/" + kPluginFile);
     return candidates;

@@ -1,6 +1,7 @@
 // Loading libmatroskaenc.so: from --plugin PATH, else beside the program
-// (or one folder up, where a build tree keeps it), else from the installed
-// library folder.
+// (or one folder up, where a build tree keeps it), else from the library
+// folder of the tree the program is installed in (P/lib for P/bin/mkvmux),
+// else from the library folder configured for installing.
 #ifndef MKVMUX_PLUGIN_LOADER_H
 #define MKVMUX_PLUGIN_LOADER_H
 
