@@ -10,6 +10,7 @@ set(MATROSKAENC_FUZZ_TARGETS
   wave_bitmap
   ssa_packet
   dvd_subtitle_duration
+  opus_head
   plugin)
 set(MATROSKAENC_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
 

@@ -243,6 +243,13 @@ def refused_header():
     return plan.bytes()
 
 
+def opus_head(channels, pre_skip=312, family=0, version=1, streams=None, coupled=None, table=b""):
+    head = b"OpusHead" + struct.pack("<BBHIhB", version, channels, pre_skip, 48000, 0, family)
+    if family != 0:
+        head += bytes([streams, coupled]) + table
+    return head
+
+
 def ssa_packets(packets):
     out = bytearray()
     for pts, payload in packets:
@@ -301,6 +308,14 @@ SEEDS = {
     "dvd_subtitle_duration": {
         "shown-1137ms": dvd_unit(),
         "long-offsets": bytes([0, 0, 0, 20, 0, 0, 0, 10]) + bytes([0, 0, 0, 0, 0, 10, 1, 2, 0xFF]) + bytes(4),
+    },
+    "opus_head": {
+        "stereo": bytes([2]) + opus_head(2),
+        "surround-5.1": bytes([6]) + opus_head(6, 3840, 1, streams=4, coupled=2,
+                                               table=bytes([0, 4, 1, 2, 3, 5])),
+        "ambisonics-matrix": bytes([4]) + opus_head(4, 0, 3, streams=2, coupled=2,
+                                                    table=bytes(32)),
+        "channels-disagree": bytes([1]) + opus_head(2),
     },
     "plugin": {
         "every-kind-of-stream": every_kind_of_stream(),
