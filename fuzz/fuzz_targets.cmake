@@ -11,6 +11,8 @@ set(MATROSKAENC_FUZZ_TARGETS
   ssa_packet
   dvd_subtitle_duration
   opus_head
+  av1_config
+  av1_temporal_unit
   plugin)
 set(MATROSKAENC_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
 

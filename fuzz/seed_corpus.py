@@ -250,6 +250,33 @@ def opus_head(channels, pre_skip=312, family=0, version=1, streams=None, coupled
     return head
 
 
+def with_trailing_bits(fields):
+    """Bytes from a string of 0 and 1 (spaces ignored), closed with the trailing bits."""
+    bits = fields.replace(" ", "") + "1"
+    bits += "0" * (-len(bits) % 8)
+    return bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
+
+
+# AV1 sequence headers: main profile 1920x1080 8-bit 4:2:0 level 8, and
+# professional profile 12-bit with timing, a decoder model and two
+# operating points (the cases of tests/av1_config_test.cpp).
+AV1_MAIN = with_trailing_bits(
+    "000 0 0 0 0 00000 000000000000 01000 0 1010 1010 11101111111 10000110111 0 0 1 1"
+    " 1 1 1 1 1 1 1 1 1 110 0 1 1 0 0 0 0 00 0 0")
+AV1_PROFESSIONAL = with_trailing_bits(
+    "010 0 0 1 00000000000000000000001111101001 00000000000000001110101001100000 1 1"
+    " 1 01001 00000000000000000000001111101001 11111 01111 1 00001"
+    " 000100000011 01100 1 1 0000000001 0000000010 1 1 0011 000000000001 01001 0 0 0"
+    " 1111 1111 0000000001111111 0000000000111111 1 0011 010 1 0 0 0 0 0 0 0 0 0 1 0 1"
+    " 1 1 0 1 00001001 00010000 00001001 1 1 1 10 1 1")
+AV1_TD = bytes([0x12, 0x00])
+AV1_FRAME = bytes([0x32, 0x04, 0x10, 0x20, 0x30, 0x40])
+
+
+def av1_sequence_header_obu(payload):
+    return bytes([0x0A, len(payload)]) + payload
+
+
 def ssa_packets(packets):
     out = bytearray()
     for pts, payload in packets:
@@ -316,6 +343,17 @@ SEEDS = {
         "ambisonics-matrix": bytes([4]) + opus_head(4, 0, 3, streams=2, coupled=2,
                                                     table=bytes(32)),
         "channels-disagree": bytes([1]) + opus_head(2),
+    },
+    "av1_config": {
+        "sequence-header": av1_sequence_header_obu(AV1_MAIN),
+        "first-temporal-unit": AV1_TD + av1_sequence_header_obu(AV1_PROFESSIONAL) + AV1_FRAME,
+        "unsized": bytes([0x08]) + AV1_MAIN,
+        "record": bytes([0x81, 0x08, 0x0C, 0x00]) + av1_sequence_header_obu(AV1_MAIN),
+    },
+    "av1_temporal_unit": {
+        "key-frame": AV1_TD + av1_sequence_header_obu(AV1_MAIN) + AV1_FRAME,
+        "no-delimiter": AV1_FRAME + bytes([0x2A, 0x01, 0x05]),
+        "late-delimiters": AV1_TD + AV1_FRAME + AV1_TD + bytes([0x30, 0x01, 0x02]),
     },
     "plugin": {
         "every-kind-of-stream": every_kind_of_stream(),
