@@ -13,6 +13,7 @@ set(MATROSKAENC_FUZZ_TARGETS
   opus_head
   av1_config
   av1_temporal_unit
+  hevc_config
   plugin)
 set(MATROSKAENC_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
 

@@ -277,6 +277,22 @@ def av1_sequence_header_obu(payload):
     return bytes([0x0A, len(payload)]) + payload
 
 
+# HEVC parameter sets of tests/hevc_config_test.cpp: Main profile 1280x720.
+HEVC_VPS = bytes.fromhex("40010C01FFFF01600000030090000003000003005D970240")
+HEVC_SPS = bytes.fromhex("42010101600000030090000003000003005DA00280802D1659792449AC80")
+HEVC_PPS = bytes.fromhex("4401C0718112")
+HEVC_SEI = bytes.fromhex("4E010510") + bytes(range(0x11, 0x21)) + b"\x80"
+HEVC_ANNEX_B = b"".join(b"\x00\x00\x00\x01" + unit for unit in (HEVC_VPS, HEVC_SPS, HEVC_PPS))
+
+
+def hevc_record(units):
+    out = bytearray(bytes.fromhex("0101600000009000000000005DF000FCFDF8F800000F"))
+    out.append(len(units))
+    for unit_type, unit in units:
+        out += bytes([unit_type]) + struct.pack(">HH", 1, len(unit)) + unit
+    return bytes(out)
+
+
 def ssa_packets(packets):
     out = bytearray()
     for pts, payload in packets:
@@ -354,6 +370,12 @@ SEEDS = {
         "key-frame": AV1_TD + av1_sequence_header_obu(AV1_MAIN) + AV1_FRAME,
         "no-delimiter": AV1_FRAME + bytes([0x2A, 0x01, 0x05]),
         "late-delimiters": AV1_TD + AV1_FRAME + AV1_TD + bytes([0x30, 0x01, 0x02]),
+    },
+    "hevc_config": {
+        "annex-b": HEVC_ANNEX_B,
+        "annex-b-with-sei": b"\x00\x00\x01" + HEVC_SEI + HEVC_ANNEX_B + b"\x00\x00\x01\x46\x01\x50",
+        "record": hevc_record([(32, HEVC_VPS), (33, HEVC_SPS), (34, HEVC_PPS)]),
+        "no-pps": b"\x00\x00\x00\x01" + HEVC_VPS + b"\x00\x00\x00\x01" + HEVC_SPS,
     },
     "plugin": {
         "every-kind-of-stream": every_kind_of_stream(),
