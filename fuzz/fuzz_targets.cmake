@@ -14,6 +14,7 @@ set(MATROSKAENC_FUZZ_TARGETS
   av1_config
   av1_temporal_unit
   hevc_config
+  vp9_features
   plugin)
 set(MATROSKAENC_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
 

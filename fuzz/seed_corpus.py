@@ -377,6 +377,11 @@ SEEDS = {
         "record": hevc_record([(32, HEVC_VPS), (33, HEVC_SPS), (34, HEVC_PPS)]),
         "no-pps": b"\x00\x00\x00\x01" + HEVC_VPS + b"\x00\x00\x00\x01" + HEVC_SPS,
     },
+    "vp9_features": {
+        "profile-0": bytes([1, 1, 0, 2, 1, 31, 3, 1, 8, 4, 1, 1]),
+        "profile-3": bytes([4, 1, 2, 1, 1, 3, 3, 1, 12]),
+        "record": bytes([1, 0, 0, 0, 2, 40, 0xA2, 9, 16, 9, 0, 0]),
+    },
     "plugin": {
         "every-kind-of-stream": every_kind_of_stream(),
         "webm-pair": webm_pair(),
