@@ -6,6 +6,7 @@
 #include "matroskaenc/host_constants.h"
 #include "packets/av1_temporal_unit.h"
 #include "tests/support/builder_check.h"
+#include "tests/support/codec_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -16,43 +17,10 @@ using builder_check::refusal_of;
 
 namespace {
 
-// Bytes from a string of '0' and '1' (anything else separates fields),
-// closed with the trailing one bit and zeros to the next byte.
-Bytes with_trailing_bits(const char *fields)
-{
-    Bytes bytes;
-    unsigned count = 0;
-    const auto put = [&](bool bit) {
-        if (count % 8 == 0)
-            bytes.push_back(0);
-        if (bit)
-            bytes.back() = static_cast<uint8_t>(bytes.back() | 0x80 >> count % 8);
-        ++count;
-    };
-    for (const char *c = fields; *c != '\0'; ++c) {
-        if (*c == '0' || *c == '1')
-            put(*c == '1');
-    }
-    put(true);
-    return bytes;
-}
+using codec_fixtures::av1_sequence_header_obu;
+using codec_fixtures::with_trailing_bits;
 
-// Main profile, 1920x1080, level 4.0 (8), main tier, 8-bit 4:2:0.
-const Bytes kMainPayload = with_trailing_bits(
-    "000 0 0"       // seq_profile 0, still_picture, reduced_still_picture_header
-    " 0 0 00000"    // timing_info_present, initial_display_delay_present, one operating point
-    " 000000000000" // operating_point_idc[0]
-    " 01000 0"      // seq_level_idx[0] 8, seq_tier[0]
-    " 1010 1010"    // frame width and height bits: 11 each
-    " 11101111111 10000110111" // max_frame_width_minus_1 1919, max_frame_height_minus_1 1079
-    " 0 0 1 1"      // frame_id_numbers_present, 128x128 superblocks, filter intra, intra edge
-    " 1 1 1 1 1"    // interintra, masked compound, warped motion, dual filter, order hint
-    " 1 1"          // jnt_comp, ref_frame_mvs
-    " 1 1 110"      // choose screen content tools, choose integer mv, order_hint_bits_minus_1
-    " 0 1 1"        // superres, cdef, restoration
-    " 0 0 0 0 00 0" // high_bitdepth, mono_chrome, no colour description, color_range,
-                    // chroma_sample_position 0, separate_uv_delta_q
-    " 0");          // film_grain_params_present
+const Bytes &kMainPayload = codec_fixtures::kAv1MainPayload;
 
 // Professional profile, 12-bit 4:2:0 with colocated chroma, two operating
 // points, timing and decoder model, high tier level 5.0 (12), BT.2020 PQ.
@@ -116,17 +84,11 @@ Bytes size_byte(const Bytes &payload)
     return {static_cast<uint8_t>(payload.size())};
 }
 
-// A Sequence Header OBU with its size field.
-Bytes sequence_header_obu(const Bytes &payload)
-{
-    return cat({{0x0A}, size_byte(payload), payload});
-}
-
-const Bytes kTemporalDelimiter = {0x12, 0x00};
+const Bytes &kTemporalDelimiter = codec_fixtures::kAv1TemporalDelimiter;
 const Bytes kMetadataObu = {0x2A, 0x03, 0x01, 0x02, 0x03};    // type 5, 3 bytes
 const Bytes kFrameObu = {0x32, 0x04, 0x10, 0x20, 0x30, 0x40}; // type 6, 4 bytes
-const Bytes kMainRecordHeader = {0x81, 0x08, 0x0C, 0x00};
-const Bytes kMainRecord = cat({kMainRecordHeader, sequence_header_obu(kMainPayload)});
+const Bytes &kMainRecordHeader = codec_fixtures::kAv1MainRecordHeader;
+const Bytes &kMainRecord = codec_fixtures::kAv1MainRecord;
 
 struct HeaderRow {
     const char *name;
@@ -198,11 +160,11 @@ void PrintTo(const RecordRow &row, std::ostream *out)
 }
 
 const RecordRow kRecordRows[] = {
-    {"SequenceHeaderObu", sequence_header_obu(kMainPayload), kMainRecord},
-    {"AfterATemporalDelimiter", cat({kTemporalDelimiter, sequence_header_obu(kMainPayload)}),
+    {"SequenceHeaderObu", av1_sequence_header_obu(kMainPayload), kMainRecord},
+    {"AfterATemporalDelimiter", cat({kTemporalDelimiter, av1_sequence_header_obu(kMainPayload)}),
      kMainRecord},
     {"FirstTemporalUnitKeepsOnlyTheSequenceHeader",
-     cat({kTemporalDelimiter, kMetadataObu, sequence_header_obu(kMainPayload), kFrameObu}),
+     cat({kTemporalDelimiter, kMetadataObu, av1_sequence_header_obu(kMainPayload), kFrameObu}),
      kMainRecord},
     {"WithoutSizeFieldGetsOne", cat({{0x08}, kMainPayload}), kMainRecord},
     {"ExtensionHeaderIsKept", cat({{0x0E, 0x20}, size_byte(kMainPayload), kMainPayload}),
@@ -210,18 +172,18 @@ const RecordRow kRecordRows[] = {
     {"SizeFieldInTwoBytesIsWrittenInOne",
      cat({{0x0A, static_cast<uint8_t>(0x80 | kMainPayload.size()), 0x00}, kMainPayload}),
      kMainRecord},
-    {"Professional", sequence_header_obu(kProfessionalPayload),
-     cat({{0x81, 0x4C, 0xEE, 0x00}, sequence_header_obu(kProfessionalPayload)})},
-    {"ReducedStillPicture", sequence_header_obu(kReducedStillPayload),
-     cat({{0x81, 0x25, 0x40, 0x00}, sequence_header_obu(kReducedStillPayload)})},
-    {"Monochrome", sequence_header_obu(kMonochromePayload),
-     cat({{0x81, 0x00, 0x1C, 0x00}, sequence_header_obu(kMonochromePayload)})},
-    {"Professional422", sequence_header_obu(kProfessional422Payload),
-     cat({{0x81, 0x4D, 0x48, 0x00}, sequence_header_obu(kProfessional422Payload)})},
+    {"Professional", av1_sequence_header_obu(kProfessionalPayload),
+     cat({{0x81, 0x4C, 0xEE, 0x00}, av1_sequence_header_obu(kProfessionalPayload)})},
+    {"ReducedStillPicture", av1_sequence_header_obu(kReducedStillPayload),
+     cat({{0x81, 0x25, 0x40, 0x00}, av1_sequence_header_obu(kReducedStillPayload)})},
+    {"Monochrome", av1_sequence_header_obu(kMonochromePayload),
+     cat({{0x81, 0x00, 0x1C, 0x00}, av1_sequence_header_obu(kMonochromePayload)})},
+    {"Professional422", av1_sequence_header_obu(kProfessional422Payload),
+     cat({{0x81, 0x4D, 0x48, 0x00}, av1_sequence_header_obu(kProfessional422Payload)})},
     {"RecordIsCopiedUnchanged", kMainRecord, kMainRecord},
     {"RecordWithMetadataAndPresentationDelayIsCopiedUnchanged",
-     cat({{0x81, 0x08, 0x0C, 0x13}, sequence_header_obu(kMainPayload), kMetadataObu}),
-     cat({{0x81, 0x08, 0x0C, 0x13}, sequence_header_obu(kMainPayload), kMetadataObu})},
+     cat({{0x81, 0x08, 0x0C, 0x13}, av1_sequence_header_obu(kMainPayload), kMetadataObu}),
+     cat({{0x81, 0x08, 0x0C, 0x13}, av1_sequence_header_obu(kMainPayload), kMetadataObu})},
 };
 
 class Av1ConfigBuilt : public ::testing::TestWithParam<RecordRow> {};
@@ -261,7 +223,7 @@ const RefusedRow kRefusedRows[] = {
      "is none."},
     {"OnlyATemporalDelimiter", kTemporalDelimiter,
      "AV1 configuration holds no Sequence Header OBU."},
-    {"ObuRunsPastTheEnd", cut(sequence_header_obu(kMainPayload), 1),
+    {"ObuRunsPastTheEnd", cut(av1_sequence_header_obu(kMainPayload), 1),
      "AV1 configuration: the OBU at byte 0 states 11 payload bytes; 10 follow."},
     {"ForbiddenBitOfALaterObu", cat({kTemporalDelimiter, {0x8A, 0x00}}),
      "AV1 configuration: the OBU at byte 2 has its forbidden bit set."},
@@ -276,21 +238,23 @@ const RefusedRow kRefusedRows[] = {
     {"ExtensionHeaderMissing",
      {0x0C},
      "AV1 configuration: the OBU at byte 0 ends inside its extension header."},
-    {"SequenceHeaderCutShort", sequence_header_obu(cut(kMainPayload, 8)),
+    {"SequenceHeaderCutShort", av1_sequence_header_obu(cut(kMainPayload, 8)),
      "AV1 sequence header is truncated."},
-    {"ReservedProfile", sequence_header_obu({0x60, 0x00}),
+    {"ReservedProfile", av1_sequence_header_obu({0x60, 0x00}),
      "AV1 sequence header has the reserved seq_profile 3."},
-    {"ReducedHeaderOfAMovingPicture", sequence_header_obu({0x08, 0x00}),
+    {"ReducedHeaderOfAMovingPicture", av1_sequence_header_obu({0x08, 0x00}),
      "AV1 sequence header is a reduced still-picture header of a moving picture."},
-    {"RecordOfAnotherVersion", cat({{0x82, 0x08, 0x0C, 0x00}, sequence_header_obu(kMainPayload)}),
+    {"RecordOfAnotherVersion",
+     cat({{0x82, 0x08, 0x0C, 0x00}, av1_sequence_header_obu(kMainPayload)}),
      "AV1 configuration record begins with 130, not 129 (marker 1, version 1)."},
     {"RecordCutShort", {0x81, 0x08, 0x0C}, "AV1 configuration record is truncated: 3 bytes."},
     {"RecordWithoutSequenceHeader", cat({kMainRecordHeader, kMetadataObu}),
      "AV1 configuration record holds no Sequence Header OBU."},
-    {"RecordStatesAnotherLevel", cat({{0x81, 0x09, 0x0C, 0x00}, sequence_header_obu(kMainPayload)}),
+    {"RecordStatesAnotherLevel",
+     cat({{0x81, 0x09, 0x0C, 0x00}, av1_sequence_header_obu(kMainPayload)}),
      "AV1 configuration record states seq_level_idx_0 9; its sequence header has 8."},
     {"RecordStatesAnotherChromaPosition",
-     cat({{0x81, 0x08, 0x0D, 0x00}, sequence_header_obu(kMainPayload)}),
+     cat({{0x81, 0x08, 0x0D, 0x00}, av1_sequence_header_obu(kMainPayload)}),
      "AV1 configuration record states chroma_sample_position 1; its sequence header has 0."},
 };
 
@@ -342,7 +306,7 @@ void PrintTo(const UnitRow &row, std::ostream *out)
     *out << row.name;
 }
 
-const Bytes kSequenceHeader = sequence_header_obu(kMainPayload);
+const Bytes kSequenceHeader = av1_sequence_header_obu(kMainPayload);
 const Bytes kUnsizedFrame = {0x30, 0x55, 0x66, 0x12, 0x00}; // runs to the end
 
 const UnitRow kUnitRows[] = {

@@ -5,6 +5,7 @@
 
 #include "matroskaenc/host_constants.h"
 #include "tests/support/builder_check.h"
+#include "tests/support/codec_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -15,20 +16,12 @@ using builder_check::refusal_of;
 
 namespace {
 
-// Main profile, level 3.1 (93), 1280x720, 4:2:0, 8-bit, one temporal layer.
-// The general profile_tier_level is 01 | 60 00 00 00 (compatible with Main
-// and Main 10) | 90 00 00 00 00 00 (progressive, frame only) | 5D; every
-// run of two zeros before a byte up to 03 carries an emulation-prevention 03.
-const Bytes kVps = {0x40, 0x01, 0x0C, 0x01, 0xFF, 0xFF, 0x01, 0x60, 0x00, 0x00, 0x03, 0x00,
-                    0x90, 0x00, 0x00, 0x03, 0x00, 0x00, 0x03, 0x00, 0x5D, 0x97, 0x02, 0x40};
-// 42 01 header; 01: VPS 0, sps_max_sub_layers_minus1 0, temporal id nesting;
-// the profile_tier_level; then SPS 0, chroma_format_idc 1, 1280x720, no
-// conformance window, bit depths 8 and 8 (A0 02 80 80 2D 16 ...), and the
-// rest of a complete SPS without VUI.
-const Bytes kSps = {0x42, 0x01, 0x01, 0x01, 0x60, 0x00, 0x00, 0x03, 0x00, 0x90,
-                    0x00, 0x00, 0x03, 0x00, 0x00, 0x03, 0x00, 0x5D, 0xA0, 0x02,
-                    0x80, 0x80, 0x2D, 0x16, 0x59, 0x79, 0x24, 0x49, 0xAC, 0x80};
-const Bytes kPps = {0x44, 0x01, 0xC0, 0x71, 0x81, 0x12};
+using codec_fixtures::hevc_array;
+using codec_fixtures::hevc_main_header;
+
+const Bytes &kVps = codec_fixtures::kHevcVps;
+const Bytes &kSps = codec_fixtures::kHevcSps;
+const Bytes &kPps = codec_fixtures::kHevcPps;
 const Bytes kOtherPps = {0x44, 0x01, 0xC1, 0x72};
 // User data unregistered (type 5, 16 bytes), then the trailing bits.
 const Bytes kPrefixSei = {0x4E, 0x01, 0x05, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17,
@@ -45,35 +38,10 @@ const Bytes kRextSps = {0x42, 0x01, 0x02, 0x24, 0x08, 0x00, 0x00, 0x03, 0x00, 0x
                         0x00, 0x03, 0x00, 0x98, 0x08, 0x00, 0x00, 0x03, 0x00, 0x00, 0x75,
                         0x44, 0x00, 0x1E, 0x04, 0x00, 0x87, 0x3E, 0x52, 0x96};
 
-const Bytes kStart4 = {0x00, 0x00, 0x00, 0x01};
-const Bytes kStart3 = {0x00, 0x00, 0x01};
-
-// The record's 23 fixed bytes for kSps: version 1; profile space 0, main
-// tier, profile 1; compatibility and constraint flags and level as in the
-// SPS; min_spatial_segmentation_idc 0 and parallelism 0 (not given);
-// chroma format 1; bit depths 8 and 8; no average frame rate; constant
-// frame rate 0, one temporal layer, nested, 4-byte lengths; then the
-// number of arrays.
-Bytes main_header(uint8_t arrays)
-{
-    return {0x01, 0x01, 0x60, 0x00, 0x00, 0x00, 0x90, 0x00, 0x00, 0x00, 0x00,  0x00,
-            0x5D, 0xF0, 0x00, 0xFC, 0xFD, 0xF8, 0xF8, 0x00, 0x00, 0x0F, arrays};
-}
-
-// One array: completeness 0 and the type, the count, each unit behind its length.
-Bytes array_of(uint8_t type, std::initializer_list<Bytes> units)
-{
-    Bytes array = {type, 0x00, static_cast<uint8_t>(units.size())};
-    for (const Bytes &unit : units)
-        array = cat({array,
-                     {static_cast<uint8_t>(unit.size() >> 8), static_cast<uint8_t>(unit.size())},
-                     unit});
-    return array;
-}
-
-const Bytes kMainArrays =
-    cat({array_of(0x20, {kVps}), array_of(0x21, {kSps}), array_of(0x22, {kPps})});
-const Bytes kMainRecord = cat({main_header(3), kMainArrays});
+const Bytes &kStart4 = codec_fixtures::kStartCode4;
+const Bytes &kStart3 = codec_fixtures::kStartCode3;
+const Bytes &kMainArrays = codec_fixtures::kHevcMainArrays;
+const Bytes &kMainRecord = codec_fixtures::kHevcMainRecord;
 
 struct RecordRow {
     const char *name;
@@ -93,31 +61,31 @@ const RecordRow kRecordRows[] = {
     {"ArraysInTheirOrderAndOtherUnitsLeftOut",
      cat({kStart4, kAud, kStart4, kPrefixSei, kStart4, kPps, kStart3, kSps, kStart3, kVps, kStart3,
           kSuffixSei}),
-     cat({main_header(4), kMainArrays, array_of(0x27, {kPrefixSei})})},
+     cat({hevc_main_header(4), kMainArrays, hevc_array(0x27, {kPrefixSei})})},
     {"EveryPpsIsKeptInItsOrder",
      cat({kStart4, kVps, kStart4, kSps, kStart4, kPps, kStart4, kOtherPps}),
-     cat({main_header(3), array_of(0x20, {kVps}), array_of(0x21, {kSps}),
-          array_of(0x22, {kPps, kOtherPps})})},
+     cat({hevc_main_header(3), hevc_array(0x20, {kVps}), hevc_array(0x21, {kSps}),
+          hevc_array(0x22, {kPps, kOtherPps})})},
     {"EmptyUnitsBetweenStartCodesAreSkipped",
      cat({kStart4, kStart4, kVps, kStart3, kStart3, kSps, kStart4, kPps}), kMainRecord},
     {"RangeExtensionsWithSubLayers", cat({kStart4, kVps, kStart4, kRextSps, kStart4, kPps}),
      cat({{0x01, 0x24, 0x08, 0x00, 0x00, 0x00, 0x98, 0x08, 0x00, 0x00, 0x00, 0x00,
            0x78, 0xF0, 0x00, 0xFC, 0xFF, 0xFC, 0xFC, 0x00, 0x00, 0x13, 0x03},
-          array_of(0x20, {kVps}),
-          array_of(0x21, {kRextSps}),
-          array_of(0x22, {kPps})})},
+          hevc_array(0x20, {kVps}),
+          hevc_array(0x21, {kRextSps}),
+          hevc_array(0x22, {kPps})})},
     {"RecordIsCopiedUnchanged", kMainRecord, kMainRecord},
     {"RecordWithTwoByteLengthsAndMoreArraysIsCopiedUnchanged",
      cat({{0x01, 0x01, 0x60, 0x00, 0x00, 0x00, 0x90, 0x00, 0x00, 0x00, 0x00, 0x00,
            0x5D, 0xF0, 0x00, 0xFC, 0xFD, 0xF8, 0xF8, 0x00, 0x00, 0x0D, 0x05},
           kMainArrays,
-          array_of(0x27, {kPrefixSei}),
-          array_of(0xA8, {kSuffixSei})}),
+          hevc_array(0x27, {kPrefixSei}),
+          hevc_array(0xA8, {kSuffixSei})}),
      cat({{0x01, 0x01, 0x60, 0x00, 0x00, 0x00, 0x90, 0x00, 0x00, 0x00, 0x00, 0x00,
            0x5D, 0xF0, 0x00, 0xFC, 0xFD, 0xF8, 0xF8, 0x00, 0x00, 0x0D, 0x05},
           kMainArrays,
-          array_of(0x27, {kPrefixSei}),
-          array_of(0xA8, {kSuffixSei})})},
+          hevc_array(0x27, {kPrefixSei}),
+          hevc_array(0xA8, {kSuffixSei})})},
 };
 
 class HevcConfigBuilt : public ::testing::TestWithParam<RecordRow> {};
@@ -254,12 +222,13 @@ const RefusedRow kRefusedRows[] = {
      "HEVC decoder configuration record states 3-byte NAL unit lengths."},
     {"RecordEndsInsideAUnit", Bytes(kMainRecord.begin(), kMainRecord.end() - 1),
      "HEVC decoder configuration record ends inside its array 2."},
-    {"RecordEndsInsideAnArrayHeader", cat({main_header(4), kMainArrays, {0x27, 0x00}}),
+    {"RecordEndsInsideAnArrayHeader", cat({hevc_main_header(4), kMainArrays, {0x27, 0x00}}),
      "HEVC decoder configuration record ends inside its array 3."},
-    {"RecordEndsInsideALength", cat({main_header(4), kMainArrays, {0x27, 0x00, 0x01, 0x00}}),
+    {"RecordEndsInsideALength", cat({hevc_main_header(4), kMainArrays, {0x27, 0x00, 0x01, 0x00}}),
      "HEVC decoder configuration record ends inside its array 3."},
     {"RecordWithoutPps",
-     cat({main_header(3), array_of(0x20, {kVps}), array_of(0x21, {kSps}), array_of(0x22, {})}),
+     cat({hevc_main_header(3), hevc_array(0x20, {kVps}), hevc_array(0x21, {kSps}),
+          hevc_array(0x22, {})}),
      "HEVC decoder configuration record has no PPS."},
 };
 

@@ -5,6 +5,7 @@
 
 #include "matroskaenc/host_constants.h"
 #include "tests/support/builder_check.h"
+#include "tests/support/codec_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -15,20 +16,9 @@ using builder_check::refusal_of;
 
 namespace {
 
-const Bytes kMagic = {'O', 'p', 'u', 's', 'H', 'e', 'a', 'd'};
-
-// Stereo, family 0: version 1, 2 channels, pre-skip 312 (38 01), input rate
-// 48000 (80 BB 00 00), gain 0, family 0.
-const Bytes kStereo =
-    cat({kMagic, {0x01, 0x02, 0x38, 0x01, 0x80, 0xBB, 0x00, 0x00, 0x00, 0x00, 0x00}});
-
-// 5.1, family 1: 6 channels, pre-skip 3840 (00 0F), input rate 44100
-// (44 AC 00 00), gain +1 dB (256 in Q7.8: 00 01), 4 streams of which 2
-// coupled, channels in Vorbis order: L C R Ls Rs LFE -> 0 4 1 2 3 5.
-const Bytes kSurround = cat({kMagic,
-                             {0x01, 0x06, 0x00, 0x0F, 0x44, 0xAC, 0x00, 0x00, 0x00, 0x01, 0x01},
-                             {0x04, 0x02},
-                             {0x00, 0x04, 0x01, 0x02, 0x03, 0x05}});
+const Bytes &kMagic = codec_fixtures::kOpusMagic;
+const Bytes &kStereo = codec_fixtures::kOpusStereoHead;
+const Bytes &kSurround = codec_fixtures::kOpusSurroundHead;
 
 // A family-0 head with the given version, channels and family byte.
 Bytes head_with(uint8_t version, uint8_t channels, uint8_t family)
