@@ -14,6 +14,7 @@
 #include "errors/base_exception.h"
 #include "header/codec_private.h"
 #include "header/codec_tables.h"
+#include "header/opus_head.h"
 #include "header/text_conversion.h"
 #include "matroskaenc/host_constants.h"
 #include "matroskaenc/host_services.h"
@@ -66,9 +67,12 @@ struct SamplingRates {
     double output_rate; // 0 when none
 };
 
-// AAC carries its real rates in the AudioSpecificConfig.
+// AAC carries its real rates in the AudioSpecificConfig; Opus always
+// decodes at 48 kHz, whatever rate its input had.
 SamplingRates sampling_rates_of(const HostCodecContext &codec)
 {
+    if (codec.codec_id == HOST_CODEC_OPUS)
+        return {kOpusSamplingFrequency, 0.0};
     SamplingRates rates{static_cast<double>(codec.sample_rate), 0.0};
     if (codec.codec_id != HOST_CODEC_AAC || codec.codec_config == nullptr ||
         codec.codec_config_size < static_cast<int32_t>(kAacMinConfigSize))
@@ -121,6 +125,19 @@ void add_video(KaxTrackEntry &entry, const HostStream &stream, const HostCodecCo
         AddNewChild<KaxVideoDisplayWidth>(video).SetValue(widened(display_width));
         AddNewChild<KaxVideoDisplayHeight>(video).SetValue(widened(codec.height));
     }
+}
+
+// The samples an Opus decoder discards at the start (its OpusHead's
+// pre-skip) and the time it needs to converge after a seek. A malformed
+// OpusHead raises.
+void add_opus_timing(KaxTrackEntry &entry, const HostCodecContext &codec)
+{
+    const size_t size = codec.codec_config != nullptr && codec.codec_config_size > 0
+                            ? static_cast<size_t>(codec.codec_config_size)
+                            : 0;
+    const OpusHead head = parse_opus_head(codec.codec_config, size);
+    AddNewChild<KaxCodecDelay>(entry).SetValue(opus_codec_delay_ns(head.pre_skip));
+    AddNewChild<KaxSeekPreRoll>(entry).SetValue(kOpusSeekPreRollNs);
 }
 
 void add_audio(KaxTrackEntry &entry, const HostCodecContext &codec)
@@ -214,6 +231,8 @@ int32_t CMkvMuxContext::write_tracks()
                 type_element.SetValue(MATROSKA_TRACK_TYPE_AUDIO);
                 if (!has_codec_id)
                     codec_id_element.SetValue(kAcmCodecId);
+                if (codec.codec_id == HOST_CODEC_OPUS)
+                    add_opus_timing(entry, codec);
                 add_audio(entry, codec);
                 break;
             case HOST_MEDIA_SUBTITLE:

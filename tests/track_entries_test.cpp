@@ -15,6 +15,7 @@
 #include <matroska/KaxSemantic.h>
 #include <matroska/KaxTracks.h>
 
+#include "tests/support/codec_fixtures.h"
 #include "tests/support/ebml_reader.h"
 #include "tests/support/mux_harness.h"
 
@@ -421,6 +422,68 @@ TEST(TrackEntries, AudioChildrenFollowRatesChannelsAndBitDepth)
             EXPECT_EQ(uint_child(*audio, id_of<KaxAudioBitDepth>()), uint64_t(row.bit_depth));
         }
     }
+}
+
+// Opus: CodecDelay (the pre-skip of 48 kHz samples in nanoseconds) and
+// SeekPreRoll (80 ms) as children of the entry, before Audio; 48 kHz
+// whatever the input rate; the OpusHead as CodecPrivate.
+TEST(TrackEntries, OpusEntryHasCodecDelaySeekPreRollAnd48kHz)
+{
+    struct Row {
+        const char *label;
+        const std::vector<uint8_t> &head;
+        int32_t sample_rate;
+        int32_t channels;
+        uint64_t codec_delay;
+    };
+    const Row rows[] = {
+        {"stereo, pre-skip 312", codec_fixtures::kOpusStereoHead, 48000, 2, 6500000},
+        {"5.1, pre-skip 3840, 44.1 kHz input", codec_fixtures::kOpusSurroundHead, 44100, 6,
+         80000000},
+    };
+    harness::Output output;
+    for (const Row &row : rows) {
+        HostStream &stream = output.add_audio(HOST_CODEC_OPUS, row.sample_rate, row.channels);
+        stream.codec->sample_format = -1;
+        output.set_config(stream, row.head);
+    }
+    const File file = written_header(output);
+    const std::vector<const Element *> entries = entries_of(file);
+    ASSERT_EQ(entries.size(), std::size(rows)) << readback::dump(file);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Row &row = rows[i];
+        SCOPED_TRACE(row.label);
+        const Element &entry = *entries[i];
+        std::vector<uint32_t> expected = entry_children(false, id_of<KaxTrackAudio>(), true);
+        const auto audio_at = expected.end() - 2;
+        expected.insert(audio_at, {id_of<KaxCodecDelay>(), id_of<KaxSeekPreRoll>()});
+        EXPECT_EQ(ids_of(entry), expected) << readback::dump(entry);
+        EXPECT_EQ(codec_id_of(entry), "A_OPUS");
+        EXPECT_EQ(uint_child(entry, id_of<KaxCodecDelay>()), row.codec_delay);
+        EXPECT_EQ(uint_child(entry, id_of<KaxSeekPreRoll>()), 80000000u);
+        const Element *audio = entry.child(id_of<KaxTrackAudio>());
+        ASSERT_NE(audio, nullptr);
+        EXPECT_EQ(audio->child(id_of<KaxAudioSamplingFreq>())->float_value(), 48000.0);
+        EXPECT_EQ(uint_child(*audio, id_of<KaxAudioChannels>()), uint64_t(row.channels));
+        EXPECT_EQ(audio->child(id_of<KaxAudioBitDepth>()), nullptr);
+        EXPECT_EQ(entry.child(id_of<KaxCodecPrivate>())->data, row.head);
+    }
+}
+
+// A malformed OpusHead fails the header with one report.
+TEST(TrackEntries, MalformedOpusHeadIsReportedOnce)
+{
+    harness::Output output;
+    HostStream &stream = output.add_audio(HOST_CODEC_OPUS, 48000, 2);
+    std::vector<uint8_t> head = codec_fixtures::kOpusStereoHead;
+    head[8] = 0x10; // version 16: another major version
+    output.set_config(stream, head);
+    harness::reset_sink();
+    EXPECT_EQ(output.header(), -1);
+    const harness::SinkState sink = harness::sink_state();
+    EXPECT_EQ(sink.code, MKV_ERROR_WRITE);
+    EXPECT_EQ(sink.description, "OpusHead version 16 is not compatible with version 1.");
+    EXPECT_EQ(sink.reports, 1);
 }
 
 TEST(TrackEntries, PlainTextSubtitleLabelGetsItsLanguage)
