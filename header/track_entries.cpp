@@ -163,6 +163,27 @@ void copy_subtitle_label(const HostStream &stream, HostCodecContext &codec)
     codec.label[HOST_LABEL_SIZE - 1] = '\0';
 }
 
+// WebM carries VP8, VP9 and AV1 video and Vorbis and Opus audio.
+bool webm_carries(uint32_t codec_id)
+{
+    switch (codec_id) {
+    case HOST_CODEC_VP8:
+    case HOST_CODEC_VP9:
+    case HOST_CODEC_AV1:
+    case HOST_CODEC_VORBIS:
+    case HOST_CODEC_OPUS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string webm_codecs_message(uint32_t stream_index)
+{
+    return "Stream " + std::to_string(stream_index) +
+           ": only VP8, VP9 and AV1 video and Vorbis and Opus audio are supported for WebM.\n";
+}
+
 std::string too_many_streams_message(uint32_t count)
 {
     return "A file can carry at most " + std::to_string(kMaxTrackCount) +
@@ -213,9 +234,8 @@ int32_t CMkvMuxContext::write_tracks()
             if (has_codec_id)
                 codec_id_element.SetValue(mkv_codec_id);
 
-            if (doc_kind == kDocKindWebm && codec.codec_id != HOST_CODEC_VP8 &&
-                codec.codec_id != HOST_CODEC_VORBIS)
-                MKV_RAISE(MKV_ERROR_UNSUPPORTED, kWebmCodecsMessage);
+            if (doc_kind == kDocKindWebm && !webm_carries(codec.codec_id))
+                MKV_RAISE(MKV_ERROR_UNSUPPORTED, webm_codecs_message(i).c_str());
 
             bool quicktime = false;
             switch (codec.media_type) {

@@ -564,12 +564,52 @@ TEST(TrackEntries, WebmAcceptsVp8AndVorbis)
     EXPECT_EQ(codec_id_of(*entries[1]), "A_VORBIS");
 }
 
+TEST(TrackEntries, WebmAcceptsVp9Av1AndOpus)
+{
+    harness::Output output(harness::webm());
+    output.add_video(HOST_CODEC_VP9);
+    HostStream &av1 = output.add_video(HOST_CODEC_AV1);
+    output.set_config(av1,
+                      codec_fixtures::av1_sequence_header_obu(codec_fixtures::kAv1MainPayload));
+    HostStream &opus = output.add_audio(HOST_CODEC_OPUS);
+    output.set_config(opus, codec_fixtures::kOpusStereoHead);
+    const File file = written_header(output);
+    const std::vector<const Element *> entries = entries_of(file);
+    ASSERT_EQ(entries.size(), 3u) << readback::dump(file);
+    EXPECT_EQ(codec_id_of(*entries[0]), "V_VP9");
+    EXPECT_EQ(entries[0]->child(id_of<KaxCodecPrivate>()), nullptr);
+    EXPECT_EQ(codec_id_of(*entries[1]), "V_AV1");
+    EXPECT_EQ(entries[1]->child(id_of<KaxCodecPrivate>())->data, codec_fixtures::kAv1MainRecord);
+    EXPECT_EQ(codec_id_of(*entries[2]), "A_OPUS");
+    EXPECT_EQ(uint_child(*entries[2], id_of<KaxSeekPreRoll>()), 80000000u);
+}
+
+// The refusal names the stream by its index.
+TEST(TrackEntries, WebmRefusalNamesTheStreamIndex)
+{
+    harness::Output output(harness::webm());
+    output.add_video(HOST_CODEC_VP9);
+    HostStream &opus = output.add_audio(HOST_CODEC_OPUS);
+    output.set_config(opus, codec_fixtures::kOpusStereoHead);
+    HostStream &hevc = output.add_video(HOST_CODEC_HEVC);
+    output.set_config(hevc, codec_fixtures::kHevcAnnexB);
+    harness::reset_sink();
+    EXPECT_EQ(output.header(), -1);
+    const harness::SinkState sink = harness::sink_state();
+    EXPECT_EQ(sink.code, MKV_ERROR_UNSUPPORTED);
+    EXPECT_EQ(sink.description,
+              "Stream 2: only VP8, VP9 and AV1 video and Vorbis and Opus audio are supported for "
+              "WebM.\n");
+    EXPECT_EQ(sink.reports, 1);
+}
+
 // A refused stream: header -1, one report with the code and the exact text,
 // and the output holds the EBML head, the segment header, the Void and Info
 // and nothing else.
 TEST(TrackEntries, RefusedStreamsReportOnceAndLeaveOnlyTheHead)
 {
-    const char *webm_message = "Only VP8 video and Vorbis audio are supported for WebM.\n";
+    const char *webm_message =
+        "Stream 1: only VP8, VP9 and AV1 video and Vorbis and Opus audio are supported for WebM.\n";
     const char *matroska_message = "Only audio, video, and subtitles are supported for Matroska.";
     struct Row {
         const char *label;
@@ -586,6 +626,8 @@ TEST(TrackEntries, RefusedStreamsReportOnceAndLeaveOnlyTheHead)
          webm_message},
         {"WebM subtitles", true, HOST_MEDIA_SUBTITLE, HOST_CODEC_TEXT, MKV_ERROR_UNSUPPORTED,
          webm_message},
+        {"WebM HEVC", true, HOST_MEDIA_VIDEO, HOST_CODEC_HEVC, MKV_ERROR_UNSUPPORTED, webm_message},
+        {"WebM FLAC", true, HOST_MEDIA_AUDIO, HOST_CODEC_FLAC, MKV_ERROR_UNSUPPORTED, webm_message},
         {"Matroska data stream", false, HOST_MEDIA_DATA, HOST_CODEC_H264, MKV_ERROR_UNSUPPORTED,
          matroska_message},
         // The codec-private builder reports this one; nobody reports it again.
