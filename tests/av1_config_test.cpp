@@ -224,7 +224,8 @@ const RefusedRow kRefusedRows[] = {
     {"OnlyATemporalDelimiter", kTemporalDelimiter,
      "AV1 configuration holds no Sequence Header OBU."},
     {"ObuRunsPastTheEnd", cut(av1_sequence_header_obu(kMainPayload), 1),
-     "AV1 configuration: the OBU at byte 0 states 11 payload bytes; 10 follow."},
+     "AV1 configuration: the OBU at byte 0 runs past the end: 11 payload bytes stated, 10 "
+     "left."},
     {"ForbiddenBitOfALaterObu", cat({kTemporalDelimiter, {0x8A, 0x00}}),
      "AV1 configuration: the OBU at byte 2 has its forbidden bit set."},
     {"SizeFieldCutShort",
@@ -352,7 +353,8 @@ TEST(Av1TemporalUnit, ObuThatDoesNotFitIsRefused)
     const auto refusal =
         refusal_of([&] { strip_temporal_delimiters(unit.data(), unit.size(), scratch); });
     EXPECT_EQ(refusal.code, MKV_ERROR_WRITE);
-    EXPECT_EQ(refusal.message, "AV1 packet: the OBU at byte 2 states 4 payload bytes; 3 follow.");
+    EXPECT_EQ(refusal.message,
+              "AV1 packet: the OBU at byte 2 runs past the end: 4 payload bytes stated, 3 left.");
 }
 
 } // namespace
