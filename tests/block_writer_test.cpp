@@ -294,6 +294,68 @@ TEST(AnnexBPayload, WithoutStartCodeIsRefused)
 }
 
 // ---------------------------------------------------------------------------
+// AV1 blocks hold temporal units without temporal delimiters
+
+TEST(Av1Payload, TemporalDelimitersAreLeftOut)
+{
+    using codec_fixtures::kAv1TemporalDelimiter;
+    const std::vector<uint8_t> sequence_header =
+        codec_fixtures::av1_sequence_header_obu(codec_fixtures::kAv1MainPayload);
+    const std::vector<uint8_t> frame = {0x32, 0x03, 0x10, 0x20, 0x30}; // frame OBU, 3 bytes
+    const std::vector<uint8_t> unsized_frame = {0x30, 0x40, 0x50};     // runs to the end
+    struct Row {
+        const char *label;
+        std::vector<uint8_t> unit;
+        std::vector<uint8_t> frame;
+    };
+    const Row rows[] = {
+        {"key frame unit", codec_fixtures::cat({kAv1TemporalDelimiter, sequence_header, frame}),
+         codec_fixtures::cat({sequence_header, frame})},
+        {"without delimiter", frame, frame},
+        {"unsized last OBU", codec_fixtures::cat({kAv1TemporalDelimiter, unsized_frame}),
+         unsized_frame},
+        {"delimiter after a frame",
+         codec_fixtures::cat({kAv1TemporalDelimiter, frame, kAv1TemporalDelimiter, frame}),
+         codec_fixtures::cat({frame, frame})},
+    };
+    harness::Output output;
+    HostStream &video = output.add_video(HOST_CODEC_AV1);
+    output.set_config(video, codec_fixtures::cat({kAv1TemporalDelimiter, sequence_header}));
+    ASSERT_EQ(output.header(), 0);
+    int64_t pts = 0;
+    for (const Row &row : rows) {
+        ASSERT_EQ(output.packet(0, pts, row.unit, pts == 0 ? HOST_PACKET_FLAG_KEY : 0, 40), 0)
+            << row.label;
+        pts += 40;
+    }
+    ASSERT_EQ(output.trailer(), 0);
+
+    const WrittenFile file = read_back(output.bytes());
+    ASSERT_TRUE(file.file.complete) << file.file.problem;
+    ASSERT_EQ(file.blocks.size(), std::size(rows));
+    for (size_t i = 0; i < file.blocks.size(); ++i)
+        EXPECT_EQ(readback::hex(file.blocks[i].view.frame), readback::hex(rows[i].frame))
+            << rows[i].label;
+}
+
+TEST(Av1Payload, UnitWhoseObusDoNotFitIsRefused)
+{
+    harness::Output output;
+    HostStream &video = output.add_video(HOST_CODEC_AV1);
+    output.set_config(video, codec_fixtures::kAv1MainRecord);
+    ASSERT_EQ(output.header(), 0);
+    harness::reset_sink();
+    EXPECT_EQ(output.packet(0, 0, {0x12, 0x00, 0x32, 0x09, 0x10}, HOST_PACKET_FLAG_KEY, 40), -1);
+    const harness::SinkState sink = harness::sink_state();
+    EXPECT_EQ(sink.reports, 1);
+    EXPECT_EQ(sink.code, MKV_ERROR_WRITE);
+    EXPECT_EQ(sink.description,
+              "AV1 packet: the OBU at byte 2 runs past the end: 9 payload bytes stated, 1 left.");
+    ASSERT_EQ(output.trailer(), 0);
+    EXPECT_TRUE(read_back(output.bytes()).blocks.empty());
+}
+
+// ---------------------------------------------------------------------------
 // Cue points
 
 struct CuePoint {
