@@ -600,4 +600,48 @@ TEST(References, NonKeyVideoFramesReferenceTheirTracksPreviousFrame)
     }
 }
 
+// The rule holds for every video codec, whatever its payload form.
+TEST(References, EveryVideoCodecMarksItsNonKeyFrames)
+{
+    struct Row {
+        const char *label;
+        uint32_t codec_id;
+        std::vector<uint8_t> config;
+        std::vector<uint8_t> payload;
+    };
+    const std::vector<uint8_t> av1_frame = {0x12, 0x00, 0x32, 0x01, 0x10};
+    const Row rows[] = {
+        {"VP8", HOST_CODEC_VP8, {}, {1, 2, 3}},
+        {"VP9", HOST_CODEC_VP9, {}, {0x82, 0x49, 0x83}},
+        {"AV1", HOST_CODEC_AV1, codec_fixtures::kAv1MainRecord, av1_frame},
+        {"HEVC",
+         HOST_CODEC_HEVC,
+         codec_fixtures::kHevcAnnexB,
+         {0x00, 0x00, 0x01, 0x02, 0x01, 0xD0}},
+        {"H.264", HOST_CODEC_H264, readback::unhex(kAnnexBConfig), {0x00, 0x00, 0x01, 0x41, 0x9A}},
+        {"MPEG-4", HOST_CODEC_MPEG4, {}, {0x00, 0x00, 0x01, 0xB6, 0x50}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        harness::Output output;
+        HostStream &video = output.add_video(row.codec_id);
+        output.set_config(video, row.config);
+        ASSERT_EQ(output.header(), 0) << harness::sink_state().description;
+        ASSERT_EQ(output.packet(0, 0, row.payload, HOST_PACKET_FLAG_KEY, 40), 0);
+        ASSERT_EQ(output.packet(0, 40, row.payload, 0, 40), 0);
+        ASSERT_EQ(output.trailer(), 0);
+
+        const readback::File file = readback::parse(output.bytes());
+        ASSERT_TRUE(file.complete) << file.problem;
+        const Element *cluster = file.segment()->child(id_of<KaxCluster>());
+        ASSERT_NE(cluster, nullptr);
+        const auto groups = cluster->children_with(id_of<KaxBlockGroup>());
+        ASSERT_EQ(groups.size(), 2u);
+        EXPECT_EQ(groups[0]->child(id_of<KaxReferenceBlock>()), nullptr);
+        const Element *reference = groups[1]->child(id_of<KaxReferenceBlock>());
+        ASSERT_NE(reference, nullptr);
+        EXPECT_EQ(reference->int_value(), -40);
+    }
+}
+
 } // namespace
