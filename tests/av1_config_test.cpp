@@ -191,10 +191,7 @@ class Av1ConfigBuilt : public ::testing::TestWithParam<RecordRow> {};
 TEST_P(Av1ConfigBuilt, RecordHoldsTheSequenceHeaderWithItsSize)
 {
     const RecordRow &row = GetParam();
-    const ExactBytes config(row.config);
-    std::vector<uint8_t> out;
-    build_av1_config(config.data(), config.size(), out);
-    EXPECT_EQ(out, row.expected);
+    EXPECT_EQ(builder_check::built_by(build_av1_config, row.config), row.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Av1Config, Av1ConfigBuilt, ::testing::ValuesIn(kRecordRows),
@@ -264,13 +261,7 @@ class Av1ConfigRefused : public ::testing::TestWithParam<RefusedRow> {};
 TEST_P(Av1ConfigRefused, RaisesAWriteErrorNamingTheFault)
 {
     const RefusedRow &row = GetParam();
-    const ExactBytes config(row.config);
-    std::vector<uint8_t> out;
-    const auto refusal = refusal_of([&] { build_av1_config(config.data(), config.size(), out); });
-    EXPECT_TRUE(refusal.raised);
-    EXPECT_EQ(refusal.code, MKV_ERROR_WRITE);
-    EXPECT_EQ(refusal.message, row.message);
-    EXPECT_TRUE(out.empty());
+    builder_check::expect_write_refusal(build_av1_config, row.config, row.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Av1Config, Av1ConfigRefused, ::testing::ValuesIn(kRefusedRows),
