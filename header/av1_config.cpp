@@ -18,6 +18,7 @@ constexpr uint8_t kProfileHigh = 1;
 constexpr uint8_t kProfileProfessional = 2;
 constexpr unsigned kLevelsWithoutTier = 7; // seq_level_idx up to 7 has no tier bit
 
+constexpr uint32_t kColourUnspecified = 2; // primaries, transfer and matrix alike
 constexpr uint8_t kPrimariesBt709 = 1;
 constexpr uint8_t kTransferSrgb = 13;
 constexpr uint8_t kMatrixIdentity = 0;
@@ -113,9 +114,9 @@ void read_color_config(CBoundedBitReader &reader, Av1SequenceHeader &header)
     header.twelve_bit =
         header.seq_profile == kProfileProfessional && header.high_bitdepth && reader.flag();
     header.mono_chrome = header.seq_profile != kProfileHigh && reader.flag();
-    uint32_t primaries = 2; // unspecified
-    uint32_t transfer = 2;
-    uint32_t matrix = 2;
+    uint32_t primaries = kColourUnspecified;
+    uint32_t transfer = kColourUnspecified;
+    uint32_t matrix = kColourUnspecified;
     if (reader.flag()) { // color_description_present_flag
         primaries = reader.bits(8);
         transfer = reader.bits(8);
