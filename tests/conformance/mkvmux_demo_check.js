@@ -8,6 +8,7 @@
 // seek in it and show a picture that is not black.
 const path = require('path');
 const { runBrowserChecks } = require('./lib/browser_checks');
+const { BROWSERS } = require('./lib/browsers');
 const {
   mediainfoVersion, mediainfoTracks, problems, STREAM_TYPES,
 } = require('./lib/mediainfo');
@@ -98,7 +99,7 @@ async function main(argv) {
   }
   const mediainfoResult = report.finish();
   if (!browser) return mediainfoResult;
-  const browserResult = await runBrowserChecks(entries, artefacts, null);
+  const browserResult = await runBrowserChecks(BROWSERS.chromium, entries, artefacts, null);
   return Math.max(mediainfoResult, browserResult);
 }
 
