@@ -16,10 +16,10 @@ run_suite() {
   shift
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMATROSKAENC_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" -E '^conformance_browser$'
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" -E '^conformance_(browser|firefox)$'
   # A real browser on a loaded machine may miss a deadline once; a second
   # failure counts.
-  ctest --test-dir "$dir" --output-on-failure -R '^conformance_browser$' --repeat until-pass:2
+  ctest --test-dir "$dir" --output-on-failure -R '^conformance_(browser|firefox)$' --repeat until-pass:2
 }
 
 echo "== build and test (warnings are errors)"

@@ -1,5 +1,6 @@
 # Conformance: files written through the plug-in module, checked by readers
-# nobody here wrote (mediainfo; Chromium for the WebM files).
+# nobody here wrote (mediainfo; Chromium and Firefox for the WebM files and
+# the Matroska files they decode).
 pkg_check_modules(CONFORMANCE_CODECS REQUIRED IMPORTED_TARGET vpx vorbisenc vorbis ogg flac x264)
 
 file(GLOB CONFORMANCE_GENERATOR_SOURCES CONFIGURE_DEPENDS
@@ -27,7 +28,9 @@ function(conformance_reader_test name fixture script)
     add_test(NAME ${name} COMMAND sh -c
       "echo '${name}: Node.js (node) was not found; install it with MATROSKAENC_WITH_READERS=1 scripts/install-deps.sh' >&2; exit 1")
   endif()
-  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${fixture})
+  if(fixture)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${fixture}")
+  endif()
 endfunction()
 
 conformance_reader_test(conformance_mediainfo conformance_files mediainfo_check.js
@@ -40,6 +43,18 @@ if(NOT MATROSKAENC_SANITIZE)
   conformance_reader_test(conformance_browser conformance_files browser_check.js
     ${CONFORMANCE_FILES} ${CONFORMANCE_ARTEFACTS})
   set_tests_properties(conformance_browser PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
+
+  # Firefox is driven with puppeteer-core, installed into the build tree
+  # from tests/conformance/package-lock.json.
+  set(CONFORMANCE_NODE_PACKAGES ${CONFORMANCE_DIR}/node)
+  conformance_reader_test(conformance_node_packages "" install_node_packages.js
+    ${CONFORMANCE_NODE_PACKAGES})
+  set_tests_properties(conformance_node_packages PROPERTIES
+    TIMEOUT 300 FIXTURES_SETUP conformance_node_packages)
+  conformance_reader_test(conformance_firefox "conformance_files;conformance_node_packages"
+    browser_check.js --browser firefox ${CONFORMANCE_FILES} ${CONFORMANCE_ARTEFACTS}/firefox)
+  set_tests_properties(conformance_firefox PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE
+    ENVIRONMENT NODE_PATH=${CONFORMANCE_NODE_PACKAGES}/node_modules)
 endif()
 
 # The command-line host's demo files, held to both readers.

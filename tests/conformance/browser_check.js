@@ -1,16 +1,16 @@
 'use strict';
 // Plays the files of the conformance matrix in a headless browser:
-//   node browser_check.js [--browser NAME] FILES_FOLDER ARTEFACTS_FOLDER
-// Every WebM file, and every Matroska file whose codecs the browser decodes
-// (lib/browser_checks.js says what is checked, lib/browsers.js names the
-// browsers and what each decodes; Chromium when none is named). Screenshots of the
+//   node browser_check.js [--browser chromium|firefox] FILES_FOLDER ARTEFACTS_FOLDER
+// Chromium when no browser is named. Every WebM file, and every Matroska
+// file whose codecs the browser decodes (lib/browser_checks.js says what is
+// checked, lib/browsers.js what each browser decodes). Screenshots of the
 // decoded frames are kept in ARTEFACTS_FOLDER.
 const { runBrowserChecks } = require('./lib/browser_checks');
 const { browserNamed } = require('./lib/browsers');
 const { loadManifest } = require('./lib/manifest');
 const { ReaderUnavailable } = require('./lib/report');
 
-const USAGE = 'usage: node browser_check.js [--browser NAME]'
+const USAGE = 'usage: node browser_check.js [--browser chromium|firefox]'
   + ' FILES_FOLDER ARTEFACTS_FOLDER';
 
 let label = 'browser_check';
