@@ -1,7 +1,8 @@
 # Conformance: files written through the plug-in module, checked by readers
 # nobody here wrote (mediainfo; Chromium and Firefox for the WebM files and
 # the Matroska files they decode).
-pkg_check_modules(CONFORMANCE_CODECS REQUIRED IMPORTED_TARGET vpx vorbisenc vorbis ogg flac x264)
+pkg_check_modules(CONFORMANCE_CODECS REQUIRED IMPORTED_TARGET vpx vorbisenc vorbis ogg flac x264
+  opus aom x265)
 
 file(GLOB CONFORMANCE_GENERATOR_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/conformance/generator/*.cpp)

@@ -32,6 +32,7 @@ struct TrackPlan {
     int bit_depth = 0;       // bits per sample a reader must report, 0: not checked
     int wave_format_tag = 0; // the WAVE format tag of an "A_MS/ACM" track
     int aac_object_type = 0; // the MPEG-4 audio object type of an AAC track
+    std::string profile;     // the codec profile a reader must report; empty: none
 };
 
 struct ChapterPlan {

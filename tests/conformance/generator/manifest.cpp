@@ -52,6 +52,8 @@ void write_track(JsonWriter &w, const TrackPlan &t, bool with_packets)
         w.key("name").null();
     else
         w.key("name").value(t.name);
+    if (!t.profile.empty())
+        w.key("profile").value(t.profile);
     if (t.media_type == HOST_MEDIA_VIDEO) {
         w.key("width").value(t.width);
         w.key("height").value(t.height);
