@@ -14,6 +14,7 @@ set(CONFORMANCE_DIR ${CMAKE_BINARY_DIR}/conformance)
 set(CONFORMANCE_FILES ${CONFORMANCE_DIR}/files)
 set(CONFORMANCE_ARTEFACTS ${CONFORMANCE_DIR}/artefacts)
 set(CONFORMANCE_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/conformance)
+set(CONFORMANCE_NODE_PACKAGES ${CONFORMANCE_DIR}/node)
 file(MAKE_DIRECTORY ${CONFORMANCE_FILES} ${CONFORMANCE_ARTEFACTS})
 
 add_test(NAME conformance_generate COMMAND conformance_generator ${CONFORMANCE_FILES})
@@ -47,7 +48,6 @@ if(NOT MATROSKAENC_SANITIZE)
 
   # Firefox is driven with puppeteer-core, installed into the build tree
   # from tests/conformance/package-lock.json.
-  set(CONFORMANCE_NODE_PACKAGES ${CONFORMANCE_DIR}/node)
   conformance_reader_test(conformance_node_packages "" install_node_packages.js
     ${CONFORMANCE_NODE_PACKAGES})
   set_tests_properties(conformance_node_packages PROPERTIES
@@ -58,7 +58,7 @@ if(NOT MATROSKAENC_SANITIZE)
     ENVIRONMENT NODE_PATH=${CONFORMANCE_NODE_PACKAGES}/node_modules)
 endif()
 
-# The command-line host's demo files, held to both readers.
+# The command-line host's demo files, held to mediainfo and the browsers.
 if(TARGET mkvmux)
   set(CONFORMANCE_DEMO ${CONFORMANCE_DIR}/mkvmux-demo)
   file(MAKE_DIRECTORY ${CONFORMANCE_DEMO})
@@ -69,11 +69,15 @@ if(TARGET mkvmux)
       TIMEOUT 120 FIXTURES_SETUP conformance_mkvmux_demo)
   endforeach()
   set(CONFORMANCE_DEMO_OPTIONS)
+  set(CONFORMANCE_DEMO_FIXTURES conformance_mkvmux_demo)
   if(MATROSKAENC_SANITIZE)
     set(CONFORMANCE_DEMO_OPTIONS --no-browser)
+  else()
+    list(APPEND CONFORMANCE_DEMO_FIXTURES conformance_node_packages)
   endif()
-  conformance_reader_test(conformance_mkvmux_demo conformance_mkvmux_demo mkvmux_demo_check.js
-    ${CONFORMANCE_DEMO_OPTIONS} ${CONFORMANCE_ARTEFACTS}/mkvmux-demo
+  conformance_reader_test(conformance_mkvmux_demo "${CONFORMANCE_DEMO_FIXTURES}"
+    mkvmux_demo_check.js ${CONFORMANCE_DEMO_OPTIONS} ${CONFORMANCE_ARTEFACTS}/mkvmux-demo
     ${CONFORMANCE_DEMO}/demo.webm ${CONFORMANCE_DEMO}/demo.mkv)
-  set_tests_properties(conformance_mkvmux_demo PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
+  set_tests_properties(conformance_mkvmux_demo PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE
+    ENVIRONMENT NODE_PATH=${CONFORMANCE_NODE_PACKAGES}/node_modules)
 endif()
