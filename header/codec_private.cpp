@@ -1,11 +1,17 @@
 #include "header/codec_private.h"
 
+#include <cstddef>
+
 #include <ebml/EbmlMaster.h>
 #include <matroska/KaxSemantic.h>
 #include <matroska/KaxTracks.h>
 
 #include "errors/base_exception.h"
+#include "header/av1_config.h"
 #include "header/codec_tables.h"
+#include "header/hevc_config.h"
+#include "header/opus_head.h"
+#include "header/vp9_features.h"
 #include "matroskaenc/host_constants.h"
 #include "plugin/handlers.h"
 
@@ -19,6 +25,14 @@ void copy_codec_config(const HostCodecContext &codec, CodecPrivateBytes &out)
 {
     if (codec.codec_config_size > 0)
         out.assign(codec.codec_config, codec.codec_config + codec.codec_config_size);
+}
+
+// The configuration's size, 0 when there is none.
+size_t config_size(const HostCodecContext &codec)
+{
+    return codec.codec_config != nullptr && codec.codec_config_size > 0
+               ? static_cast<size_t>(codec.codec_config_size)
+               : 0;
 }
 
 // Fills a zero codec_tag from table; the host keeps the filled tag.
@@ -39,6 +53,18 @@ int32_t build_for_codec_id(const HostCodecContext &codec, CodecPrivateBytes &out
         return build_flac_private(codec, out);
     case HOST_CODEC_H264:
         return build_avc_config(codec, out);
+    case HOST_CODEC_OPUS:
+        build_opus_private(codec.codec_config, config_size(codec), codec.channels, out);
+        return 0;
+    case HOST_CODEC_AV1:
+        build_av1_config(codec.codec_config, config_size(codec), out);
+        return 0;
+    case HOST_CODEC_HEVC:
+        build_hevc_config(codec.codec_config, config_size(codec), out);
+        return 0;
+    case HOST_CODEC_VP9:
+        build_vp9_features(codec.codec_config, config_size(codec), out);
+        return 0;
     default:
         copy_codec_config(codec, out);
         return 0;

@@ -14,6 +14,7 @@
 #include "errors/base_exception.h"
 #include "header/codec_private.h"
 #include "header/codec_tables.h"
+#include "header/opus_head.h"
 #include "header/text_conversion.h"
 #include "matroskaenc/host_constants.h"
 #include "matroskaenc/host_services.h"
@@ -66,9 +67,12 @@ struct SamplingRates {
     double output_rate; // 0 when none
 };
 
-// AAC carries its real rates in the AudioSpecificConfig.
+// AAC carries its real rates in the AudioSpecificConfig; Opus always
+// decodes at 48 kHz, whatever rate its input had.
 SamplingRates sampling_rates_of(const HostCodecContext &codec)
 {
+    if (codec.codec_id == HOST_CODEC_OPUS)
+        return {kOpusSamplingFrequency, 0.0};
     SamplingRates rates{static_cast<double>(codec.sample_rate), 0.0};
     if (codec.codec_id != HOST_CODEC_AAC || codec.codec_config == nullptr ||
         codec.codec_config_size < static_cast<int32_t>(kAacMinConfigSize))
@@ -123,6 +127,19 @@ void add_video(KaxTrackEntry &entry, const HostStream &stream, const HostCodecCo
     }
 }
 
+// The samples an Opus decoder discards at the start (its OpusHead's
+// pre-skip) and the time it needs to converge after a seek. A malformed
+// OpusHead raises.
+void add_opus_timing(KaxTrackEntry &entry, const HostCodecContext &codec)
+{
+    const size_t size = codec.codec_config != nullptr && codec.codec_config_size > 0
+                            ? static_cast<size_t>(codec.codec_config_size)
+                            : 0;
+    const OpusHead head = parse_opus_head(codec.codec_config, size);
+    AddNewChild<KaxCodecDelay>(entry).SetValue(opus_codec_delay_ns(head.pre_skip));
+    AddNewChild<KaxSeekPreRoll>(entry).SetValue(kOpusSeekPreRollNs);
+}
+
 void add_audio(KaxTrackEntry &entry, const HostCodecContext &codec)
 {
     const SamplingRates rates = sampling_rates_of(codec);
@@ -144,6 +161,27 @@ void copy_subtitle_label(const HostStream &stream, HostCodecContext &codec)
         language = kDefaultSubtitleLabel;
     std::strncpy(codec.label, language, HOST_LABEL_SIZE - 1);
     codec.label[HOST_LABEL_SIZE - 1] = '\0';
+}
+
+// WebM carries VP8, VP9 and AV1 video and Vorbis and Opus audio.
+bool webm_carries(uint32_t codec_id)
+{
+    switch (codec_id) {
+    case HOST_CODEC_VP8:
+    case HOST_CODEC_VP9:
+    case HOST_CODEC_AV1:
+    case HOST_CODEC_VORBIS:
+    case HOST_CODEC_OPUS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string webm_codecs_message(uint32_t stream_index)
+{
+    return "Stream " + std::to_string(stream_index) +
+           ": only VP8, VP9 and AV1 video and Vorbis and Opus audio are supported for WebM.\n";
 }
 
 std::string too_many_streams_message(uint32_t count)
@@ -196,9 +234,8 @@ int32_t CMkvMuxContext::write_tracks()
             if (has_codec_id)
                 codec_id_element.SetValue(mkv_codec_id);
 
-            if (doc_kind == kDocKindWebm && codec.codec_id != HOST_CODEC_VP8 &&
-                codec.codec_id != HOST_CODEC_VORBIS)
-                MKV_RAISE(MKV_ERROR_UNSUPPORTED, kWebmCodecsMessage);
+            if (doc_kind == kDocKindWebm && !webm_carries(codec.codec_id))
+                MKV_RAISE(MKV_ERROR_UNSUPPORTED, webm_codecs_message(i).c_str());
 
             bool quicktime = false;
             switch (codec.media_type) {
@@ -214,6 +251,8 @@ int32_t CMkvMuxContext::write_tracks()
                 type_element.SetValue(MATROSKA_TRACK_TYPE_AUDIO);
                 if (!has_codec_id)
                     codec_id_element.SetValue(kAcmCodecId);
+                if (codec.codec_id == HOST_CODEC_OPUS)
+                    add_opus_timing(entry, codec);
                 add_audio(entry, codec);
                 break;
             case HOST_MEDIA_SUBTITLE:

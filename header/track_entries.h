@@ -15,8 +15,6 @@ constexpr const char *kAcmCodecId = "A_MS/ACM";
 constexpr const char *kMetadataDescription = "description";
 constexpr const char *kMetadataLanguage = "language";
 
-constexpr const char *kWebmCodecsMessage =
-    "Only VP8 video and Vorbis audio are supported for WebM.\n";
 constexpr const char *kMediaTypeMessage =
     "Only audio, video, and subtitles are supported for Matroska.";
 

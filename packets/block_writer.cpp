@@ -26,6 +26,8 @@ constexpr int64_t kNoPreviousReference = -1;
 constexpr const char *kCueRefusedMessage = "Add Block to cues error.";
 constexpr const char *kConversionFailedMessage =
     "H.264 payload could not be converted to length-prefixed form.";
+constexpr const char *kHevcConversionFailedMessage =
+    "HEVC payload could not be converted to length-prefixed form.";
 constexpr uint8_t kStartCode3[] = {0x00, 0x00, 0x01};
 constexpr uint8_t kStartCode4[] = {0x00, 0x00, 0x00, 0x01};
 
@@ -34,12 +36,12 @@ bool begins_with(const uint8_t *bytes, int32_t size, const uint8_t *pattern, int
     return size >= length && std::memcmp(bytes, pattern, static_cast<size_t>(length)) == 0;
 }
 
-// An H.264 stream whose configuration starts with a start code carries
-// Annex-B payloads, which the file stores length-prefixed.
+// An H.264 or HEVC stream whose configuration starts with a start code
+// carries Annex-B payloads, which the file stores length-prefixed.
 bool carries_annex_b(const HostCodecContext &codec)
 {
-    if (codec.codec_id != HOST_CODEC_H264 || codec.codec_config_size <= 0 ||
-        codec.codec_config == nullptr)
+    if ((codec.codec_id != HOST_CODEC_H264 && codec.codec_id != HOST_CODEC_HEVC) ||
+        codec.codec_config_size <= 0 || codec.codec_config == nullptr)
         return false;
     return begins_with(codec.codec_config, codec.codec_config_size, kStartCode3,
                        sizeof(kStartCode3)) ||
@@ -171,7 +173,9 @@ int32_t CMkvMuxContext::write_block(const HostPacket &packet, int32_t block_kind
         if (carries_annex_b(codec)) {
             if (host_avc_to_length_prefixed(packet.data, &converted.bytes, &payload_size) < 0 ||
                 converted.bytes == nullptr || payload_size < 0)
-                MKV_RAISE(MKV_ERROR_WRITE, kConversionFailedMessage);
+                MKV_RAISE(MKV_ERROR_WRITE, codec.codec_id == HOST_CODEC_HEVC
+                                               ? kHevcConversionFailedMessage
+                                               : kConversionFailedMessage);
             payload = converted.bytes;
         }
         // A CueTime is unsigned: a key frame before time 0 cannot be indexed

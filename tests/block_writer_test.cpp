@@ -1,4 +1,4 @@
-// Block writer: payloads are copied, Annex-B H.264 payloads are converted
+// Block writer: payloads are copied, Annex-B H.264 and HEVC payloads are converted
 // exactly when the stream's configuration says so, video key frames become
 // cue points pointing at their clusters, and a muxer released without its
 // trailer frees its blocks once.
@@ -23,6 +23,7 @@
 
 #include "matroskaenc/host_constants.h"
 #include "plugin/matroskaenc.h"
+#include "tests/support/codec_fixtures.h"
 #include "tests/support/ebml_reader.h"
 #include "tests/support/mux_harness.h"
 
@@ -193,7 +194,7 @@ TEST(PayloadCopy, EachSsaLineKeepsItsOwnBytes)
 }
 
 // ---------------------------------------------------------------------------
-// H.264 payload form
+// H.264 and HEVC payload form
 
 struct AnnexBCase {
     const char *name;
@@ -228,6 +229,13 @@ std::vector<AnnexBCase> annex_b_cases()
         {"ZerosWithoutTheOneDoNotMatch", HOST_CODEC_H264, "00 00 00 00 01 67", kIdr, kIdr},
         {"OtherCodecWithStartCodeConfigIsNeverConverted", HOST_CODEC_MPEG4,
          "00 00 01 B0 01 00 00 01 B5 89", kIdr, kIdr},
+        // An IDR slice (type 19: 26 01) and a second slice segment (type 1: 02 01).
+        {"HevcAnnexBConfigConverts", HOST_CODEC_HEVC, readback::hex(codec_fixtures::kHevcAnnexB),
+         "00 00 00 01 26 01 AF 1C 00 00 01 02 01 D0",
+         "00 00 00 04 26 01 AF 1C 00 00 00 03 02 01 D0"},
+        {"HevcRecordConfigPassesPayloadsUnchanged", HOST_CODEC_HEVC,
+         readback::hex(codec_fixtures::kHevcMainRecord), "00 00 00 04 26 01 AF 1C",
+         "00 00 00 04 26 01 AF 1C"},
     };
 }
 
@@ -252,6 +260,38 @@ TEST_P(AnnexBPayload, IsConvertedExactlyWhenTheConfigStartsWithAStartCode)
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, AnnexBPayload, testing::ValuesIn(annex_b_cases()), RowName());
+
+// A payload of an Annex-B stream without any start code is refused with one
+// report naming its codec; nothing is written for it.
+TEST(AnnexBPayload, WithoutStartCodeIsRefused)
+{
+    struct Row {
+        uint32_t codec_id;
+        std::vector<uint8_t> config;
+        const char *message;
+    };
+    const Row rows[] = {
+        {HOST_CODEC_H264, readback::unhex(kAnnexBConfig),
+         "H.264 payload could not be converted to length-prefixed form."},
+        {HOST_CODEC_HEVC, codec_fixtures::kHevcAnnexB,
+         "HEVC payload could not be converted to length-prefixed form."},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.message);
+        harness::Output output;
+        HostStream &video = output.add_video(row.codec_id);
+        output.set_config(video, row.config);
+        ASSERT_EQ(output.header(), 0);
+        harness::reset_sink();
+        EXPECT_EQ(output.packet(0, 0, {0x65, 0x88, 0x84}, HOST_PACKET_FLAG_KEY, 40), -1);
+        const harness::SinkState sink = harness::sink_state();
+        EXPECT_EQ(sink.reports, 1);
+        EXPECT_EQ(sink.code, MKV_ERROR_WRITE);
+        EXPECT_EQ(sink.description, row.message);
+        ASSERT_EQ(output.trailer(), 0);
+        EXPECT_TRUE(read_back(output.bytes()).blocks.empty());
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Cue points

@@ -29,6 +29,17 @@
 #define HOST_CODEC_THEORA 31u
 #define HOST_CODEC_CINEPAK 44u
 #define HOST_CODEC_VP8 129u
+/* Video codecs newer than the rest; codec_config for each:
+ * VP9: none, a codec-feature list (ID 1 profile, 2 level, 3 bit depth,
+ *      4 chroma subsampling; each ID, length 1, value) or a VP codec
+ *      configuration record of version 1;
+ * HEVC: VPS, SPS, PPS (and prefix SEI) in Annex-B form, with start codes
+ *      (packets Annex-B too), or a decoder configuration record;
+ * AV1: the Sequence Header OBU (a temporal delimiter may precede it, the
+ *      size field may be left out) or a configuration record. */
+#define HOST_CODEC_VP9 130u
+#define HOST_CODEC_HEVC 131u
+#define HOST_CODEC_AV1 132u
 
 #define HOST_CODEC_PCM_S16LE 65536u
 #define HOST_CODEC_PCM_S16BE 65537u
@@ -54,6 +65,7 @@
 #define HOST_CODEC_ADPCM_WMA1 86023u /* a WAVE-tagged codec with configuration bytes */
 #define HOST_CODEC_FLAC 86030u
 #define HOST_CODEC_GSM_MS 86048u
+#define HOST_CODEC_OPUS 86100u /* codec_config: the OpusHead identification header */
 
 #define HOST_CODEC_DVD_SUBTITLE 94208u
 #define HOST_CODEC_TEXT 94210u /* plain UTF-8 text */
