@@ -13,9 +13,16 @@ namespace conformance {
 namespace {
 
 constexpr unsigned bits_per_pixel_per_second_k = 10; // kbit/s per 1000 pixels
-// VP9's fastest setting that still encodes the picture well: the generator
-// runs in every test.
-constexpr int vp9_cpu_used = 8;
+
+// How hard the encoder works: its deadline and speed setting (0: the
+// codec's default).
+struct Effort {
+    unsigned long deadline;
+    int cpu_used;
+};
+constexpr Effort vp8_effort{VPX_DL_GOOD_QUALITY, 0};
+// VP9 in real-time mode at a high speed: the generator runs in every test.
+constexpr Effort vp9_effort{VPX_DL_REALTIME, 8};
 
 void check(vpx_codec_err_t status, vpx_codec_ctx_t *codec, const char *what)
 {
@@ -47,8 +54,7 @@ void collect(vpx_codec_ctx_t *codec, const VideoSpec &wanted, EncodedStream &out
     }
 }
 
-// `speed`: the encoder's speed setting, 0 for the codec's default.
-EncodedStream encode_vpx(vpx_codec_iface_t *iface, const VideoSpec &wanted, int speed)
+EncodedStream encode_vpx(vpx_codec_iface_t *iface, const VideoSpec &wanted, const Effort &effort)
 {
     vpx_codec_enc_cfg_t cfg;
     vpx_codec_ctx_t codec_storage;
@@ -65,8 +71,9 @@ EncodedStream encode_vpx(vpx_codec_iface_t *iface, const VideoSpec &wanted, int 
     cfg.kf_mode = VPX_KF_DISABLED; // key frames are forced at the chosen interval
     check(vpx_codec_enc_init(&codec_storage, iface, &cfg, 0), &codec_storage, "initialisation");
     std::unique_ptr<vpx_codec_ctx_t, CodecCloser> codec(&codec_storage);
-    if (speed != 0)
-        check(vpx_codec_control(codec.get(), VP8E_SET_CPUUSED, speed), codec.get(), "speed");
+    if (effort.cpu_used != 0)
+        check(vpx_codec_control(codec.get(), VP8E_SET_CPUUSED, effort.cpu_used), codec.get(),
+              "speed");
 
     std::unique_ptr<vpx_image_t, ImageCloser> image(
         vpx_img_alloc(nullptr, VPX_IMG_FMT_I420, cfg.g_w, cfg.g_h, 1));
@@ -81,12 +88,11 @@ EncodedStream encode_vpx(vpx_codec_iface_t *iface, const VideoSpec &wanted, int 
     for (int n = 0; n < wanted.frames; ++n) {
         draw_picture(picture, frame_code(wanted, n));
         const vpx_enc_frame_flags_t flags = n % wanted.key_interval == 0 ? VPX_EFLAG_FORCE_KF : 0;
-        check(vpx_codec_encode(codec.get(), image.get(), n, 1, flags, VPX_DL_GOOD_QUALITY),
-              codec.get(), "encode");
+        check(vpx_codec_encode(codec.get(), image.get(), n, 1, flags, effort.deadline), codec.get(),
+              "encode");
         collect(codec.get(), wanted, out);
     }
-    check(vpx_codec_encode(codec.get(), nullptr, -1, 1, 0, VPX_DL_GOOD_QUALITY), codec.get(),
-          "flush");
+    check(vpx_codec_encode(codec.get(), nullptr, -1, 1, 0, effort.deadline), codec.get(), "flush");
     collect(codec.get(), wanted, out);
     return out;
 }
@@ -95,12 +101,12 @@ EncodedStream encode_vpx(vpx_codec_iface_t *iface, const VideoSpec &wanted, int 
 
 EncodedStream encode_vp8(const VideoSpec &wanted)
 {
-    return encode_vpx(vpx_codec_vp8_cx(), wanted, 0);
+    return encode_vpx(vpx_codec_vp8_cx(), wanted, vp8_effort);
 }
 
 EncodedStream encode_vp9(const VideoSpec &wanted)
 {
-    return encode_vpx(vpx_codec_vp9_cx(), wanted, vp9_cpu_used);
+    return encode_vpx(vpx_codec_vp9_cx(), wanted, vp9_effort);
 }
 
 } // namespace conformance
