@@ -15,9 +15,14 @@ constexpr int late_start_ms = 6000;
 // More than 20 clusters at one cluster per 5 s of packets.
 constexpr int many_clusters_seconds = 120;
 constexpr int many_clusters_min = 20;
+// The profiles the encoders are set to, as readers name them.
+constexpr const char *h264_profile = "High";
+constexpr const char *vp9_profile = "0"; // 8-bit 4:2:0
+constexpr const char *av1_profile = "Main";
+constexpr const char *hevc_profile = "Main";
 
 TrackPlan video(uint32_t codec_id, const char *matroska_id, const VideoSpec &wanted,
-                EncodedStream stream)
+                EncodedStream stream, const char *profile = "")
 {
     TrackPlan t;
     t.media_type = HOST_MEDIA_VIDEO;
@@ -27,6 +32,7 @@ TrackPlan video(uint32_t codec_id, const char *matroska_id, const VideoSpec &wan
     t.fps = wanted.fps;
     t.stream = std::move(stream);
     t.matroska_codec_id = matroska_id;
+    t.profile = profile;
     return t;
 }
 
@@ -37,29 +43,24 @@ TrackPlan vp8(const VideoSpec &wanted)
 
 TrackPlan h264(const VideoSpec &wanted, H264Form form)
 {
-    return video(HOST_CODEC_H264, "V_MPEG4/ISO/AVC", wanted, encode_h264(wanted, form));
+    return video(HOST_CODEC_H264, "V_MPEG4/ISO/AVC", wanted, encode_h264(wanted, form),
+                 h264_profile);
 }
 
-#ifdef HOST_CODEC_VP9
 TrackPlan vp9(const VideoSpec &wanted)
 {
-    return video(HOST_CODEC_VP9, "V_VP9", wanted, encode_vp9(wanted));
+    return video(HOST_CODEC_VP9, "V_VP9", wanted, encode_vp9(wanted), vp9_profile);
 }
-#endif
 
-#ifdef HOST_CODEC_AV1
 TrackPlan av1(const VideoSpec &wanted, Av1Form form)
 {
-    return video(HOST_CODEC_AV1, "V_AV1", wanted, encode_av1(wanted, form));
+    return video(HOST_CODEC_AV1, "V_AV1", wanted, encode_av1(wanted, form), av1_profile);
 }
-#endif
 
-#ifdef HOST_CODEC_HEVC
 TrackPlan hevc(const VideoSpec &wanted)
 {
-    return video(HOST_CODEC_HEVC, "V_MPEGH/ISO/HEVC", wanted, encode_hevc(wanted));
+    return video(HOST_CODEC_HEVC, "V_MPEGH/ISO/HEVC", wanted, encode_hevc(wanted), hevc_profile);
 }
-#endif
 
 // `sample_format`: what the host's decoder would give for the codec.
 TrackPlan audio(uint32_t codec_id, const char *matroska_id, const AudioSpec &wanted,
@@ -82,12 +83,10 @@ TrackPlan vorbis(const AudioSpec &wanted)
                  encode_vorbis(wanted));
 }
 
-#ifdef HOST_CODEC_OPUS
 TrackPlan opus(const AudioSpec &wanted)
 {
     return audio(HOST_CODEC_OPUS, "A_OPUS", wanted, HOST_SAMPLE_FORMAT_FLT, encode_opus(wanted));
 }
-#endif
 
 TrackPlan aac(const AudioSpec &wanted)
 {
@@ -211,15 +210,11 @@ std::vector<FilePlan> conformance_matrix()
                       vorbis(seconds_of_audio(44100, 2, 4, late_start_ms))}));
     m.push_back(without_packets(
         file("webm_no_packets.webm", true, {vp8(qvga30), vorbis(seconds_of_audio(44100, 2, 1))})));
-#if defined(HOST_CODEC_VP9) && defined(HOST_CODEC_OPUS)
     m.push_back(file("webm_vp9_opus.webm", true,
                      {named(vp9(qvga30), "eng", "VP9 bars"),
                       named(opus(seconds_of_audio(48000, 2, 4)), "eng", "Opus stereo")}));
-#endif
-#if defined(HOST_CODEC_AV1) && defined(HOST_CODEC_OPUS)
     m.push_back(file("webm_av1_opus.webm", true,
                      {av1(qvga25, Av1Form::sequence_header), opus(seconds_of_audio(48000, 1, 4))}));
-#endif
 
     m.push_back(file("mkv_h264_annexb.mkv", false,
                      {named(h264(qvga25, H264Form::annex_b), "eng", "Start codes")}));
@@ -246,17 +241,11 @@ std::vector<FilePlan> conformance_matrix()
         f.chapters = {{0, "Opening"}, {2000, "Middle — Mitte"}, {4000, "End"}};
         m.push_back(std::move(f));
     }
-#ifdef HOST_CODEC_AV1
     m.push_back(file("mkv_av1.mkv", false,
                      {named(av1(qvga30, Av1Form::temporal_unit_head), "ger", "AV1 Balken")}));
-#endif
-#ifdef HOST_CODEC_HEVC
     m.push_back(file("mkv_hevc.mkv", false, {named(hevc(qvga25), "eng", "Start codes")}));
-#endif
-#ifdef HOST_CODEC_OPUS
     m.push_back(file("mkv_opus_5_1.mkv", false,
                      {named(opus(seconds_of_audio(48000, 6, 4)), "fre", "Opus 5.1")}));
-#endif
     m.push_back(without_packets(
         file("mkv_no_packets.mkv", false,
              {h264(qvga30, H264Form::annex_b), aac(seconds_of_audio(48000, 2, 1))})));

@@ -11,9 +11,10 @@ const BROWSERS = {
     name: 'chromium',
     title: 'Chromium',
     launch: launchChromium,
-    // Debian's Chromium decodes these from Matroska and WebM files.
-    decodes: new Set(['V_VP8', 'V_MPEG4/ISO/AVC', 'A_VORBIS', 'A_AAC', 'A_MPEG/L3', 'A_FLAC',
-      'A_PCM/INT/LIT']),
+    // Debian's Chromium decodes these from Matroska and WebM files; it
+    // says it cannot play HEVC.
+    decodes: new Set(['V_VP8', 'V_VP9', 'V_AV1', 'V_MPEG4/ISO/AVC', 'A_VORBIS', 'A_OPUS', 'A_AAC',
+      'A_MPEG/L3', 'A_FLAC', 'A_PCM/INT/LIT']),
     timelineFromFirstPacket: false,
     // A seek far ahead asks for the cluster with a range request.
     fetchesSeekTargetByRange: true,
