@@ -1,8 +1,12 @@
 #include "tests/conformance/generator/audio_encoders.h"
 #include "tests/conformance/generator/file_plan.h"
 #include "tests/conformance/generator/subtitle_streams.h"
+#include "tests/conformance/generator/synthetic_sound.h"
 #include "tests/conformance/generator/video_encoders.h"
 #include "matroskaenc/host_constants.h"
+
+#include <array>
+#include <stdexcept>
 
 namespace conformance {
 namespace {
@@ -63,6 +67,33 @@ TrackPlan hevc(const VideoSpec &wanted)
 }
 
 // `sample_format`: what the host's decoder would give for the codec.
+// The channel orders of the encoders' input.
+enum class ChannelOrder {
+    wave,   // L R C LFE BL BR: the speakers' order in a decoder's output
+    vorbis, // L C R BL BR LFE for 5.1 (Vorbis and Opus)
+};
+constexpr int max_layout_channels = 6;
+constexpr int lfe_speaker = 3;
+// The speaker each channel of a Vorbis-ordered stream of 1 to 6 channels
+// goes to.
+constexpr std::array<std::array<int, max_layout_channels>, max_layout_channels> vorbis_speakers{
+    {{0}, {0, 1}, {0, 2, 1}, {0, 1, 2, 3}, {0, 2, 1, 3, 4}, {0, 2, 1, 4, 5, 3}}};
+
+std::vector<double> speaker_pitches(int channels, ChannelOrder order)
+{
+    if (channels < 1 || channels > max_layout_channels)
+        throw std::runtime_error("the matrix knows speaker layouts of 1 to 6 channels only");
+    std::vector<double> pitches(static_cast<size_t>(channels));
+    for (int c = 0; c < channels; ++c) {
+        const int speaker =
+            order == ChannelOrder::vorbis
+                ? vorbis_speakers[static_cast<size_t>(channels - 1)][static_cast<size_t>(c)]
+                : c;
+        pitches[static_cast<size_t>(speaker)] = tone_pitch_hz(c);
+    }
+    return pitches;
+}
+
 TrackPlan audio(uint32_t codec_id, const char *matroska_id, const AudioSpec &wanted,
                 int sample_format, EncodedStream stream)
 {
@@ -77,15 +108,29 @@ TrackPlan audio(uint32_t codec_id, const char *matroska_id, const AudioSpec &wan
     return t;
 }
 
+TrackPlan tone(TrackPlan t, ChannelOrder order)
+{
+    t.speaker_pitches_hz = speaker_pitches(t.channels, order);
+    return t;
+}
+
 TrackPlan vorbis(const AudioSpec &wanted)
 {
-    return audio(HOST_CODEC_VORBIS, "A_VORBIS", wanted, HOST_SAMPLE_FORMAT_FLT,
-                 encode_vorbis(wanted));
+    return tone(
+        audio(HOST_CODEC_VORBIS, "A_VORBIS", wanted, HOST_SAMPLE_FORMAT_FLT, encode_vorbis(wanted)),
+        ChannelOrder::vorbis);
 }
 
 TrackPlan opus(const AudioSpec &wanted)
 {
-    return audio(HOST_CODEC_OPUS, "A_OPUS", wanted, HOST_SAMPLE_FORMAT_FLT, encode_opus(wanted));
+    TrackPlan t =
+        tone(audio(HOST_CODEC_OPUS, "A_OPUS", wanted, HOST_SAMPLE_FORMAT_FLT, encode_opus(wanted)),
+             ChannelOrder::vorbis);
+    // The surround encoder codes the LFE channel in a narrow band: the tone
+    // there is gone.
+    if (wanted.channels == max_layout_channels)
+        t.speaker_pitches_hz[lfe_speaker] = 0;
+    return t;
 }
 
 TrackPlan aac(const AudioSpec &wanted)
@@ -104,15 +149,17 @@ TrackPlan mp3(const AudioSpec &wanted)
 TrackPlan flac(const AudioSpec &wanted)
 {
     TrackPlan t =
-        audio(HOST_CODEC_FLAC, "A_FLAC", wanted, HOST_SAMPLE_FORMAT_S16, encode_flac(wanted));
+        tone(audio(HOST_CODEC_FLAC, "A_FLAC", wanted, HOST_SAMPLE_FORMAT_S16, encode_flac(wanted)),
+             ChannelOrder::wave);
     t.bit_depth = pcm_bits;
     return t;
 }
 
 TrackPlan pcm(const AudioSpec &wanted)
 {
-    TrackPlan t = audio(HOST_CODEC_PCM_S16LE, "A_PCM/INT/LIT", wanted, HOST_SAMPLE_FORMAT_S16,
-                        encode_pcm_s16le(wanted));
+    TrackPlan t = tone(audio(HOST_CODEC_PCM_S16LE, "A_PCM/INT/LIT", wanted, HOST_SAMPLE_FORMAT_S16,
+                             encode_pcm_s16le(wanted)),
+                       ChannelOrder::wave);
     t.bit_depth = pcm_bits;
     return t;
 }
@@ -120,8 +167,9 @@ TrackPlan pcm(const AudioSpec &wanted)
 TrackPlan ima_adpcm(const AudioSpec &wanted)
 {
     const AdpcmLayout layout = ima_adpcm_layout(wanted, adpcm_block_align);
-    TrackPlan t = audio(HOST_CODEC_ADPCM_IMA_WAV, "A_MS/ACM", wanted, HOST_SAMPLE_FORMAT_S16,
-                        encode_ima_adpcm(wanted, layout));
+    TrackPlan t = tone(audio(HOST_CODEC_ADPCM_IMA_WAV, "A_MS/ACM", wanted, HOST_SAMPLE_FORMAT_S16,
+                             encode_ima_adpcm(wanted, layout)),
+                       ChannelOrder::wave);
     t.wave_format_tag = ima_adpcm_wave_tag;
     t.block_align = layout.block_align;
     t.frame_size = layout.samples_per_block;

@@ -68,6 +68,16 @@ void write_track(JsonWriter &w, const TrackPlan &t, bool with_packets)
             w.key("wave_format_tag").value(t.wave_format_tag);
         if (t.aac_object_type != 0)
             w.key("aac_object_type").value(t.aac_object_type);
+        if (!t.speaker_pitches_hz.empty()) {
+            w.key("speaker_pitches_hz").begin_array();
+            for (double pitch : t.speaker_pitches_hz) {
+                if (pitch == 0)
+                    w.null();
+                else
+                    w.value(pitch);
+            }
+            w.end_array();
+        }
     }
     const auto &packets = t.stream.packets;
     const size_t count = with_packets ? packets.size() : 0;

@@ -30,6 +30,10 @@ const CODE_TOLERANCE = 1;
 const JUMP_CHECK_MIN_CLUSTERS = 20;
 const THROTTLE_BYTES_PER_S = 32768;
 const JUMP_WINDOW = 65536;
+// A decoded channel's pitch may be this far (a fraction) off the tone's.
+const PITCH_TOLERANCE = 0.03;
+// Names of the decoded channels, in the decoders' order.
+const SPEAKERS = { 1: ['M'], 2: ['L', 'R'], 6: ['L', 'R', 'C', 'LFE', 'BL', 'BR'] };
 
 function undecodedCodecs(browser, entry) {
   return entry.tracks.filter((t) => t.type !== 'Text' && !browser.decodes.has(t.codec_id))
@@ -166,6 +170,32 @@ async function screenshot(fail, run, entry, expected) {
     analyse(png.pixels, png.width, png.height, run.layout), run.layout, expected);
 }
 
+// The tone on every speaker, from the whole audio track decoded at once:
+// the right channels, each with the pitch the encoder's channel for that
+// speaker had.
+async function checkSound(fail, run, entry, url) {
+  const track = entry.tracks.find((t) => t.type === 'Audio');
+  if (!track || !track.speaker_pitches_hz || track.packets === 0) return;
+  const heard = await run.page.evaluate(`window.conformanceDecodeAudio(${JSON.stringify(url)})`,
+    FILE_TIMEOUT_MS);
+  if (heard.failure) {
+    fail(`decoding the audio track whole failed: ${heard.failure}`);
+    return;
+  }
+  if (heard.channels !== track.channels) {
+    fail(`the decoded sound has ${heard.channels} channels, we muxed ${track.channels}`);
+    return;
+  }
+  const names = SPEAKERS[heard.channels] || [];
+  track.speaker_pitches_hz.forEach((want, i) => {
+    const got = heard.pitches[i];
+    if (want !== null && Math.abs(got - want) > want * PITCH_TOLERANCE) {
+      fail(`the decoded sound plays ${got} Hz on channel ${i + 1} (${names[i] || '?'}),`
+        + ` the encoder's channel for that speaker had ${want} Hz`);
+    }
+  });
+}
+
 // run: { browser (from browsers.js), page, server, artefacts, layout }.
 async function checkFile(fail, run, entry) {
   const { server } = run;
@@ -187,6 +217,7 @@ async function checkFile(fail, run, entry) {
   const requestsBefore = server.requests.log.length;
   const obs = await run.page.evaluate(`window.conformanceMeasure(${JSON.stringify(wanted)})`,
     FILE_TIMEOUT_MS);
+  server.throttled.delete(urlPath);
   const said = () => `events: ${obs.events.join(' ')}`;
   const requests = server.requests.log.slice(requestsBefore).filter((r) => r.path === urlPath);
   if (process.env.CONFORMANCE_VERBOSE) console.log(JSON.stringify({ ...obs, requests }));
@@ -201,6 +232,7 @@ async function checkFile(fail, run, entry) {
   if (jumpCheck && obs.seek) checkJump(fail, entry, obs.seek.target * 1000 + startMs, requests);
   const expected = checkVideo(fail, entry, obs, run.layout, startMs);
   if (expected) await screenshot(fail, run, entry, expected);
+  await checkSound(fail, run, entry, wanted.url);
 }
 
 // Plays every entry (with its file at entry.path) in `browser` (one of
