@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "errors/base_exception.h"
+#include "fuzz/config_builder.h"
 #include "fuzz/fuzz_input.h"
 #include "header/av1_config.h"
 #include "header/av1_obu.h"
@@ -32,24 +33,18 @@ void check_built_record(const std::vector<uint8_t> &record)
     FUZZ_CHECK(!header.twelve_bit || (header.high_bitdepth && header.seq_profile == 2));
     FUZZ_CHECK(!header.mono_chrome || (header.subsampling_x && header.subsampling_y));
 
-    const fuzz::CHeapBytes copy(record.data(), record.size());
     std::vector<uint8_t> again;
-    build_av1_config(copy.data(), copy.size(), again);
-    FUZZ_CHECK(again == record);
+    FUZZ_CHECK(fuzz::built(build_av1_config, record.data(), record.size(), again) &&
+               again == record);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const fuzz::CHeapBytes config(data, size);
     std::vector<uint8_t> out;
-    try {
-        build_av1_config(config.data(), config.size(), out);
-    } catch (CBaseException &) {
-        FUZZ_CHECK(out.empty());
+    if (!fuzz::built(build_av1_config, data, size, out))
         return 0;
-    }
     FUZZ_CHECK(size > 0);
     if ((data[0] & 0x80) != 0) {
         FUZZ_CHECK(out.size() == size && std::memcmp(out.data(), data, size) == 0);

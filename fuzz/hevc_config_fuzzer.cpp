@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "errors/base_exception.h"
+#include "fuzz/config_builder.h"
 #include "fuzz/fuzz_input.h"
 #include "header/hevc_config.h"
 
@@ -68,28 +69,22 @@ void check_built_record(const std::vector<uint8_t> &record, const uint8_t *confi
     FUZZ_CHECK((record[16] & 0x03) == sps.chroma_format_idc);
     FUZZ_CHECK((record[21] >> 3 & 0x07) == sps.sps_max_sub_layers_minus1 + 1);
 
-    const fuzz::CHeapBytes copy(record.data(), record.size());
     std::vector<uint8_t> again;
-    build_hevc_config(copy.data(), copy.size(), again);
-    FUZZ_CHECK(again == record);
+    FUZZ_CHECK(fuzz::built(build_hevc_config, record.data(), record.size(), again) &&
+               again == record);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const fuzz::CHeapBytes config(data, size);
     std::vector<uint8_t> out;
-    try {
-        build_hevc_config(config.data(), config.size(), out);
-    } catch (CBaseException &) {
-        FUZZ_CHECK(out.empty());
+    if (!fuzz::built(build_hevc_config, data, size, out))
         return 0;
-    }
-    if (!hevc_config_is_annex_b(config.data(), config.size())) {
+    if (!hevc_config_is_annex_b(data, size)) {
         FUZZ_CHECK(out.size() == size && std::memcmp(out.data(), data, size) == 0);
         return 0;
     }
-    check_built_record(out, config.data(), config.size());
+    check_built_record(out, data, size);
     return 0;
 }

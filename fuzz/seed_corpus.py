@@ -15,6 +15,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 VIDEO, AUDIO, SUBTITLE = 0, 1, 3
 MEDIA_INDEX = {VIDEO: 0, AUDIO: 1, SUBTITLE: 2}
 H263, MPEG4, MSMPEG4V3, SVQ3, H264, THEORA, VP8 = 5, 13, 17, 24, 28, 31, 129
+VP9, HEVC, AV1, OPUS = 130, 131, 132, 86100
 PCM_S16LE, ADPCM_IMA_WAV, MP3, AAC, VORBIS, FLAC = 65536, 69633, 86017, 86018, 86021, 86030
 DVD_SUBTITLE, TEXT, SSA = 94208, 94210, 94212
 KEY = 1
@@ -197,6 +198,37 @@ def webm_pair():
         plan.packet(0, i * 33, bytes([0x90 + i]) * 50, flags=KEY if i % 3 == 0 else 0,
                     duration=33)
         plan.packet(1, i * 33 + 5, bytes([i]) * 20, duration=23)
+    return plan.bytes()
+
+
+def webm_of_today():
+    plan = FuzzPlan(descriptor=3)
+    plan.streams([
+        {"media": VIDEO, "codec": VP9, "width": 320, "height": 240,
+         "config": bytes([1, 1, 0, 3, 1, 8])},
+        {"media": VIDEO, "codec": AV1, "width": 1920, "height": 1080,
+         "config": AV1_TD + av1_sequence_header_obu(AV1_MAIN)},
+        {"media": AUDIO, "codec": OPUS, "sample_rate": 48000, "channels": 2,
+         "config": opus_head(2)},
+    ])
+    plan.chapters([])
+    for i in range(4):
+        key = KEY if i == 0 else 0
+        plan.packet(0, i * 40, bytes([0x82, 0x49, 0x83, 0x42, 0x00]) + bytes([i]) * 30, flags=key,
+                    duration=40)
+        av1_unit = AV1_TD + (av1_sequence_header_obu(AV1_MAIN) if i == 0 else b"") + AV1_FRAME
+        plan.packet(1, i * 40, av1_unit, flags=key, duration=40)
+        plan.packet(2, i * 20, bytes([0xFC]) + bytes([i]) * 40, duration=20)
+    return plan.bytes()
+
+
+def matroska_hevc():
+    plan = FuzzPlan(descriptor=0)
+    plan.streams([{"media": VIDEO, "codec": HEVC, "width": 1280, "height": 720,
+                   "config": HEVC_ANNEX_B}])
+    plan.chapters([])
+    plan.packet(0, 0, b"\x00\x00\x00\x01\x26\x01\xaf\x1c" + bytes(20), flags=KEY, duration=40)
+    plan.packet(0, 40, b"\x00\x00\x01\x02\x01\xd0" + bytes(10), duration=40)
     return plan.bytes()
 
 
@@ -388,6 +420,8 @@ SEEDS = {
         "tagged-audio-and-video": tagged_audio_and_video(),
         "failing-output": failing_output(),
         "refused-header": refused_header(),
+        "webm-of-today": webm_of_today(),
+        "matroska-hevc": matroska_hevc(),
     },
 }
 

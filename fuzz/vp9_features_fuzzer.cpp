@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "errors/base_exception.h"
+#include "fuzz/config_builder.h"
 #include "fuzz/fuzz_input.h"
 #include "header/vp9_features.h"
 
@@ -41,12 +42,9 @@ void check_list(const std::vector<uint8_t> &list)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const fuzz::CHeapBytes config(data, size);
     std::vector<uint8_t> out;
-    try {
-        build_vp9_features(config.data(), config.size(), out);
-    } catch (CBaseException &) {
-        FUZZ_CHECK(out.empty() && size > 0);
+    if (!fuzz::built(build_vp9_features, data, size, out)) {
+        FUZZ_CHECK(size > 0);
         return 0;
     }
     check_list(out);

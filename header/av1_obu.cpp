@@ -69,8 +69,8 @@ Av1Obu read_av1_obu(const uint8_t *bytes, size_t size, size_t at, const char *wh
         payload_size = read_leb128(bytes, size, &position, what, at);
         if (payload_size > size - position) {
             refuse(what, at,
-                   "states " + std::to_string(payload_size) + " payload bytes; " +
-                       std::to_string(size - position) + " follow.");
+                   "runs past the end: " + std::to_string(payload_size) +
+                       " payload bytes stated, " + std::to_string(size - position) + " left.");
         }
     }
     obu.payload_at = position - at;

@@ -20,6 +20,8 @@
 #include "header/segment_header.h"
 #include "header/segment_uid.h"
 #include "header/text_conversion.h"
+#include "header/track_entries.h"
+#include "matroskaenc/host_constants.h"
 #include "matroskaenc/host_services.h"
 #include "matroskaenc/muxer.h"
 #include "packets/cues.h"
@@ -38,11 +40,29 @@ bool is_webm_descriptor(const MuxerDescriptor *descriptor)
            std::strcmp(descriptor->name, kWebmDescriptorName) == 0;
 }
 
-void write_ebml_head(IOCallback &io, int32_t doc_kind)
+// Opus track entries carry CodecDelay and SeekPreRoll. (An output of more
+// streams than a file can carry is refused with its tracks.)
+bool has_codec_delay(const HostFormatContext &context)
+{
+    if (context.streams == nullptr || context.stream_count > kMaxTrackCount)
+        return false;
+    for (uint32_t i = 0; i < context.stream_count; ++i) {
+        const HostStream *stream = context.streams[i];
+        if (stream != nullptr && stream->codec != nullptr &&
+            stream->codec->codec_id == HOST_CODEC_OPUS)
+            return true;
+    }
+    return false;
+}
+
+// The version is that of the newest element the file holds; readers of
+// version 2 read it all the same.
+void write_ebml_head(IOCallback &io, int32_t doc_kind, bool codec_delay)
 {
     EbmlHead head;
     GetChild<EDocType>(head).SetValue(doc_kind == kDocKindWebm ? kDocTypeWebm : kDocTypeMatroska);
-    GetChild<EDocTypeVersion>(head).SetValue(kDocTypeVersion);
+    GetChild<EDocTypeVersion>(head).SetValue(codec_delay ? kDocTypeVersionWithCodecDelay
+                                                         : kDocTypeVersion);
     GetChild<EDocTypeReadVersion>(head).SetValue(kDocTypeReadVersion);
     head.Render(io, true, false, false);
 }
@@ -95,7 +115,7 @@ int32_t CMkvMuxContext::WriteHeader()
         if (has_cluster_seek_head)
             cluster_seek_head = new KaxSeekHead;
 
-        write_ebml_head(*io, doc_kind);
+        write_ebml_head(*io, doc_kind, has_codec_delay(*format_context));
 
         segment = new KaxSegment;
         KaxInfo &info = GetChild<KaxInfo>(*segment);

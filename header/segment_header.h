@@ -9,6 +9,8 @@ constexpr const char *kWebmDescriptorName = "webm";
 constexpr const char *kDocTypeWebm = "webm";
 constexpr const char *kDocTypeMatroska = "matroska";
 constexpr uint64_t kDocTypeVersion = 2;
+// A file with CodecDelay and SeekPreRoll, elements of version 4 (Opus tracks).
+constexpr uint64_t kDocTypeVersionWithCodecDelay = 4;
 constexpr uint64_t kDocTypeReadVersion = 2;
 
 // The segment's size field: 5 bytes, holding "unknown" until the trailer

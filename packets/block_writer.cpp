@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <matroska/KaxBlock.h>
 #include <matroska/KaxBlockData.h>
@@ -12,6 +13,7 @@
 #include "errors/base_exception.h"
 #include "matroskaenc/host_constants.h"
 #include "matroskaenc/host_services.h"
+#include "packets/av1_temporal_unit.h"
 #include "packets/block_blob.h"
 #include "packets/cues.h"
 #include "plugin/handlers.h"
@@ -170,7 +172,13 @@ int32_t CMkvMuxContext::write_block(const HostPacket &packet, int32_t block_kind
         const uint8_t *payload = packet.data;
         int32_t payload_size = packet.size;
         ConvertedPayload converted;
-        if (carries_annex_b(codec)) {
+        std::vector<uint8_t> av1_copy; // used only when a delimiter follows another OBU
+        if (codec.codec_id == HOST_CODEC_AV1) {
+            const Av1BlockPayload unit =
+                strip_temporal_delimiters(packet.data, static_cast<size_t>(packet.size), av1_copy);
+            payload = unit.data;
+            payload_size = static_cast<int32_t>(unit.size);
+        } else if (carries_annex_b(codec)) {
             if (host_avc_to_length_prefixed(packet.data, &converted.bytes, &payload_size) < 0 ||
                 converted.bytes == nullptr || payload_size < 0)
                 MKV_RAISE(MKV_ERROR_WRITE, codec.codec_id == HOST_CODEC_HEVC

@@ -191,10 +191,7 @@ class Av1ConfigBuilt : public ::testing::TestWithParam<RecordRow> {};
 TEST_P(Av1ConfigBuilt, RecordHoldsTheSequenceHeaderWithItsSize)
 {
     const RecordRow &row = GetParam();
-    const ExactBytes config(row.config);
-    std::vector<uint8_t> out;
-    build_av1_config(config.data(), config.size(), out);
-    EXPECT_EQ(out, row.expected);
+    EXPECT_EQ(builder_check::built_by(build_av1_config, row.config), row.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Av1Config, Av1ConfigBuilt, ::testing::ValuesIn(kRecordRows),
@@ -224,7 +221,8 @@ const RefusedRow kRefusedRows[] = {
     {"OnlyATemporalDelimiter", kTemporalDelimiter,
      "AV1 configuration holds no Sequence Header OBU."},
     {"ObuRunsPastTheEnd", cut(av1_sequence_header_obu(kMainPayload), 1),
-     "AV1 configuration: the OBU at byte 0 states 11 payload bytes; 10 follow."},
+     "AV1 configuration: the OBU at byte 0 runs past the end: 11 payload bytes stated, 10 "
+     "left."},
     {"ForbiddenBitOfALaterObu", cat({kTemporalDelimiter, {0x8A, 0x00}}),
      "AV1 configuration: the OBU at byte 2 has its forbidden bit set."},
     {"SizeFieldCutShort",
@@ -263,13 +261,7 @@ class Av1ConfigRefused : public ::testing::TestWithParam<RefusedRow> {};
 TEST_P(Av1ConfigRefused, RaisesAWriteErrorNamingTheFault)
 {
     const RefusedRow &row = GetParam();
-    const ExactBytes config(row.config);
-    std::vector<uint8_t> out;
-    const auto refusal = refusal_of([&] { build_av1_config(config.data(), config.size(), out); });
-    EXPECT_TRUE(refusal.raised);
-    EXPECT_EQ(refusal.code, MKV_ERROR_WRITE);
-    EXPECT_EQ(refusal.message, row.message);
-    EXPECT_TRUE(out.empty());
+    builder_check::expect_write_refusal(build_av1_config, row.config, row.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Av1Config, Av1ConfigRefused, ::testing::ValuesIn(kRefusedRows),
@@ -352,7 +344,8 @@ TEST(Av1TemporalUnit, ObuThatDoesNotFitIsRefused)
     const auto refusal =
         refusal_of([&] { strip_temporal_delimiters(unit.data(), unit.size(), scratch); });
     EXPECT_EQ(refusal.code, MKV_ERROR_WRITE);
-    EXPECT_EQ(refusal.message, "AV1 packet: the OBU at byte 2 states 4 payload bytes; 3 follow.");
+    EXPECT_EQ(refusal.message,
+              "AV1 packet: the OBU at byte 2 runs past the end: 4 payload bytes stated, 3 left.");
 }
 
 } // namespace

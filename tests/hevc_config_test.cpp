@@ -93,10 +93,7 @@ class HevcConfigBuilt : public ::testing::TestWithParam<RecordRow> {};
 TEST_P(HevcConfigBuilt, RecordHoldsTheParameterSetsInTheirArrays)
 {
     const RecordRow &row = GetParam();
-    const ExactBytes config(row.config);
-    std::vector<uint8_t> out;
-    build_hevc_config(config.data(), config.size(), out);
-    EXPECT_EQ(out, row.expected);
+    EXPECT_EQ(builder_check::built_by(build_hevc_config, row.config), row.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(HevcConfig, HevcConfigBuilt, ::testing::ValuesIn(kRecordRows),
@@ -237,13 +234,7 @@ class HevcConfigRefused : public ::testing::TestWithParam<RefusedRow> {};
 TEST_P(HevcConfigRefused, RaisesAWriteErrorNamingTheFault)
 {
     const RefusedRow &row = GetParam();
-    const ExactBytes config(row.config);
-    std::vector<uint8_t> out;
-    const auto refusal = refusal_of([&] { build_hevc_config(config.data(), config.size(), out); });
-    EXPECT_TRUE(refusal.raised);
-    EXPECT_EQ(refusal.code, MKV_ERROR_WRITE);
-    EXPECT_EQ(refusal.message, row.message);
-    EXPECT_TRUE(out.empty());
+    builder_check::expect_write_refusal(build_hevc_config, row.config, row.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(HevcConfig, HevcConfigRefused, ::testing::ValuesIn(kRefusedRows),

@@ -69,10 +69,7 @@ class Vp9FeaturesBuilt : public ::testing::TestWithParam<BuiltRow> {};
 TEST_P(Vp9FeaturesBuilt, FeatureListOrNothing)
 {
     const BuiltRow &row = GetParam();
-    const ExactBytes config(row.config);
-    std::vector<uint8_t> out;
-    build_vp9_features(config.data(), config.size(), out);
-    EXPECT_EQ(out, row.expected);
+    EXPECT_EQ(builder_check::built_by(build_vp9_features, row.config), row.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Vp9Features, Vp9FeaturesBuilt, ::testing::ValuesIn(kBuiltRows),
@@ -142,13 +139,7 @@ class Vp9FeaturesRefused : public ::testing::TestWithParam<RefusedRow> {};
 TEST_P(Vp9FeaturesRefused, RaisesAWriteErrorNamingTheFault)
 {
     const RefusedRow &row = GetParam();
-    const ExactBytes config(row.config);
-    std::vector<uint8_t> out;
-    const auto refusal = refusal_of([&] { build_vp9_features(config.data(), config.size(), out); });
-    EXPECT_TRUE(refusal.raised);
-    EXPECT_EQ(refusal.code, MKV_ERROR_WRITE);
-    EXPECT_EQ(refusal.message, row.message);
-    EXPECT_TRUE(out.empty());
+    builder_check::expect_write_refusal(build_vp9_features, row.config, row.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Vp9Features, Vp9FeaturesRefused, ::testing::ValuesIn(kRefusedRows),

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "errors/base_exception.h"
+#include "matroskaenc/host_constants.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,31 @@ template <typename Body> Refusal refusal_of(Body &&body)
         return {true, error.GetCode(), error.GetDescription()};
     }
     return {};
+}
+
+// A builder of CodecPrivate bytes from configuration bytes.
+using ConfigBuilder = void (*)(const uint8_t *, size_t, std::vector<uint8_t> &);
+
+// What build makes of config, handed over in a block of exactly its size.
+inline Bytes built_by(ConfigBuilder build, const Bytes &config)
+{
+    const ExactBytes input(config);
+    Bytes out;
+    build(input.data(), input.size(), out);
+    return out;
+}
+
+// build refuses config with a write error of that message, building nothing.
+inline void expect_write_refusal(ConfigBuilder build, const Bytes &config,
+                                 const std::string &message)
+{
+    const ExactBytes input(config);
+    Bytes out;
+    const Refusal refusal = refusal_of([&] { build(input.data(), input.size(), out); });
+    EXPECT_TRUE(refusal.raised);
+    EXPECT_EQ(refusal.code, MKV_ERROR_WRITE);
+    EXPECT_EQ(refusal.message, message);
+    EXPECT_TRUE(out.empty());
 }
 
 // Names a parameterised test after its row's name field.
