@@ -10,6 +10,9 @@ namespace conformance {
 namespace {
 
 constexpr const char *default_language = "und";
+constexpr int doc_type_version = 2;
+// CodecDelay and SeekPreRoll, which an Opus track carries, came in version 4.
+constexpr int doc_type_version_with_codec_delay = 4;
 
 const char *track_type(int32_t media_type)
 {
@@ -103,13 +106,20 @@ void write_track(JsonWriter &w, const TrackPlan &t, bool with_packets)
     w.end_object();
 }
 
+int expected_doc_type_version(const FilePlan &plan)
+{
+    const bool opus = std::any_of(plan.tracks.begin(), plan.tracks.end(),
+                                  [](const TrackPlan &t) { return t.codec_id == HOST_CODEC_OPUS; });
+    return opus ? doc_type_version_with_codec_delay : doc_type_version;
+}
+
 void write_file(JsonWriter &w, const WrittenFile &f)
 {
     const FilePlan &plan = *f.plan;
     w.begin_object();
     w.key("name").value(plan.name);
     w.key("container").value(plan.webm ? "WebM" : "Matroska");
-    w.key("doc_type_version").value(2);
+    w.key("doc_type_version").value(expected_doc_type_version(plan));
     w.key("duration_ms").value(f.muxed.duration_ms);
     w.key("size").value(static_cast<int64_t>(f.muxed.bytes.size()));
     w.key("clusters").begin_array();

@@ -2,6 +2,8 @@
 // A browser's checks of a file: a page served from 127.0.0.1 loads it in
 // a <video> element, plays it muted, seeks to the middle and reads the
 // decoded picture back; a screenshot of that frame is kept as an artefact.
+// Then the page decodes the file's audio whole and measures the tone on
+// every channel.
 // Each file is described by a manifest entry (see manifest.js); the
 // browsers are described in browsers.js.
 const fs = require('fs');
