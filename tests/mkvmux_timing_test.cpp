@@ -285,6 +285,24 @@ TEST(H264Timing, BFramesKeepDecodeOrderWithTheirPresentationTimes)
     EXPECT_DOUBLE_EQ(muxed.duration, static_cast<double>(clock.time_ms(spec.frames + 2)));
 }
 
+TEST(H264Timing, SyncMovesPresentationAndDecodeTimesAlike)
+{
+    const CTempDir dir;
+    CVideoSpec spec;
+    spec.frames = 20;
+    write_file(dir.file("b.h264"), encode_h264(spec).stream);
+    const std::vector<CInputPacket> packets = packets_of(dir.file("b.h264"));
+    const CRun run = run_mkvmux({"-o", dir.file("late.mkv"), dir.file("b.h264"), "--sync", "500"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const CMuxed muxed = read_muxed(dir.file("late.mkv"));
+    ASSERT_EQ(muxed.tracks.size(), 1u);
+    EXPECT_EQ(muxed.tracks[0].value(id_of<KaxTrackDefaultDuration>()), 33333333u);
+    ASSERT_EQ(muxed.tracks[0].blocks.size(), packets.size());
+    for (size_t i = 0; i < packets.size(); ++i) {
+        EXPECT_EQ(muxed.tracks[0].blocks[i].time, packets[i].pts_ms + 500) << i;
+    }
+}
+
 struct CRateRow {
     std::string name;
     uint32_t fps_num;
@@ -568,6 +586,17 @@ TEST(HevcTiming, BFramesKeepDecodeOrderWithTheirPresentationTimes)
         EXPECT_EQ(packets[i].decode_ms, clock.time_ms(static_cast<int64_t>(i))) << i;
         EXPECT_LE(packets[i].decode_ms, packets[i].pts_ms) << i;
         EXPECT_EQ(packets[i].key, video.keys[i]) << i;
+    }
+
+    const CRun run = run_mkvmux({"-o", dir.file("b.mkv"), dir.file("b.hevc")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const CMuxed muxed = read_muxed(dir.file("b.mkv"));
+    ASSERT_EQ(muxed.tracks.size(), 1u);
+    EXPECT_EQ(muxed.tracks[0].codec_id, "V_MPEGH/ISO/HEVC");
+    EXPECT_EQ(muxed.tracks[0].value(id_of<KaxTrackDefaultDuration>()), 33333333u);
+    ASSERT_EQ(muxed.tracks[0].blocks.size(), packets.size());
+    for (size_t i = 0; i < packets.size(); ++i) {
+        EXPECT_EQ(muxed.tracks[0].blocks[i].time, packets[i].pts_ms) << i;
     }
 }
 

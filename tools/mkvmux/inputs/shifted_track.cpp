@@ -16,12 +16,16 @@ class CShiftedTrack : public CInputTrack {
         description_ = track_->description();
         aspect_num_ = track_->aspect_num();
         aspect_den_ = track_->aspect_den();
+        default_duration_ns_ = track_->default_duration_ns();
     }
 
     bool next_packet(CInputPacket &packet) override
     {
         while (track_->next_packet(packet)) {
             packet.pts_ms += offset_ms_;
+            if (packet.decode_ms != kDecodedAtPresentation) {
+                packet.decode_ms += offset_ms_;
+            }
             if (started_ || starts(packet)) {
                 started_ = true;
                 report_dropped();
@@ -38,7 +42,8 @@ class CShiftedTrack : public CInputTrack {
   private:
     bool starts(const CInputPacket &packet) const
     {
-        return packet.pts_ms >= 0 && (codec_.media_type != HOST_MEDIA_VIDEO || packet.key);
+        return packet.order_ms() >= 0 && packet.pts_ms >= 0 &&
+               (codec_.media_type != HOST_MEDIA_VIDEO || packet.key);
     }
     void report_dropped()
     {
