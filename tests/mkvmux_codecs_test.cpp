@@ -226,6 +226,128 @@ TEST(ObuInput, AStreamCutBeforeAKeyFrameStartsAtIt)
     EXPECT_EQ(track.packets[0].pts_ms, 0);
 }
 
+// ---------------------------------------------------------------------------
+// Ogg Opus
+
+// Start of 48 kHz sample `samples`, ms.
+int64_t opus_ms(int64_t samples)
+{
+    return samples_to_ms(samples, 48000);
+}
+
+TEST(OpusInput, PacketsTimedFromTheTocFromZeroAndTheLastOneTrimmed)
+{
+    const CTempDir dir;
+    COpusSpec spec;
+    spec.samples = 48000; // 1 s
+    const COggOpus opus = encode_ogg_opus(spec);
+    write_file(dir.file("a.opus"), opus.file);
+    const CReadTrack track = read_track(dir.file("a.opus"));
+    EXPECT_EQ(track.codec.codec_id, HOST_CODEC_OPUS);
+    EXPECT_EQ(track.codec.channels, 2);
+    EXPECT_EQ(track.codec.sample_rate, 48000);
+    EXPECT_EQ(track.config, opus.head);
+    ASSERT_EQ(track.packets.size(), opus.packets);
+    for (size_t i = 0; i < track.packets.size(); ++i) {
+        // Counted from the first packet, the pre-skip included.
+        EXPECT_EQ(track.packets[i].pts_ms, opus_ms(static_cast<int64_t>(i) * 960)) << i;
+    }
+    const CInputPacket &last = track.packets.back();
+    EXPECT_EQ(last.pts_ms + last.duration_ms, opus_ms(opus.pre_skip + spec.samples));
+
+    // Recognised in an .ogg file by its content; muxed into WebM with the
+    // pre-skip as CodecDelay.
+    write_file(dir.file("a.ogg"), opus.file);
+    const CRun run = run_mkvmux({"-o", dir.file("a.webm"), dir.file("a.ogg")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const CMuxed muxed = read_muxed(dir.file("a.webm"));
+    ASSERT_EQ(muxed.tracks.size(), 1u);
+    EXPECT_EQ(muxed.tracks[0].codec_id, "A_OPUS");
+    EXPECT_EQ(muxed.tracks[0].blocks.size(), opus.packets);
+    EXPECT_NEAR(static_cast<double>(muxed.tracks[0].value(id_of<KaxCodecDelay>())),
+                opus.pre_skip * 1e9 / 48000, 1.0);
+    EXPECT_DOUBLE_EQ(muxed.duration, static_cast<double>(opus_ms(opus.pre_skip + spec.samples)));
+}
+
+TEST(OpusInput, EveryStreamOfAFileUpToEightChannels)
+{
+    const CTempDir dir;
+    COpusSpec surround;
+    surround.channels = 6;
+    surround.samples = 9600;
+    surround.serial = 1;
+    COpusSpec mono;
+    mono.channels = 1;
+    mono.samples = 9600;
+    mono.serial = 2;
+    COpusSpec octo;
+    octo.channels = 8;
+    octo.samples = 9600;
+    octo.serial = 3;
+    // Three streams one after the other, their first pages first.
+    const COggOpus streams[] = {encode_ogg_opus(surround), encode_ogg_opus(mono),
+                                encode_ogg_opus(octo)};
+    Bytes file;
+    for (const COggOpus &stream : streams) {
+        file.insert(file.end(), stream.file.begin(),
+                    stream.file.begin() + static_cast<long>(stream.page_offsets[1]));
+    }
+    for (const COggOpus &stream : streams) {
+        file.insert(file.end(), stream.file.begin() + static_cast<long>(stream.page_offsets[1]),
+                    stream.file.end());
+    }
+    write_file(dir.file("all.opus"), file);
+    CTrackList tracks = open_input(dir.file("all.opus"), CInputOptions());
+    ASSERT_EQ(tracks.size(), 3u);
+    EXPECT_EQ(tracks[0]->codec().channels, 6);
+    EXPECT_EQ(tracks[1]->codec().channels, 1);
+    EXPECT_EQ(tracks[2]->codec().channels, 8);
+    EXPECT_EQ(tracks[0]->codec().codec_config[18], 1); // mapping family 1
+    const CRun run = run_mkvmux({"-o", dir.file("all.mka"), dir.file("all.opus")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const CMuxed muxed = read_muxed(dir.file("all.mka"));
+    ASSERT_EQ(muxed.tracks.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(muxed.tracks[i].codec_id, "A_OPUS");
+        EXPECT_EQ(muxed.tracks[i].blocks.size(), streams[i].packets);
+    }
+}
+
+TEST(OpusInput, UnsupportedHeadersAreRefusedWithTheirReason)
+{
+    struct CRow {
+        size_t at;
+        uint8_t value;
+        const char *message;
+    };
+    const CRow rows[] = {
+        {18, 2, "Opus channel mapping family 2 is not supported (0 and 1 are)"},
+        {9, 3, "Opus channel mapping family 0 with more than 2 channels"},
+        {9, 0, "Opus stream of 0 channels (1 to 8 are supported)"},
+        {8, 0x10, "Opus identification header of version 16 is not supported"},
+    };
+    const CTempDir dir;
+    for (const CRow &row : rows) {
+        COggOpus opus = encode_ogg_opus(COpusSpec());
+        // The head lies in the first page, after its 28-byte header; the
+        // page's CRC is made again by a fresh page.
+        Bytes head = opus.head;
+        head[row.at] = row.value;
+        COggPages pages(4711);
+        pages.header(head);
+        Bytes file = pages.bytes();
+        file.insert(file.end(), opus.file.begin() + static_cast<long>(opus.page_offsets[1]),
+                    opus.file.end());
+        write_file(dir.file("bad.opus"), file);
+        try {
+            open_input(dir.file("bad.opus"), CInputOptions());
+            ADD_FAILURE() << row.message << ": no error";
+        } catch (const CInputError &error) {
+            EXPECT_EQ(std::string(error.what()), row.message);
+        }
+    }
+}
+
 } // namespace
 
 #else

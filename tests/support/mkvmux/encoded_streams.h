@@ -49,6 +49,55 @@ Bytes ivf_file(const char *fourcc, const CVideoSpec &spec, const CEncodedFrames 
 // The frames one after the other: AV1's temporal units as an OBU stream.
 Bytes concatenated(const CEncodedFrames &frames);
 
+// Ogg pages of one logical stream, as an encoder's muxer writes them:
+// headers on pages of their own, then pages of up to `packets_per_page`.
+class COggPages {
+  public:
+    explicit COggPages(int serial, int packets_per_page = 10);
+    ~COggPages();
+    COggPages(const COggPages &) = delete;
+    COggPages &operator=(const COggPages &) = delete;
+
+    void header(const Bytes &packet);
+    // A packet whose page ends at granule (the samples through it).
+    void packet(const Bytes &data, int64_t granule, bool last);
+    const Bytes &bytes() const { return bytes_; }
+    // Where each page starts.
+    const std::vector<size_t> &page_offsets() const { return pages_; }
+
+  private:
+    void write_pages(bool flush);
+    struct CState;
+    CState *state_;
+    int packets_per_page_;
+    int pending_ = 0;
+    int64_t number_ = 0;
+    Bytes bytes_;
+    std::vector<size_t> pages_;
+};
+
+struct COpusSpec {
+    int channels = 2;
+    int64_t samples = 48000; // per channel, at 48 kHz
+    int serial = 4711;
+};
+
+// Ogg Opus from libopus: 20 ms packets, the encoder's lookahead as the
+// pre-skip, mapping family 0 up to stereo and 1 (surround) above; the last
+// page's granule position trims the stream to its samples.
+struct COggOpus {
+    Bytes file;
+    Bytes head; // the OpusHead packet
+    uint32_t pre_skip = 0;
+    size_t packets = 0;
+    std::vector<size_t> page_offsets;
+};
+COggOpus encode_ogg_opus(const COpusSpec &spec);
+
+// Ogg Vorbis from libvorbis (quality 0.3) of a tone: `samples` per channel
+// at `rate`, the last page's granule position ending it exactly.
+Bytes encode_ogg_vorbis(int64_t samples, int rate, int channels);
+
 // Annex-B H.264, High profile.
 CEncodedVideo encode_h264(const CVideoSpec &spec);
 // Annex-B HEVC, Main profile.

@@ -27,7 +27,7 @@ const CInputFormat kFormats[] = {
     {CInputKind::mpeg_audio, "mp3 mp2 mp1 mpa", "MPEG audio"},
     {CInputKind::ac3, "ac3", "AC-3"},
     {CInputKind::flac, "flac", "FLAC"},
-    {CInputKind::ogg, "ogg oga ogv", "Ogg Vorbis/Theora"},
+    {CInputKind::ogg, "ogg oga ogv opus", "Ogg Vorbis/Opus/Theora"},
     {CInputKind::wav, "wav", "WAV (PCM, IMA ADPCM)"},
     {CInputKind::srt, "srt", "SRT"},
     {CInputKind::ssa, "ssa ass", "SSA/ASS"},

@@ -1,0 +1,29 @@
+// Opus in Ogg: the identification header (OpusHead) and the duration of a
+// packet, told by its TOC byte and frame count.
+#ifndef MKVMUX_OPUS_PACKET_H
+#define MKVMUX_OPUS_PACKET_H
+
+#include <cstdint>
+
+#include "tools/mkvmux/inputs/parsers/byte_view.h"
+
+// Opus always decodes at 48 kHz: packet durations and granule positions
+// count samples at this rate.
+constexpr int32_t kOpusRate = 48000;
+
+struct COpusHead {
+    int32_t channels = 0;
+    uint32_t pre_skip = 0; // 48 kHz samples
+    uint32_t input_rate = 0;
+    uint32_t mapping_family = 0;
+};
+
+// Reads an OpusHead packet: version 0.x, 1 to 8 channels, channel mapping
+// family 0 (mono or stereo) or 1 (up to 8 channels in Vorbis order, with
+// its stream counts and mapping table). Throws CInputError otherwise.
+COpusHead parse_opus_head(CByteView packet);
+// Samples (at 48 kHz) of a packet; throws CInputError for a packet whose
+// TOC byte and frame count do not fit it.
+int64_t opus_packet_samples(CByteView packet);
+
+#endif
