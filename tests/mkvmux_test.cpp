@@ -1559,7 +1559,10 @@ TEST(Interleaver, RejectsTimesGoingBackOutOfRangeAndEmptyTracks)
                   std::string::npos);
     }
     EXPECT_THROW(CInterleaver({memory_track(owned, {})}, {"empty"}), CInputError);
-    EXPECT_THROW(CInterleaver({memory_track(owned, {-1})}, {"negative"}), CInputError);
+    // A stream may begin slightly before 0 (an encoder's delay), no earlier.
+    EXPECT_THROW(CInterleaver({memory_track(owned, {kEarliestTimeMs - 1})}, {"negative"}),
+                 CInputError);
+    EXPECT_NO_THROW(CInterleaver({memory_track(owned, {kEarliestTimeMs})}, {"delayed"}));
     EXPECT_THROW(CInterleaver({memory_track(owned, {kMaxTimestampMs + 1})}, {"far"}), CInputError);
 }
 

@@ -6,6 +6,8 @@
 #ifndef MKVMUX_NOT_BUILT
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -660,6 +662,117 @@ TEST(HevcTiming, AStreamCutBeforeACraPictureStartsAtItWithoutItsRaslPictures)
     const std::vector<int64_t> presented = presented_frames(packets, CRational{30, 1});
     EXPECT_EQ(*std::min_element(presented.begin(), presented.end()), presented[0]);
 }
+
+// ---------------------------------------------------------------------------
+// Lengths of MP3 and Vorbis streams
+
+void put_be32(Bytes &out, uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out.push_back(static_cast<uint8_t>(value >> shift));
+    }
+}
+
+// MPEG-1 layer 3 at 128 kbit/s, 44.1 kHz, joint stereo: 417-byte frames of
+// 1152 samples, led by a tag frame as encoders write it.
+enum class CTagFrame { none, xing, info_with_lame, vbri };
+
+Bytes mp3_with(CTagFrame tag, int frames, uint32_t delay, uint32_t padding)
+{
+    constexpr size_t kFrameSize = 417;
+    constexpr size_t kXingAt = 4 + 32; // header and MPEG-1 stereo side information
+    const Bytes header = {0xFF, 0xFB, 0x90, 0x44};
+    Bytes out;
+    if (tag != CTagFrame::none) {
+        Bytes frame = header;
+        frame.resize(kFrameSize, 0);
+        Bytes fields;
+        if (tag == CTagFrame::vbri) {
+            fields = text_bytes("VBRI");
+        } else {
+            fields = text_bytes(tag == CTagFrame::xing ? "Xing" : "Info");
+            put_be32(fields, 0x0F); // frames, bytes, table of contents, quality
+            put_be32(fields, static_cast<uint32_t>(frames));
+            put_be32(fields, static_cast<uint32_t>(frames * kFrameSize));
+            fields.resize(fields.size() + 100 + 4, 0);
+            if (tag == CTagFrame::info_with_lame) {
+                Bytes lame = text_bytes("LAME3.100");
+                lame.resize(21, 0);
+                const uint32_t gap = (delay << 12) | padding;
+                lame.insert(lame.end(),
+                            {static_cast<uint8_t>(gap >> 16), static_cast<uint8_t>(gap >> 8),
+                             static_cast<uint8_t>(gap)});
+                append(fields, lame);
+            }
+        }
+        std::copy(fields.begin(), fields.end(), frame.begin() + kXingAt);
+        append(out, frame);
+    }
+    for (int i = 0; i < frames; ++i) {
+        append(out, header);
+        out.resize(out.size() + kFrameSize - header.size(), static_cast<uint8_t>(i));
+    }
+    return out;
+}
+
+struct CLengthRow {
+    std::string name;
+    std::string file_name;
+    std::function<Bytes()> make;
+    size_t blocks; // 0: as many as the encoder made
+    int64_t first_ms;
+    int64_t duration_ms;
+};
+
+std::ostream &operator<<(std::ostream &out, const CLengthRow &row)
+{
+    return out << row.name;
+}
+
+class StreamLength : public testing::TestWithParam<CLengthRow> {};
+
+TEST_P(StreamLength, IsTheInputsLength)
+{
+    const CLengthRow &row = GetParam();
+    const CTempDir dir;
+    write_file(dir.file(row.file_name), row.make());
+    const CRun run = run_mkvmux({"-o", dir.file("out.mka"), dir.file(row.file_name)});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const CMuxed muxed = read_muxed(dir.file("out.mka"));
+    ASSERT_EQ(muxed.tracks.size(), 1u);
+    ASSERT_FALSE(muxed.tracks[0].blocks.empty());
+    if (row.blocks > 0) {
+        EXPECT_EQ(muxed.tracks[0].blocks.size(), row.blocks);
+    }
+    EXPECT_EQ(muxed.tracks[0].blocks[0].time, row.first_ms);
+    EXPECT_DOUBLE_EQ(muxed.duration, static_cast<double>(row.duration_ms));
+    if (!mediainfo::unavailable().empty()) {
+        GTEST_SKIP() << mediainfo::unavailable();
+    }
+    // mediainfo finds the same length for the file and its track.
+    const mediainfo::Report report = mediainfo::run("--Output=JSON " + dir.file("out.mka"));
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.3f", static_cast<double>(row.duration_ms) / 1000);
+    EXPECT_EQ(report.count("\"Duration\": \"" + std::string(seconds) + "\""), 2) << report.json;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, StreamLength,
+    testing::Values(
+        // 6 s at 44.1 kHz: 264600 samples, 576 of delay and 936 of padding
+        // in 231 frames; the tag frame is no audio.
+        CLengthRow{"Mp3WithLameTag", "six.mp3",
+                   [] { return mp3_with(CTagFrame::info_with_lame, 231, 576, 936); }, 231, -13,
+                   6000},
+        CLengthRow{"Mp3WithXingTag", "xing.mp3",
+                   [] { return mp3_with(CTagFrame::xing, 231, 0, 0); }, 231, 0, 6034},
+        CLengthRow{"Mp3WithVbriTag", "vbri.mp3",
+                   [] { return mp3_with(CTagFrame::vbri, 231, 0, 0); }, 231, 0, 6034},
+        CLengthRow{"Mp3WithoutTag", "plain.mp3",
+                   [] { return mp3_with(CTagFrame::none, 231, 0, 0); }, 231, 0, 6034},
+        CLengthRow{"Vorbis", "six.ogg", [] { return encode_ogg_vorbis(264600, 44100, 2); }, 0, 0,
+                   6000}),
+    RowName());
 
 } // namespace
 

@@ -29,7 +29,7 @@ class CInterleaver {
         bool needs_refill = false;
     };
     void refill(size_t track);
-    // Throws for a presentation or decode time outside 0 to
+    // Throws for a presentation or decode time outside kEarliestTimeMs to
     // kMaxTimestampMs or a negative duration.
     void check_time(size_t track) const;
 

@@ -1,11 +1,22 @@
 // Elementary audio streams made of self-describing frames (ADTS AAC, MPEG
 // audio, AC-3): found by their headers, checked by the header that follows,
 // one packet per frame, timed by the samples of the frames before.
+//
+// An MP3 file's Xing/Info or VBRI frame holds no audio and is left out;
+// the encoder delay and padding of its LAME tag move the times back by the
+// delay (the first frame starts slightly before 0) and shorten the last
+// frame by the padding, so that the stream lasts as long as its input.
+// Bytes that are not frames in the middle of the stream are damage: the
+// reader goes on at the next frame and counts the time of the frames lost
+// from the bytes lost.
+#include <algorithm>
 #include <string>
 
 #include "matroskaenc/host_constants.h"
+#include "tools/mkvmux/inputs/damage_report.h"
 #include "tools/mkvmux/inputs/input_readers.h"
 #include "tools/mkvmux/inputs/parsers/audio_frame_headers.h"
+#include "tools/mkvmux/inputs/parsers/mp3_info_frame.h"
 #include "tools/mkvmux/report.h"
 
 namespace {
@@ -34,7 +45,9 @@ size_t id3v2_size(CByteView bytes)
 class CFramedAudioTrack : public CInputTrack {
   public:
     CFramedAudioTrack(CSharedFile file, AudioHeaderParser parser, const char *kind)
-        : file_(std::move(file)), bytes_(file_->view()), parser_(parser)
+        : file_(std::move(file)), bytes_(file_->view()), parser_(parser),
+          damage_("resumed at the next valid frame (the time lost is estimated from the bytes "
+                  "lost)")
     {
         position_ = id3v2_size(bytes_);
         const size_t first = find_frame(position_, false);
@@ -57,6 +70,9 @@ class CFramedAudioTrack : public CInputTrack {
         }
         description_ = std::string(kind) + " " + std::to_string(first_.sample_rate) + " Hz " +
                        std::to_string(first_.channels) + " ch";
+        if (first_.codec_id == HOST_CODEC_MP3) {
+            skip_info_frame();
+        }
     }
 
     bool next_packet(CInputPacket &packet) override
@@ -74,6 +90,7 @@ class CFramedAudioTrack : public CInputTrack {
             }
             resync();
         }
+        damage_.finish();
         if (skipped_ > 0) {
             report_warning("skipped " + std::to_string(skipped_) + " bytes that are not frames");
             skipped_ = 0;
@@ -84,25 +101,61 @@ class CFramedAudioTrack : public CInputTrack {
     uint64_t bytes_total() const override { return bytes_.size(); }
 
   private:
+    // Leaves out an MP3 tag frame and keeps its encoder delay and padding.
+    void skip_info_frame()
+    {
+        if (!bytes_.has(position_, first_.frame_size)) {
+            return;
+        }
+        const CMp3InfoFrame info = read_mp3_info_frame(bytes_.sub(position_, first_.frame_size));
+        if (!info.present) {
+            return;
+        }
+        position_ += first_.frame_size;
+        if (info.has_gap_info) {
+            delay_ = info.delay;
+            padding_ = info.padding;
+        }
+    }
     void emit(const CAudioFrameHeader &header, CInputPacket &packet)
     {
         packet.data = bytes_.data() + position_ + header.header_size;
         packet.size = static_cast<int32_t>(header.frame_size - header.header_size);
-        packet.pts_ms = samples_to_ms(samples_, first_.sample_rate);
-        samples_ += header.samples;
-        packet.duration_ms = samples_to_ms(samples_, first_.sample_rate) - packet.pts_ms;
-        packet.key = true;
         position_ += header.frame_size;
+        int64_t end = samples_ + header.samples;
+        if (padding_ > 0 && ends_stream()) {
+            end -= std::min<int64_t>(padding_, header.samples);
+        }
+        packet.pts_ms = samples_to_ms(samples_ - delay_, first_.sample_rate);
+        packet.duration_ms = samples_to_ms(end - delay_, first_.sample_rate) - packet.pts_ms;
+        packet.key = true;
+        samples_ += header.samples;
+        ++frames_;
+        frame_bytes_ += header.frame_size;
+    }
+    // True when no frame follows position_ (an ID3v1 tag may).
+    bool ends_stream() const
+    {
+        const size_t left = bytes_.size() - position_;
+        return left == 0 || (left == kId3v1TagSize && bytes_.matches(position_, "TAG", 3));
     }
     // Moves to the next frame after position_ (or to the end), counting the
-    // bytes passed over; an ID3v1 tag at the very end is not counted.
+    // bytes passed over; an ID3v1 tag at the very end is not counted. Bytes
+    // passed over between frames are damage: the frames they held count.
     void resync()
     {
         const size_t next = find_frame(position_ + 1, true);
         const size_t passed = next - position_;
         const bool id3v1 =
             next == bytes_.size() && passed == kId3v1TagSize && bytes_.matches(position_, "TAG", 3);
-        if (!id3v1) {
+        if (next < bytes_.size() && frames_ > 0) {
+            const int64_t average = static_cast<int64_t>(frame_bytes_) / frames_;
+            const int64_t lost = (static_cast<int64_t>(passed) + average / 2) / average;
+            const int64_t lost_samples = lost * first_.samples;
+            damage_.note(position_, samples_to_ms(samples_ + lost_samples, first_.sample_rate) -
+                                        samples_to_ms(samples_, first_.sample_rate));
+            samples_ += lost_samples;
+        } else if (!id3v1) {
             skipped_ += passed;
         }
         position_ = next;
@@ -135,6 +188,11 @@ class CFramedAudioTrack : public CInputTrack {
     size_t position_ = 0;
     int64_t samples_ = 0;
     uint64_t skipped_ = 0;
+    int64_t frames_ = 0;
+    uint64_t frame_bytes_ = 0;
+    int64_t delay_ = 0;   // samples the times move back by
+    int64_t padding_ = 0; // samples the last frame is shorter by
+    CDamageReport damage_;
 };
 
 } // namespace

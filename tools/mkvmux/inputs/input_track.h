@@ -13,6 +13,10 @@
 // format the stream does not fix: the plug-in then writes no BitDepth.
 constexpr int32_t kSampleFormatNone = -1;
 
+// The earliest time a packet may have: a stream whose encoder put a delay
+// at its start (an MP3 encoder's) begins slightly before 0.
+constexpr int64_t kEarliestTimeMs = -1000;
+
 // CInputPacket.decode_ms of a packet decoded when it is presented.
 constexpr int64_t kDecodedAtPresentation = INT64_MIN;
 
