@@ -1,10 +1,15 @@
 // FLAC files: the "fLaC" marker, metadata blocks (STREAMINFO first), then
 // frames. A frame starts with a sync code and a header whose CRC-8 must
 // hold; it ends where the next such header starts and the frame's CRC-16
-// holds, or at the end of the file.
+// holds, or at the end of the file. A frame is timed by the frame or
+// sample number in its header, so that after a damaged frame (one whose
+// CRC-16 never holds) the reader goes on at the next whole frame and the
+// time lost stays lost.
+#include <algorithm>
 #include <string>
 
 #include "matroskaenc/host_constants.h"
+#include "tools/mkvmux/inputs/damage_report.h"
 #include "tools/mkvmux/inputs/input_readers.h"
 #include "tools/mkvmux/report.h"
 
@@ -21,6 +26,10 @@ constexpr size_t kFrameCrcSize = 2;
 constexpr uint32_t kMaxChannelAssignment = 10;
 constexpr uint32_t kReservedSampleSize = 3;
 constexpr int kMaxUtf8Bytes = 7;
+constexpr uint8_t kVariableBlockSizeBit = 0x01;
+// Room for a frame's header, subframe headers and CRC beyond its samples.
+constexpr size_t kFrameOverhead = 64;
+constexpr uint32_t kMaxBlockSize = 65535;
 
 uint8_t crc8(const uint8_t *data, size_t size)
 {
@@ -44,8 +53,10 @@ uint16_t crc16_update(uint16_t crc, uint8_t byte)
 }
 
 struct CFrameHeader {
-    size_t size = 0;      // header bytes, CRC-8 included
-    uint32_t samples = 0; // block size
+    size_t size = 0;       // header bytes, CRC-8 included
+    uint32_t samples = 0;  // block size
+    bool variable = false; // the number is a sample number, not a frame number
+    uint64_t number = 0;
 };
 
 // Reads a frame header at offset; false when none starts there.
@@ -82,11 +93,13 @@ bool parse_frame_header(CByteView bytes, size_t offset, CFrameHeader &header)
     } else if (lead >= 0x80) {
         return false;
     }
+    uint64_t number = extra == 0 ? lead : lead & (0x3Fu >> extra);
     for (int i = 1; i <= extra; ++i) {
         if (!h.has(position + static_cast<size_t>(i), 1) ||
             (h.u8(position + static_cast<size_t>(i)) & 0xC0) != 0x80) {
             return false;
         }
+        number = (number << 6) | (h.u8(position + static_cast<size_t>(i)) & 0x3Fu);
     }
     position += 1 + static_cast<size_t>(extra);
     uint32_t samples = 0;
@@ -119,6 +132,8 @@ bool parse_frame_header(CByteView bytes, size_t offset, CFrameHeader &header)
     }
     header.size = position + 1;
     header.samples = samples;
+    header.variable = (h.u8(1) & kVariableBlockSizeBit) != 0;
+    header.number = number;
     return true;
 }
 
@@ -134,27 +149,27 @@ class CFlacTrack : public CInputTrack {
     bool next_packet(CInputPacket &packet) override
     {
         CFrameHeader header;
-        while (position_ < bytes_.size() && !parse_frame_header(bytes_, position_, header)) {
-            ++position_; // not a frame: look for the next one
-            ++skipped_;
+        size_t end = kNoEnd;
+        if (!whole_frame_at(position_, header, end)) {
+            resynchronise(header, end);
         }
         if (position_ >= bytes_.size()) {
+            damage_.finish();
             warn_skipped();
             return false;
         }
-        const size_t end = frame_end(position_, header);
-        if (end == kNoEnd) {
-            report_warning("ignored a truncated or damaged FLAC frame at the end of the file");
-            position_ = bytes_.size();
-            warn_skipped();
-            return false;
+        const int64_t first = first_sample(header);
+        if (!started_) {
+            origin_ = first;
+            started_ = true;
         }
         packet.data = bytes_.data() + position_;
         packet.size = static_cast<int32_t>(end - position_);
         packet.key = true;
-        packet.pts_ms = samples_to_ms(samples_, codec_.sample_rate);
-        samples_ += header.samples;
-        packet.duration_ms = samples_to_ms(samples_, codec_.sample_rate) - packet.pts_ms;
+        packet.pts_ms = samples_to_ms(first - origin_, codec_.sample_rate);
+        next_sample_ = first + header.samples;
+        packet.duration_ms =
+            samples_to_ms(next_sample_ - origin_, codec_.sample_rate) - packet.pts_ms;
         position_ = end;
         return true;
     }
@@ -164,6 +179,52 @@ class CFlacTrack : public CInputTrack {
   private:
     static constexpr size_t kNoEnd = SIZE_MAX;
 
+    // The first sample of a frame: its sample number, or its frame number
+    // times the stream's block size.
+    int64_t first_sample(const CFrameHeader &header)
+    {
+        if (header.variable) {
+            return static_cast<int64_t>(header.number);
+        }
+        if (fixed_block_ == 0) {
+            fixed_block_ = header.samples;
+        }
+        return static_cast<int64_t>(header.number) * fixed_block_;
+    }
+    bool whole_frame_at(size_t offset, CFrameHeader &header, size_t &end) const
+    {
+        if (!parse_frame_header(bytes_, offset, header)) {
+            return false;
+        }
+        end = frame_end(offset, header);
+        return end != kNoEnd;
+    }
+    // Moves from bytes that are no whole frame to the next whole frame:
+    // before the first frame they are skipped, between frames they are
+    // damage, after the last one the file ends in a damaged or cut frame.
+    void resynchronise(CFrameHeader &header, size_t &end)
+    {
+        const size_t from = position_;
+        size_t offset = from + 1;
+        while (offset < bytes_.size() && !whole_frame_at(offset, header, end)) {
+            ++offset;
+        }
+        if (offset >= bytes_.size()) {
+            if (parse_frame_header(bytes_, from, header)) {
+                report_warning("ignored a truncated or damaged FLAC frame at byte " +
+                               std::to_string(from) + " at the end of the file");
+            } else {
+                skipped_ += bytes_.size() - from;
+            }
+        } else if (!started_) {
+            skipped_ += offset - from;
+        } else {
+            const int64_t lost = std::max<int64_t>(0, first_sample(header) - next_sample_);
+            damage_.note(from, samples_to_ms(next_sample_ + lost, codec_.sample_rate) -
+                                   samples_to_ms(next_sample_, codec_.sample_rate));
+        }
+        position_ = offset;
+    }
     void warn_skipped()
     {
         if (skipped_ > 0) {
@@ -181,7 +242,9 @@ class CFlacTrack : public CInputTrack {
         for (size_t i = start; i < start + header.size; ++i) {
             crc = crc16_update(crc, bytes_.data()[i]);
         }
-        for (size_t offset = start + header.size; offset < bytes_.size(); ++offset) {
+        // A frame holds at most its samples, uncompressed, and a little more.
+        const size_t limit = std::min(bytes_.size(), start + max_frame_size_ + 1);
+        for (size_t offset = start + header.size; offset < limit; ++offset) {
             CFrameHeader next;
             // The CRC of a frame followed by its stored CRC is 0.
             if (crc == 0 && offset - start > header.size + kFrameCrcSize &&
@@ -190,7 +253,7 @@ class CFlacTrack : public CInputTrack {
             }
             crc = crc16_update(crc, bytes_.data()[offset]);
         }
-        return crc == 0 ? bytes_.size() : kNoEnd;
+        return crc == 0 && limit == bytes_.size() ? bytes_.size() : kNoEnd;
     }
     // The metadata blocks; keeps STREAMINFO as the configuration.
     void read_metadata()
@@ -240,6 +303,16 @@ class CFlacTrack : public CInputTrack {
         }
         codec_.sample_rate = rate;
         codec_.channels = channels;
+        const uint32_t largest_block = std::max<uint32_t>(info.be16(2), 16);
+        const size_t largest_frame = info.be24(7);
+        max_frame_size_ = largest_frame > 0
+                              ? largest_frame
+                              : kFrameOverhead + static_cast<size_t>(largest_block) *
+                                                     static_cast<size_t>(channels) *
+                                                     static_cast<size_t>(bits + 1) / 8;
+        if (info.be16(0) == info.be16(2)) {
+            fixed_block_ = info.be16(0);
+        }
         // Equal smallest and largest block sizes: every frame but the last
         // holds that many samples.
         const uint32_t smallest_block = info.be16(0);
@@ -259,8 +332,13 @@ class CFlacTrack : public CInputTrack {
     CSharedFile file_;
     CByteView bytes_;
     size_t position_ = 0;
-    int64_t samples_ = 0;
     uint64_t skipped_ = 0;
+    size_t max_frame_size_ = kFrameOverhead + kMaxBlockSize * 8 * 4;
+    int64_t fixed_block_ = 0; // samples per frame of a stream of fixed block size
+    bool started_ = false;
+    int64_t origin_ = 0;      // the first frame's first sample
+    int64_t next_sample_ = 0; // after the last frame read
+    CDamageReport damage_{"resumed at the next valid FLAC frame"};
 };
 
 } // namespace

@@ -25,7 +25,7 @@ class CObuTrack : public CCodedVideoTrack {
         : CCodedVideoTrack(std::move(file), "key frame"),
           damage_("resumed at the next AV1 temporal unit")
     {
-        if (read_obu(bytes_, 0).type != kObuTemporalDelimiter) {
+        if (read_obu(bytes_, 0, CObuSizes::required).type != kObuTemporalDelimiter) {
             throw CInputError("not an AV1 OBU stream (it does not begin with a temporal "
                               "delimiter)");
         }
@@ -75,8 +75,8 @@ class CObuTrack : public CCodedVideoTrack {
         size_t offset = position_;
         try {
             do {
-                offset = read_obu(bytes_, offset).end;
-            } while (offset < bytes_.size() && bytes_.u8(offset) != kTemporalDelimiter[0]);
+                offset = read_obu(bytes_, offset, CObuSizes::required).end;
+            } while (offset < bytes_.size() && !delimiter_at(offset));
         } catch (const CInputError &) {
             const size_t next = next_delimiter(offset + 1);
             if (next == bytes_.size()) {
@@ -91,21 +91,39 @@ class CObuTrack : public CCodedVideoTrack {
         end = offset;
         return true;
     }
+    bool delimiter_at(size_t offset) const
+    {
+        return bytes_.matches(offset, reinterpret_cast<const char *>(kTemporalDelimiter),
+                              sizeof kTemporalDelimiter);
+    }
+    // The next temporal delimiter from `from` that begins a whole temporal
+    // unit (every OBU up to the next delimiter or the end can be read); the
+    // end of the stream when there is none.
     size_t next_delimiter(size_t from) const
     {
         for (size_t offset = from; offset + sizeof kTemporalDelimiter <= bytes_.size(); ++offset) {
-            if (bytes_.u8(offset) == kTemporalDelimiter[0] &&
-                bytes_.u8(offset + 1) == kTemporalDelimiter[1]) {
+            if (delimiter_at(offset) && whole_unit_at(offset)) {
                 return offset;
             }
         }
         return bytes_.size();
     }
+    bool whole_unit_at(size_t offset) const
+    {
+        try {
+            do {
+                offset = read_obu(bytes_, offset, CObuSizes::required).end;
+            } while (offset < bytes_.size() && !delimiter_at(offset));
+            return true;
+        } catch (const CInputError &) {
+            return false; // bytes inside an OBU that look like a delimiter
+        }
+    }
     // The first sequence header OBU of the stream.
     void read_sequence_header()
     {
         for (size_t offset = 0; offset < bytes_.size();) {
-            const CObu obu = read_obu(bytes_, offset);
+            const CObu obu = read_obu(bytes_, offset, CObuSizes::required);
             if (obu.type == kObuSequenceHeader) {
                 sequence_ =
                     parse_av1_sequence_header(bytes_.sub(obu.payload, obu.end - obu.payload));

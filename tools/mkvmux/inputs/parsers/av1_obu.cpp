@@ -29,7 +29,7 @@ uint32_t uvlc(CBitReader &bits)
 
 } // namespace
 
-CObu read_obu(CByteView bytes, size_t offset)
+CObu read_obu(CByteView bytes, size_t offset, CObuSizes sizes)
 {
     CObu obu;
     obu.begin = offset;
@@ -45,6 +45,9 @@ CObu read_obu(CByteView bytes, size_t offset)
         ++position;
     }
     if ((header & kSizeFieldFlag) == 0) {
+        if (sizes == CObuSizes::required) {
+            throw CInputError("AV1 OBU without a size field at offset " + std::to_string(offset));
+        }
         obu.payload = position;
         obu.end = bytes.size();
         return obu;

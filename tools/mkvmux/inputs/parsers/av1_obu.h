@@ -25,10 +25,16 @@ struct CObu {
     size_t end = 0;     // one past the payload
 };
 
-// Reads the OBU at offset; an OBU without a size field runs to the end of
-// bytes. Throws CInputError for a forbidden bit, a size that does not end
-// or an OBU that runs past the end.
-CObu read_obu(CByteView bytes, size_t offset);
+// How OBUs of a stream are delimited.
+enum class CObuSizes {
+    optional, // an OBU without a size field runs to the end of the bytes
+    required, // a low-overhead OBU stream: every OBU has one
+};
+
+// Reads the OBU at offset. Throws CInputError for a forbidden bit, a
+// missing size field where it is required, a size that does not end or an
+// OBU that runs past the end.
+CObu read_obu(CByteView bytes, size_t offset, CObuSizes sizes = CObuSizes::optional);
 
 struct CAv1SequenceInfo {
     uint32_t profile = 0;
