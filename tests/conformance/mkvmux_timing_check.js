@@ -1,0 +1,127 @@
+'use strict';
+// Checks the files of mkvmux's timing conformance (see
+// tests/mkvmux_timing_conformance.cmake):
+//   node mkvmux_timing_check.js [--no-browser] FOLDER
+// FOLDER holds timing.json and, for every stream it names, the Matroska
+// file mkvmux wrote from it. mediainfo must report each file's frame rate
+// as its stream's (29.970 for 30000/1001). Chromium must show the frames
+// in order when the file is read frame by frame, as the seek check reads
+// a frame: at each frame's time the picture must spell the next frame's
+// number, none shown twice and none left out.
+const fs = require('fs');
+const path = require('path');
+const { launchChromium } = require('./lib/chromium');
+const { mediainfoVersion, mediainfoTracks, problems } = require('./lib/mediainfo');
+const { startServer } = require('./lib/range_server');
+const { Report, ReaderUnavailable } = require('./lib/report');
+
+const PAGE_TIMEOUT_MS = 30000;
+const READ_TIMEOUT_MS = 240000;
+// Frames read beyond the stream's own, for a delay at its start.
+const EXTRA_FRAMES = 4;
+
+function fileOf(stream) {
+  return stream.name.replace(/\.h264$/, '.mkv');
+}
+
+function statedRate(stream) {
+  return (stream.fps_num / stream.fps_den).toFixed(3);
+}
+
+function checkWithMediainfo(fail, file, stream) {
+  const tracks = mediainfoTracks(file);
+  for (const problem of problems(tracks)) fail(`mediainfo reports ${problem}`);
+  const video = tracks.find((t) => t['@type'] === 'Video');
+  if (!video) {
+    fail('mediainfo finds no video track');
+    return;
+  }
+  if (video.FrameRate !== statedRate(stream)) {
+    fail(`frame rate: mediainfo says ${video.FrameRate}, the stream's is ${statedRate(stream)}`);
+  }
+  if (video.FrameRate_Mode !== 'CFR') {
+    fail(`frame rate mode: mediainfo says ${video.FrameRate_Mode}, the stream's is constant`);
+  }
+}
+
+// The middle of every frame's time, from the file's start.
+function frameTimes(stream) {
+  const times = [];
+  for (let n = 0; n < stream.frames + EXTRA_FRAMES; n += 1) {
+    times.push(((n + 0.5) * stream.fps_den) / stream.fps_num);
+  }
+  return times;
+}
+
+// Before the first frame's time a player shows the first frame: those
+// repeats are left out; then each frame must follow the one before.
+function checkOrder(fail, codes, stream) {
+  let first = 0;
+  while (first + 1 < codes.length && codes[first + 1] === codes[0]) first += 1;
+  const shown = codes.slice(first, first + stream.frames);
+  const inOrder = shown.length === stream.frames && shown.every((code, n) => code === n);
+  if (!inOrder) {
+    fail(`frames read one after the other: ${codes.join(',')}; expected 0 to`
+      + ` ${stream.frames - 1}, each once and in order`);
+  }
+}
+
+async function readFrames(browser, server, name, stream, picture) {
+  const page = await browser.openPage(`${server.url}/page/frames.html`);
+  const started = Date.now();
+  while (await page.evaluate('typeof window.conformanceFrames') !== 'function') {
+    if (Date.now() - started > PAGE_TIMEOUT_MS) {
+      throw new ReaderUnavailable(`chromium did not load the frame reader page within`
+        + ` ${PAGE_TIMEOUT_MS} ms; page messages: ${page.messages.join(' | ') || 'none'}`);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  const wanted = { url: `${server.url}/files/${encodeURIComponent(name)}`, times: frameTimes(stream), picture };
+  return page.evaluate(`window.conformanceFrames(${JSON.stringify(wanted)})`, READ_TIMEOUT_MS);
+}
+
+async function main(argv) {
+  const browser = argv[0] !== '--no-browser';
+  const folder = browser ? argv[0] : argv[1];
+  if (!folder) {
+    console.error('usage: node mkvmux_timing_check.js [--no-browser] FOLDER');
+    return 2;
+  }
+  const { picture, streams } = JSON.parse(fs.readFileSync(path.join(folder, 'timing.json'), 'utf8'));
+  console.log(`mediainfo: ${mediainfoVersion()}`);
+  const mediainfo = new Report('mediainfo');
+  for (const stream of streams) {
+    await mediainfo.file(fileOf(stream),
+      (fail) => checkWithMediainfo(fail, path.join(folder, fileOf(stream)), stream));
+  }
+  const mediainfoResult = mediainfo.finish();
+  if (!browser) return mediainfoResult;
+
+  const server = await startServer({
+    '/page/': path.join(__dirname, 'page'), '/lib/': path.join(__dirname, 'lib'), '/files/': folder,
+  });
+  const chromium = await launchChromium();
+  console.log(`chromium: ${chromium.version}`);
+  const report = new Report('chromium');
+  try {
+    for (const stream of streams) {
+      await report.file(fileOf(stream), async (fail) => {
+        const read = await readFrames(chromium, server, fileOf(stream), stream, picture);
+        if (read.failure) {
+          fail(read.failure);
+          return;
+        }
+        checkOrder(fail, read.codes, stream);
+      });
+    }
+  } finally {
+    await chromium.close();
+    await server.close();
+  }
+  return Math.max(mediainfoResult, report.finish());
+}
+
+main(process.argv.slice(2)).then((code) => process.exit(code), (e) => {
+  console.error(`conformance_mkvmux_timing: ${e instanceof ReaderUnavailable ? '' : 'failed: '}${e.message}`);
+  process.exit(1);
+});

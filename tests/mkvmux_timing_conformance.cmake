@@ -1,0 +1,33 @@
+# mkvmux's timing held to real readers: H.264 Annex-B streams from libx264
+# at its defaults (B-frames) and at 30000/1001 fps are muxed by mkvmux;
+# mediainfo must report their frame rates, and Chromium must show their
+# frames in order, one after the other.
+if(TARGET mkvmux)
+  add_executable(conformance_timing_streams
+    ${CMAKE_CURRENT_SOURCE_DIR}/conformance/timing/timing_streams.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/conformance/generator/synthetic_picture.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/conformance/generator/json_writer.cpp)
+  target_include_directories(conformance_timing_streams PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(conformance_timing_streams PRIVATE PkgConfig::CONFORMANCE_CODECS)
+
+  set(CONFORMANCE_TIMING ${CONFORMANCE_DIR}/mkvmux-timing)
+  file(MAKE_DIRECTORY ${CONFORMANCE_TIMING})
+  add_test(NAME conformance_timing_streams
+    COMMAND conformance_timing_streams ${CONFORMANCE_TIMING})
+  set_tests_properties(conformance_timing_streams PROPERTIES
+    TIMEOUT 120 FIXTURES_SETUP conformance_timing_streams)
+  foreach(stream bframes ntsc)
+    add_test(NAME conformance_timing_mux_${stream} COMMAND mkvmux --quiet
+      --plugin $<TARGET_FILE:matroskaenc> -o ${CONFORMANCE_TIMING}/${stream}.mkv
+      ${CONFORMANCE_TIMING}/${stream}.h264)
+    set_tests_properties(conformance_timing_mux_${stream} PROPERTIES TIMEOUT 120
+      FIXTURES_REQUIRED conformance_timing_streams FIXTURES_SETUP conformance_timing_files)
+  endforeach()
+  set(CONFORMANCE_TIMING_OPTIONS)
+  if(MATROSKAENC_SANITIZE)
+    set(CONFORMANCE_TIMING_OPTIONS --no-browser)
+  endif()
+  conformance_reader_test(conformance_mkvmux_timing conformance_timing_files
+    mkvmux_timing_check.js ${CONFORMANCE_TIMING_OPTIONS} ${CONFORMANCE_TIMING})
+  set_tests_properties(conformance_mkvmux_timing PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+endif()
