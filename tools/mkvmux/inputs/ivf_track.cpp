@@ -115,7 +115,8 @@ class CIvfTrack : public CInputTrack {
         if (frame_fits(position_, pts)) {
             last_duration_ = to_ms(timestamp(position_)) - packet.pts_ms;
         } else if (last_duration_ == 0) {
-            last_duration_ = std::max<int64_t>(1, to_ms(pts + 1) - packet.pts_ms);
+            const int64_t next = pts < INT64_MAX ? pts + 1 : pts;
+            last_duration_ = std::max<int64_t>(1, to_ms(next) - packet.pts_ms);
         }
         packet.duration_ms = last_duration_;
         last_pts_ = pts;

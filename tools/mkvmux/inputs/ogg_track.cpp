@@ -38,6 +38,9 @@ constexpr uint8_t kTheoraInterFlag = 0x40;
 constexpr int kVorbisBlockQuarter = 4;
 constexpr size_t kPageSerialAt = 14;
 constexpr int64_t kNoGranule = -1;
+// Granule positions beyond this (and negative ones) are taken for none:
+// no stream lasts that long, and times stay far from overflowing.
+constexpr int64_t kMaxGranule = int64_t{1} << 62;
 
 enum class CXiphCodec { vorbis, opus, theora, other };
 
@@ -107,6 +110,9 @@ class COggStream {
             }
             skipped_ = false;
             page.granule = ogg_page_granulepos(&raw);
+            if (page.granule < 0 || page.granule > kMaxGranule) {
+                page.granule = kNoGranule;
+            }
             page.last = ogg_page_eos(&raw) != 0;
             saw_last_ = saw_last_ || page.last;
         }

@@ -21,7 +21,7 @@ void CPresentationOrder::push(int64_t order_count, bool begins_count)
 void CPresentationOrder::push_after_the_rest(bool begins_count)
 {
     const bool first = begins_count || largest_count_ == INT64_MIN;
-    push(first ? 0 : largest_count_ + 1, begins_count);
+    push(first ? 0 : largest_count_ + (largest_count_ < INT64_MAX ? 1 : 0), begins_count);
 }
 
 void CPresentationOrder::finish()

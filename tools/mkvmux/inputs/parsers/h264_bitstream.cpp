@@ -54,10 +54,15 @@ bool has_chroma_fields(uint32_t profile)
 
 void skip_scaling_list(CBitReader &bits, int size)
 {
+    constexpr int32_t kMaxDelta = 127;
     int32_t last = 8;
     int32_t next = 8;
     for (int i = 0; i < size && next != 0; ++i) {
-        next = (last + bits.se() + 256) % 256;
+        const int32_t delta = bits.se();
+        if (delta < -kMaxDelta - 1 || delta > kMaxDelta) {
+            throw CInputError("SPS scaling list delta out of range");
+        }
+        next = (last + delta + 256) % 256;
         last = next == 0 ? last : next;
     }
 }

@@ -85,28 +85,31 @@ CH264PictureOrder::CFieldCounts CH264PictureOrder::from_frame_num(const CH264Sli
     if (!reference && frame > 0) {
         --frame;
     }
-    int64_t expected = 0;
+    // A hostile stream's counts may wrap around; they only order pictures.
+    uint64_t expected = 0;
     if (frame > 0) {
-        int64_t per_cycle = 0;
+        uint64_t per_cycle = 0;
         for (const int32_t delta : sps.offsets_for_ref_frame) {
-            per_cycle += delta;
+            per_cycle += static_cast<uint64_t>(static_cast<int64_t>(delta));
         }
         const int64_t cycles = (frame - 1) / cycle_length;
         const int64_t in_cycle = (frame - 1) % cycle_length;
-        expected = cycles * per_cycle;
+        expected = static_cast<uint64_t>(cycles) * per_cycle;
         for (int64_t i = 0; i <= in_cycle; ++i) {
-            expected += sps.offsets_for_ref_frame[static_cast<size_t>(i)];
+            expected += static_cast<uint64_t>(
+                static_cast<int64_t>(sps.offsets_for_ref_frame[static_cast<size_t>(i)]));
         }
     }
     if (!reference) {
-        expected += sps.offset_for_non_ref_pic;
+        expected += static_cast<uint64_t>(static_cast<int64_t>(sps.offset_for_non_ref_pic));
     }
-    if (!slice.field_pic) {
-        counts.top = expected + slice.delta_poc[0];
-        counts.bottom = counts.top + sps.offset_for_top_to_bottom_field + slice.delta_poc[1];
-    } else {
-        counts.top = expected + slice.delta_poc[0];
-        counts.bottom = expected + sps.offset_for_top_to_bottom_field + slice.delta_poc[0];
-    }
+    const uint64_t top = expected + static_cast<uint64_t>(static_cast<int64_t>(slice.delta_poc[0]));
+    const uint64_t to_bottom =
+        static_cast<uint64_t>(static_cast<int64_t>(sps.offset_for_top_to_bottom_field));
+    counts.top = static_cast<int64_t>(top);
+    counts.bottom = static_cast<int64_t>(
+        slice.field_pic
+            ? top + to_bottom
+            : top + to_bottom + static_cast<uint64_t>(static_cast<int64_t>(slice.delta_poc[1])));
     return counts;
 }
