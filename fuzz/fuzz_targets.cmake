@@ -18,6 +18,21 @@ set(MATROSKAENC_FUZZ_TARGETS
   plugin)
 set(MATROSKAENC_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
 
+# The targets of mkvmux's readers and the bitstream parsers they share
+# (fuzz/mkvmux_<name>_fuzzer.cpp), built from the tool's input sources
+# instead of the plug-in.
+set(MKVMUX_FUZZ_TARGETS
+  mkvmux_input
+  mkvmux_annex_b
+  mkvmux_frame_headers)
+# Those sources, and the libraries they need, into `out`.
+function(mkvmux_fuzz_input_sources out)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/mkvmux/inputs/*.cpp)
+  list(APPEND sources ${CMAKE_SOURCE_DIR}/tools/mkvmux/media_time.cpp
+    ${CMAKE_SOURCE_DIR}/tools/mkvmux/report.cpp)
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
 # <name>_replay: the target with a main() that feeds it files and folders.
 function(matroskaenc_add_fuzz_replay name)
   add_executable(${name}_replay

@@ -345,6 +345,165 @@ def wave_bitmap_seed(media, codec, tag, config=b"", bit_rate=0, width=0, height=
     return bytes(out) + config
 
 
+# ---------------------------------------------------------------------------
+# mkvmux's input files (the first byte of a seed picks the reader, see
+# mkvmux_input_fuzzer.cpp; of mkvmux_annex_b_fuzzer.cpp the codec, of
+# mkvmux_frame_headers_fuzzer.cpp the parser).
+MKVMUX_KIND = {"content": 0, "ivf": 1, "h264": 2, "hevc": 3, "obu": 4, "aac": 5, "mp3": 6,
+               "ac3": 7, "flac": 8, "ogg": 9, "wav": 10, "srt": 11, "ssa": 12}
+FRAME_PARSER = {"vp9": 0, "av1": 1, "obu-stream": 2, "opus": 3, "mp3-tag": 4, "audio-headers": 5}
+
+
+def annex_b(*units):
+    return b"".join(b"\x00\x00\x00\x01" + unit for unit in units)
+
+
+def bits_of(fields):
+    """Bytes from a string of 0 and 1 (spaces ignored), zero-padded."""
+    bits = fields.replace(" ", "")
+    bits += "0" * (-len(bits) % 8)
+    return bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
+
+
+# H.264 slices of the Baseline SPS above (frame_num 4 bits, order count type
+# 0 is not that SPS's: it has type 2): an IDR picture and P pictures, one
+# slice each, with a few bytes of slice data.
+H264_IDR = bytes([0x65]) + bits_of("1 0001000 1 0000 1 0 0") + bytes([0xAB, 0xCD])
+H264_P = [bytes([0x41]) + bits_of("1 00110 1 " + format(n, "04b") + " 0 0 0") + bytes([0x11 * n])
+          for n in range(1, 4)]
+H264_STREAM = annex_b(SPS, PPS, H264_IDR, *H264_P)
+# HEVC pictures of the VPS/SPS/PPS above: an IDR picture (type 19), trailing
+# pictures (type 1) with order counts, a CRA picture (21) and a RASL picture (8).
+HEVC_IDR = bytes([0x26, 0x01]) + bits_of("1 0 1 1 011") + bytes([0x55] * 4)
+HEVC_TRAIL = [bytes([0x02, 0x01]) + bits_of("1 1 1 " + format(n, "08b")) + bytes([0x66] * 4)
+              for n in (4, 2, 8, 6)]
+HEVC_CRA = bytes([0x2A, 0x01]) + bits_of("1 0 1 1 011 00001100") + bytes([0x77] * 4)
+HEVC_RASL = bytes([0x10, 0x01]) + bits_of("1 1 1 00001010") + bytes([0x88] * 4)
+HEVC_STREAM = (b"\x00\x00\x00\x01\x46\x01\x50" + HEVC_ANNEX_B
+               + annex_b(HEVC_IDR, *HEVC_TRAIL, HEVC_CRA, HEVC_RASL))
+
+# A VP9 key frame of 64x48 (profile 0), an inter frame, and both in a
+# superframe with its index.
+VP9_KEY = bits_of("10 0 0 0 0 1 0 010010011000001101000010 000 0 0000000000111111"
+                  " 0000000000101111") + bytes([0x3C] * 8)
+VP9_INTER = bits_of("10 0 0 0 1 1 0") + bytes([0x21] * 6)
+VP9_SUPERFRAME = (VP9_KEY + VP9_INTER
+                  + bytes([0xC9, len(VP9_KEY), len(VP9_INTER), 0xC9]))
+
+
+def ivf(fourcc, frames):
+    out = b"DKIF" + struct.pack("<HH4sHHIIII", 0, 32, fourcc, 64, 48, 30, 1, len(frames), 0)
+    for pts, frame in enumerate(frames):
+        out += struct.pack("<IQ", len(frame), pts) + frame
+    return out
+
+
+# AV1 temporal units: a key frame with its sequence header, then frames.
+AV1_KEY_FRAME = bytes([0x32, 0x03]) + bits_of("0 00 1 1 0") + bytes([0x40, 0x41])
+AV1_UNITS = [AV1_TD + av1_sequence_header_obu(AV1_MAIN) + AV1_KEY_FRAME,
+             AV1_TD + AV1_FRAME, AV1_TD + AV1_FRAME]
+
+
+def ogg_crc(data):
+    crc = 0
+    for byte in data:
+        crc ^= byte << 24
+        for _ in range(8):
+            crc = ((crc << 1) ^ 0x04C11DB7) if crc & 0x80000000 else crc << 1
+            crc &= 0xFFFFFFFF
+    return crc
+
+
+def ogg_page(serial, sequence, granule, packets, first=False, last=False):
+    lacing = b""
+    for packet in packets:
+        lacing += b"\xff" * (len(packet) // 255) + bytes([len(packet) % 255])
+    flags = (0x02 if first else 0) | (0x04 if last else 0)
+    header = struct.pack("<4sBBqIIIB", b"OggS", 0, flags, granule, serial, sequence, 0,
+                         len(lacing)) + lacing
+    page = bytearray(header + b"".join(packets))
+    page[22:26] = struct.pack("<I", ogg_crc(page))
+    return bytes(page)
+
+
+def ogg_opus(serial=7, pages=4, skip_page=None):
+    # CELT 20 ms packets (TOC 0xFC), two per page.
+    out = ogg_page(serial, 0, 0, [opus_head(2)], first=True)
+    out += ogg_page(serial, 1, 0, [b"OpusTags" + struct.pack("<I", 3) + b"fuz" + bytes(4)])
+    for n in range(pages):
+        packets = [bytes([0xFC]) + bytes([n * 2 + i] * 20) for i in range(2)]
+        granule = (n + 1) * 1920 - (700 if n == pages - 1 else 0)
+        if n != skip_page:
+            out += ogg_page(serial, n + 2, granule, packets, last=n == pages - 1)
+    return out
+
+
+def flac_crc8(data):
+    crc = 0
+    for byte in data:
+        crc ^= byte
+        for _ in range(8):
+            crc = ((crc << 1) ^ 0x07) & 0xFF if crc & 0x80 else (crc << 1) & 0xFF
+    return crc
+
+
+def flac_crc16(data):
+    crc = 0
+    for byte in data:
+        crc ^= byte << 8
+        for _ in range(8):
+            crc = ((crc << 1) ^ 0x8005) & 0xFFFF if crc & 0x8000 else (crc << 1) & 0xFFFF
+    return crc
+
+
+def flac_frame(number, value):
+    """A frame of 192 samples (block size code 1) of two constant channels,
+    16 bits at 44.1 kHz, fixed block size."""
+    header = bytes([0xFF, 0xF8, 0x19, 0x18, number])
+    header += bytes([flac_crc8(header)])
+    subframe = bytes([0x00]) + struct.pack(">h", value)
+    frame = header + subframe + subframe
+    return frame + struct.pack(">H", flac_crc16(frame))
+
+
+FLAC_STREAMINFO_192 = (struct.pack(">HH", 192, 192) + bytes(6)
+                       + bytes([0x0A, 0xC4, 0x42, 0xF0]) + bytes(20))
+FLAC_FILE = (b"fLaC" + bytes([0x80, 0x00, 0x00, 0x22]) + FLAC_STREAMINFO_192
+             + b"".join(flac_frame(n, 100 * n) for n in range(6)))
+FLAC_DAMAGED = bytearray(FLAC_FILE)
+FLAC_DAMAGED[42 + 2 * 13 + 3] ^= 0xFF  # a sample of the third frame: its CRC-16 fails
+
+MP3_FRAME = bytes([0xFF, 0xFB, 0x90, 0x44]) + bytes(413)
+
+
+def mp3_info_frame(delay, padding):
+    frame = bytearray(MP3_FRAME)
+    fields = b"Info" + struct.pack(">III", 0x0F, 4, 4 * 417) + bytes(104)
+    fields += b"LAME3.100" + bytes(12) + struct.pack(">I", (delay << 12 | padding) << 8)[:3]
+    frame[36:36 + len(fields)] = fields
+    return bytes(frame)
+
+
+ADTS_FRAME = bytes([0xFF, 0xF1, 0x4C, 0x80, 0x10, 0x1F, 0xFC]) + bytes(121)
+AC3_FRAME = bytes([0x0B, 0x77, 0x00, 0x00, 0x10, 0x40, 0x40, 0x00]) + bytes(504)
+
+
+def wav(samples):
+    data = bytes(range(256)) * (samples * 4 // 256 + 1)
+    data = data[:samples * 4]
+    fmt = struct.pack("<HHIIHH", 1, 2, 48000, 192000, 4, 16)
+    return (b"RIFF" + struct.pack("<I", 4 + 8 + len(fmt) + 8 + len(data)) + b"WAVEfmt "
+            + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(data)) + data)
+
+
+def kind(name, data):
+    return bytes([MKVMUX_KIND[name]]) + data
+
+
+def parser(name, data):
+    return bytes([FRAME_PARSER[name]]) + data
+
+
 SEEDS = {
     "utf8_to_utfstring": {
         "ascii": b"plain text",
@@ -413,6 +572,43 @@ SEEDS = {
         "profile-0": bytes([1, 1, 0, 2, 1, 31, 3, 1, 8, 4, 1, 1]),
         "profile-3": bytes([4, 1, 2, 1, 1, 3, 3, 1, 12]),
         "record": bytes([1, 0, 0, 0, 2, 40, 0xA2, 9, 16, 9, 0, 0]),
+    },
+    "mkvmux_input": {
+        "ivf-vp9": kind("ivf", ivf(b"VP90", [VP9_KEY, VP9_INTER, VP9_SUPERFRAME])),
+        "ivf-av1": kind("ivf", ivf(b"AV01", AV1_UNITS)),
+        "ivf-cut-header": kind("ivf", ivf(b"VP80", [b"\x10" * 30, b"\x11" * 30])[:-35]),
+        "obu": kind("obu", b"".join(AV1_UNITS)),
+        "obu-by-content": kind("content", b"".join(AV1_UNITS)),
+        "h264": kind("h264", H264_STREAM),
+        "h264-cut-before-idr": kind("h264", annex_b(*H264_P[:1]) + H264_STREAM),
+        "hevc": kind("hevc", HEVC_STREAM),
+        "hevc-by-content": kind("content", HEVC_STREAM),
+        "opus": kind("ogg", ogg_opus()),
+        "opus-with-a-gap": kind("ogg", ogg_opus(pages=5, skip_page=2)),
+        "opus-truncated": kind("ogg", ogg_opus()[:-15]),
+        "flac": kind("flac", FLAC_FILE),
+        "flac-damaged": kind("flac", bytes(FLAC_DAMAGED)),
+        "mp3-lame": kind("mp3", mp3_info_frame(576, 200) + MP3_FRAME * 4),
+        "mp3-damaged": kind("mp3", MP3_FRAME * 3 + bytes([0x5A] * 300) + MP3_FRAME * 3),
+        "adts": kind("aac", ADTS_FRAME * 4),
+        "ac3": kind("ac3", AC3_FRAME * 3),
+        "wav": kind("wav", wav(3000)),
+        "srt": kind("srt", b"1\n00:00:00,500 --> 00:00:01,000\nHello\n"),
+    },
+    "mkvmux_annex_b": {
+        "h264": bytes([0]) + H264_STREAM,
+        "hevc": bytes([1]) + HEVC_STREAM,
+    },
+    "mkvmux_frame_headers": {
+        "vp9-key": parser("vp9", VP9_KEY),
+        "vp9-superframe": parser("vp9", VP9_SUPERFRAME),
+        "av1-unit": parser("av1", AV1_UNITS[0]),
+        "obu-stream": parser("obu-stream", b"".join(AV1_UNITS)),
+        "opus-head": parser("opus", opus_head(6, family=1, streams=4, coupled=2,
+                                              table=bytes([0, 4, 1, 2, 3, 5]))),
+        "opus-packet": parser("opus", bytes([0xFF, 0x03]) + bytes(30)),
+        "mp3-info": parser("mp3-tag", mp3_info_frame(576, 936)),
+        "audio-headers": parser("audio-headers", ADTS_FRAME + MP3_FRAME + AC3_FRAME),
     },
     "plugin": {
         "every-kind-of-stream": every_kind_of_stream(),

@@ -117,7 +117,12 @@ CTrackList single(std::unique_ptr<CInputTrack> track)
 
 CTrackList open_input(const std::string &path, const CInputOptions &options)
 {
-    CSharedFile file = std::make_shared<const CMappedFile>(path);
+    return open_input(std::make_shared<const CMappedFile>(path), options);
+}
+
+CTrackList open_input(CSharedFile file, const CInputOptions &options)
+{
+    const std::string path = file->name();
     if (file->size() == 0) {
         throw CInputError("the file is empty");
     }

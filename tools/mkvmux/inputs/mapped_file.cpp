@@ -192,6 +192,11 @@ CMappedFile::CMappedFile(const std::string &name, const std::vector<uint8_t> &by
     }
 }
 
+CMappedFile::CMappedFile(const std::string &name, CByteView borrowed)
+    : name_(name), data_(borrowed.data()), size_(borrowed.size())
+{
+}
+
 // An anonymous mapping that grows in steps; its pages are only taken as
 // bytes arrive.
 void CMappedFile::reserve(size_t wanted)

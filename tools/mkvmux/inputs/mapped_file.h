@@ -28,6 +28,9 @@ class CMappedFile {
     explicit CMappedFile(const std::string &path);
     // Holds a copy of bytes (text converted to UTF-8, say) under name.
     CMappedFile(const std::string &name, const std::vector<uint8_t> &bytes);
+    // Reads bytes that are not its own (a fuzz target's): they must
+    // outlive it.
+    CMappedFile(const std::string &name, CByteView borrowed);
     ~CMappedFile();
     CMappedFile(const CMappedFile &) = delete;
     CMappedFile &operator=(const CMappedFile &) = delete;

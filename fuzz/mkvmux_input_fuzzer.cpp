@@ -1,0 +1,70 @@
+// mkvmux's readers over arbitrary files: the first byte picks the input
+// kind (or recognition by content), the rest is the file. A reader reads
+// to the end or throws CInputError and nothing else; every packet it gives
+// has a size, a duration that is not negative and, for the readers that
+// hand out the file's own bytes, lies inside the file.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "fuzz/fuzz_input.h"
+#include "tools/mkvmux/inputs/input_open.h"
+#include "tools/mkvmux/report.h"
+
+namespace {
+
+struct CKind {
+    const char *name; // --input-format; empty: by content
+    bool packets_in_file;
+};
+
+constexpr CKind kKinds[] = {
+    {"", false},   {"ivf", true},  {"h264", true}, {"hevc", true}, {"obu", true},
+    {"aac", true}, {"mp3", true},  {"ac3", true},  {"flac", true}, {"ogg", false},
+    {"wav", true}, {"srt", false}, {"ssa", false},
+};
+constexpr size_t kMaxPackets = 100000;
+
+void read_all(CInputTrack &track, const CMappedFile &file, bool packets_in_file)
+{
+    const uint8_t *begin = file.view().data();
+    const uint8_t *end = begin + file.size();
+    CInputPacket packet;
+    for (size_t count = 0; count < kMaxPackets && track.next_packet(packet); ++count) {
+        FUZZ_CHECK(packet.size >= 0);
+        FUZZ_CHECK(packet.size == 0 || packet.data != nullptr);
+        FUZZ_CHECK(packet.duration_ms >= 0);
+        if (packets_in_file && packet.size > 0) {
+            FUZZ_CHECK(packet.data >= begin && packet.data + packet.size <= end);
+        }
+        FUZZ_CHECK(track.bytes_read() <= track.bytes_total());
+        packet = CInputPacket();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 1) {
+        return 0;
+    }
+    set_warnings_quiet(true);
+    const CKind &kind = kKinds[data[0] % (sizeof kKinds / sizeof kKinds[0])];
+    // The file's bytes in a block of exactly their size, so that a read
+    // past its end is caught.
+    const fuzz::CHeapBytes bytes(data + 1, size - 1);
+    auto file = std::make_shared<const CMappedFile>("input", CByteView(bytes.data(), bytes.size()));
+    CInputOptions options;
+    options.kind = kind.name;
+    try {
+        CTrackList tracks = open_input(file, options);
+        for (const std::unique_ptr<CInputTrack> &track : tracks) {
+            read_all(*track, *file, kind.packets_in_file);
+        }
+    } catch (const CInputError &) {
+        // Refused with a message: what a reader may do with such a file.
+    }
+    return 0;
+}
