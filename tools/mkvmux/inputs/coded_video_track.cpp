@@ -81,7 +81,8 @@ bool CCodedVideoTrack::next_packet(CInputPacket &packet)
             }
             if (left_out_ > 0) {
                 report_warning("left out " + std::to_string(left_out_) +
-                               " pictures before the first " + start_name_ +
+                               (left_out_ == 1 ? " picture" : " pictures") + " before the first " +
+                               start_name_ +
                                ": they cannot be decoded without the stream's earlier part");
                 left_out_ = 0;
             }
