@@ -108,3 +108,10 @@ CEncodedVideo encode_hevc(const CVideoSpec &spec)
 }
 
 } // namespace mkvmux_test
+
+// LeakSanitizer asks a program for suppressions: Debian's libx265 (3.5)
+// does not free all it allocates for an encoder, even after it is closed.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libx265.so\n";
+}
