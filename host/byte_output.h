@@ -1,6 +1,7 @@
 // The byte output behind the host's byte services: position, size, the
 // first recorded error and the write fault hook are kept here; each kind of
-// output (file, memory, discard) supplies how bytes land at a position.
+// output (file, memory, discard, stream) supplies how bytes land at a
+// position.
 #ifndef MATROSKAENC_HOST_BYTE_OUTPUT_H
 #define MATROSKAENC_HOST_BYTE_OUTPUT_H
 

@@ -56,6 +56,16 @@ extern "C" {
  * set (EINVAL for a NULL path, ENOMEM, or the error of open(2)). */
 HostByteOutput *host_output_open_file(const char *path);
 
+/* Opens an output that writes to the open file descriptor fd in order, for
+ * destinations that cannot seek (a pipe, a socket, a character device).
+ * Writes are collected in a 64 KiB buffer and reach fd when it is full, on
+ * host_flush and on host_output_close, which does not close fd. As on a
+ * memory stream, host_seek reports the position (HOST_SEEK_CUR with offset
+ * 0) and refuses every other seek with -1, not recorded as an error.
+ * Returns the new output, or NULL with errno set (EBADF for a negative fd,
+ * ENOMEM). */
+HostByteOutput *host_output_open_stream(int fd);
+
 /* Opens an output that keeps everything in a growable memory buffer.
  * Allocation failures are recorded as ENOMEM. Returns NULL (errno ENOMEM)
  * when the output itself cannot be allocated. */

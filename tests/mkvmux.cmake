@@ -1,11 +1,21 @@
 # mkvmux: the unit tests link the tool's readers (mkvmux_core); the
-# end-to-end tests run the built program and read its output back.
-if(TARGET mkvmux_test)
-  if(TARGET mkvmux)
-    target_link_libraries(mkvmux_test PRIVATE mkvmux_core)
-    target_compile_definitions(mkvmux_test PRIVATE MKVMUX_PATH="$<TARGET_FILE:mkvmux>")
-    add_dependencies(mkvmux_test mkvmux)
-  else()
-    target_compile_definitions(mkvmux_test PRIVATE MKVMUX_NOT_BUILT)
-  endif()
+# end-to-end tests run the built program and read its output back. Every
+# tests/mkvmux*_test.cpp is such a test; the ones beside mkvmux_test share
+# the harness of tests/support/mkvmux/.
+file(GLOB MKVMUX_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/mkvmux*_test.cpp)
+if(TARGET mkvmux)
+  file(GLOB MKVMUX_HARNESS_SOURCES CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/support/mkvmux/*.cpp)
+  add_library(mkvmux_test_support STATIC ${MKVMUX_HARNESS_SOURCES})
+  target_link_libraries(mkvmux_test_support PUBLIC matroskaenc_test_support mkvmux_core)
+  target_compile_definitions(mkvmux_test_support PUBLIC MKVMUX_PATH="$<TARGET_FILE:mkvmux>")
+  add_dependencies(mkvmux_test_support mkvmux)
 endif()
+foreach(source ${MKVMUX_TESTS})
+  get_filename_component(name ${source} NAME_WE)
+  if(TARGET mkvmux)
+    target_link_libraries(${name} PRIVATE mkvmux_test_support)
+  else()
+    target_compile_definitions(${name} PRIVATE MKVMUX_NOT_BUILT)
+  endif()
+endforeach()

@@ -18,10 +18,7 @@
 #include <string>
 #include <vector>
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <ebml/EbmlHead.h>
@@ -41,16 +38,17 @@
 
 #include "matroskaenc/host_constants.h"
 #include "tests/support/ebml_reader.h"
-#include "tools/audio_frame_headers.h"
-#include "tools/chapter_list.h"
-#include "tools/cli_options.h"
-#include "tools/demo_tracks.h"
-#include "tools/h264_bitstream.h"
-#include "tools/input_open.h"
-#include "tools/interleaver.h"
-#include "tools/media_time.h"
-#include "tools/memory_track.h"
-#include "tools/report.h"
+#include "tests/support/mkvmux/harness.h"
+#include "tools/mkvmux/chapter_list.h"
+#include "tools/mkvmux/cli_options.h"
+#include "tools/mkvmux/demo/demo_tracks.h"
+#include "tools/mkvmux/inputs/input_open.h"
+#include "tools/mkvmux/inputs/memory_track.h"
+#include "tools/mkvmux/inputs/parsers/audio_frame_headers.h"
+#include "tools/mkvmux/inputs/parsers/h264_bitstream.h"
+#include "tools/mkvmux/interleaver.h"
+#include "tools/mkvmux/media_time.h"
+#include "tools/mkvmux/report.h"
 
 namespace {
 
@@ -58,6 +56,15 @@ using readback::Element;
 using readback::id_of;
 using namespace libmatroska;
 using Bytes = std::vector<uint8_t>;
+using mkvmux_test::CRun;
+using mkvmux_test::CTempDir;
+using mkvmux_test::put_le16;
+using mkvmux_test::put_le32;
+using mkvmux_test::put_le64;
+using mkvmux_test::run_mkvmux;
+using mkvmux_test::text_bytes;
+using mkvmux_test::write_file;
+using mkvmux_test::write_text;
 
 struct RowName {
     template <class TRow> std::string operator()(const testing::TestParamInfo<TRow> &row) const
@@ -68,77 +75,6 @@ struct RowName {
 
 // ---------------------------------------------------------------------------
 // Files and the program
-
-class CTempDir {
-  public:
-    CTempDir()
-    {
-        std::string pattern = std::string(MATROSKAENC_BINARY_DIR) + "/mkvmux_test.XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (::mkdtemp(buffer.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        path_ = buffer.data();
-    }
-    ~CTempDir() { remove_tree(path_); }
-    CTempDir(const CTempDir &) = delete;
-    CTempDir &operator=(const CTempDir &) = delete;
-
-    std::string file(const std::string &name) const { return path_ + "/" + name; }
-    const std::string &path() const { return path_; }
-    // Names of the entries of the folder, "." and ".." left out.
-    std::vector<std::string> entries() const
-    {
-        std::vector<std::string> names;
-        if (DIR *dir = ::opendir(path_.c_str())) {
-            while (const dirent *entry = ::readdir(dir)) {
-                const std::string name = entry->d_name;
-                if (name != "." && name != "..") {
-                    names.push_back(name);
-                }
-            }
-            ::closedir(dir);
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-  private:
-    static void remove_tree(const std::string &path)
-    {
-        if (DIR *dir = ::opendir(path.c_str())) {
-            while (const dirent *entry = ::readdir(dir)) {
-                const std::string name = entry->d_name;
-                if (name != "." && name != "..") {
-                    const std::string child = path + "/" + name;
-                    struct stat info {};
-                    if (::lstat(child.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-                        remove_tree(child);
-                    } else {
-                        ::unlink(child.c_str());
-                    }
-                }
-            }
-            ::closedir(dir);
-        }
-        ::rmdir(path.c_str());
-    }
-
-    std::string path_;
-};
-
-void write_file(const std::string &path, const Bytes &bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
-
-void write_text(const std::string &path, const std::string &text)
-{
-    write_file(path, Bytes(text.begin(), text.end()));
-}
 
 std::string read_text(const std::string &path)
 {
@@ -151,40 +87,9 @@ bool exists(const std::string &path)
     return ::access(path.c_str(), F_OK) == 0;
 }
 
-struct CRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs the built mkvmux with args; standard output and error are captured.
-CRun run_mkvmux(const std::vector<std::string> &args)
+void append(Bytes &out, const Bytes &more)
 {
-    static const CTempDir capture;
-    const std::string out_path = capture.file("stdout");
-    const std::string err_path = capture.file("stderr");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(out, STDOUT_FILENO);
-        ::dup2(err, STDERR_FILENO);
-        std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(MKVMUX_PATH));
-        for (const std::string &arg : args) {
-            argv.push_back(const_cast<char *>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        ::execv(MKVMUX_PATH, argv.data());
-        ::_exit(127);
-    }
-    CRun run;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = read_text(out_path);
-    run.err = read_text(err_path);
-    return run;
+    out.insert(out.end(), more.begin(), more.end());
 }
 
 // ---------------------------------------------------------------------------
@@ -293,34 +198,6 @@ CWritten read_back(const std::string &path)
 
 // ---------------------------------------------------------------------------
 // Fixtures: input files built by the tests, with what the output must hold
-
-void put_le16(Bytes &out, uint32_t value)
-{
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void put_le32(Bytes &out, uint32_t value)
-{
-    put_le16(out, value & 0xFFFF);
-    put_le16(out, value >> 16);
-}
-
-void put_le64(Bytes &out, uint64_t value)
-{
-    put_le32(out, static_cast<uint32_t>(value));
-    put_le32(out, static_cast<uint32_t>(value >> 32));
-}
-
-void append(Bytes &out, const Bytes &more)
-{
-    out.insert(out.end(), more.begin(), more.end());
-}
-
-Bytes text_bytes(const std::string &text)
-{
-    return Bytes(text.begin(), text.end());
-}
 
 struct CFixture {
     std::string file_name;
@@ -984,7 +861,7 @@ TEST(MkvmuxTogether, MuxesEveryInputKindIntoOneFile)
     EXPECT_EQ(video.entry->child(id_of<KaxTrackFlagEnabled>())->uint_value(), 0u);
     EXPECT_EQ(
         video.entry->find({id_of<KaxTrackVideo>(), id_of<KaxVideoDisplayWidth>()})->uint_value(),
-        static_cast<uint64_t>(kDemoWidth * 4 / 3));
+        427u); // 320 x 4/3 = 426.67, rounded to nearest
     EXPECT_EQ(written.tracks[1].entry->child(id_of<KaxTrackFlagEnabled>())->uint_value(), 1u);
     EXPECT_EQ(string_of(written.tracks.back().entry->child(id_of<KaxTrackLanguage>())), "deu");
     EXPECT_EQ(string_of(written.tracks[1].entry->child(id_of<KaxTrackLanguage>())), "und");

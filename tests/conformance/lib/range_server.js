@@ -119,4 +119,4 @@ function startServer(roots) {
   });
 }
 
-module.exports = { startServer, parseRange };
+module.exports = { startServer, parseRange, throttle };

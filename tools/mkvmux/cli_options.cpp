@@ -1,0 +1,344 @@
+#include "tools/mkvmux/cli_options.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <functional>
+
+#include "tools/mkvmux/inputs/input_open.h"
+#include "tools/mkvmux/inputs/parsers/charset_conversion.h"
+#include "tools/mkvmux/inputs/parsers/text_lines.h"
+#include "tools/mkvmux/language_codes.h"
+
+namespace {
+
+enum class COptionScope { global, input };
+
+struct COption {
+    const char *name;
+    char short_name; // 0 when none
+    bool takes_value;
+    COptionScope scope;
+    std::function<void(CMuxSettings &, CInputSpec *, const std::string &)> apply;
+};
+
+CRational parse_rate_value(const std::string &option, const std::string &value)
+{
+    CRational rate;
+    if (!parse_rational(value, rate)) {
+        throw CUsageError(option + " needs a positive number or N/D, not \"" + value + "\"");
+    }
+    return rate;
+}
+
+std::string utf8_value(const std::string &option, const std::string &value)
+{
+    if (!is_utf8_text(CByteView(reinterpret_cast<const uint8_t *>(value.data()), value.size()))) {
+        throw CUsageError(option + " needs UTF-8 text");
+    }
+    return value;
+}
+
+const std::vector<COption> &option_table()
+{
+    static const std::vector<COption> table = {
+        {"output", 'o', true, COptionScope::global,
+         [](CMuxSettings &s, CInputSpec *, const std::string &v) { s.output = v; }},
+        {"format", 0, true, COptionScope::global,
+         [](CMuxSettings &s, CInputSpec *, const std::string &v) {
+             if (v == "webm") {
+                 s.format = COutputFormat::webm;
+             } else if (v == "matroska" || v == "mkv") {
+                 s.format = COutputFormat::matroska;
+             } else {
+                 throw CUsageError("--format is matroska (mkv) or webm, not \"" + v + "\"");
+             }
+         }},
+        {"plugin", 0, true, COptionScope::global,
+         [](CMuxSettings &s, CInputSpec *, const std::string &v) { s.plugin_path = v; }},
+        {"chapters", 0, true, COptionScope::global,
+         [](CMuxSettings &s, CInputSpec *, const std::string &v) { s.chapter_files.push_back(v); }},
+        {"chapter", 0, true, COptionScope::global,
+         [](CMuxSettings &s, CInputSpec *, const std::string &v) {
+             CChapter chapter;
+             if (!parse_chapter_option(utf8_value("--chapter", v), chapter)) {
+                 throw CUsageError("--chapter needs TIME=TITLE with TIME as HH:MM:SS.mmm, not \"" +
+                                   v + "\"");
+             }
+             chapter.source = "--chapter " + v;
+             s.chapters.push_back(chapter);
+         }},
+        {"demo", 0, true, COptionScope::global,
+         [](CMuxSettings &s, CInputSpec *, const std::string &v) {
+             s.demo = true;
+             s.output = v;
+         }},
+        {"quiet", 'q', false, COptionScope::global,
+         [](CMuxSettings &s, CInputSpec *, const std::string &) { s.quiet = true; }},
+        {"help", 'h', false, COptionScope::global,
+         [](CMuxSettings &s, CInputSpec *, const std::string &) { s.help = true; }},
+        {"version", 0, false, COptionScope::global,
+         [](CMuxSettings &s, CInputSpec *, const std::string &) { s.version = true; }},
+        {"language", 0, true, COptionScope::input,
+         [](CMuxSettings &, CInputSpec *in, const std::string &v) {
+             if (!matroska_language(v, in->language)) {
+                 throw CUsageError("--language takes an ISO 639-2 code (three letters: eng, "
+                                   "ger or deu, fre or fra, und for undetermined) or an ISO "
+                                   "639-1 code (two letters: en, de, fr), not \"" +
+                                   v + "\"");
+             }
+         }},
+        {"default", 0, true, COptionScope::input,
+         [](CMuxSettings &, CInputSpec *in, const std::string &v) {
+             if (v != "yes" && v != "no") {
+                 throw CUsageError("--default is yes or no, not \"" + v + "\"");
+             }
+             in->default_choice = v == "yes" ? CDefaultChoice::yes : CDefaultChoice::no;
+         }},
+        {"forced", 0, false, COptionScope::input,
+         [](CMuxSettings &, CInputSpec *in, const std::string &) { in->forced = true; }},
+        {"sync", 0, true, COptionScope::input,
+         [](CMuxSettings &, CInputSpec *in, const std::string &v) {
+             char *end = nullptr;
+             errno = 0;
+             const long long value = std::strtoll(v.c_str(), &end, 10);
+             if (v.empty() || *end != '\0' || errno != 0 || value > kMaxTimestampMs ||
+                 value < -kMaxTimestampMs) {
+                 throw CUsageError("--sync needs a whole number of milliseconds (negative "
+                                   "moves the input earlier), not \"" +
+                                   v + "\"");
+             }
+             in->sync_ms = value;
+         }},
+        {"name", 0, true, COptionScope::input,
+         [](CMuxSettings &, CInputSpec *in, const std::string &v) {
+             in->name = utf8_value("--name", v);
+         }},
+        {"fps", 0, true, COptionScope::input,
+         [](CMuxSettings &, CInputSpec *in, const std::string &v) {
+             in->frame_rate = parse_rate_value("--fps", v);
+             in->has_frame_rate = true;
+         }},
+        {"aspect", 0, true, COptionScope::input,
+         [](CMuxSettings &, CInputSpec *in, const std::string &v) {
+             if (!parse_aspect(v, in->aspect)) {
+                 throw CUsageError("--aspect needs a pixel aspect ratio N/D (or a decimal) or a "
+                                   "display aspect ratio W:H such as 16:9, not \"" +
+                                   v + "\"");
+             }
+             in->has_aspect = true;
+         }},
+        {"input-format", 0, true, COptionScope::input,
+         [](CMuxSettings &, CInputSpec *in, const std::string &v) {
+             if (!is_input_kind(v)) {
+                 throw CUsageError("--input-format is one of " + input_kind_names() + ", not \"" +
+                                   v + "\"");
+             }
+             in->kind = v;
+         }},
+        {"charset", 0, true, COptionScope::input,
+         [](CMuxSettings &, CInputSpec *in, const std::string &v) {
+             if (!is_known_charset(v)) {
+                 throw CUsageError("--charset: unknown character set \"" + v +
+                                   "\" (iconv --list shows the known ones)");
+             }
+             in->charset = v;
+         }},
+        {"disable", 0, false, COptionScope::input,
+         [](CMuxSettings &, CInputSpec *in, const std::string &) { in->disabled = true; }},
+        // Test hook, not in --help: the nth write of the output fails with EIO.
+        {"fail-writes-after", 0, true, COptionScope::global,
+         [](CMuxSettings &s, CInputSpec *, const std::string &v) {
+             char *end = nullptr;
+             s.fail_writes_after = std::strtoll(v.c_str(), &end, 10);
+             if (v.empty() || *end != '\0' || s.fail_writes_after <= 0) {
+                 throw CUsageError("--fail-writes-after needs a positive count");
+             }
+         }},
+    };
+    return table;
+}
+
+const COption *find_long(const std::string &name)
+{
+    for (const COption &option : option_table()) {
+        if (name == option.name) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
+const COption *find_short(char name)
+{
+    for (const COption &option : option_table()) {
+        if (option.short_name != 0 && option.short_name == name) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
+void apply_option(const COption &option, const std::string &shown, CMuxSettings &settings,
+                  const std::string &value)
+{
+    CInputSpec *input = nullptr;
+    if (option.scope == COptionScope::input) {
+        if (settings.inputs.empty()) {
+            throw CUsageError(shown + " must follow the input it applies to");
+        }
+        input = &settings.inputs.back();
+    }
+    option.apply(settings, input, value);
+}
+
+void check(const CMuxSettings &settings)
+{
+    if (settings.help || settings.version) {
+        return;
+    }
+    for (const CInputSpec &input : settings.inputs) {
+        if (input.disabled && input.default_choice == CDefaultChoice::yes) {
+            throw CUsageError(input.path + ": a track given --disable cannot be --default yes");
+        }
+    }
+    if (settings.output.empty()) {
+        throw CUsageError(settings.demo ? "--demo needs an OUTPUT file"
+                                        : "no output file given (-o OUTPUT)");
+    }
+    if (settings.demo && !settings.inputs.empty()) {
+        throw CUsageError("--demo takes no input files");
+    }
+    if (!settings.demo && settings.inputs.empty()) {
+        throw CUsageError("no input files given");
+    }
+}
+
+} // namespace
+
+CMuxSettings parse_command_line(int argc, const char *const *argv)
+{
+    CMuxSettings settings;
+    bool only_inputs = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const bool is_long = argument.size() > 2 && argument.compare(0, 2, "--") == 0;
+        const bool is_short = argument.size() == 2 && argument[0] == '-' && argument[1] != '-';
+        if (only_inputs || (!is_long && !is_short)) {
+            if (argument == "--") {
+                only_inputs = true;
+                continue;
+            }
+            CInputSpec input;
+            input.path = argument;
+            settings.inputs.push_back(input);
+            continue;
+        }
+        std::string name = is_long ? argument.substr(2) : argument.substr(1);
+        std::string value;
+        bool has_inline_value = false;
+        if (is_long && name.find('=') != std::string::npos) {
+            value = name.substr(name.find('=') + 1);
+            name = name.substr(0, name.find('='));
+            has_inline_value = true;
+        }
+        const COption *option = is_long ? find_long(name) : find_short(name[0]);
+        if (option == nullptr) {
+            throw CUsageError("unknown option " + argument);
+        }
+        const std::string shown = std::string("--") + option->name;
+        if (option->takes_value && !has_inline_value) {
+            if (i + 1 >= argc) {
+                throw CUsageError(shown + " needs a value");
+            }
+            value = argv[++i];
+        } else if (!option->takes_value && has_inline_value) {
+            throw CUsageError(shown + " takes no value");
+        }
+        apply_option(*option, shown, settings, value);
+    }
+    check(settings);
+    return settings;
+}
+
+bool is_webm_output(const CMuxSettings &settings)
+{
+    if (settings.format != COutputFormat::automatic) {
+        return settings.format == COutputFormat::webm;
+    }
+    const std::string suffix = ".webm";
+    const std::string &path = settings.output;
+    if (path.size() < suffix.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < suffix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(path[path.size() - suffix.size() + i])) !=
+            suffix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string usage_text()
+{
+    return "Usage: mkvmux [options] -o OUTPUT INPUT [input options] [INPUT [input options]]...\n"
+           "       mkvmux --demo OUTPUT\n"
+           "\n"
+           "Muxes elementary streams and simple files into a Matroska (.mkv) or WebM (.webm)\n"
+           "file through the matroskaenc plug-in.\n"
+           "\n"
+           "Options:\n"
+           "  -o, --output OUTPUT   the file to write (written to a temporary file beside\n"
+           "                        it and renamed when complete; links are written\n"
+           "                        through); - writes to standard output, and a pipe or\n"
+           "                        a device is written in place\n"
+           "  --format FORMAT       matroska (mkv) or webm; by default webm when OUTPUT ends\n"
+           "                        in .webm, else matroska\n"
+           "  --chapters FILE       chapters from a file of CHAPTERnn=HH:MM:SS.mmm and\n"
+           "                        CHAPTERnnNAME=title lines\n"
+           "  --chapter TIME=TITLE  one chapter (may be repeated)\n"
+           "  --plugin PATH         the plug-in to load (default: libmatroskaenc.so beside\n"
+           "                        the program, then in the installed library folder)\n"
+           "  --demo OUTPUT         mux a few seconds of synthetic video and audio\n"
+           "  -q, --quiet           no progress line, summary or warnings\n"
+           "  -h, --help            this text\n"
+           "  --version             the program's version\n"
+           "\n"
+           "Input options (apply to the input they follow):\n"
+           "  --language LANG       track language: an ISO 639-2 code (eng, ger) or an ISO\n"
+           "                        639-1 code (en, de); default und\n"
+           "  --default yes|no      whether the track is a default track (by default the\n"
+           "                        first enabled track of each type is)\n"
+           "  --forced              mark the track as forced (subtitles to show always)\n"
+           "  --sync MS             shift the input's times by MS milliseconds; a negative\n"
+           "                        shift drops what would come before the start\n"
+           "  --name NAME           track name\n"
+           "  --fps RATE            frame rate of an H.264 stream: 25, 30000/1001 or 29.97\n"
+           "                        (default 25). The stream is timed in decode order, so\n"
+           "                        streams with reordered (B-) frames need timestamps that\n"
+           "                        an Annex-B stream does not carry.\n"
+           "  --aspect N/D|W:H      pixel aspect ratio (N/D) or display aspect ratio (W:H,\n"
+           "                        e.g. 16:9) of a video track\n"
+           "  --disable             mark the track as not enabled (nor default)\n"
+           "  --input-format KIND   read the input as KIND (its extension or content\n"
+           "                        decides otherwise); KIND is one of\n"
+           "                        " +
+           input_kind_names() +
+           "\n"
+           "  --charset CHARSET     character set of an SRT or SSA/ASS input that is not\n"
+           "                        UTF-8, e.g. windows-1252 or latin1\n"
+           "\n"
+           "An INPUT of - reads standard input (a pipe, say) to its end before the mux.\n"
+           "Inputs, by extension or, when it says nothing, by their content:\n" +
+           supported_inputs() +
+           "\n"
+           "Examples:\n"
+           "  mkvmux -o movie.mkv video.h264 --fps 24000/1001 audio.aac --language eng\n"
+           "  mkvmux -o clip.webm video.ivf music.ogg\n"
+           "  mkvmux -o talk.mkv talk.flac slides.srt --language deu --chapters talk.txt\n"
+           "  mkvmux -o out.mkv song.mp3 --chapter 0:00=Intro --chapter 1:30=Chorus\n"
+           "  mkvmux --demo demo.webm\n"
+           "\n"
+           "Exit status: 0 success, 1 the mux failed, 2 wrong usage.\n";
+}

@@ -1,0 +1,57 @@
+// The command line of mkvmux, parsed into a settings record.
+#ifndef MKVMUX_CLI_OPTIONS_H
+#define MKVMUX_CLI_OPTIONS_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/mkvmux/chapter_list.h"
+#include "tools/mkvmux/display_size.h"
+#include "tools/mkvmux/media_time.h"
+
+enum class COutputFormat { automatic, matroska, webm };
+// --default: not given (the first track of each type is the default), yes, no.
+enum class CDefaultChoice { automatic, yes, no };
+
+// One input and the options that stood after it.
+struct CInputSpec {
+    std::string path;
+    std::string language; // empty: not given
+    std::string name;     // empty: not given
+    bool has_frame_rate = false;
+    CRational frame_rate;
+    bool has_aspect = false;
+    CAspect aspect;
+    bool disabled = false;
+    CDefaultChoice default_choice = CDefaultChoice::automatic;
+    bool forced = false;
+    int64_t sync_ms = 0; // --sync: added to every time of the input
+    std::string kind;    // --input-format; empty: from the name or the content
+    std::string charset; // --charset; empty: UTF-8
+};
+
+struct CMuxSettings {
+    std::string output;
+    COutputFormat format = COutputFormat::automatic;
+    std::string plugin_path; // empty: search beside the program and in the library folder
+    std::vector<CInputSpec> inputs;
+    std::vector<std::string> chapter_files;
+    std::vector<CChapter> chapters; // from --chapter, in command-line order
+    bool quiet = false;
+    bool demo = false;
+    bool help = false;
+    bool version = false;
+    int64_t fail_writes_after = 0; // test hook: the nth write of the output fails
+};
+
+// Parses argv; throws CUsageError with a message for wrong usage. --help
+// and --version are returned as flags without further checks.
+CMuxSettings parse_command_line(int argc, const char *const *argv);
+// True when the output is WebM: --format webm, or automatic and OUTPUT
+// ends in ".webm".
+bool is_webm_output(const CMuxSettings &settings);
+// The --help text.
+std::string usage_text();
+
+#endif

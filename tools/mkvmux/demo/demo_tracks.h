@@ -1,0 +1,49 @@
+// The built-in demo: a few seconds of synthetic video (a moving pattern,
+// 320x240 at 25 fps) and sound (two sines, 48 kHz stereo) encoded with real
+// encoders. WebM gets VP8 and Vorbis; Matroska also H.264 (Annex-B), FLAC,
+// IMA ADPCM, an SRT-style text track, an SSA/ASS track and chapters.
+#ifndef MKVMUX_DEMO_TRACKS_H
+#define MKVMUX_DEMO_TRACKS_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/mkvmux/chapter_list.h"
+#include "tools/mkvmux/inputs/memory_track.h"
+
+constexpr int kDemoWidth = 320;
+constexpr int kDemoHeight = 240;
+constexpr int kDemoFrameRate = 25;
+constexpr int kDemoSeconds = 3;
+constexpr int kDemoFrames = kDemoFrameRate * kDemoSeconds;
+constexpr int kDemoSampleRate = 48000;
+constexpr int kDemoChannels = 2;
+constexpr int kDemoSamples = kDemoSampleRate * kDemoSeconds;
+
+struct CDemoTrack {
+    std::unique_ptr<CMemoryTrack> track;
+    std::string name;
+    std::string language;
+};
+
+// Encodes the demo's tracks; throws CInputError when an encoder fails.
+std::vector<CDemoTrack> make_demo_tracks(bool webm);
+std::vector<CChapter> demo_chapters();
+
+// The synthetic sources, shared by the encoders.
+// Frame number `frame` as I420 planes (Y then U then V, no padding).
+std::vector<uint8_t> demo_picture(int frame);
+// kDemoSamples interleaved stereo samples.
+std::vector<int16_t> demo_sound();
+
+// The encoders, each a complete track.
+std::unique_ptr<CMemoryTrack> encode_demo_vp8();
+std::unique_ptr<CMemoryTrack> encode_demo_h264();
+std::unique_ptr<CMemoryTrack> encode_demo_vorbis();
+std::unique_ptr<CMemoryTrack> encode_demo_flac();
+std::unique_ptr<CMemoryTrack> encode_demo_adpcm();
+std::unique_ptr<CMemoryTrack> make_demo_srt();
+std::unique_ptr<CMemoryTrack> make_demo_ssa();
+
+#endif

@@ -1,0 +1,13 @@
+// Recognising an input's kind by its first bytes, for inputs whose name
+// says nothing (no or an unknown extension, a pipe).
+#ifndef MKVMUX_CONTENT_RECOGNITION_H
+#define MKVMUX_CONTENT_RECOGNITION_H
+
+#include "tools/mkvmux/inputs/parsers/byte_view.h"
+
+// The kind the bytes show, by the name the kind has on the command line
+// (an extension of it: "ivf", "h264", "aac", "mp3", "ac3", "flac", "ogg",
+// "wav", "srt", "ass"); nullptr when they show none.
+const char *recognise_content(CByteView bytes);
+
+#endif

@@ -1,0 +1,154 @@
+// Elementary audio streams made of self-describing frames (ADTS AAC, MPEG
+// audio, AC-3): found by their headers, checked by the header that follows,
+// one packet per frame, timed by the samples of the frames before.
+#include <string>
+
+#include "matroskaenc/host_constants.h"
+#include "tools/mkvmux/inputs/input_readers.h"
+#include "tools/mkvmux/inputs/parsers/audio_frame_headers.h"
+#include "tools/mkvmux/report.h"
+
+namespace {
+
+constexpr size_t kId3HeaderSize = 10;
+constexpr uint8_t kId3FooterFlag = 0x10;
+constexpr size_t kId3v1TagSize = 128;
+
+// Bytes of an ID3v2 tag at the start of the stream (0 when there is none).
+size_t id3v2_size(CByteView bytes)
+{
+    if (!bytes.matches(0, "ID3", 3) || !bytes.has(0, kId3HeaderSize)) {
+        return 0;
+    }
+    size_t size = 0;
+    for (size_t i = 6; i < kId3HeaderSize; ++i) {
+        size = (size << 7) | (bytes.u8(i) & 0x7Fu);
+    }
+    size += kId3HeaderSize;
+    if (bytes.u8(5) & kId3FooterFlag) {
+        size += kId3HeaderSize;
+    }
+    return size;
+}
+
+class CFramedAudioTrack : public CInputTrack {
+  public:
+    CFramedAudioTrack(CSharedFile file, AudioHeaderParser parser, const char *kind)
+        : file_(std::move(file)), bytes_(file_->view()), parser_(parser)
+    {
+        position_ = id3v2_size(bytes_);
+        const size_t first = find_frame(position_, false);
+        if (first == bytes_.size()) {
+            throw CInputError(std::string("no ") + kind + " frame found");
+        }
+        position_ = first;
+        parser_(bytes_, first, first_);
+        codec_.media_type = HOST_MEDIA_AUDIO;
+        codec_.codec_id = first_.codec_id;
+        codec_.sample_rate = first_.sample_rate;
+        codec_.channels = first_.channels;
+        codec_.bit_rate = first_.bit_rate;
+        codec_.sample_format = kSampleFormatNone;
+        codec_.frame_size = static_cast<int32_t>(first_.samples);
+        if (first_.config_size > 0) {
+            set_config(std::vector<uint8_t>(first_.config, first_.config + first_.config_size));
+        }
+        description_ = std::string(kind) + " " + std::to_string(first_.sample_rate) + " Hz " +
+                       std::to_string(first_.channels) + " ch";
+    }
+
+    bool next_packet(CInputPacket &packet) override
+    {
+        while (position_ < bytes_.size()) {
+            CAudioFrameHeader header;
+            if (parser_(bytes_, position_, header) && header.stream_key == first_.stream_key) {
+                if (!bytes_.has(position_, header.frame_size)) {
+                    report_warning("ignored a truncated frame at the end of the stream");
+                    position_ = bytes_.size();
+                    break;
+                }
+                emit(header, packet);
+                return true;
+            }
+            resync();
+        }
+        if (skipped_ > 0) {
+            report_warning("skipped " + std::to_string(skipped_) + " bytes that are not frames");
+            skipped_ = 0;
+        }
+        return false;
+    }
+    uint64_t bytes_read() const override { return position_; }
+    uint64_t bytes_total() const override { return bytes_.size(); }
+
+  private:
+    void emit(const CAudioFrameHeader &header, CInputPacket &packet)
+    {
+        packet.data = bytes_.data() + position_ + header.header_size;
+        packet.size = static_cast<int32_t>(header.frame_size - header.header_size);
+        packet.pts_ms = samples_to_ms(samples_, first_.sample_rate);
+        samples_ += header.samples;
+        packet.duration_ms = samples_to_ms(samples_, first_.sample_rate) - packet.pts_ms;
+        packet.key = true;
+        position_ += header.frame_size;
+    }
+    // Moves to the next frame after position_ (or to the end), counting the
+    // bytes passed over; an ID3v1 tag at the very end is not counted.
+    void resync()
+    {
+        const size_t next = find_frame(position_ + 1, true);
+        const size_t passed = next - position_;
+        const bool id3v1 =
+            next == bytes_.size() && passed == kId3v1TagSize && bytes_.matches(position_, "TAG", 3);
+        if (!id3v1) {
+            skipped_ += passed;
+        }
+        position_ = next;
+    }
+    // The first offset from start where a frame header is confirmed by the
+    // header of the frame after it (or by the frame ending the stream);
+    // the size of the stream when there is none.
+    size_t find_frame(size_t start, bool same_stream) const
+    {
+        for (size_t offset = start; offset < bytes_.size(); ++offset) {
+            CAudioFrameHeader header;
+            if (!parser_(bytes_, offset, header) ||
+                (same_stream && header.stream_key != first_.stream_key)) {
+                continue;
+            }
+            const size_t end = offset + header.frame_size;
+            CAudioFrameHeader next;
+            if (end == bytes_.size() ||
+                (parser_(bytes_, end, next) && next.stream_key == header.stream_key)) {
+                return offset;
+            }
+        }
+        return bytes_.size();
+    }
+
+    CSharedFile file_;
+    CByteView bytes_;
+    AudioHeaderParser parser_;
+    CAudioFrameHeader first_;
+    size_t position_ = 0;
+    int64_t samples_ = 0;
+    uint64_t skipped_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<CInputTrack> open_adts_track(CSharedFile file)
+{
+    return std::make_unique<CFramedAudioTrack>(std::move(file), parse_adts_header, "AAC");
+}
+
+std::unique_ptr<CInputTrack> open_mpeg_audio_track(CSharedFile file)
+{
+    return std::make_unique<CFramedAudioTrack>(std::move(file), parse_mpeg_audio_header,
+                                               "MPEG audio");
+}
+
+std::unique_ptr<CInputTrack> open_ac3_track(CSharedFile file)
+{
+    return std::make_unique<CFramedAudioTrack>(std::move(file), parse_ac3_header, "AC-3");
+}

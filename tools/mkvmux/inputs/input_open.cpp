@@ -1,0 +1,183 @@
+#include "tools/mkvmux/inputs/input_open.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "tools/mkvmux/inputs/content_recognition.h"
+#include "tools/mkvmux/inputs/parsers/charset_conversion.h"
+#include "tools/mkvmux/inputs/parsers/text_lines.h"
+
+namespace {
+
+enum class CInputKind { ivf, h264, adts, mpeg_audio, ac3, flac, ogg, wav, srt, ssa };
+
+struct CInputFormat {
+    CInputKind kind;
+    const char *extensions; // space-separated, lower case; the first names the kind
+    const char *name;
+};
+
+const CInputFormat kFormats[] = {
+    {CInputKind::ivf, "ivf", "IVF (VP8)"},
+    {CInputKind::h264, "h264 264 avc", "H.264 Annex-B"},
+    {CInputKind::adts, "aac adts", "ADTS AAC"},
+    {CInputKind::mpeg_audio, "mp3 mp2 mp1 mpa", "MPEG audio"},
+    {CInputKind::ac3, "ac3", "AC-3"},
+    {CInputKind::flac, "flac", "FLAC"},
+    {CInputKind::ogg, "ogg oga ogv", "Ogg Vorbis/Theora"},
+    {CInputKind::wav, "wav", "WAV (PCM, IMA ADPCM)"},
+    {CInputKind::srt, "srt", "SRT"},
+    {CInputKind::ssa, "ssa ass", "SSA/ASS"},
+};
+
+std::string extension_of(const std::string &path)
+{
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+        return "";
+    }
+    std::string extension = path.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
+
+bool lists(const char *extensions, const std::string &extension)
+{
+    const std::string padded = std::string(" ") + extensions + " ";
+    return !extension.empty() && padded.find(" " + extension + " ") != std::string::npos;
+}
+
+const CInputFormat *format_named(const std::string &name)
+{
+    for (const CInputFormat &format : kFormats) {
+        if (lists(format.extensions, name)) {
+            return &format;
+        }
+    }
+    return nullptr;
+}
+
+const CInputFormat *find_format(const std::string &path, CByteView bytes)
+{
+    if (const CInputFormat *format = format_named(extension_of(path))) {
+        return format;
+    }
+    const char *kind = recognise_content(bytes);
+    return kind != nullptr ? format_named(kind) : nullptr;
+}
+
+bool is_text_kind(CInputKind kind)
+{
+    return kind == CInputKind::srt || kind == CInputKind::ssa;
+}
+
+// A text input as UTF-8: converted from --charset, else checked, so that a
+// file in another character set is refused with its line and the way out.
+CSharedFile utf8_text(CSharedFile file, const std::string &charset)
+{
+    if (!charset.empty()) {
+        return std::make_shared<const CMappedFile>(file->name(),
+                                                   convert_to_utf8(file->view(), charset));
+    }
+    if (const size_t line = first_non_utf8_line(file->view())) {
+        throw CInputError("not UTF-8 text (line " + std::to_string(line) +
+                          "); name its character set with --charset, e.g. --charset "
+                          "windows-1252");
+    }
+    return file;
+}
+
+CTrackList single(std::unique_ptr<CInputTrack> track)
+{
+    CTrackList tracks;
+    tracks.push_back(std::move(track));
+    return tracks;
+}
+
+} // namespace
+
+CTrackList open_input(const std::string &path, const CInputOptions &options)
+{
+    CSharedFile file = std::make_shared<const CMappedFile>(path);
+    if (file->size() == 0) {
+        throw CInputError("the file is empty");
+    }
+    const CInputFormat *format =
+        options.kind.empty() ? find_format(path, file->view()) : format_named(options.kind);
+    if (format == nullptr) {
+        const std::string extension = extension_of(path);
+        throw CInputError(std::string("unknown input kind (") +
+                          (extension.empty() ? "no file extension" : "extension ." + extension) +
+                          ") and its content is none that mkvmux reads; name the kind with "
+                          "--input-format KIND, KIND one of " +
+                          input_kind_names());
+    }
+    if (options.has_frame_rate && format->kind != CInputKind::h264) {
+        throw CUsageError("--fps applies only to H.264 inputs");
+    }
+    if (!options.charset.empty() && !is_text_kind(format->kind)) {
+        throw CUsageError("--charset applies only to SRT and SSA/ASS inputs");
+    }
+    if (is_text_kind(format->kind)) {
+        file = utf8_text(file, options.charset);
+    }
+    switch (format->kind) {
+    case CInputKind::ivf:
+        return single(open_ivf_track(file));
+    case CInputKind::h264:
+        return single(open_h264_track(file, options.frame_rate));
+    case CInputKind::adts:
+        return single(open_adts_track(file));
+    case CInputKind::mpeg_audio:
+        return single(open_mpeg_audio_track(file));
+    case CInputKind::ac3:
+        return single(open_ac3_track(file));
+    case CInputKind::flac:
+        return single(open_flac_track(file));
+    case CInputKind::ogg:
+        return open_ogg_tracks(file);
+    case CInputKind::wav:
+        return single(open_wav_track(file));
+    case CInputKind::srt:
+        return single(open_srt_track(file));
+    case CInputKind::ssa:
+        return single(open_ssa_track(file));
+    }
+    throw CInputError("unknown input kind");
+}
+
+bool is_input_kind(const std::string &name)
+{
+    return format_named(name) != nullptr;
+}
+
+std::string input_kind_names()
+{
+    std::string names;
+    for (const CInputFormat &format : kFormats) {
+        const std::string extensions = format.extensions;
+        names += (names.empty() ? "" : " ") + extensions.substr(0, extensions.find(' '));
+    }
+    return names;
+}
+
+std::string supported_inputs()
+{
+    std::string text;
+    for (const CInputFormat &format : kFormats) {
+        text += std::string("  ") + format.name + ":";
+        for (const char *c = format.extensions; *c != '\0'; ++c) {
+            if (c == format.extensions || c[-1] == ' ') {
+                text += " .";
+            }
+            if (*c != ' ') {
+                text += *c;
+            }
+        }
+        text += "\n";
+    }
+    return text;
+}

@@ -1,0 +1,36 @@
+// A track whose packets are held in memory: the demo's encoders fill one.
+#ifndef MKVMUX_MEMORY_TRACK_H
+#define MKVMUX_MEMORY_TRACK_H
+
+#include <string>
+#include <vector>
+
+#include "tools/mkvmux/inputs/input_track.h"
+
+class CMemoryTrack : public CInputTrack {
+  public:
+    CMemoryTrack(const HostCodecContext &codec, std::vector<uint8_t> config,
+                 std::string description);
+
+    void add_packet(const uint8_t *data, size_t size, int64_t pts_ms, int64_t duration_ms,
+                    bool key);
+    size_t packet_count() const { return packets_.size(); }
+
+    bool next_packet(CInputPacket &packet) override;
+    uint64_t bytes_read() const override { return read_; }
+    uint64_t bytes_total() const override { return total_; }
+
+  private:
+    struct CStoredPacket {
+        std::vector<uint8_t> data;
+        int64_t pts_ms;
+        int64_t duration_ms;
+        bool key;
+    };
+    std::vector<CStoredPacket> packets_;
+    size_t next_ = 0;
+    uint64_t read_ = 0;
+    uint64_t total_ = 0;
+};
+
+#endif

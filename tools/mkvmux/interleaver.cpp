@@ -1,0 +1,91 @@
+#include "tools/mkvmux/interleaver.h"
+
+#include "tools/mkvmux/input_error.h"
+#include "tools/mkvmux/media_time.h"
+#include "tools/mkvmux/report.h"
+
+CInterleaver::CInterleaver(std::vector<CInputTrack *> tracks, std::vector<std::string> names)
+    : tracks_(std::move(tracks)), names_(std::move(names)), pending_(tracks_.size())
+{
+    for (size_t i = 0; i < tracks_.size(); ++i) {
+        try {
+            const CWarningScope scope(names_[i]);
+            pending_[i].has_packet = tracks_[i]->next_packet(pending_[i].packet);
+        } catch (const CInputError &error) {
+            throw CInputError(names_[i] + ": " + error.what());
+        }
+        if (!pending_[i].has_packet) {
+            throw CInputError(names_[i] + ": the input holds no packets");
+        }
+        check_time(i);
+    }
+}
+
+void CInterleaver::check_time(size_t track) const
+{
+    const CInputPacket &packet = pending_[track].packet;
+    if (packet.pts_ms < 0 || packet.pts_ms > kMaxTimestampMs || packet.duration_ms < 0) {
+        throw CInputError(names_[track] + ": packet time out of range (" +
+                          std::to_string(packet.pts_ms) + " ms)");
+    }
+}
+
+void CInterleaver::refill(size_t track)
+{
+    CPending &pending = pending_[track];
+    const int64_t previous = pending.packet.pts_ms;
+    try {
+        const CWarningScope scope(names_[track]);
+        pending.has_packet = tracks_[track]->next_packet(pending.packet);
+    } catch (const CInputError &error) {
+        throw CInputError(names_[track] + ": " + error.what());
+    }
+    pending.needs_refill = false;
+    if (pending.has_packet) {
+        check_time(track);
+    }
+    if (pending.has_packet && pending.packet.pts_ms < previous) {
+        throw CInputError(names_[track] + ": timestamps go backwards (" +
+                          std::to_string(pending.packet.pts_ms) + " ms after " +
+                          std::to_string(previous) + " ms)");
+    }
+}
+
+bool CInterleaver::next(CInputPacket &packet, size_t &track)
+{
+    bool found = false;
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        if (pending_[i].needs_refill) {
+            refill(i);
+        }
+        if (pending_[i].has_packet &&
+            (!found || pending_[i].packet.pts_ms < pending_[track].packet.pts_ms)) {
+            track = i;
+            found = true;
+        }
+    }
+    if (!found) {
+        return false;
+    }
+    packet = pending_[track].packet;
+    pending_[track].needs_refill = true;
+    return true;
+}
+
+uint64_t CInterleaver::bytes_read() const
+{
+    uint64_t total = 0;
+    for (const CInputTrack *track : tracks_) {
+        total += track->bytes_read();
+    }
+    return total;
+}
+
+uint64_t CInterleaver::bytes_total() const
+{
+    uint64_t total = 0;
+    for (const CInputTrack *track : tracks_) {
+        total += track->bytes_total();
+    }
+    return total;
+}

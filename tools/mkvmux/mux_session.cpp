@@ -1,0 +1,334 @@
+#include "tools/mkvmux/mux_session.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+
+#include "host/stand_in_host.h"
+#include "matroskaenc/error_sink.h"
+#include "matroskaenc/host_constants.h"
+#include "tools/mkvmux/input_error.h"
+#include "tools/mkvmux/inputs/mapped_file.h"
+#include "tools/mkvmux/interleaver.h"
+#include "tools/mkvmux/media_time.h"
+#include "tools/mkvmux/output/progress_line.h"
+#include "tools/mkvmux/output/safe_output.h"
+
+namespace {
+
+constexpr int32_t kMaxPrivateSize = 4096;
+constexpr uint32_t kTrackFlagsDisabled = 2; // given, enabled bit clear
+
+// The host records of one output, filled as a host's demuxer would.
+class CHostRecords {
+  public:
+    CHostRecords(const CMuxJob &job, HostByteOutput *output)
+        : codecs_(job.tracks.size()), streams_(job.tracks.size()), chapters_(job.chapters.size()),
+          slot_((static_cast<size_t>(job.descriptor->private_size) + sizeof(std::max_align_t) - 1) /
+                sizeof(std::max_align_t))
+    {
+        for (size_t i = 0; i < job.tracks.size(); ++i) {
+            const CMuxTrack &track = job.tracks[i];
+            codecs_[i] = track.input->codec();
+            HostStream &stream = streams_[i];
+            stream.codec = &codecs_[i];
+            stream.track_flags = track.disabled ? kTrackFlagsDisabled : HOST_TRACK_FLAG_ENABLED;
+            stream.pixel_aspect_num = track.aspect_num;
+            stream.pixel_aspect_den = track.aspect_den;
+            stream.metadata = dictionary();
+            set(stream.metadata, "language", track.language);
+            set(stream.metadata, "description", track.name);
+            set(stream.metadata, "default", track.default_track ? "1" : "0");
+            set(stream.metadata, "forced", track.forced ? "1" : "0");
+            stream_refs_.push_back(&stream);
+        }
+        for (size_t i = 0; i < job.chapters.size(); ++i) {
+            HostChapter &chapter = chapters_[i];
+            chapter.id = static_cast<int32_t>(i);
+            chapter.time_base_num = 1;
+            chapter.time_base_den = static_cast<int32_t>(kMillisecondsPerSecond);
+            chapter.start = job.chapters[i].start_ms;
+            chapter.metadata = dictionary();
+            set(chapter.metadata, "title", job.chapters[i].title);
+            chapter_refs_.push_back(&chapter);
+        }
+        context_.descriptor = job.descriptor;
+        context_.muxer_slot = slot_.data();
+        context_.output = output;
+        context_.stream_count = static_cast<uint32_t>(streams_.size());
+        context_.streams = stream_refs_.empty() ? nullptr : stream_refs_.data();
+        context_.chapter_count = static_cast<uint32_t>(chapters_.size());
+        context_.chapters = chapter_refs_.empty() ? nullptr : chapter_refs_.data();
+    }
+    ~CHostRecords()
+    {
+        for (HostStream &stream : streams_) {
+            host_stream_forget(&stream);
+        }
+        for (HostDictionary *dictionary : dictionaries_) {
+            host_dictionary_free(dictionary);
+        }
+    }
+    CHostRecords(const CHostRecords &) = delete;
+    CHostRecords &operator=(const CHostRecords &) = delete;
+
+    HostFormatContext *context() { return &context_; }
+
+  private:
+    HostDictionary *dictionary()
+    {
+        HostDictionary *dictionary = host_dictionary_create();
+        if (dictionary == nullptr) {
+            throw CInputError("out of memory");
+        }
+        dictionaries_.push_back(dictionary);
+        return dictionary;
+    }
+    static void set(HostDictionary *dictionary, const char *key, const std::string &value)
+    {
+        if (!value.empty() && host_dictionary_set(dictionary, key, value.c_str()) != 0) {
+            throw CInputError("out of memory");
+        }
+    }
+
+    std::vector<HostCodecContext> codecs_;
+    std::vector<HostStream> streams_;
+    std::vector<HostStream *> stream_refs_;
+    std::vector<HostChapter> chapters_;
+    std::vector<HostChapter *> chapter_refs_;
+    std::vector<HostDictionary *> dictionaries_;
+    std::vector<std::max_align_t> slot_;
+    HostFormatContext context_{};
+};
+
+// The plug-in's report of the last step, as "error CODE: MESSAGE".
+std::string plugin_report(int32_t status)
+{
+    if (host_error_report_count() == 0) {
+        return "status " + std::to_string(status) + " (the plug-in reported no cause)";
+    }
+    IVandrelException *sink = GetVandrelException();
+    std::string message = sink->GetDescription();
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                                message.back() == ' ' || message.back() == '.')) {
+        message.pop_back();
+    }
+    return "error " + std::to_string(sink->GetCode()) + ": " + message + ".";
+}
+
+// Throws when the step failed: a write error of the output first (it is the
+// cause of what follows), then a negative status or a report of the plug-in.
+void check_step(const std::string &step, int32_t status, const HostByteOutput *output,
+                const std::string &output_name)
+{
+    if (const int32_t error = host_output_error(output)) {
+        throw CInputError("writing " + output_name + " failed: " + std::strerror(error));
+    }
+    if (status < 0 || host_error_report_count() > 0) {
+        throw CInputError(step + " failed: " + plugin_report(status));
+    }
+}
+
+// Owns a byte output and closes it.
+class COutputHandle {
+  public:
+    explicit COutputHandle(HostByteOutput *output) : output_(output)
+    {
+        if (output_ == nullptr) {
+            throw CInputError(std::string("cannot open the output: ") + std::strerror(errno));
+        }
+    }
+    ~COutputHandle() { host_output_close(output_); }
+    COutputHandle(const COutputHandle &) = delete;
+    COutputHandle &operator=(const COutputHandle &) = delete;
+
+    HostByteOutput *get() const { return output_; }
+    // Closes the output; its first recorded error or 0.
+    int32_t close()
+    {
+        HostByteOutput *output = output_;
+        output_ = nullptr;
+        return host_output_close(output);
+    }
+
+  private:
+    HostByteOutput *output_;
+};
+
+// Drives the plug-in's header and trailer for one output; ends the
+// plug-in's context (write_trailer) when a step threw before the trailer.
+class CPluginRun {
+  public:
+    CPluginRun(const MuxerDescriptor *descriptor, HostFormatContext *context)
+        : descriptor_(descriptor), context_(context)
+    {
+    }
+    ~CPluginRun()
+    {
+        if (open_) {
+            descriptor_->write_trailer(context_);
+        }
+    }
+    CPluginRun(const CPluginRun &) = delete;
+    CPluginRun &operator=(const CPluginRun &) = delete;
+
+    int32_t header()
+    {
+        host_error_reset();
+        open_ = true;
+        return descriptor_->write_header(context_);
+    }
+    int32_t trailer()
+    {
+        host_error_reset();
+        open_ = false;
+        return descriptor_->write_trailer(context_);
+    }
+
+  private:
+    const MuxerDescriptor *descriptor_;
+    HostFormatContext *context_;
+    bool open_ = false;
+};
+
+// The output's destination: a temporary file renamed when complete, or a
+// stream written in order.
+class CMuxOutput {
+  public:
+    explicit CMuxOutput(const COutputTarget &target) : target_(target)
+    {
+        if (!target_.stream) {
+            file_ = std::make_unique<CSafeOutput>(target_);
+        }
+    }
+    ~CMuxOutput() { close_output_stream(target_, fd_); }
+    CMuxOutput(const CMuxOutput &) = delete;
+    CMuxOutput &operator=(const CMuxOutput &) = delete;
+
+    HostByteOutput *open()
+    {
+        if (file_) {
+            return host_output_open_file(file_->temp_path().c_str());
+        }
+        // A reader that goes away makes writes fail (EPIPE), reported as
+        // the output's write error, instead of ending the program.
+        ::signal(SIGPIPE, SIG_IGN);
+        fd_ = open_output_stream(target_);
+        return host_output_open_stream(fd_);
+    }
+    void commit()
+    {
+        if (file_) {
+            file_->commit();
+        }
+    }
+
+  private:
+    const COutputTarget &target_;
+    std::unique_ptr<CSafeOutput> file_;
+    int fd_ = -1;
+};
+
+void check_descriptor(const MuxerDescriptor *descriptor)
+{
+    if (descriptor == nullptr || descriptor->write_header == nullptr ||
+        descriptor->write_packet == nullptr || descriptor->write_trailer == nullptr ||
+        descriptor->private_size < 0 || descriptor->private_size > kMaxPrivateSize) {
+        throw CInputError("the plug-in's descriptor is not usable");
+    }
+}
+
+// Header and trailer against a discarding output.
+void dry_run(const CMuxJob &job)
+{
+    COutputHandle output(host_output_open_discard());
+    CHostRecords records(job, output.get());
+    CPluginRun run(job.descriptor, records.context());
+    const int32_t status = run.header();
+    if (status < 0 || host_error_report_count() > 0) {
+        throw CInputError("the plug-in refused the tracks (write_header failed): " +
+                          plugin_report(status));
+    }
+    check_step("write_trailer", run.trailer(), output.get(), "the output");
+}
+
+HostPacket host_packet(const CInputPacket &packet, size_t track)
+{
+    HostPacket host{};
+    host.pts = packet.pts_ms;
+    host.data = packet.data;
+    host.size = packet.size;
+    host.stream_index = static_cast<int32_t>(track);
+    host.flags = packet.key ? HOST_PACKET_FLAG_KEY : 0u;
+    // Durations are 32-bit for the plug-in (of subtitle_duration it reads
+    // the low 32 bits): longer ones are cut to the largest it can take.
+    host.duration = static_cast<int32_t>(std::clamp<int64_t>(packet.duration_ms, 0, INT32_MAX));
+    host.subtitle_duration = host.duration;
+    return host;
+}
+
+std::string packet_step(const CMuxJob &job, size_t track, const CInputPacket &packet)
+{
+    return "write_packet (" + job.tracks[track].input_name + ", packet at " +
+           std::to_string(packet.pts_ms) + " ms)";
+}
+
+} // namespace
+
+CMuxSummary run_mux(const CMuxJob &job)
+{
+    check_descriptor(job.descriptor);
+    dry_run(job);
+
+    CProgressLine progress(job.show_progress);
+    std::vector<CInputTrack *> inputs;
+    std::vector<std::string> names;
+    for (const CMuxTrack &track : job.tracks) {
+        inputs.push_back(track.input);
+        names.push_back(track.input_name);
+    }
+    CInterleaver interleaver(inputs, names);
+
+    CMuxOutput destination(job.output);
+    COutputHandle handle(destination.open());
+    HostByteOutput *output = handle.get();
+    if (job.fail_writes_after > 0) {
+        host_output_fail_writes_after(output, job.fail_writes_after);
+    }
+    CHostRecords records(job, output);
+    HostFormatContext *context = records.context();
+    CPluginRun run(job.descriptor, context);
+    const std::string &name = job.output.name;
+    check_step("write_header", run.header(), output, name);
+
+    CMuxSummary summary;
+    CInputPacket packet;
+    size_t track = 0;
+    while (interleaver.next(packet, track)) {
+        // No report since write_header: any report now is this packet's.
+        HostPacket host = host_packet(packet, track);
+        const int32_t status = job.descriptor->write_packet(context, &host);
+        // An input cut short while read fails the mux before its zeros
+        // could pass for data.
+        check_inputs_intact();
+        if (status < 0 || host_error_report_count() > 0 || host_output_error(output) != 0) {
+            check_step(packet_step(job, track, packet), status, output, name);
+        }
+        summary.duration_ms = std::max(summary.duration_ms, packet.pts_ms + packet.duration_ms);
+        ++summary.packets;
+        progress.update(interleaver.bytes_read(), interleaver.bytes_total(),
+                        host_output_size(output));
+    }
+    progress.finish();
+    check_inputs_intact_at_end();
+    check_step("write_trailer", run.trailer(), output, name);
+    summary.bytes = host_output_size(output);
+    if (const int32_t error = handle.close()) {
+        throw CInputError("writing " + name + " failed: " + std::strerror(error));
+    }
+    destination.commit();
+    return summary;
+}
