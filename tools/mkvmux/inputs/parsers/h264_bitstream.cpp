@@ -1,10 +1,10 @@
 #include "tools/mkvmux/inputs/parsers/h264_bitstream.h"
 
 #include "tools/mkvmux/inputs/parsers/bit_reader.h"
+#include "tools/mkvmux/inputs/parsers/vui_fields.h"
 
 namespace {
 
-constexpr uint32_t kExtendedSar = 255;
 constexpr uint32_t kMaxDimensionMbs = 1024; // 16384 pixels
 constexpr int32_t kMacroblockSize = 16;
 constexpr uint32_t kChroma444 = 3;
@@ -17,11 +17,6 @@ constexpr uint32_t kMaxRefIdx = 31;
 constexpr uint32_t kMaxReorderFrames = 16;
 constexpr uint32_t kSliceGroupMapExplicit = 6;
 constexpr size_t kNalHeaderBits = 8;
-
-// Sample aspect ratios of aspect_ratio_idc 1 to 16.
-constexpr int32_t kSarTable[17][2] = {{0, 0},   {1, 1},    {12, 11}, {10, 11}, {16, 11}, {40, 33},
-                                      {24, 11}, {20, 11},  {32, 11}, {80, 33}, {18, 11}, {15, 11},
-                                      {64, 33}, {160, 99}, {4, 3},   {3, 2},   {2, 1}};
 
 CBitReader payload_reader(CByteView nal)
 {
@@ -79,41 +74,11 @@ void skip_hrd_parameters(CBitReader &bits)
     bits.skip(5 + 5 + 5 + 5); // delay and offset lengths
 }
 
-void read_aspect_ratio(CBitReader &bits, CSpsInfo &info)
-{
-    const uint32_t idc = bits.bits(8);
-    if (idc == kExtendedSar) {
-        info.sar_num = static_cast<int32_t>(bits.bits(16));
-        info.sar_den = static_cast<int32_t>(bits.bits(16));
-    } else if (idc < sizeof kSarTable / sizeof kSarTable[0]) {
-        info.sar_num = kSarTable[idc][0];
-        info.sar_den = kSarTable[idc][1];
-    }
-    if (info.sar_num == 0 || info.sar_den == 0) {
-        info.sar_num = info.sar_den = 0;
-    }
-}
-
 // The VUI: aspect ratio, timing and the reorder limit; the fields between
 // them are skipped.
 void read_vui(CBitReader &bits, CSpsInfo &info)
 {
-    if (bits.flag()) {
-        read_aspect_ratio(bits, info);
-    }
-    if (bits.flag()) { // overscan info
-        bits.skip(1);
-    }
-    if (bits.flag()) {    // video signal type
-        bits.skip(3 + 1); // video_format, full range
-        if (bits.flag()) {
-            bits.skip(8 + 8 + 8); // primaries, transfer, matrix
-        }
-    }
-    if (bits.flag()) { // chroma location
-        bits.ue();
-        bits.ue();
-    }
+    read_vui_start(bits, info.sar_num, info.sar_den);
     if (bits.flag()) {
         CVuiTiming timing;
         timing.num_units_in_tick = bits.bits(32);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tools/mkvmux/inputs/parsers/bit_reader.h"
+#include "tools/mkvmux/inputs/parsers/vui_fields.h"
 
 namespace {
 
@@ -20,15 +21,9 @@ constexpr uint32_t kMaxDeltaPocs = 16;
 constexpr uint32_t kMaxLongTermSps = 32;
 constexpr uint32_t kMaxLayerSets = 1023;
 constexpr uint32_t kMaxLayerId = 63;
-constexpr uint32_t kExtendedSar = 255;
 constexpr int kScalingSizes = 4;
 constexpr int kScalingMatrices = 6;
 constexpr int kMaxScalingCoefficients = 64;
-
-// Sample aspect ratios of aspect_ratio_idc 1 to 16.
-constexpr int32_t kSarTable[17][2] = {{0, 0},   {1, 1},    {12, 11}, {10, 11}, {16, 11}, {40, 33},
-                                      {24, 11}, {20, 11},  {32, 11}, {80, 33}, {18, 11}, {15, 11},
-                                      {64, 33}, {160, 99}, {4, 3},   {3, 2},   {2, 1}};
 
 CBitReader payload_reader(CByteView nal)
 {
@@ -122,21 +117,6 @@ void skip_short_term_sets(CBitReader &bits, uint32_t count)
     }
 }
 
-void read_aspect_ratio(CBitReader &bits, CHevcSpsInfo &info)
-{
-    const uint32_t idc = bits.bits(8);
-    if (idc == kExtendedSar) {
-        info.sar_num = static_cast<int32_t>(bits.bits(16));
-        info.sar_den = static_cast<int32_t>(bits.bits(16));
-    } else if (idc < sizeof kSarTable / sizeof kSarTable[0]) {
-        info.sar_num = kSarTable[idc][0];
-        info.sar_den = kSarTable[idc][1];
-    }
-    if (info.sar_num == 0 || info.sar_den == 0) {
-        info.sar_num = info.sar_den = 0;
-    }
-}
-
 CHevcTiming read_timing(CBitReader &bits)
 {
     CHevcTiming timing;
@@ -149,22 +129,7 @@ CHevcTiming read_timing(CBitReader &bits)
 // The VUI up to its timing.
 void read_vui(CBitReader &bits, CHevcSpsInfo &info)
 {
-    if (bits.flag()) {
-        read_aspect_ratio(bits, info);
-    }
-    if (bits.flag()) { // overscan info
-        bits.skip(1);
-    }
-    if (bits.flag()) {    // video signal type
-        bits.skip(3 + 1); // video_format, full range
-        if (bits.flag()) {
-            bits.skip(8 + 8 + 8);
-        }
-    }
-    if (bits.flag()) { // chroma location
-        bits.ue();
-        bits.ue();
-    }
+    read_vui_start(bits, info.sar_num, info.sar_den);
     bits.skip(1 + 1 + 1); // neutral chroma, field_seq, frame_field_info
     if (bits.flag()) {    // default display window
         for (int i = 0; i < 4; ++i) {
