@@ -7,8 +7,8 @@ if(TARGET mkvmux)
     ${CMAKE_CURRENT_SOURCE_DIR}/conformance/timing/timing_streams.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/conformance/generator/synthetic_picture.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/conformance/generator/json_writer.cpp)
-  target_include_directories(conformance_timing_streams PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(conformance_timing_streams PRIVATE PkgConfig::CONFORMANCE_CODECS)
+  # libx264 through the mkvmux tests' fixture encoder.
+  target_link_libraries(conformance_timing_streams PRIVATE mkvmux_test_support)
 
   set(CONFORMANCE_TIMING ${CONFORMANCE_DIR}/mkvmux-timing)
   file(MAKE_DIRECTORY ${CONFORMANCE_TIMING})

@@ -6,23 +6,21 @@
 //   conformance_timing_streams OUTPUT_FOLDER
 #include <cstdio>
 #include <fstream>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include <x264.h>
-
 #include "tests/conformance/generator/json_writer.h"
 #include "tests/conformance/generator/synthetic_picture.h"
+#include "tests/support/mkvmux/encoded_streams.h"
+#include "tools/mkvmux/demo/demo_tracks.h"
 
 namespace {
 
 using conformance::JsonWriter;
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
 constexpr int kFrames = 60;
+constexpr int kKeyInterval = 30;
 
 struct CStream {
     const char *name;
@@ -32,68 +30,25 @@ struct CStream {
 
 const CStream kStreams[] = {{"bframes.h264", 30, 1}, {"ntsc.h264", 30000, 1001}};
 
-struct CEncoderClose {
-    void operator()(x264_t *encoder) const { x264_encoder_close(encoder); }
-};
-
-void append(std::string &out, const x264_nal_t *nals, int size)
+// Frame n of the conformance picture as I420 planes.
+std::vector<uint8_t> numbered_picture(int n)
 {
-    if (size > 0) {
-        out.append(reinterpret_cast<const char *>(nals[0].p_payload), static_cast<size_t>(size));
-    }
-}
-
-std::string encode(const CStream &stream)
-{
-    x264_param_t param;
-    if (x264_param_default_preset(&param, "medium", nullptr) < 0) {
-        throw std::runtime_error("libx264: no preset");
-    }
-    param.i_threads = 1;
-    param.i_lookahead_threads = 1;
-    param.i_width = kWidth;
-    param.i_height = kHeight;
-    param.i_csp = X264_CSP_I420;
-    param.i_fps_num = stream.fps_num;
-    param.i_fps_den = stream.fps_den;
-    param.i_keyint_max = 30;
-    param.i_log_level = X264_LOG_ERROR;
-    if (x264_param_apply_profile(&param, "high") < 0) {
-        throw std::runtime_error("libx264: no profile");
-    }
-    std::unique_ptr<x264_t, CEncoderClose> encoder(x264_encoder_open(&param));
-    if (!encoder) {
-        throw std::runtime_error("libx264: the encoder does not open");
-    }
-    x264_picture_t input;
-    if (x264_picture_alloc(&input, X264_CSP_I420, kWidth, kHeight) < 0) {
-        throw std::runtime_error("libx264: no picture");
-    }
+    constexpr int kLuma = kDemoWidth * kDemoHeight;
+    std::vector<uint8_t> planes(static_cast<size_t>(kLuma * 3 / 2));
     const conformance::PlanarPicture picture{
-        {input.img.plane[0], input.img.plane[1], input.img.plane[2]},
-        {input.img.i_stride[0], input.img.i_stride[1], input.img.i_stride[2]},
-        kWidth,
-        kHeight};
-    std::string out;
-    x264_picture_t coded;
-    x264_nal_t *nals = nullptr;
-    int count = 0;
-    for (int n = 0; n < kFrames; ++n) {
-        conformance::draw_picture(picture, static_cast<uint32_t>(n));
-        input.i_pts = n;
-        append(out, nals, x264_encoder_encode(encoder.get(), &nals, &count, &input, &coded));
-    }
-    x264_picture_clean(&input);
-    while (x264_encoder_delayed_frames(encoder.get()) > 0) {
-        append(out, nals, x264_encoder_encode(encoder.get(), &nals, &count, nullptr, &coded));
-    }
-    return out;
+        {planes.data(), planes.data() + kLuma, planes.data() + kLuma * 5 / 4},
+        {kDemoWidth, kDemoWidth / 2, kDemoWidth / 2},
+        kDemoWidth,
+        kDemoHeight};
+    conformance::draw_picture(picture, static_cast<uint32_t>(n));
+    return planes;
 }
 
-void write_file(const std::string &path, const std::string &bytes)
+void write_file(const std::string &path, const std::vector<uint8_t> &bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char *>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) {
         throw std::runtime_error("cannot write " + path);
@@ -115,9 +70,10 @@ std::string description()
     }
     w.end_array();
     // Row fractions of the bars' end and the code band's start.
-    w.key("bars_end").value(static_cast<double>(conformance::picture_bars_end(kHeight)) / kHeight);
+    w.key("bars_end")
+        .value(static_cast<double>(conformance::picture_bars_end(kDemoHeight)) / kDemoHeight);
     w.key("code_begin")
-        .value(static_cast<double>(conformance::picture_code_begin(kHeight)) / kHeight);
+        .value(static_cast<double>(conformance::picture_code_begin(kDemoHeight)) / kDemoHeight);
     w.key("code_bits").value(conformance::picture_code_bits);
     w.end_object();
     w.key("streams").begin_array();
@@ -145,9 +101,16 @@ int main(int argc, char **argv)
     try {
         const std::string folder = argv[1];
         for (const CStream &stream : kStreams) {
-            write_file(folder + "/" + stream.name, encode(stream));
+            mkvmux_test::CVideoSpec spec;
+            spec.frames = kFrames;
+            spec.fps_num = stream.fps_num;
+            spec.fps_den = stream.fps_den;
+            spec.key_interval = kKeyInterval;
+            spec.picture = numbered_picture;
+            write_file(folder + "/" + stream.name, mkvmux_test::encode_h264(spec).stream);
         }
-        write_file(folder + "/timing.json", description());
+        const std::string text = description();
+        write_file(folder + "/timing.json", std::vector<uint8_t>(text.begin(), text.end()));
         return 0;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "conformance_timing_streams: %s\n", e.what());

@@ -74,7 +74,7 @@ CEncodedFrames encode_av1(const CVideoSpec &spec, bool timing)
     CAv1Encoder encoder(spec, timing);
     CEncodedFrames out;
     for (int frame = 0; frame < spec.frames; ++frame) {
-        std::vector<uint8_t> planes = demo_picture(frame);
+        std::vector<uint8_t> planes = spec.picture ? spec.picture(frame) : demo_picture(frame);
         aom_image_t image;
         aom_img_wrap(&image, AOM_IMG_FMT_I420, kDemoWidth, kDemoHeight, 1, planes.data());
         encoder.encode(&image, frame, out);

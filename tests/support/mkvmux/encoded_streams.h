@@ -6,6 +6,7 @@
 #define MKVMUX_TEST_ENCODED_STREAMS_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,8 @@ struct CVideoSpec {
     int bframes = 3;             // the encoders' default
     int key_interval = 250;      // the encoders' default
     bool repeat_headers = false; // parameter sets before every key frame
-    bool timing = true;          // write the frame rate into the stream (VUI timing)
+    // Frame n as 320x240 I420 planes (Y, U, V); empty: the demo's picture.
+    std::function<std::vector<uint8_t>(int)> picture;
 };
 
 // An encoded stream: its bytes, and per picture in decode order the input

@@ -79,7 +79,7 @@ CEncodedVideo encode_h264(const CVideoSpec &spec)
     x264_nal_t *nals = nullptr;
     int count = 0;
     for (int frame = 0; frame < spec.frames; ++frame) {
-        std::vector<uint8_t> planes = demo_picture(frame);
+        std::vector<uint8_t> planes = spec.picture ? spec.picture(frame) : demo_picture(frame);
         picture.img.plane[0] = planes.data();
         picture.img.plane[1] = planes.data() + kDemoWidth * kDemoHeight;
         picture.img.plane[2] = picture.img.plane[1] + kDemoWidth * kDemoHeight / 4;

@@ -82,7 +82,7 @@ CEncodedVideo encode_hevc(const CVideoSpec &spec)
     x265_picture out;
     x265_picture_init(param.get(), &out);
     for (int frame = 0; frame < spec.frames; ++frame) {
-        std::vector<uint8_t> planes = demo_picture(frame);
+        std::vector<uint8_t> planes = spec.picture ? spec.picture(frame) : demo_picture(frame);
         picture.planes[0] = planes.data();
         picture.planes[1] = planes.data() + kDemoWidth * kDemoHeight;
         picture.planes[2] = planes.data() + kDemoWidth * kDemoHeight * 5 / 4;

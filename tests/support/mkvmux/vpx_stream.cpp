@@ -72,7 +72,7 @@ CEncodedFrames encode_vp9(const CVideoSpec &spec)
     CVp9Encoder encoder(spec);
     CEncodedFrames out;
     for (int frame = 0; frame < spec.frames; ++frame) {
-        std::vector<uint8_t> planes = demo_picture(frame);
+        std::vector<uint8_t> planes = spec.picture ? spec.picture(frame) : demo_picture(frame);
         vpx_image_t image;
         vpx_img_wrap(&image, VPX_IMG_FMT_I420, kDemoWidth, kDemoHeight, 1, planes.data());
         encoder.encode(&image, frame, out);
