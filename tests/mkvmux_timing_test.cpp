@@ -19,6 +19,7 @@
 #include "tests/support/mediainfo.h"
 #include "tests/support/mkvmux/encoded_streams.h"
 #include "tests/support/mkvmux/harness.h"
+#include "matroskaenc/host_constants.h"
 #include "tools/mkvmux/cli_options.h"
 #include "tools/mkvmux/demo/demo_tracks.h"
 #include "tools/mkvmux/inputs/input_open.h"
@@ -457,6 +458,100 @@ Bytes stream_without_timing(int pictures)
         append(stream, bits.nal());
     }
     return stream;
+}
+
+// A Main profile stream coded in fields (frame_mbs_only 0): every frame
+// is a top and a bottom field picture, the IDR frame's second field a
+// reference field of frame number 0.
+Bytes stream_of_fields(int frames)
+{
+    CBitWriter bits;
+    Bytes stream;
+    bits.put(0x67, 8); // SPS: Main, level 3.0
+    bits.put(77, 8);
+    bits.put(0, 8);
+    bits.put(30, 8);
+    bits.ue(0);     // sps id
+    bits.ue(0);     // log2_max_frame_num - 4
+    bits.ue(2);     // picture order count type 2
+    bits.ue(2);     // max refs
+    bits.put(0, 1); // gaps
+    bits.ue(19);    // 320 wide
+    bits.ue(14);    // 15 map units of 32 lines: 480 high
+    bits.put(0, 1); // frame_mbs_only 0
+    bits.put(0, 1); // mb_adaptive_frame_field
+    bits.put(1, 1); // direct_8x8
+    bits.put(0, 1); // no cropping
+    bits.put(0, 1); // no VUI
+    append(stream, bits.nal());
+    bits.put(0x68, 8); // PPS
+    bits.ue(0);
+    bits.ue(0);
+    bits.put(0, 2);
+    bits.ue(0);
+    bits.ue(0);
+    bits.ue(0);
+    bits.put(0, 3);
+    bits.ue(0);
+    bits.ue(0);
+    bits.ue(0);
+    bits.put(0, 3);
+    append(stream, bits.nal());
+    for (int frame = 0; frame < frames; ++frame) {
+        for (int bottom = 0; bottom < 2; ++bottom) {
+            const bool idr = frame == 0 && bottom == 0;
+            bits.put(idr ? 0x65 : 0x41, 8);
+            bits.ue(0);                  // first_mb_in_slice
+            bits.ue(frame == 0 ? 7 : 5); // I or P
+            bits.ue(0);                  // pps id
+            bits.put(static_cast<uint32_t>(frame % 16), 4);
+            bits.put(1, 1); // field_pic
+            bits.put(static_cast<uint32_t>(bottom), 1);
+            if (idr) {
+                bits.ue(0); // idr_pic_id
+            } else if (frame > 0) {
+                bits.put(0, 1); // no reference count override
+                bits.put(0, 1); // no list modification
+            }
+            bits.put(0, idr ? 2 : 1); // marking
+            bits.put(0xC0 | static_cast<uint32_t>(frame), 8);
+            append(stream, bits.nal());
+        }
+    }
+    return stream;
+}
+
+TEST(H264Timing, TheTwoFieldsOfAFrameAreOnePacket)
+{
+    const CTempDir dir;
+    write_file(dir.file("fields.h264"), stream_of_fields(4));
+    CInputOptions options;
+    options.has_frame_rate = true;
+    options.frame_rate = CRational{25, 1};
+    CTrackList tracks = open_input(dir.file("fields.h264"), options);
+    ASSERT_EQ(tracks.size(), 1u);
+    EXPECT_EQ(tracks[0]->codec().height, 480);
+    EXPECT_NE(tracks[0]->codec().coding_flags & HOST_CODING_FLAG_INTERLACED_DCT, 0u);
+    std::vector<int64_t> times;
+    std::vector<int> slices;
+    std::vector<bool> keys;
+    CInputPacket packet;
+    while (tracks[0]->next_packet(packet)) {
+        times.push_back(packet.pts_ms);
+        keys.push_back(packet.key);
+        int count = 0;
+        for (int32_t i = 0; i + 3 < packet.size; ++i) {
+            count += packet.data[i] == 0 && packet.data[i + 1] == 0 && packet.data[i + 2] == 1 &&
+                             (packet.data[i + 3] & 0x1F) <= 5
+                         ? 1
+                         : 0;
+        }
+        slices.push_back(count);
+        packet = CInputPacket();
+    }
+    EXPECT_EQ(times, (std::vector<int64_t>{0, 40, 80, 120}));
+    EXPECT_EQ(slices, (std::vector<int>{2, 2, 2, 2}));
+    EXPECT_EQ(keys, (std::vector<bool>{true, false, false, false}));
 }
 
 TEST(H264Timing, WithoutTimingOrFpsWarnsAndAssumes25)
