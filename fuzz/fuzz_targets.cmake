@@ -10,6 +10,11 @@ set(MATROSKAENC_FUZZ_TARGETS
   wave_bitmap
   ssa_packet
   dvd_subtitle_duration
+  opus_head
+  av1_config
+  av1_temporal_unit
+  hevc_config
+  vp9_features
   plugin)
 set(MATROSKAENC_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
 

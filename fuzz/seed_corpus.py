@@ -15,6 +15,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 VIDEO, AUDIO, SUBTITLE = 0, 1, 3
 MEDIA_INDEX = {VIDEO: 0, AUDIO: 1, SUBTITLE: 2}
 H263, MPEG4, MSMPEG4V3, SVQ3, H264, THEORA, VP8 = 5, 13, 17, 24, 28, 31, 129
+VP9, HEVC, AV1, OPUS = 130, 131, 132, 86100
 PCM_S16LE, ADPCM_IMA_WAV, MP3, AAC, VORBIS, FLAC = 65536, 69633, 86017, 86018, 86021, 86030
 DVD_SUBTITLE, TEXT, SSA = 94208, 94210, 94212
 KEY = 1
@@ -200,6 +201,37 @@ def webm_pair():
     return plan.bytes()
 
 
+def webm_of_today():
+    plan = FuzzPlan(descriptor=3)
+    plan.streams([
+        {"media": VIDEO, "codec": VP9, "width": 320, "height": 240,
+         "config": bytes([1, 1, 0, 3, 1, 8])},
+        {"media": VIDEO, "codec": AV1, "width": 1920, "height": 1080,
+         "config": AV1_TD + av1_sequence_header_obu(AV1_MAIN)},
+        {"media": AUDIO, "codec": OPUS, "sample_rate": 48000, "channels": 2,
+         "config": opus_head(2)},
+    ])
+    plan.chapters([])
+    for i in range(4):
+        key = KEY if i == 0 else 0
+        plan.packet(0, i * 40, bytes([0x82, 0x49, 0x83, 0x42, 0x00]) + bytes([i]) * 30, flags=key,
+                    duration=40)
+        av1_unit = AV1_TD + (av1_sequence_header_obu(AV1_MAIN) if i == 0 else b"") + AV1_FRAME
+        plan.packet(1, i * 40, av1_unit, flags=key, duration=40)
+        plan.packet(2, i * 20, bytes([0xFC]) + bytes([i]) * 40, duration=20)
+    return plan.bytes()
+
+
+def matroska_hevc():
+    plan = FuzzPlan(descriptor=0)
+    plan.streams([{"media": VIDEO, "codec": HEVC, "width": 1280, "height": 720,
+                   "config": HEVC_ANNEX_B}])
+    plan.chapters([])
+    plan.packet(0, 0, b"\x00\x00\x00\x01\x26\x01\xaf\x1c" + bytes(20), flags=KEY, duration=40)
+    plan.packet(0, 40, b"\x00\x00\x01\x02\x01\xd0" + bytes(10), duration=40)
+    return plan.bytes()
+
+
 def tagged_audio_and_video():
     plan = FuzzPlan(descriptor=0)
     plan.streams([
@@ -241,6 +273,56 @@ def refused_header():
     plan.packet(0, 0, bytes(10), flags=KEY)
     plan.packet(1, 0, bytes(10))
     return plan.bytes()
+
+
+def opus_head(channels, pre_skip=312, family=0, version=1, streams=None, coupled=None, table=b""):
+    head = b"OpusHead" + struct.pack("<BBHIhB", version, channels, pre_skip, 48000, 0, family)
+    if family != 0:
+        head += bytes([streams, coupled]) + table
+    return head
+
+
+def with_trailing_bits(fields):
+    """Bytes from a string of 0 and 1 (spaces ignored), closed with the trailing bits."""
+    bits = fields.replace(" ", "") + "1"
+    bits += "0" * (-len(bits) % 8)
+    return bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
+
+
+# AV1 sequence headers: main profile 1920x1080 8-bit 4:2:0 level 8, and
+# professional profile 12-bit with timing, a decoder model and two
+# operating points (the cases of tests/av1_config_test.cpp).
+AV1_MAIN = with_trailing_bits(
+    "000 0 0 0 0 00000 000000000000 01000 0 1010 1010 11101111111 10000110111 0 0 1 1"
+    " 1 1 1 1 1 1 1 1 1 110 0 1 1 0 0 0 0 00 0 0")
+AV1_PROFESSIONAL = with_trailing_bits(
+    "010 0 0 1 00000000000000000000001111101001 00000000000000001110101001100000 1 1"
+    " 1 01001 00000000000000000000001111101001 11111 01111 1 00001"
+    " 000100000011 01100 1 1 0000000001 0000000010 1 1 0011 000000000001 01001 0 0 0"
+    " 1111 1111 0000000001111111 0000000000111111 1 0011 010 1 0 0 0 0 0 0 0 0 0 1 0 1"
+    " 1 1 0 1 00001001 00010000 00001001 1 1 1 10 1 1")
+AV1_TD = bytes([0x12, 0x00])
+AV1_FRAME = bytes([0x32, 0x04, 0x10, 0x20, 0x30, 0x40])
+
+
+def av1_sequence_header_obu(payload):
+    return bytes([0x0A, len(payload)]) + payload
+
+
+# HEVC parameter sets of tests/hevc_config_test.cpp: Main profile 1280x720.
+HEVC_VPS = bytes.fromhex("40010C01FFFF01600000030090000003000003005D970240")
+HEVC_SPS = bytes.fromhex("42010101600000030090000003000003005DA00280802D1659792449AC80")
+HEVC_PPS = bytes.fromhex("4401C0718112")
+HEVC_SEI = bytes.fromhex("4E010510") + bytes(range(0x11, 0x21)) + b"\x80"
+HEVC_ANNEX_B = b"".join(b"\x00\x00\x00\x01" + unit for unit in (HEVC_VPS, HEVC_SPS, HEVC_PPS))
+
+
+def hevc_record(units):
+    out = bytearray(bytes.fromhex("0101600000009000000000005DF000FCFDF8F800000F"))
+    out.append(len(units))
+    for unit_type, unit in units:
+        out += bytes([unit_type]) + struct.pack(">HH", 1, len(unit)) + unit
+    return bytes(out)
 
 
 def ssa_packets(packets):
@@ -302,12 +384,44 @@ SEEDS = {
         "shown-1137ms": dvd_unit(),
         "long-offsets": bytes([0, 0, 0, 20, 0, 0, 0, 10]) + bytes([0, 0, 0, 0, 0, 10, 1, 2, 0xFF]) + bytes(4),
     },
+    "opus_head": {
+        "stereo": bytes([2]) + opus_head(2),
+        "surround-5.1": bytes([6]) + opus_head(6, 3840, 1, streams=4, coupled=2,
+                                               table=bytes([0, 4, 1, 2, 3, 5])),
+        "ambisonics-matrix": bytes([4]) + opus_head(4, 0, 3, streams=2, coupled=2,
+                                                    table=bytes(32)),
+        "channels-disagree": bytes([1]) + opus_head(2),
+    },
+    "av1_config": {
+        "sequence-header": av1_sequence_header_obu(AV1_MAIN),
+        "first-temporal-unit": AV1_TD + av1_sequence_header_obu(AV1_PROFESSIONAL) + AV1_FRAME,
+        "unsized": bytes([0x08]) + AV1_MAIN,
+        "record": bytes([0x81, 0x08, 0x0C, 0x00]) + av1_sequence_header_obu(AV1_MAIN),
+    },
+    "av1_temporal_unit": {
+        "key-frame": AV1_TD + av1_sequence_header_obu(AV1_MAIN) + AV1_FRAME,
+        "no-delimiter": AV1_FRAME + bytes([0x2A, 0x01, 0x05]),
+        "late-delimiters": AV1_TD + AV1_FRAME + AV1_TD + bytes([0x30, 0x01, 0x02]),
+    },
+    "hevc_config": {
+        "annex-b": HEVC_ANNEX_B,
+        "annex-b-with-sei": b"\x00\x00\x01" + HEVC_SEI + HEVC_ANNEX_B + b"\x00\x00\x01\x46\x01\x50",
+        "record": hevc_record([(32, HEVC_VPS), (33, HEVC_SPS), (34, HEVC_PPS)]),
+        "no-pps": b"\x00\x00\x00\x01" + HEVC_VPS + b"\x00\x00\x00\x01" + HEVC_SPS,
+    },
+    "vp9_features": {
+        "profile-0": bytes([1, 1, 0, 2, 1, 31, 3, 1, 8, 4, 1, 1]),
+        "profile-3": bytes([4, 1, 2, 1, 1, 3, 3, 1, 12]),
+        "record": bytes([1, 0, 0, 0, 2, 40, 0xA2, 9, 16, 9, 0, 0]),
+    },
     "plugin": {
         "every-kind-of-stream": every_kind_of_stream(),
         "webm-pair": webm_pair(),
         "tagged-audio-and-video": tagged_audio_and_video(),
         "failing-output": failing_output(),
         "refused-header": refused_header(),
+        "webm-of-today": webm_of_today(),
+        "matroska-hevc": matroska_hevc(),
     },
 }
 

@@ -1,5 +1,7 @@
 #include "header/codec_private.h"
 
+#include <cstddef>
+
 #include <ebml/EbmlMaster.h>
 #include <matroska/KaxSemantic.h>
 #include <matroska/KaxTracks.h>
@@ -7,9 +9,13 @@
 #include <string>
 
 #include "errors/base_exception.h"
+#include "header/av1_config.h"
 #include "header/bad_configuration.h"
 #include "header/binary_copy.h"
 #include "header/codec_tables.h"
+#include "header/hevc_config.h"
+#include "header/opus_head.h"
+#include "header/vp9_features.h"
 #include "matroskaenc/host_constants.h"
 
 namespace {
@@ -22,6 +28,14 @@ void copy_codec_config(const HostCodecContext &codec, CodecPrivateBytes &out)
 {
     if (codec.codec_config_size > 0)
         out.assign(codec.codec_config, codec.codec_config + codec.codec_config_size);
+}
+
+// The configuration's size, 0 when there is none.
+size_t config_size(const HostCodecContext &codec)
+{
+    return codec.codec_config != nullptr && codec.codec_config_size > 0
+               ? static_cast<size_t>(codec.codec_config_size)
+               : 0;
 }
 
 // Fills a zero codec_tag from table; the host keeps the filled tag.
@@ -44,6 +58,18 @@ void build_for_codec_id(const HostCodecContext &codec, CodecPrivateBytes &out)
         return;
     case HOST_CODEC_H264:
         build_avc_config(codec, out);
+        return;
+    case HOST_CODEC_OPUS:
+        build_opus_private(codec.codec_config, config_size(codec), codec.channels, out);
+        return;
+    case HOST_CODEC_AV1:
+        build_av1_config(codec.codec_config, config_size(codec), out);
+        return;
+    case HOST_CODEC_HEVC:
+        build_hevc_config(codec.codec_config, config_size(codec), out);
+        return;
+    case HOST_CODEC_VP9:
+        build_vp9_features(codec.codec_config, config_size(codec), out);
         return;
     default:
         copy_codec_config(codec, out);
@@ -77,21 +103,36 @@ void build_for_media_type(HostCodecContext &codec, bool quicktime, CodecPrivateB
     }
 }
 
+[[noreturn]] void raise_for_stream(uint32_t stream_index, const char *what)
+{
+    const std::string message = "Stream " + std::to_string(stream_index) + ": " + what;
+    MKV_RAISE(MKV_ERROR_WRITE, message.c_str());
+}
+
+// A builder that finds the configuration's bytes wrong says what is wrong;
+// the report names the stream too.
+void build_naming_the_stream(const HostCodecContext &codec, uint32_t stream_index,
+                             CodecPrivateBytes &out)
+{
+    try {
+        build_for_codec_id(codec, out);
+    } catch (const CBadConfiguration &bad) {
+        raise_for_stream(stream_index, bad.what);
+    } catch (CBaseException &error) {
+        raise_for_stream(stream_index, error.GetDescription());
+    }
+}
+
 } // namespace
 
 void write_codec_private(HostCodecContext &codec, libmatroska::KaxTrackEntry &entry,
                          bool has_codec_id, bool quicktime, uint32_t stream_index)
 {
     CodecPrivateBytes bytes;
-    try {
-        if (has_codec_id)
-            build_for_codec_id(codec, bytes);
-        else
-            build_for_media_type(codec, quicktime, bytes);
-    } catch (const CBadConfiguration &bad) {
-        const std::string message = "Stream " + std::to_string(stream_index) + ": " + bad.what;
-        MKV_RAISE(MKV_ERROR_WRITE, message.c_str());
-    }
+    if (has_codec_id)
+        build_naming_the_stream(codec, stream_index, bytes);
+    else
+        build_for_media_type(codec, quicktime, bytes);
     if (!bytes.empty())
         set_binary_copy(libebml::GetChild<libmatroska::KaxCodecPrivate>(entry), bytes.data(),
                         bytes.size());

@@ -70,6 +70,10 @@ constexpr CodecIdRow mkv_codec_ids[kMkvCodecIdRows + 1] = {
     {"V_THEORA", 31},
     {"V_UNCOMPRESSED", 14},
     {"V_VP8", 129},
+    {"V_VP9", 130},
+    {"V_AV1", 132},
+    {"V_MPEGH/ISO/HEVC", 131},
+    {"A_OPUS", 86100},
     {"", 0},
 };
 

@@ -22,7 +22,7 @@ struct CodecTagRow {
 };
 
 // Rows in each table, the terminating row not counted.
-constexpr size_t kMkvCodecIdRows = 53;
+constexpr size_t kMkvCodecIdRows = 57;
 constexpr size_t kQtVideoTagRows = 87;
 constexpr size_t kBmpVideoTagRows = 176;
 constexpr size_t kWavAudioTagRows = 45;

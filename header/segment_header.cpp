@@ -16,6 +16,8 @@
 #include "header/binary_copy.h"
 #include "header/segment_uid.h"
 #include "header/text_conversion.h"
+#include "header/track_entries.h"
+#include "matroskaenc/host_constants.h"
 
 using namespace libebml;
 using namespace libmatroska;
@@ -26,11 +28,29 @@ namespace {
 constexpr size_t kPlaceholderHeadSize = 3;
 const uint8_t kZeroBytes[kSeekHeadReservedSize] = {};
 
-void write_ebml_head(IOCallback &io, EDocKind kind)
+// Opus track entries carry CodecDelay and SeekPreRoll. (An output of more
+// streams than a file can carry is refused with its tracks.)
+bool has_codec_delay(const HostFormatContext &context)
+{
+    if (context.streams == nullptr || context.stream_count > kMaxTrackCount)
+        return false;
+    for (uint32_t i = 0; i < context.stream_count; ++i) {
+        const HostStream *stream = context.streams[i];
+        if (stream != nullptr && stream->codec != nullptr &&
+            stream->codec->codec_id == HOST_CODEC_OPUS)
+            return true;
+    }
+    return false;
+}
+
+// The version is that of the newest element the file holds; readers of
+// version 2 read it all the same.
+void write_ebml_head(IOCallback &io, EDocKind kind, bool codec_delay)
 {
     EbmlHead head;
     GetChild<EDocType>(head).SetValue(kind == EDocKind::webm ? kDocTypeWebm : kDocTypeMatroska);
-    GetChild<EDocTypeVersion>(head).SetValue(kDocTypeVersion);
+    GetChild<EDocTypeVersion>(head).SetValue(codec_delay ? kDocTypeVersionWithCodecDelay
+                                                         : kDocTypeVersion);
     GetChild<EDocTypeReadVersion>(head).SetValue(kDocTypeReadVersion);
     head.Render(io, true, false, false);
 }
@@ -76,9 +96,10 @@ void fill_info(KaxInfo &info, bool with_duration)
 
 } // namespace
 
-void write_file_head(IOCallback &io, EDocKind kind, bool seekable, CSegmentLayout &layout)
+void write_file_head(IOCallback &io, const HostFormatContext &context, EDocKind kind, bool seekable,
+                     CSegmentLayout &layout)
 {
-    write_ebml_head(io, kind);
+    write_ebml_head(io, kind, has_codec_delay(context));
 
     // Info is complete before the segment header is written: a failure
     // while building it leaves only the EBML head.

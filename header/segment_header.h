@@ -9,11 +9,14 @@
 
 #include "header/doc_kind.h"
 #include "header/segment_layout.h"
+#include "matroskaenc/host_records.h"
 
 constexpr const char *kWebmDescriptorName = "webm";
 constexpr const char *kDocTypeWebm = "webm";
 constexpr const char *kDocTypeMatroska = "matroska";
 constexpr uint64_t kDocTypeVersion = 2;
+// A file with CodecDelay and SeekPreRoll, elements of version 4 (Opus tracks).
+constexpr uint64_t kDocTypeVersionWithCodecDelay = 4;
 constexpr uint64_t kDocTypeReadVersion = 2;
 
 // The segment's size field: 5 bytes, holding "unknown" until the trailer
@@ -33,7 +36,8 @@ constexpr const char *kWritingApp = "matroskaenc " MATROSKAENC_VERSION;
 // Writes the EBML head, the segment header (size unknown), the reserved
 // Void and Info at the output's position and fills in their places in
 // `layout`. Info carries a Duration placeholder only when the output can
-// seek back to it.
-void write_file_head(libebml::IOCallback &io, EDocKind kind, bool seekable, CSegmentLayout &layout);
+// seek back to it; the doc type version follows the output's streams.
+void write_file_head(libebml::IOCallback &io, const HostFormatContext &context, EDocKind kind,
+                     bool seekable, CSegmentLayout &layout);
 
 #endif

@@ -13,6 +13,7 @@
 #include "header/annex_b.h"
 #include "header/codec_private.h"
 #include "header/codec_tables.h"
+#include "header/opus_head.h"
 #include "header/text_conversion.h"
 #include "matroskaenc/host_constants.h"
 #include "matroskaenc/host_services.h"
@@ -61,9 +62,12 @@ struct SamplingRates {
     double output_rate; // 0 when none
 };
 
-// AAC carries its real rates in the AudioSpecificConfig.
+// AAC carries its real rates in the AudioSpecificConfig; Opus always
+// decodes at 48 kHz, whatever rate its input had.
 SamplingRates sampling_rates_of(const HostCodecContext &codec)
 {
+    if (codec.codec_id == HOST_CODEC_OPUS)
+        return {kOpusSamplingFrequency, 0.0};
     SamplingRates rates{static_cast<double>(codec.sample_rate), 0.0};
     if (codec.codec_id != HOST_CODEC_AAC || codec.codec_config == nullptr ||
         codec.codec_config_size < static_cast<int32_t>(kAacMinConfigSize))
@@ -116,6 +120,19 @@ void add_video(KaxTrackEntry &entry, const HostStream &stream, const HostCodecCo
         AddNewChild<KaxVideoDisplayWidth>(video).SetValue(widened(display_width));
         AddNewChild<KaxVideoDisplayHeight>(video).SetValue(widened(codec.height));
     }
+}
+
+// The samples an Opus decoder discards at the start (its OpusHead's
+// pre-skip) and the time it needs to converge after a seek. A malformed
+// OpusHead raises.
+void add_opus_timing(KaxTrackEntry &entry, const HostCodecContext &codec)
+{
+    const size_t size = codec.codec_config != nullptr && codec.codec_config_size > 0
+                            ? static_cast<size_t>(codec.codec_config_size)
+                            : 0;
+    const OpusHead head = parse_opus_head(codec.codec_config, size);
+    AddNewChild<KaxCodecDelay>(entry).SetValue(opus_codec_delay_ns(head.pre_skip));
+    AddNewChild<KaxSeekPreRoll>(entry).SetValue(kOpusSeekPreRollNs);
 }
 
 void add_audio(KaxTrackEntry &entry, const HostCodecContext &codec)
@@ -176,6 +193,27 @@ uint64_t metadata_default_duration(const HostStream &stream, uint32_t index)
     return nanoseconds;
 }
 
+// WebM carries VP8, VP9 and AV1 video and Vorbis and Opus audio.
+bool webm_carries(uint32_t codec_id)
+{
+    switch (codec_id) {
+    case HOST_CODEC_VP8:
+    case HOST_CODEC_VP9:
+    case HOST_CODEC_AV1:
+    case HOST_CODEC_VORBIS:
+    case HOST_CODEC_OPUS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string webm_codecs_message(uint32_t stream_index)
+{
+    return "Stream " + std::to_string(stream_index) +
+           ": only VP8, VP9 and AV1 video and Vorbis and Opus audio are supported for WebM.\n";
+}
+
 std::string too_many_streams_message(uint32_t count)
 {
     return "A file can carry at most " + std::to_string(kMaxTrackCount) +
@@ -185,15 +223,12 @@ std::string too_many_streams_message(uint32_t count)
 // How the stream's packets are stored.
 EPayloadForm payload_form_of(const HostCodecContext &codec)
 {
-    if (codec.codec_id == HOST_CODEC_H264 &&
+    if (codec.codec_id == HOST_CODEC_AV1)
+        return EPayloadForm::av1_temporal_unit;
+    if ((codec.codec_id == HOST_CODEC_H264 || codec.codec_id == HOST_CODEC_HEVC) &&
         starts_with_start_code(codec.codec_config, codec.codec_config_size))
         return EPayloadForm::annex_b;
     return EPayloadForm::as_given;
-}
-
-bool webm_carries(uint32_t codec_id)
-{
-    return codec_id == HOST_CODEC_VP8 || codec_id == HOST_CODEC_VORBIS;
 }
 
 // One stream's entry, appended to `tracks`; returns what packets need of it.
@@ -231,7 +266,7 @@ CTrack add_entry(KaxTracks &tracks, HostStream &stream, uint32_t index, EDocKind
         codec_id_element.SetValue(mkv_codec_id);
 
     if (kind == EDocKind::webm && !webm_carries(codec.codec_id))
-        MKV_RAISE(MKV_ERROR_UNSUPPORTED, kWebmCodecsMessage);
+        MKV_RAISE(MKV_ERROR_UNSUPPORTED, webm_codecs_message(index).c_str());
 
     bool quicktime = false;
     switch (codec.media_type) {
@@ -247,6 +282,8 @@ CTrack add_entry(KaxTracks &tracks, HostStream &stream, uint32_t index, EDocKind
         type_element.SetValue(MATROSKA_TRACK_TYPE_AUDIO);
         if (!has_codec_id)
             codec_id_element.SetValue(kAcmCodecId);
+        if (codec.codec_id == HOST_CODEC_OPUS)
+            add_opus_timing(entry, codec);
         add_audio(entry, codec);
         break;
     case HOST_MEDIA_SUBTITLE:

@@ -24,8 +24,6 @@ constexpr const char *kMetadataDefault = "default";                  // FlagDefa
 constexpr const char *kMetadataForced = "forced";                    // FlagForced, "0" or "1"
 constexpr const char *kMetadataDefaultDuration = "default_duration"; // nanoseconds
 
-constexpr const char *kWebmCodecsMessage =
-    "Only VP8 video and Vorbis audio are supported for WebM.\n";
 constexpr const char *kMediaTypeMessage =
     "Only audio, video, and subtitles are supported for Matroska.";
 

@@ -8,8 +8,9 @@
 
 // How a stream's packets reach the file.
 enum class EPayloadForm {
-    as_given, // the packet's bytes unchanged
-    annex_b,  // Annex-B NAL units, stored length-prefixed
+    as_given,          // the packet's bytes unchanged
+    annex_b,           // Annex-B NAL units, stored length-prefixed
+    av1_temporal_unit, // an AV1 temporal unit, stored without temporal delimiters
 };
 
 struct CTrack {

@@ -37,7 +37,7 @@ void CMkvMuxContext::WriteHeader()
     kind_ = doc_kind_of(format_context_->descriptor);
     seekable_ = io_.can_seek();
 
-    write_file_head(io_, kind_, seekable_, layout_);
+    write_file_head(io_, *format_context_, kind_, seekable_, layout_);
     CTrackTable tracks = write_tracks(io_, *format_context_, kind_, layout_.tracks_position);
     if (kind_ == EDocKind::matroska)
         layout_.chapters_position = write_chapters(io_, *format_context_);

@@ -1,6 +1,7 @@
 #include "packets/packet_payload.h"
 
 #include "errors/base_exception.h"
+#include "packets/av1_temporal_unit.h"
 #include "matroskaenc/host_constants.h"
 #include "matroskaenc/host_services.h"
 
@@ -8,12 +9,20 @@ namespace {
 
 constexpr const char *kConversionFailedMessage =
     "H.264 payload could not be converted to length-prefixed form.";
+constexpr const char *kHevcConversionFailedMessage =
+    "HEVC payload could not be converted to length-prefixed form.";
 
 } // namespace
 
-CPacketPayload::CPacketPayload(const HostPacket &packet, EPayloadForm form)
+CPacketPayload::CPacketPayload(const HostPacket &packet, EPayloadForm form, uint32_t codec_id)
     : data_(packet.data), size_(static_cast<size_t>(packet.size))
 {
+    if (form == EPayloadForm::av1_temporal_unit) {
+        const Av1BlockPayload unit = strip_temporal_delimiters(data_, size_, scratch_);
+        data_ = unit.data;
+        size_ = unit.size;
+        return;
+    }
     if (form != EPayloadForm::annex_b)
         return;
     int32_t size = packet.size;
@@ -24,7 +33,8 @@ CPacketPayload::CPacketPayload(const HostPacket &packet, EPayloadForm form)
         if (converted_ != nullptr)
             host_free(converted_);
         converted_ = nullptr;
-        MKV_RAISE(MKV_ERROR_WRITE, kConversionFailedMessage);
+        MKV_RAISE(MKV_ERROR_WRITE, codec_id == HOST_CODEC_HEVC ? kHevcConversionFailedMessage
+                                                               : kConversionFailedMessage);
     }
     data_ = converted_;
     size_ = static_cast<size_t>(size);

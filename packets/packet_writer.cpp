@@ -140,7 +140,7 @@ int16_t CPacketWriter::relative_timecode(int64_t pts) const
 void CPacketWriter::write_media_block(const HostPacket &packet, const CTrack &track,
                                       EBlockKind kind, bool key_frame, int32_t duration)
 {
-    const CPacketPayload payload(packet, track.payload_form);
+    const CPacketPayload payload(packet, track.payload_form, track.codec_id);
     CBlock block;
     block.kind = kind;
     block.track_number = track.number;

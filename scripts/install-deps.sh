@@ -9,9 +9,12 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format valgrind
   libogg-dev libvorbis-dev libflac-dev libvpx-dev libx264-dev
+  libopus-dev libaom-dev libx265-dev
 )
 if [ "${MATROSKAENC_WITH_READERS:-0}" = 1 ]; then
-  packages+=(mediainfo chromium)
+  # Without recommended packages Firefox ESR has no system H.264 or AAC
+  # decoder; the conformance tests leave such files to Chromium.
+  packages+=(mediainfo chromium firefox-esr)
   # Node.js may come from elsewhere than Debian; only a missing one is installed.
   command -v node >/dev/null 2>&1 || packages+=(nodejs)
   command -v npm >/dev/null 2>&1 || packages+=(npm)

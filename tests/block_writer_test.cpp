@@ -1,4 +1,4 @@
-// Block writer: payloads are copied, Annex-B H.264 payloads are converted
+// Block writer: payloads are copied, Annex-B H.264 and HEVC payloads are converted
 // exactly when the stream's configuration says so, video key frames become
 // cue points pointing at their clusters, and a muxer released without its
 // trailer frees its blocks once.
@@ -23,6 +23,7 @@
 
 #include "matroskaenc/host_constants.h"
 #include "muxer/mux_context.h"
+#include "tests/support/codec_fixtures.h"
 #include "tests/support/ebml_reader.h"
 #include "tests/support/mux_harness.h"
 
@@ -193,7 +194,7 @@ TEST(PayloadCopy, EachSsaLineKeepsItsOwnBytes)
 }
 
 // ---------------------------------------------------------------------------
-// H.264 payload form
+// H.264 and HEVC payload form
 
 struct AnnexBCase {
     const char *name;
@@ -228,6 +229,13 @@ std::vector<AnnexBCase> annex_b_cases()
         {"ZerosWithoutTheOneDoNotMatch", HOST_CODEC_H264, "00 00 00 00 01 67", kIdr, kIdr},
         {"OtherCodecWithStartCodeConfigIsNeverConverted", HOST_CODEC_MPEG4,
          "00 00 01 B0 01 00 00 01 B5 89", kIdr, kIdr},
+        // An IDR slice (type 19: 26 01) and a second slice segment (type 1: 02 01).
+        {"HevcAnnexBConfigConverts", HOST_CODEC_HEVC, readback::hex(codec_fixtures::kHevcAnnexB),
+         "00 00 00 01 26 01 AF 1C 00 00 01 02 01 D0",
+         "00 00 00 04 26 01 AF 1C 00 00 00 03 02 01 D0"},
+        {"HevcRecordConfigPassesPayloadsUnchanged", HOST_CODEC_HEVC,
+         readback::hex(codec_fixtures::kHevcMainRecord), "00 00 00 04 26 01 AF 1C",
+         "00 00 00 04 26 01 AF 1C"},
     };
 }
 
@@ -252,6 +260,100 @@ TEST_P(AnnexBPayload, IsConvertedExactlyWhenTheConfigStartsWithAStartCode)
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, AnnexBPayload, testing::ValuesIn(annex_b_cases()), RowName());
+
+// A payload of an Annex-B stream without any start code is refused with one
+// report naming its codec; nothing is written for it.
+TEST(AnnexBPayload, WithoutStartCodeIsRefused)
+{
+    struct Row {
+        uint32_t codec_id;
+        std::vector<uint8_t> config;
+        const char *message;
+    };
+    const Row rows[] = {
+        {HOST_CODEC_H264, readback::unhex(kAnnexBConfig),
+         "H.264 payload could not be converted to length-prefixed form."},
+        {HOST_CODEC_HEVC, codec_fixtures::kHevcAnnexB,
+         "HEVC payload could not be converted to length-prefixed form."},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.message);
+        harness::Output output;
+        HostStream &video = output.add_video(row.codec_id);
+        output.set_config(video, row.config);
+        ASSERT_EQ(output.header(), 0);
+        harness::reset_sink();
+        EXPECT_EQ(output.packet(0, 0, {0x65, 0x88, 0x84}, HOST_PACKET_FLAG_KEY, 40), -1);
+        const harness::SinkState sink = harness::sink_state();
+        EXPECT_EQ(sink.reports, 1);
+        EXPECT_EQ(sink.code, MKV_ERROR_WRITE);
+        EXPECT_EQ(sink.description, row.message);
+        ASSERT_EQ(output.trailer(), 0);
+        EXPECT_TRUE(read_back(output.bytes()).blocks.empty());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// AV1 blocks hold temporal units without temporal delimiters
+
+TEST(Av1Payload, TemporalDelimitersAreLeftOut)
+{
+    using codec_fixtures::kAv1TemporalDelimiter;
+    const std::vector<uint8_t> sequence_header =
+        codec_fixtures::av1_sequence_header_obu(codec_fixtures::kAv1MainPayload);
+    const std::vector<uint8_t> frame = {0x32, 0x03, 0x10, 0x20, 0x30}; // frame OBU, 3 bytes
+    const std::vector<uint8_t> unsized_frame = {0x30, 0x40, 0x50};     // runs to the end
+    struct Row {
+        const char *label;
+        std::vector<uint8_t> unit;
+        std::vector<uint8_t> frame;
+    };
+    const Row rows[] = {
+        {"key frame unit", codec_fixtures::cat({kAv1TemporalDelimiter, sequence_header, frame}),
+         codec_fixtures::cat({sequence_header, frame})},
+        {"without delimiter", frame, frame},
+        {"unsized last OBU", codec_fixtures::cat({kAv1TemporalDelimiter, unsized_frame}),
+         unsized_frame},
+        {"delimiter after a frame",
+         codec_fixtures::cat({kAv1TemporalDelimiter, frame, kAv1TemporalDelimiter, frame}),
+         codec_fixtures::cat({frame, frame})},
+    };
+    harness::Output output;
+    HostStream &video = output.add_video(HOST_CODEC_AV1);
+    output.set_config(video, codec_fixtures::cat({kAv1TemporalDelimiter, sequence_header}));
+    ASSERT_EQ(output.header(), 0);
+    int64_t pts = 0;
+    for (const Row &row : rows) {
+        ASSERT_EQ(output.packet(0, pts, row.unit, pts == 0 ? HOST_PACKET_FLAG_KEY : 0, 40), 0)
+            << row.label;
+        pts += 40;
+    }
+    ASSERT_EQ(output.trailer(), 0);
+
+    const WrittenFile file = read_back(output.bytes());
+    ASSERT_TRUE(file.file.complete) << file.file.problem;
+    ASSERT_EQ(file.blocks.size(), std::size(rows));
+    for (size_t i = 0; i < file.blocks.size(); ++i)
+        EXPECT_EQ(readback::hex(file.blocks[i].view.frame), readback::hex(rows[i].frame))
+            << rows[i].label;
+}
+
+TEST(Av1Payload, UnitWhoseObusDoNotFitIsRefused)
+{
+    harness::Output output;
+    HostStream &video = output.add_video(HOST_CODEC_AV1);
+    output.set_config(video, codec_fixtures::kAv1MainRecord);
+    ASSERT_EQ(output.header(), 0);
+    harness::reset_sink();
+    EXPECT_EQ(output.packet(0, 0, {0x12, 0x00, 0x32, 0x09, 0x10}, HOST_PACKET_FLAG_KEY, 40), -1);
+    const harness::SinkState sink = harness::sink_state();
+    EXPECT_EQ(sink.reports, 1);
+    EXPECT_EQ(sink.code, MKV_ERROR_WRITE);
+    EXPECT_EQ(sink.description,
+              "AV1 packet: the OBU at byte 2 runs past the end: 9 payload bytes stated, 1 left.");
+    ASSERT_EQ(output.trailer(), 0);
+    EXPECT_TRUE(read_back(output.bytes()).blocks.empty());
+}
 
 // ---------------------------------------------------------------------------
 // Cue points
@@ -530,6 +632,50 @@ TEST(References, NonKeyVideoFramesReferenceTheirTracksPreviousFrame)
         if (reference != nullptr) {
             EXPECT_EQ(reference->int_value(), *steps[i].reference);
         }
+    }
+}
+
+// The rule holds for every video codec, whatever its payload form.
+TEST(References, EveryVideoCodecMarksItsNonKeyFrames)
+{
+    struct Row {
+        const char *label;
+        uint32_t codec_id;
+        std::vector<uint8_t> config;
+        std::vector<uint8_t> payload;
+    };
+    const std::vector<uint8_t> av1_frame = {0x12, 0x00, 0x32, 0x01, 0x10};
+    const Row rows[] = {
+        {"VP8", HOST_CODEC_VP8, {}, {1, 2, 3}},
+        {"VP9", HOST_CODEC_VP9, {}, {0x82, 0x49, 0x83}},
+        {"AV1", HOST_CODEC_AV1, codec_fixtures::kAv1MainRecord, av1_frame},
+        {"HEVC",
+         HOST_CODEC_HEVC,
+         codec_fixtures::kHevcAnnexB,
+         {0x00, 0x00, 0x01, 0x02, 0x01, 0xD0}},
+        {"H.264", HOST_CODEC_H264, readback::unhex(kAnnexBConfig), {0x00, 0x00, 0x01, 0x41, 0x9A}},
+        {"MPEG-4", HOST_CODEC_MPEG4, {}, {0x00, 0x00, 0x01, 0xB6, 0x50}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        harness::Output output;
+        HostStream &video = output.add_video(row.codec_id);
+        output.set_config(video, row.config);
+        ASSERT_EQ(output.header(), 0) << harness::sink_state().description;
+        ASSERT_EQ(output.packet(0, 0, row.payload, HOST_PACKET_FLAG_KEY, 40), 0);
+        ASSERT_EQ(output.packet(0, 40, row.payload, 0, 40), 0);
+        ASSERT_EQ(output.trailer(), 0);
+
+        const readback::File file = readback::parse(output.bytes());
+        ASSERT_TRUE(file.complete) << file.problem;
+        const Element *cluster = file.segment()->child(id_of<KaxCluster>());
+        ASSERT_NE(cluster, nullptr);
+        const auto groups = cluster->children_with(id_of<KaxBlockGroup>());
+        ASSERT_EQ(groups.size(), 2u);
+        EXPECT_EQ(groups[0]->child(id_of<KaxReferenceBlock>()), nullptr);
+        const Element *reference = groups[1]->child(id_of<KaxReferenceBlock>());
+        ASSERT_NE(reference, nullptr);
+        EXPECT_EQ(reference->int_value(), -40);
     }
 }
 

@@ -16,6 +16,7 @@
 
 #include "errors/error_report.h"
 #include "host/stand_in_host.h"
+#include "tests/support/codec_fixtures.h"
 #include "matroskaenc/error_sink.h"
 #include "matroskaenc/host_constants.h"
 
@@ -129,7 +130,8 @@ struct ExpectedReport {
     const char *message = nullptr;
 };
 
-constexpr const char *kBadAvc = "bad AVC configuration, write codecprivate.";
+// Builders' refusals name the stream (this one is stream 0).
+constexpr const char *kBadAvc = "Stream 0: bad AVC configuration, write codecprivate.";
 constexpr const char *kAvcNotConverted =
     "Stream 0: H.264 configuration could not be converted from Annex-B form.";
 constexpr const char *kVorbisUnsplittable =
@@ -908,5 +910,119 @@ TEST_P(PassThrough, CopiesConfigurationOrNothing)
 
 INSTANTIATE_TEST_SUITE_P(CodecPrivate, PassThrough, ::testing::ValuesIn(kPassThroughRows),
                          row_name<PassThroughRow>);
+
+// ---------------------------------------------------------------------------
+// Opus, AV1, HEVC and VP9: their builders' bytes, or their refusal reported
+// once with the builder's message
+
+struct NewerCodecRow {
+    const char *name;
+    int32_t media_type;
+    uint32_t codec_id;
+    int32_t channels;
+    Bytes config;
+    int32_t status;
+    Bytes expected;
+    ExpectedReport report;
+};
+
+void PrintTo(const NewerCodecRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+const NewerCodecRow kNewerCodecRows[] = {
+    {"OpusHeadIsCopied",
+     HOST_MEDIA_AUDIO,
+     HOST_CODEC_OPUS,
+     2,
+     codec_fixtures::kOpusStereoHead,
+     0,
+     codec_fixtures::kOpusStereoHead,
+     {}},
+    {"OpusHeadOfOtherChannelsIsReported",
+     HOST_MEDIA_AUDIO,
+     HOST_CODEC_OPUS,
+     6,
+     codec_fixtures::kOpusStereoHead,
+     -1,
+     {},
+     {"Stream 0: OpusHead has 2 channels; the codec context has 6."}},
+    {"OpusWithoutHeadIsReported",
+     HOST_MEDIA_AUDIO,
+     HOST_CODEC_OPUS,
+     2,
+     {},
+     -1,
+     {},
+     {"Stream 0: Opus needs its OpusHead as codec configuration; there is none."}},
+    {"Av1SequenceHeaderBecomesRecord",
+     HOST_MEDIA_VIDEO,
+     HOST_CODEC_AV1,
+     0,
+     cat({codec_fixtures::kAv1TemporalDelimiter,
+          codec_fixtures::av1_sequence_header_obu(codec_fixtures::kAv1MainPayload)}),
+     0,
+     codec_fixtures::kAv1MainRecord,
+     {}},
+    {"Av1WithoutSequenceHeaderIsReported",
+     HOST_MEDIA_VIDEO,
+     HOST_CODEC_AV1,
+     0,
+     codec_fixtures::kAv1TemporalDelimiter,
+     -1,
+     {},
+     {"Stream 0: AV1 configuration holds no Sequence Header OBU."}},
+    {"HevcAnnexBBecomesRecord",
+     HOST_MEDIA_VIDEO,
+     HOST_CODEC_HEVC,
+     0,
+     codec_fixtures::kHevcAnnexB,
+     0,
+     codec_fixtures::kHevcMainRecord,
+     {}},
+    {"HevcWithoutPpsIsReported",
+     HOST_MEDIA_VIDEO,
+     HOST_CODEC_HEVC,
+     0,
+     cat({codec_fixtures::kStartCode4, codec_fixtures::kHevcVps, codec_fixtures::kStartCode4,
+          codec_fixtures::kHevcSps}),
+     -1,
+     {},
+     {"Stream 0: HEVC configuration has no PPS."}},
+    {"Vp9WithoutConfigurationGivesNothing", HOST_MEDIA_VIDEO, HOST_CODEC_VP9, 0, {}, 0, {}, {}},
+    {"Vp9FeaturesAreCopied",
+     HOST_MEDIA_VIDEO,
+     HOST_CODEC_VP9,
+     0,
+     {0x01, 0x01, 0x00},
+     0,
+     {0x01, 0x01, 0x00},
+     {}},
+    {"Vp9BadFeatureIsReported",
+     HOST_MEDIA_VIDEO,
+     HOST_CODEC_VP9,
+     0,
+     {0x09, 0x01, 0x00},
+     -1,
+     {},
+     {"Stream 0: VP9 codec features: feature ID 9 is unknown."}},
+};
+
+class NewerCodecPrivate : public CodecPrivateTest,
+                          public ::testing::WithParamInterface<NewerCodecRow> {};
+
+TEST_P(NewerCodecPrivate, WritesTheBuildersBytesOrReportsOnce)
+{
+    const NewerCodecRow &row = GetParam();
+    codec_.media_type = row.media_type;
+    codec_.codec_id = row.codec_id;
+    codec_.channels = row.channels;
+    set_config(row.config);
+    expect_outcome(write(true), row.status, row.expected, row.report);
+}
+
+INSTANTIATE_TEST_SUITE_P(CodecPrivate, NewerCodecPrivate, ::testing::ValuesIn(kNewerCodecRows),
+                         row_name<NewerCodecRow>);
 
 } // namespace

@@ -47,7 +47,7 @@ std::vector<uint32_t> codes_of(const CodecTagRow *table, uint32_t host_codec_id)
 
 TEST(CodecTables, EachTableEndsExactlyAfterItsRows)
 {
-    EXPECT_EQ(kMkvCodecIdRows, 53u);
+    EXPECT_EQ(kMkvCodecIdRows, 57u);
     EXPECT_EQ(kQtVideoTagRows, 87u);
     EXPECT_EQ(kBmpVideoTagRows, 176u);
     EXPECT_EQ(kWavAudioTagRows, 45u);
@@ -128,11 +128,34 @@ TEST(CodecTables, MkvCodecIdRowsHoldTheirTextAndIdentifierInOrder)
         {"V_THEORA", 31},
         {"V_UNCOMPRESSED", 14},
         {"V_VP8", 129},
+        {"V_VP9", 130},
+        {"V_AV1", 132},
+        {"V_MPEGH/ISO/HEVC", 131},
+        {"A_OPUS", 86100},
     };
     ASSERT_EQ(std::size(expected), kMkvCodecIdRows);
     for (size_t i = 0; i < kMkvCodecIdRows; ++i) {
         EXPECT_STREQ(mkv_codec_ids[i].codec_id, expected[i].codec_id) << "row " << i;
         EXPECT_EQ(mkv_codec_ids[i].host_codec_id, expected[i].host_codec_id) << "row " << i;
+    }
+}
+
+// The identifiers added after the first 53 rows name only their own row:
+// no earlier row and no tag table uses them.
+TEST(CodecTables, NewerIdentifiersHaveOneRowAndNoTags)
+{
+    constexpr size_t kEarlierRows = 53;
+    for (const uint32_t id : {HOST_CODEC_VP9, HOST_CODEC_AV1, HOST_CODEC_HEVC, HOST_CODEC_OPUS}) {
+        size_t rows = 0;
+        for (size_t i = 0; i < kMkvCodecIdRows; ++i) {
+            if (mkv_codec_ids[i].host_codec_id == id) {
+                EXPECT_GE(i, kEarlierRows) << id;
+                ++rows;
+            }
+        }
+        EXPECT_EQ(rows, 1u) << id;
+        for (const TagTable &table : kTagTables)
+            EXPECT_TRUE(codes_of(table.rows, id).empty()) << table.name << " " << id;
     }
 }
 
@@ -143,11 +166,20 @@ TEST(CodecTables, MkvCodecIdLookupReturnsTheFirstMatchingRow)
         const char *codec_id; // nullptr: no row
     };
     const Case cases[] = {
-        {HOST_CODEC_MP2, "A_MPEG/L2"},        {HOST_CODEC_MPEG4, "V_MPEG4/ISO/ASP"},
-        {HOST_CODEC_TEXT, "S_TEXT/UTF8"},     {HOST_CODEC_SSA, "S_TEXT/ASS"},
-        {HOST_CODEC_H264, "V_MPEG4/ISO/AVC"}, {HOST_CODEC_VP8, "V_VP8"},
-        {HOST_CODEC_VORBIS, "A_VORBIS"},      {HOST_CODEC_H263, nullptr},
-        {HOST_CODEC_ADPCM_IMA_WAV, nullptr},  {HOST_CODEC_NONE, nullptr},
+        {HOST_CODEC_MP2, "A_MPEG/L2"},
+        {HOST_CODEC_MPEG4, "V_MPEG4/ISO/ASP"},
+        {HOST_CODEC_TEXT, "S_TEXT/UTF8"},
+        {HOST_CODEC_SSA, "S_TEXT/ASS"},
+        {HOST_CODEC_H264, "V_MPEG4/ISO/AVC"},
+        {HOST_CODEC_VP8, "V_VP8"},
+        {HOST_CODEC_VORBIS, "A_VORBIS"},
+        {HOST_CODEC_VP9, "V_VP9"},
+        {HOST_CODEC_AV1, "V_AV1"},
+        {HOST_CODEC_HEVC, "V_MPEGH/ISO/HEVC"},
+        {HOST_CODEC_OPUS, "A_OPUS"},
+        {HOST_CODEC_H263, nullptr},
+        {HOST_CODEC_ADPCM_IMA_WAV, nullptr},
+        {HOST_CODEC_NONE, nullptr},
     };
     for (const Case &c : cases) {
         const char *found = mkv_codec_id_lookup(c.host_codec_id);

@@ -1,6 +1,8 @@
 # Conformance: files written through the plug-in module, checked by readers
-# nobody here wrote (mediainfo; Chromium for the WebM files).
-pkg_check_modules(CONFORMANCE_CODECS REQUIRED IMPORTED_TARGET vpx vorbisenc vorbis ogg flac x264)
+# nobody here wrote (mediainfo; Chromium and Firefox for the WebM files and
+# the Matroska files they decode).
+pkg_check_modules(CONFORMANCE_CODECS REQUIRED IMPORTED_TARGET vpx vorbisenc vorbis ogg flac x264
+  opus aom x265)
 
 file(GLOB CONFORMANCE_GENERATOR_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/conformance/generator/*.cpp)
@@ -12,11 +14,16 @@ set(CONFORMANCE_DIR ${CMAKE_BINARY_DIR}/conformance)
 set(CONFORMANCE_FILES ${CONFORMANCE_DIR}/files)
 set(CONFORMANCE_ARTEFACTS ${CONFORMANCE_DIR}/artefacts)
 set(CONFORMANCE_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/conformance)
+set(CONFORMANCE_NODE_PACKAGES ${CONFORMANCE_DIR}/node)
 file(MAKE_DIRECTORY ${CONFORMANCE_FILES} ${CONFORMANCE_ARTEFACTS})
 
 add_test(NAME conformance_generate COMMAND conformance_generator ${CONFORMANCE_FILES})
 set_tests_properties(conformance_generate PROPERTIES
   TIMEOUT 300 FIXTURES_SETUP conformance_files)
+if(MATROSKAENC_SANITIZE)
+  set_tests_properties(conformance_generate PROPERTIES ENVIRONMENT
+    LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/conformance/generator/leak_suppressions.txt)
+endif()
 
 # The readers' checks are Node.js scripts; without Node they fail and say so.
 find_program(CONFORMANCE_NODE NAMES node nodejs)
@@ -27,7 +34,9 @@ function(conformance_reader_test name fixture script)
     add_test(NAME ${name} COMMAND sh -c
       "echo '${name}: Node.js (node) was not found; install it with MATROSKAENC_WITH_READERS=1 scripts/install-deps.sh' >&2; exit 1")
   endif()
-  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${fixture})
+  if(fixture)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${fixture}")
+  endif()
 endfunction()
 
 conformance_reader_test(conformance_mediainfo conformance_files mediainfo_check.js
@@ -40,9 +49,20 @@ if(NOT MATROSKAENC_SANITIZE)
   conformance_reader_test(conformance_browser conformance_files browser_check.js
     ${CONFORMANCE_FILES} ${CONFORMANCE_ARTEFACTS})
   set_tests_properties(conformance_browser PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
+
+  # Firefox is driven with puppeteer-core, installed into the build tree
+  # from tests/conformance/package-lock.json.
+  conformance_reader_test(conformance_node_packages "" install_node_packages.js
+    ${CONFORMANCE_NODE_PACKAGES})
+  set_tests_properties(conformance_node_packages PROPERTIES
+    TIMEOUT 300 FIXTURES_SETUP conformance_node_packages)
+  conformance_reader_test(conformance_firefox "conformance_files;conformance_node_packages"
+    browser_check.js --browser firefox ${CONFORMANCE_FILES} ${CONFORMANCE_ARTEFACTS}/firefox)
+  set_tests_properties(conformance_firefox PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE
+    ENVIRONMENT NODE_PATH=${CONFORMANCE_NODE_PACKAGES}/node_modules)
 endif()
 
-# The command-line host's demo files, held to both readers.
+# The command-line host's demo files, held to mediainfo and the browsers.
 if(TARGET mkvmux)
   set(CONFORMANCE_DEMO ${CONFORMANCE_DIR}/mkvmux-demo)
   file(MAKE_DIRECTORY ${CONFORMANCE_DEMO})
@@ -53,11 +73,15 @@ if(TARGET mkvmux)
       TIMEOUT 120 FIXTURES_SETUP conformance_mkvmux_demo)
   endforeach()
   set(CONFORMANCE_DEMO_OPTIONS)
+  set(CONFORMANCE_DEMO_FIXTURES conformance_mkvmux_demo)
   if(MATROSKAENC_SANITIZE)
     set(CONFORMANCE_DEMO_OPTIONS --no-browser)
+  else()
+    list(APPEND CONFORMANCE_DEMO_FIXTURES conformance_node_packages)
   endif()
-  conformance_reader_test(conformance_mkvmux_demo conformance_mkvmux_demo mkvmux_demo_check.js
-    ${CONFORMANCE_DEMO_OPTIONS} ${CONFORMANCE_ARTEFACTS}/mkvmux-demo
+  conformance_reader_test(conformance_mkvmux_demo "${CONFORMANCE_DEMO_FIXTURES}"
+    mkvmux_demo_check.js ${CONFORMANCE_DEMO_OPTIONS} ${CONFORMANCE_ARTEFACTS}/mkvmux-demo
     ${CONFORMANCE_DEMO}/demo.webm ${CONFORMANCE_DEMO}/demo.mkv)
-  set_tests_properties(conformance_mkvmux_demo PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
+  set_tests_properties(conformance_mkvmux_demo PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE
+    ENVIRONMENT NODE_PATH=${CONFORMANCE_NODE_PACKAGES}/node_modules)
 endif()

@@ -17,6 +17,7 @@
 #include <matroska/KaxSemantic.h>
 #include <matroska/KaxVersion.h>
 
+#include "tests/support/codec_fixtures.h"
 #include "tests/support/ebml_reader.h"
 #include "tests/support/mux_harness.h"
 
@@ -110,6 +111,23 @@ TEST(FileHeader, HeaderWritesExactHeadSegmentHeadAndReservedSpace)
         const Element *info = file.segment()->child(id_of<libmatroska::KaxInfo>());
         ASSERT_NE(info, nullptr) << readback::dump(file);
         EXPECT_EQ(info->position - data_start, kReservedSize);
+    }
+}
+
+// CodecDelay and SeekPreRoll, written for Opus, are elements of version 4;
+// the version needed to read the file stays 2.
+TEST(FileHeader, OutputWithOpusDeclaresDocTypeVersion4)
+{
+    for (const HeaderCase &row : kHeaderCases) {
+        SCOPED_TRACE(row.label);
+        harness::Output output(descriptor_of(row.webm));
+        output.add_video(HOST_CODEC_VP8);
+        HostStream &opus = output.add_audio(HOST_CODEC_OPUS);
+        output.set_config(opus, codec_fixtures::kOpusStereoHead);
+        ASSERT_EQ(output.header(), 0) << harness::sink_state().description;
+        std::vector<uint8_t> head = unhex(row.ebml_head);
+        head[head.size() - 5] = 0x04; // 42 87 81 04: DocTypeVersion 4
+        EXPECT_EQ(hex(slice(output.bytes(), 0, head.size())), hex(head));
     }
 }
 

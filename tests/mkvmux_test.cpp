@@ -981,7 +981,9 @@ const std::vector<CFailureRow> &failure_rows()
          [](const CTempDir &dir) {
              return with_input(dir, "video.h264", h264_fixture().bytes, "out.webm");
          },
-         1, "error 10021010: Only VP8 video and Vorbis audio are supported for WebM."},
+         1,
+         "error 10021010: Stream 0: only VP8, VP9 and AV1 video and Vorbis and Opus audio are "
+         "supported for WebM."},
         {"WebmRefusesSubtitles",
          [](const CTempDir &dir) {
              return with_input(dir, "captions.srt", srt_fixture().bytes, "out.mkv",

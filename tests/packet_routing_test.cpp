@@ -627,7 +627,7 @@ INSTANTIATE_TEST_SUITE_P(Packets, RefusedPacket, testing::ValuesIn(refused_cases
 TEST(RefusedPacket, AfterAFailedHeaderNothingIsWritten)
 {
     harness::Output output(harness::webm());
-    output.add_video(HOST_CODEC_H264); // WebM carries VP8 and Vorbis only
+    output.add_video(HOST_CODEC_H264); // WebM carries no H.264
     ASSERT_LT(output.header(), 0);
     const std::vector<uint8_t> before = output.bytes();
 

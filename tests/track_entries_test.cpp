@@ -15,6 +15,7 @@
 #include <matroska/KaxSemantic.h>
 #include <matroska/KaxTracks.h>
 
+#include "tests/support/codec_fixtures.h"
 #include "tests/support/ebml_reader.h"
 #include "tests/support/mux_harness.h"
 
@@ -423,6 +424,68 @@ TEST(TrackEntries, AudioChildrenFollowRatesChannelsAndBitDepth)
     }
 }
 
+// Opus: CodecDelay (the pre-skip of 48 kHz samples in nanoseconds) and
+// SeekPreRoll (80 ms) as children of the entry, before Audio; 48 kHz
+// whatever the input rate; the OpusHead as CodecPrivate.
+TEST(TrackEntries, OpusEntryHasCodecDelaySeekPreRollAnd48kHz)
+{
+    struct Row {
+        const char *label;
+        const std::vector<uint8_t> &head;
+        int32_t sample_rate;
+        int32_t channels;
+        uint64_t codec_delay;
+    };
+    const Row rows[] = {
+        {"stereo, pre-skip 312", codec_fixtures::kOpusStereoHead, 48000, 2, 6500000},
+        {"5.1, pre-skip 3840, 44.1 kHz input", codec_fixtures::kOpusSurroundHead, 44100, 6,
+         80000000},
+    };
+    harness::Output output;
+    for (const Row &row : rows) {
+        HostStream &stream = output.add_audio(HOST_CODEC_OPUS, row.sample_rate, row.channels);
+        stream.codec->sample_format = -1;
+        output.set_config(stream, row.head);
+    }
+    const File file = written_header(output);
+    const std::vector<const Element *> entries = entries_of(file);
+    ASSERT_EQ(entries.size(), std::size(rows)) << readback::dump(file);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Row &row = rows[i];
+        SCOPED_TRACE(row.label);
+        const Element &entry = *entries[i];
+        std::vector<uint32_t> expected = entry_children(false, id_of<KaxTrackAudio>(), true);
+        const auto audio_at = expected.end() - 2;
+        expected.insert(audio_at, {id_of<KaxCodecDelay>(), id_of<KaxSeekPreRoll>()});
+        EXPECT_EQ(ids_of(entry), expected) << readback::dump(entry);
+        EXPECT_EQ(codec_id_of(entry), "A_OPUS");
+        EXPECT_EQ(uint_child(entry, id_of<KaxCodecDelay>()), row.codec_delay);
+        EXPECT_EQ(uint_child(entry, id_of<KaxSeekPreRoll>()), 80000000u);
+        const Element *audio = entry.child(id_of<KaxTrackAudio>());
+        ASSERT_NE(audio, nullptr);
+        EXPECT_EQ(audio->child(id_of<KaxAudioSamplingFreq>())->float_value(), 48000.0);
+        EXPECT_EQ(uint_child(*audio, id_of<KaxAudioChannels>()), uint64_t(row.channels));
+        EXPECT_EQ(audio->child(id_of<KaxAudioBitDepth>()), nullptr);
+        EXPECT_EQ(entry.child(id_of<KaxCodecPrivate>())->data, row.head);
+    }
+}
+
+// A malformed OpusHead fails the header with one report.
+TEST(TrackEntries, MalformedOpusHeadIsReportedOnce)
+{
+    harness::Output output;
+    HostStream &stream = output.add_audio(HOST_CODEC_OPUS, 48000, 2);
+    std::vector<uint8_t> head = codec_fixtures::kOpusStereoHead;
+    head[8] = 0x10; // version 16: another major version
+    output.set_config(stream, head);
+    harness::reset_sink();
+    EXPECT_EQ(output.header(), -1);
+    const harness::SinkState sink = harness::sink_state();
+    EXPECT_EQ(sink.code, MKV_ERROR_WRITE);
+    EXPECT_EQ(sink.description, "OpusHead version 16 is not compatible with version 1.");
+    EXPECT_EQ(sink.reports, 1);
+}
+
 TEST(TrackEntries, PlainTextSubtitleLabelGetsItsLanguage)
 {
     const std::string long_language(40, 'x');
@@ -501,12 +564,52 @@ TEST(TrackEntries, WebmAcceptsVp8AndVorbis)
     EXPECT_EQ(codec_id_of(*entries[1]), "A_VORBIS");
 }
 
+TEST(TrackEntries, WebmAcceptsVp9Av1AndOpus)
+{
+    harness::Output output(harness::webm());
+    output.add_video(HOST_CODEC_VP9);
+    HostStream &av1 = output.add_video(HOST_CODEC_AV1);
+    output.set_config(av1,
+                      codec_fixtures::av1_sequence_header_obu(codec_fixtures::kAv1MainPayload));
+    HostStream &opus = output.add_audio(HOST_CODEC_OPUS);
+    output.set_config(opus, codec_fixtures::kOpusStereoHead);
+    const File file = written_header(output);
+    const std::vector<const Element *> entries = entries_of(file);
+    ASSERT_EQ(entries.size(), 3u) << readback::dump(file);
+    EXPECT_EQ(codec_id_of(*entries[0]), "V_VP9");
+    EXPECT_EQ(entries[0]->child(id_of<KaxCodecPrivate>()), nullptr);
+    EXPECT_EQ(codec_id_of(*entries[1]), "V_AV1");
+    EXPECT_EQ(entries[1]->child(id_of<KaxCodecPrivate>())->data, codec_fixtures::kAv1MainRecord);
+    EXPECT_EQ(codec_id_of(*entries[2]), "A_OPUS");
+    EXPECT_EQ(uint_child(*entries[2], id_of<KaxSeekPreRoll>()), 80000000u);
+}
+
+// The refusal names the stream by its index.
+TEST(TrackEntries, WebmRefusalNamesTheStreamIndex)
+{
+    harness::Output output(harness::webm());
+    output.add_video(HOST_CODEC_VP9);
+    HostStream &opus = output.add_audio(HOST_CODEC_OPUS);
+    output.set_config(opus, codec_fixtures::kOpusStereoHead);
+    HostStream &hevc = output.add_video(HOST_CODEC_HEVC);
+    output.set_config(hevc, codec_fixtures::kHevcAnnexB);
+    harness::reset_sink();
+    EXPECT_EQ(output.header(), -1);
+    const harness::SinkState sink = harness::sink_state();
+    EXPECT_EQ(sink.code, MKV_ERROR_UNSUPPORTED);
+    EXPECT_EQ(sink.description,
+              "Stream 2: only VP8, VP9 and AV1 video and Vorbis and Opus audio are supported for "
+              "WebM.\n");
+    EXPECT_EQ(sink.reports, 1);
+}
+
 // A refused stream: header -1, one report with the code and the exact text,
 // and the output holds the EBML head, the segment header, the Void and Info
 // and nothing else.
 TEST(TrackEntries, RefusedStreamsReportOnceAndLeaveOnlyTheHead)
 {
-    const char *webm_message = "Only VP8 video and Vorbis audio are supported for WebM.\n";
+    const char *webm_message =
+        "Stream 1: only VP8, VP9 and AV1 video and Vorbis and Opus audio are supported for WebM.\n";
     const char *matroska_message = "Only audio, video, and subtitles are supported for Matroska.";
     struct Row {
         const char *label;
@@ -523,6 +626,8 @@ TEST(TrackEntries, RefusedStreamsReportOnceAndLeaveOnlyTheHead)
          webm_message},
         {"WebM subtitles", true, HOST_MEDIA_SUBTITLE, HOST_CODEC_TEXT, MKV_ERROR_UNSUPPORTED,
          webm_message},
+        {"WebM HEVC", true, HOST_MEDIA_VIDEO, HOST_CODEC_HEVC, MKV_ERROR_UNSUPPORTED, webm_message},
+        {"WebM FLAC", true, HOST_MEDIA_AUDIO, HOST_CODEC_FLAC, MKV_ERROR_UNSUPPORTED, webm_message},
         {"Matroska data stream", false, HOST_MEDIA_DATA, HOST_CODEC_H264, MKV_ERROR_UNSUPPORTED,
          matroska_message},
         // The codec-private builder reports this one; nobody reports it again.

@@ -20,6 +20,10 @@ const TWO_LETTER_LANGUAGE = {
 // mediainfo's name of each codec's format.
 const FORMAT_OF_CODEC = {
   V_VP8: 'VP8',
+  V_VP9: 'VP9',
+  V_AV1: 'AV1',
+  'V_MPEGH/ISO/HEVC': 'HEVC',
+  A_OPUS: 'Opus',
   'V_MPEG4/ISO/AVC': 'AVC',
   A_VORBIS: 'Vorbis',
   A_AAC: 'AAC',
@@ -102,6 +106,9 @@ function checkTrack(fail, entry, index, track, reported) {
   checkField(fail, `${what} type`, reported['@type'], track.type);
   checkField(fail, `${what} codec ID`, reported.CodecID, expectedCodecId(track));
   checkField(fail, `${what} format`, reported.Format, FORMAT_OF_CODEC[track.codec_id]);
+  if (track.profile !== undefined) {
+    checkField(fail, `${what} profile`, reported.Format_Profile, track.profile);
+  }
   const language = track.language === 'und' ? undefined
     : (TWO_LETTER_LANGUAGE[track.language] || track.language);
   checkField(fail, `${what} language`, reported.Language, language);

@@ -1,13 +1,15 @@
 'use strict';
-// Checks the files `mkvmux --demo` writes with both readers:
+// Checks the files `mkvmux --demo` writes with mediainfo and the browsers:
 //   node mkvmux_demo_check.js [--no-browser] ARTEFACTS_FOLDER FILE...
 // Nothing records what the demo muxed, so the readers are held to each
 // other: mediainfo must recognise the container and every track and
-// report no problem; Chromium must play the WebM file (and a Matroska file
-// whose codecs it decodes) with mediainfo's duration and picture size,
-// seek in it and show a picture that is not black.
+// report no problem; Chromium and Firefox must each play the WebM file
+// (and a Matroska file whose codecs they decode) with mediainfo's duration
+// and picture size, seek in it and show a picture that is not black.
+// Screenshots go to a folder per browser in ARTEFACTS_FOLDER.
 const path = require('path');
 const { runBrowserChecks } = require('./lib/browser_checks');
+const { BROWSERS } = require('./lib/browsers');
 const {
   mediainfoVersion, mediainfoTracks, problems, STREAM_TYPES,
 } = require('./lib/mediainfo');
@@ -98,8 +100,13 @@ async function main(argv) {
   }
   const mediainfoResult = report.finish();
   if (!browser) return mediainfoResult;
-  const browserResult = await runBrowserChecks(entries, artefacts, null);
-  return Math.max(mediainfoResult, browserResult);
+  let result = mediainfoResult;
+  for (const reader of Object.values(BROWSERS)) {
+    const browserResult = await runBrowserChecks(reader, entries,
+      path.join(artefacts, reader.name), null);
+    result = Math.max(result, browserResult);
+  }
+  return result;
 }
 
 main(process.argv.slice(2)).then((code) => process.exit(code), (e) => {

@@ -1,5 +1,5 @@
-// Audio streams for the conformance files: Vorbis through libvorbis, FLAC
-// through libFLAC, IMA ADPCM and PCM encoded here, and AAC and MP3 as
+// Audio streams for the conformance files: Vorbis through libvorbis, Opus
+// through libopus, FLAC through libFLAC, IMA ADPCM and PCM encoded here, and AAC and MP3 as
 // valid silent frames (no encoder for either is available).
 #ifndef MATROSKAENC_TESTS_CONFORMANCE_AUDIO_ENCODERS_H
 #define MATROSKAENC_TESTS_CONFORMANCE_AUDIO_ENCODERS_H
@@ -10,6 +10,11 @@ namespace conformance {
 
 // Configuration: the three Vorbis headers, each behind a 2-byte length.
 EncodedStream encode_vorbis(const AudioSpec &wanted);
+// Packets of 20 ms at 48 kHz. Configuration: the OpusHead identification
+// header, channel mapping family 0 for one or two channels, else family 1
+// (the surround layouts up to 7.1). The stream is padded at the end to
+// cover the encoder's pre-skip.
+EncodedStream encode_opus(const AudioSpec &wanted);
 // Configuration: "fLaC" and the metadata blocks the encoder wrote.
 EncodedStream encode_flac(const AudioSpec &wanted);
 // Packets of 20 ms of interleaved signed 16-bit little-endian samples.

@@ -1,8 +1,12 @@
 #include "tests/conformance/generator/audio_encoders.h"
 #include "tests/conformance/generator/file_plan.h"
 #include "tests/conformance/generator/subtitle_streams.h"
+#include "tests/conformance/generator/synthetic_sound.h"
 #include "tests/conformance/generator/video_encoders.h"
 #include "matroskaenc/host_constants.h"
+
+#include <array>
+#include <stdexcept>
 
 namespace conformance {
 namespace {
@@ -15,9 +19,14 @@ constexpr int late_start_ms = 6000;
 // More than 20 clusters at one cluster per 5 s of packets.
 constexpr int many_clusters_seconds = 120;
 constexpr int many_clusters_min = 20;
+// The profiles the encoders are set to, as readers name them.
+constexpr const char *h264_profile = "High";
+constexpr const char *vp9_profile = "0"; // 8-bit 4:2:0
+constexpr const char *av1_profile = "Main";
+constexpr const char *hevc_profile = "Main";
 
 TrackPlan video(uint32_t codec_id, const char *matroska_id, const VideoSpec &wanted,
-                EncodedStream stream)
+                EncodedStream stream, const char *profile = "")
 {
     TrackPlan t;
     t.media_type = HOST_MEDIA_VIDEO;
@@ -27,6 +36,7 @@ TrackPlan video(uint32_t codec_id, const char *matroska_id, const VideoSpec &wan
     t.fps = wanted.fps;
     t.stream = std::move(stream);
     t.matroska_codec_id = matroska_id;
+    t.profile = profile;
     return t;
 }
 
@@ -37,10 +47,53 @@ TrackPlan vp8(const VideoSpec &wanted)
 
 TrackPlan h264(const VideoSpec &wanted, H264Form form)
 {
-    return video(HOST_CODEC_H264, "V_MPEG4/ISO/AVC", wanted, encode_h264(wanted, form));
+    return video(HOST_CODEC_H264, "V_MPEG4/ISO/AVC", wanted, encode_h264(wanted, form),
+                 h264_profile);
+}
+
+TrackPlan vp9(const VideoSpec &wanted)
+{
+    return video(HOST_CODEC_VP9, "V_VP9", wanted, encode_vp9(wanted), vp9_profile);
+}
+
+TrackPlan av1(const VideoSpec &wanted, Av1Form form)
+{
+    return video(HOST_CODEC_AV1, "V_AV1", wanted, encode_av1(wanted, form), av1_profile);
+}
+
+TrackPlan hevc(const VideoSpec &wanted)
+{
+    return video(HOST_CODEC_HEVC, "V_MPEGH/ISO/HEVC", wanted, encode_hevc(wanted), hevc_profile);
 }
 
 // `sample_format`: what the host's decoder would give for the codec.
+// The channel orders of the encoders' input.
+enum class ChannelOrder {
+    wave,   // L R C LFE BL BR: the speakers' order in a decoder's output
+    vorbis, // L C R BL BR LFE for 5.1 (Vorbis and Opus)
+};
+constexpr int max_layout_channels = 6;
+constexpr int lfe_speaker = 3;
+// The speaker each channel of a Vorbis-ordered stream of 1 to 6 channels
+// goes to.
+constexpr std::array<std::array<int, max_layout_channels>, max_layout_channels> vorbis_speakers{
+    {{0}, {0, 1}, {0, 2, 1}, {0, 1, 2, 3}, {0, 2, 1, 3, 4}, {0, 2, 1, 4, 5, 3}}};
+
+std::vector<double> speaker_pitches(int channels, ChannelOrder order)
+{
+    if (channels < 1 || channels > max_layout_channels)
+        throw std::runtime_error("the matrix knows speaker layouts of 1 to 6 channels only");
+    std::vector<double> pitches(static_cast<size_t>(channels));
+    for (int c = 0; c < channels; ++c) {
+        const int speaker =
+            order == ChannelOrder::vorbis
+                ? vorbis_speakers[static_cast<size_t>(channels - 1)][static_cast<size_t>(c)]
+                : c;
+        pitches[static_cast<size_t>(speaker)] = tone_pitch_hz(c);
+    }
+    return pitches;
+}
+
 TrackPlan audio(uint32_t codec_id, const char *matroska_id, const AudioSpec &wanted,
                 int sample_format, EncodedStream stream)
 {
@@ -55,10 +108,29 @@ TrackPlan audio(uint32_t codec_id, const char *matroska_id, const AudioSpec &wan
     return t;
 }
 
+TrackPlan tone(TrackPlan t, ChannelOrder order)
+{
+    t.speaker_pitches_hz = speaker_pitches(t.channels, order);
+    return t;
+}
+
 TrackPlan vorbis(const AudioSpec &wanted)
 {
-    return audio(HOST_CODEC_VORBIS, "A_VORBIS", wanted, HOST_SAMPLE_FORMAT_FLT,
-                 encode_vorbis(wanted));
+    return tone(
+        audio(HOST_CODEC_VORBIS, "A_VORBIS", wanted, HOST_SAMPLE_FORMAT_FLT, encode_vorbis(wanted)),
+        ChannelOrder::vorbis);
+}
+
+TrackPlan opus(const AudioSpec &wanted)
+{
+    TrackPlan t =
+        tone(audio(HOST_CODEC_OPUS, "A_OPUS", wanted, HOST_SAMPLE_FORMAT_FLT, encode_opus(wanted)),
+             ChannelOrder::vorbis);
+    // The surround encoder codes the LFE channel in a narrow band: the tone
+    // there is gone.
+    if (wanted.channels == max_layout_channels)
+        t.speaker_pitches_hz[lfe_speaker] = 0;
+    return t;
 }
 
 TrackPlan aac(const AudioSpec &wanted)
@@ -77,15 +149,17 @@ TrackPlan mp3(const AudioSpec &wanted)
 TrackPlan flac(const AudioSpec &wanted)
 {
     TrackPlan t =
-        audio(HOST_CODEC_FLAC, "A_FLAC", wanted, HOST_SAMPLE_FORMAT_S16, encode_flac(wanted));
+        tone(audio(HOST_CODEC_FLAC, "A_FLAC", wanted, HOST_SAMPLE_FORMAT_S16, encode_flac(wanted)),
+             ChannelOrder::wave);
     t.bit_depth = pcm_bits;
     return t;
 }
 
 TrackPlan pcm(const AudioSpec &wanted)
 {
-    TrackPlan t = audio(HOST_CODEC_PCM_S16LE, "A_PCM/INT/LIT", wanted, HOST_SAMPLE_FORMAT_S16,
-                        encode_pcm_s16le(wanted));
+    TrackPlan t = tone(audio(HOST_CODEC_PCM_S16LE, "A_PCM/INT/LIT", wanted, HOST_SAMPLE_FORMAT_S16,
+                             encode_pcm_s16le(wanted)),
+                       ChannelOrder::wave);
     t.bit_depth = pcm_bits;
     return t;
 }
@@ -93,8 +167,9 @@ TrackPlan pcm(const AudioSpec &wanted)
 TrackPlan ima_adpcm(const AudioSpec &wanted)
 {
     const AdpcmLayout layout = ima_adpcm_layout(wanted, adpcm_block_align);
-    TrackPlan t = audio(HOST_CODEC_ADPCM_IMA_WAV, "A_MS/ACM", wanted, HOST_SAMPLE_FORMAT_S16,
-                        encode_ima_adpcm(wanted, layout));
+    TrackPlan t = tone(audio(HOST_CODEC_ADPCM_IMA_WAV, "A_MS/ACM", wanted, HOST_SAMPLE_FORMAT_S16,
+                             encode_ima_adpcm(wanted, layout)),
+                       ChannelOrder::wave);
     t.wave_format_tag = ima_adpcm_wave_tag;
     t.block_align = layout.block_align;
     t.frame_size = layout.samples_per_block;
@@ -183,6 +258,11 @@ std::vector<FilePlan> conformance_matrix()
                       vorbis(seconds_of_audio(44100, 2, 4, late_start_ms))}));
     m.push_back(without_packets(
         file("webm_no_packets.webm", true, {vp8(qvga30), vorbis(seconds_of_audio(44100, 2, 1))})));
+    m.push_back(file("webm_vp9_opus.webm", true,
+                     {named(vp9(qvga30), "eng", "VP9 bars"),
+                      named(opus(seconds_of_audio(48000, 2, 4)), "eng", "Opus stereo")}));
+    m.push_back(file("webm_av1_opus.webm", true,
+                     {av1(qvga25, Av1Form::sequence_header), opus(seconds_of_audio(48000, 1, 4))}));
 
     m.push_back(file("mkv_h264_annexb.mkv", false,
                      {named(h264(qvga25, H264Form::annex_b), "eng", "Start codes")}));
@@ -209,6 +289,11 @@ std::vector<FilePlan> conformance_matrix()
         f.chapters = {{0, "Opening"}, {2000, "Middle — Mitte"}, {4000, "End"}};
         m.push_back(std::move(f));
     }
+    m.push_back(file("mkv_av1.mkv", false,
+                     {named(av1(qvga30, Av1Form::temporal_unit_head), "ger", "AV1 Balken")}));
+    m.push_back(file("mkv_hevc.mkv", false, {named(hevc(qvga25), "eng", "Start codes")}));
+    m.push_back(file("mkv_opus_5_1.mkv", false,
+                     {named(opus(seconds_of_audio(48000, 6, 4)), "fre", "Opus 5.1")}));
     m.push_back(without_packets(
         file("mkv_no_packets.mkv", false,
              {h264(qvga30, H264Form::annex_b), aac(seconds_of_audio(48000, 2, 1))})));

@@ -32,6 +32,11 @@ struct TrackPlan {
     int bit_depth = 0;       // bits per sample a reader must report, 0: not checked
     int wave_format_tag = 0; // the WAVE format tag of an "A_MS/ACM" track
     int aac_object_type = 0; // the MPEG-4 audio object type of an AAC track
+    std::string profile;     // the codec profile a reader must report; empty: none
+    // The tone's pitch on each speaker of the decoded sound, in the order
+    // L R C LFE BL BR (as a decoder outputs them); 0: not checked there.
+    // Empty: the track holds no tone.
+    std::vector<double> speaker_pitches_hz;
 };
 
 struct ChapterPlan {

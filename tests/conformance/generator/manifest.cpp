@@ -10,6 +10,9 @@ namespace conformance {
 namespace {
 
 constexpr const char *default_language = "und";
+constexpr int doc_type_version = 2;
+// CodecDelay and SeekPreRoll, which an Opus track carries, came in version 4.
+constexpr int doc_type_version_with_codec_delay = 4;
 
 const char *track_type(int32_t media_type)
 {
@@ -52,6 +55,8 @@ void write_track(JsonWriter &w, const TrackPlan &t, bool with_packets)
         w.key("name").null();
     else
         w.key("name").value(t.name);
+    if (!t.profile.empty())
+        w.key("profile").value(t.profile);
     if (t.media_type == HOST_MEDIA_VIDEO) {
         w.key("width").value(t.width);
         w.key("height").value(t.height);
@@ -66,6 +71,16 @@ void write_track(JsonWriter &w, const TrackPlan &t, bool with_packets)
             w.key("wave_format_tag").value(t.wave_format_tag);
         if (t.aac_object_type != 0)
             w.key("aac_object_type").value(t.aac_object_type);
+        if (!t.speaker_pitches_hz.empty()) {
+            w.key("speaker_pitches_hz").begin_array();
+            for (double pitch : t.speaker_pitches_hz) {
+                if (pitch == 0)
+                    w.null();
+                else
+                    w.value(pitch);
+            }
+            w.end_array();
+        }
     }
     const auto &packets = t.stream.packets;
     const size_t count = with_packets ? packets.size() : 0;
@@ -91,13 +106,20 @@ void write_track(JsonWriter &w, const TrackPlan &t, bool with_packets)
     w.end_object();
 }
 
+int expected_doc_type_version(const FilePlan &plan)
+{
+    const bool opus = std::any_of(plan.tracks.begin(), plan.tracks.end(),
+                                  [](const TrackPlan &t) { return t.codec_id == HOST_CODEC_OPUS; });
+    return opus ? doc_type_version_with_codec_delay : doc_type_version;
+}
+
 void write_file(JsonWriter &w, const WrittenFile &f)
 {
     const FilePlan &plan = *f.plan;
     w.begin_object();
     w.key("name").value(plan.name);
     w.key("container").value(plan.webm ? "WebM" : "Matroska");
-    w.key("doc_type_version").value(2);
+    w.key("doc_type_version").value(expected_doc_type_version(plan));
     w.key("duration_ms").value(f.muxed.duration_ms);
     w.key("size").value(static_cast<int64_t>(f.muxed.bytes.size()));
     w.key("clusters").begin_array();

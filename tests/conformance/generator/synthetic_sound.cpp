@@ -12,9 +12,14 @@ constexpr double s16_full_scale = 32767.0;
 
 } // namespace
 
+double tone_pitch_hz(int channel)
+{
+    return base_pitch_hz + pitch_step_hz * channel;
+}
+
 float tone_sample(const AudioSpec &wanted, int64_t position, int channel)
 {
-    const double pitch = base_pitch_hz + pitch_step_hz * channel;
+    const double pitch = tone_pitch_hz(channel);
     const double t = static_cast<double>(position) / wanted.sample_rate;
     return static_cast<float>(amplitude * std::sin(2.0 * M_PI * pitch * t));
 }

@@ -8,6 +8,8 @@
 
 namespace conformance {
 
+// The tone's pitch on channel `channel` of the encoder's input.
+double tone_pitch_hz(int channel);
 // Sample of channel `channel` at sample position `position`, in [-1, 1].
 float tone_sample(const AudioSpec &wanted, int64_t position, int channel);
 int16_t tone_sample_s16(const AudioSpec &wanted, int64_t position, int channel);

@@ -1,5 +1,5 @@
-// Real encoders for the synthetic picture: VP8 through libvpx and H.264
-// through libx264.
+// Real encoders for the synthetic picture: VP8 and VP9 through libvpx,
+// H.264 through libx264, AV1 through libaom and HEVC through libx265.
 #ifndef MATROSKAENC_TESTS_CONFORMANCE_VIDEO_ENCODERS_H
 #define MATROSKAENC_TESTS_CONFORMANCE_VIDEO_ENCODERS_H
 
@@ -12,7 +12,9 @@ namespace conformance {
 uint32_t frame_code(const VideoSpec &wanted, int n);
 int64_t frame_pts_ms(const VideoSpec &wanted, int n);
 
+// No configuration; packets are the encoder's frames.
 EncodedStream encode_vp8(const VideoSpec &wanted);
+EncodedStream encode_vp9(const VideoSpec &wanted);
 
 // The configuration form the host hands over for H.264.
 enum class H264Form {
@@ -20,6 +22,19 @@ enum class H264Form {
     avcc,    // a decoder configuration record and length-prefixed packets
 };
 EncodedStream encode_h264(const VideoSpec &wanted, H264Form form);
+
+// The configuration form the host hands over for AV1; packets are
+// temporal units in the low-overhead format, each starting with a
+// Temporal Delimiter, as IVF and OBU demuxers give them.
+enum class Av1Form {
+    sequence_header,    // the Sequence Header OBU the encoder gives
+    temporal_unit_head, // a Temporal Delimiter and the Sequence Header OBU
+};
+EncodedStream encode_av1(const VideoSpec &wanted, Av1Form form);
+
+// Configuration: VPS, SPS and PPS with start codes; packets are access
+// units with start codes.
+EncodedStream encode_hevc(const VideoSpec &wanted);
 
 } // namespace conformance
 

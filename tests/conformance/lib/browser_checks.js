@@ -1,18 +1,19 @@
 'use strict';
-// The browser's checks of a file: a page served from 127.0.0.1 loads it in
+// A browser's checks of a file: a page served from 127.0.0.1 loads it in
 // a <video> element, plays it muted, seeks to the middle and reads the
 // decoded picture back; a screenshot of that frame is kept as an artefact.
-// Each file is described by a manifest entry (see manifest.js).
+// Then the page decodes the file's audio whole and measures the tone on
+// every channel.
+// Each file is described by a manifest entry (see manifest.js); the
+// browsers are described in browsers.js.
 const fs = require('fs');
 const path = require('path');
-const { launchChromium } = require('./chromium');
 const { frameMs } = require('./manifest');
 const { analyse } = require('./picture');
 const { decodePng } = require('./png');
 const { startServer } = require('./range_server');
 const { Report, ReaderUnavailable } = require('./report');
 
-const READER = 'chromium';
 // The whole run ends by itself within this time, whatever the browser does.
 const TOTAL_TIMEOUT_MS = 8 * 60 * 1000;
 const PAGE_TIMEOUT_MS = 30000;
@@ -31,15 +32,21 @@ const CODE_TOLERANCE = 1;
 const JUMP_CHECK_MIN_CLUSTERS = 20;
 const THROTTLE_BYTES_PER_S = 32768;
 const JUMP_WINDOW = 65536;
-// Codecs Debian's Chromium decodes from Matroska and WebM files; its
-// <video> element shows no subtitle tracks of such files, so those do not
-// keep a file from being played.
-const PLAYED_CODECS = new Set(['V_VP8', 'V_MPEG4/ISO/AVC', 'A_VORBIS', 'A_AAC', 'A_MPEG/L3',
-  'A_FLAC', 'A_PCM/INT/LIT']);
+// A decoded channel's pitch may be this far (a fraction) off the tone's.
+const PITCH_TOLERANCE = 0.03;
+// Names of the decoded channels, in the decoders' order.
+const SPEAKERS = { 1: ['M'], 2: ['L', 'R'], 6: ['L', 'R', 'C', 'LFE', 'BL', 'BR'] };
 
-function unplayedCodecs(entry) {
-  return entry.tracks.filter((t) => t.type !== 'Text' && !PLAYED_CODECS.has(t.codec_id))
+function undecodedCodecs(browser, entry) {
+  return entry.tracks.filter((t) => t.type !== 'Text' && !browser.decodes.has(t.codec_id))
     .map((t) => t.codec_id);
+}
+
+// Where the browser's timeline starts in the file's, in ms.
+function timelineStartMs(browser, entry) {
+  if (!browser.timelineFromFirstPacket) return 0;
+  const firsts = entry.tracks.filter((t) => t.packets > 0).map((t) => t.first_ms);
+  return firsts.length === 0 ? 0 : Math.min(...firsts);
 }
 
 // The frame shown at `ms`: the last one whose timestamp is not later.
@@ -72,54 +79,18 @@ function checkPicture(fail, what, picture, layout, expected) {
   }
 }
 
-class BrowserSession {
-  constructor(browser, sessionId) {
-    this.browser = browser;
-    this.sessionId = sessionId;
-    this.console = [];
-  }
-
-  static async open(browser, pageUrl) {
-    const { cdp } = browser;
-    const { targetId } = await cdp.send('Target.createTarget', { url: 'about:blank' });
-    const { sessionId } = await cdp.send('Target.attachToTarget', { targetId, flatten: true });
-    const session = new BrowserSession(browser, sessionId);
-    cdp.onEvent((message) => {
-      if (message.sessionId !== sessionId) return;
-      if (message.method === 'Runtime.consoleAPICalled') {
-        session.console.push(message.params.args.map((a) => a.value).join(' '));
-      } else if (message.method === 'Runtime.exceptionThrown') {
-        session.console.push(`exception: ${message.params.exceptionDetails.text}`);
-      }
-    });
-    await session.send('Runtime.enable');
-    await session.send('Page.enable');
-    await session.send('Page.navigate', { url: pageUrl });
-    const started = Date.now();
-    while (await session.evaluate('typeof window.conformanceMeasure') !== 'function') {
-      if (Date.now() - started > PAGE_TIMEOUT_MS) {
-        throw new ReaderUnavailable(`chromium did not load the test page ${pageUrl} within`
-          + ` ${PAGE_TIMEOUT_MS} ms; page messages: ${session.console.join(' | ') || 'none'}`);
-      }
-      await new Promise((resolve) => setTimeout(resolve, 100));
+// The player page in a new tab of the browser, once its script has loaded.
+async function openPlayer(browser, title, pageUrl) {
+  const page = await browser.openPage(pageUrl);
+  const started = Date.now();
+  while (await page.evaluate('typeof window.conformanceMeasure') !== 'function') {
+    if (Date.now() - started > PAGE_TIMEOUT_MS) {
+      throw new ReaderUnavailable(`${title} did not load the test page ${pageUrl} within`
+        + ` ${PAGE_TIMEOUT_MS} ms; page messages: ${page.messages.join(' | ') || 'none'}`);
     }
-    return session;
+    await new Promise((resolve) => setTimeout(resolve, 100));
   }
-
-  send(method, params = {}, timeoutMs = PAGE_TIMEOUT_MS) {
-    return this.browser.cdp.send(method, params, { sessionId: this.sessionId, timeoutMs });
-  }
-
-  async evaluate(expression, timeoutMs = PAGE_TIMEOUT_MS) {
-    const { result, exceptionDetails } = await this.send('Runtime.evaluate', {
-      expression, awaitPromise: true, returnByValue: true,
-    }, timeoutMs);
-    if (exceptionDetails) {
-      throw new Error(`the page failed: ${exceptionDetails.exception
-        ? exceptionDetails.exception.description : exceptionDetails.text}`);
-    }
-    return result.value;
-  }
+  return page;
 }
 
 function checkTiming(fail, entry, obs) {
@@ -149,7 +120,8 @@ function checkTiming(fail, entry, obs) {
   }
 }
 
-function checkVideo(fail, entry, obs, layout) {
+// `startMs`: where the browser's timeline starts in the file's.
+function checkVideo(fail, entry, obs, layout, startMs) {
   const track = entry.tracks.find((t) => t.type === 'Video');
   const width = track ? track.width : 0;
   const height = track ? track.height : 0;
@@ -157,7 +129,7 @@ function checkVideo(fail, entry, obs, layout) {
     fail(`video size is ${obs.videoWidth}x${obs.videoHeight}, we muxed ${width}x${height}`);
   }
   if (!track || track.packets === 0 || !obs.seek) return;
-  const expected = frameAt(track, obs.seek.target * 1000);
+  const expected = frameAt(track, obs.seek.target * 1000 + startMs);
   const keys = track.key_frames_ms;
   if (keys) {
     // A reader that started decoding at the target frame itself would show
@@ -169,9 +141,10 @@ function checkVideo(fail, entry, obs, layout) {
     expected.key = keys.filter((k) => k <= expected.pts).pop();
   }
   if (obs.seek.frameTime !== null
-    && Math.abs(obs.seek.frameTime * 1000 - expected.pts) > frameMs(entry)) {
+    && Math.abs(obs.seek.frameTime * 1000 + startMs - expected.pts) > frameMs(entry)) {
     fail(`after seeking to ${obs.seek.target} s the frame shown has timestamp`
-      + ` ${obs.seek.frameTime} s, expected ${expected.pts / 1000} s`);
+      + ` ${obs.seek.frameTime} s, expected ${(expected.pts - startMs) / 1000} s`
+      + (startMs ? ` (the file's ${expected.pts / 1000} s)` : ''));
   }
   checkPicture(fail, 'the decoded frame after the seek', obs.picture, layout, expected);
   return expected;
@@ -189,36 +162,64 @@ function checkJump(fail, entry, ms, requests) {
   }
 }
 
-async function screenshot(fail, session, entry, artefacts, layout, expected) {
+async function screenshot(fail, run, entry, expected) {
   const track = entry.tracks.find((t) => t.type === 'Video');
-  const { data } = await session.send('Page.captureScreenshot', {
-    format: 'png', clip: { x: 0, y: 0, width: track.width, height: track.height, scale: 1 },
-  });
-  const bytes = Buffer.from(data, 'base64');
-  const file = path.join(artefacts, `${path.parse(entry.name).name}.png`);
+  const bytes = await run.page.screenshot(track.width, track.height);
+  const file = path.join(run.artefacts, `${path.parse(entry.name).name}.png`);
   fs.writeFileSync(file, bytes);
   const png = decodePng(bytes);
-  checkPicture(fail, `the screenshot ${file}`, analyse(png.pixels, png.width, png.height, layout),
-    layout, expected);
+  checkPicture(fail, `the screenshot ${file}`,
+    analyse(png.pixels, png.width, png.height, run.layout), run.layout, expected);
 }
 
-async function checkFile(fail, session, server, entry, artefacts, layout) {
+// The tone on every speaker, from the whole audio track decoded at once:
+// the right channels, each with the pitch the encoder's channel for that
+// speaker had.
+async function checkSound(fail, run, entry, url) {
+  const track = entry.tracks.find((t) => t.type === 'Audio');
+  if (!track || !track.speaker_pitches_hz || track.packets === 0) return;
+  const heard = await run.page.evaluate(`window.conformanceDecodeAudio(${JSON.stringify(url)})`,
+    FILE_TIMEOUT_MS);
+  if (heard.failure) {
+    fail(`decoding the audio track whole failed: ${heard.failure}`);
+    return;
+  }
+  if (heard.channels !== track.channels) {
+    fail(`the decoded sound has ${heard.channels} channels, we muxed ${track.channels}`);
+    return;
+  }
+  const names = SPEAKERS[heard.channels] || [];
+  track.speaker_pitches_hz.forEach((want, i) => {
+    const got = heard.pitches[i];
+    if (want !== null && Math.abs(got - want) > want * PITCH_TOLERANCE) {
+      fail(`the decoded sound plays ${got} Hz on channel ${i + 1} (${names[i] || '?'}),`
+        + ` the encoder's channel for that speaker had ${want} Hz`);
+    }
+  });
+}
+
+// run: { browser (from browsers.js), page, server, artefacts, layout }.
+async function checkFile(fail, run, entry) {
+  const { server } = run;
   const urlPath = `/files/${encodeURIComponent(entry.name)}`;
   const video = entry.tracks.find((t) => t.type === 'Video');
   const span = video && video.packets > 0
     ? [video.first_ms, video.end_ms] : [0, entry.duration_ms];
+  const startMs = timelineStartMs(run.browser, entry);
   const wanted = {
     url: `${server.url}${urlPath}`,
     hasVideo: Boolean(video && video.packets > 0),
     playable: entry.duration_ms > 0,
-    seekTo: (span[0] + span[1]) / 2000,
-    picture: layout,
+    seekTo: Math.max(0, (span[0] + span[1]) / 2 - startMs) / 1000,
+    picture: run.layout,
   };
-  const jumpCheck = entry.clusters.length > JUMP_CHECK_MIN_CLUSTERS;
+  const jumpCheck = run.browser.fetchesSeekTargetByRange
+    && entry.clusters.length > JUMP_CHECK_MIN_CLUSTERS;
   if (jumpCheck) server.throttled.set(urlPath, THROTTLE_BYTES_PER_S);
   const requestsBefore = server.requests.log.length;
-  const obs = await session.evaluate(`window.conformanceMeasure(${JSON.stringify(wanted)})`,
+  const obs = await run.page.evaluate(`window.conformanceMeasure(${JSON.stringify(wanted)})`,
     FILE_TIMEOUT_MS);
+  server.throttled.delete(urlPath);
   const said = () => `events: ${obs.events.join(' ')}`;
   const requests = server.requests.log.slice(requestsBefore).filter((r) => r.path === urlPath);
   if (process.env.CONFORMANCE_VERBOSE) console.log(JSON.stringify({ ...obs, requests }));
@@ -230,25 +231,27 @@ async function checkFile(fail, session, server, entry, artefacts, layout) {
     fail(`MediaError ${obs.mediaError.code} "${obs.mediaError.message}" (${said()})`);
   }
   checkTiming(fail, entry, obs);
-  if (jumpCheck && obs.seek) checkJump(fail, entry, obs.seek.target * 1000, requests);
-  const expected = checkVideo(fail, entry, obs, layout);
-  if (expected) await screenshot(fail, session, entry, artefacts, layout, expected);
+  if (jumpCheck && obs.seek) checkJump(fail, entry, obs.seek.target * 1000 + startMs, requests);
+  const expected = checkVideo(fail, entry, obs, run.layout, startMs);
+  if (expected) await screenshot(fail, run, entry, expected);
+  await checkSound(fail, run, entry, wanted.url);
 }
 
-// Plays every entry (with its file at entry.path) and prints the outcome;
-// resolves to the exit code. `layout`: the manifest's picture entry, or
-// null when the videos show some other picture.
-async function runBrowserChecks(entries, artefacts, layout) {
+// Plays every entry (with its file at entry.path) in `browser` (one of
+// browsers.js) and prints the outcome; resolves to the exit code.
+// `layout`: the manifest's picture entry, or null when the videos show
+// some other picture.
+async function runBrowserChecks(browser, entries, artefacts, layout) {
   fs.mkdirSync(artefacts, { recursive: true });
   const folders = [...new Set(entries.map((e) => path.dirname(e.path)))];
   if (folders.length > 1) throw new Error(`the files lie in several folders: ${folders}`);
   const server = await startServer({
     '/page/': path.join(__dirname, '..', 'page'), '/lib/': __dirname, '/files/': folders[0],
   });
-  let browser = null;
+  let running = null;
   const abandon = (why) => {
-    console.error(`conformance_browser: ${why}`);
-    if (browser) browser.kill();
+    console.error(`${browser.name}: ${why}`);
+    if (running) running.kill();
     process.exit(1);
   };
   const watchdog = setTimeout(() => abandon(`not finished within ${TOTAL_TIMEOUT_MS / 1000} s,`
@@ -257,18 +260,19 @@ async function runBrowserChecks(entries, artefacts, layout) {
   process.once('SIGTERM', onSignal);
   process.once('SIGINT', onSignal);
   try {
-    browser = await launchChromium();
-    console.log(`chromium: ${browser.version}`);
-    const session = await BrowserSession.open(browser, `${server.url}/page/player.html`);
-    const report = new Report(READER);
+    running = await browser.launch();
+    console.log(`${browser.name}: ${running.version}`);
+    const page = await openPlayer(running, browser.name, `${server.url}/page/player.html`);
+    const run = { browser, page, server, artefacts, layout };
+    const report = new Report(browser.name);
     for (const entry of entries) {
-      const unplayed = unplayedCodecs(entry);
-      if (unplayed.length > 0 && entry.container !== 'WebM') {
-        console.log(`skip  ${entry.name}: Chromium does not decode ${unplayed.join(', ')}`);
+      const undecoded = undecodedCodecs(browser, entry);
+      if (undecoded.length > 0 && entry.container !== 'WebM') {
+        console.log(`skip  ${entry.name}: ${browser.title} does not decode`
+          + ` ${undecoded.join(', ')}`);
         continue;
       }
-      await report.file(entry.name,
-        (fail) => checkFile(fail, session, server, entry, artefacts, layout));
+      await report.file(entry.name, (fail) => checkFile(fail, run, entry));
     }
     console.log(`screenshots: ${artefacts}`);
     return report.finish();
@@ -276,7 +280,7 @@ async function runBrowserChecks(entries, artefacts, layout) {
     clearTimeout(watchdog);
     process.removeListener('SIGTERM', onSignal);
     process.removeListener('SIGINT', onSignal);
-    if (browser) await browser.close();
+    if (running) await running.close();
     await server.close();
   }
 }

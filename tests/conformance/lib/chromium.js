@@ -6,27 +6,16 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { CdpPipe } = require('./cdp_pipe');
+const { findExecutable } = require('./executables');
 const { ReaderUnavailable } = require('./report');
 
 const START_TIMEOUT_MS = 30000;
 const EXIT_TIMEOUT_MS = 5000;
 const STDERR_KEPT = 4000;
-
-function onPath(name) {
-  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    const candidate = path.join(dir, name);
-    try {
-      fs.accessSync(candidate, fs.constants.X_OK);
-      return candidate;
-    } catch (e) {
-      // not in this folder
-    }
-  }
-  return null;
-}
+const COMMAND_TIMEOUT_MS = 30000;
 
 function findChromium() {
-  const found = ['chromium', 'chromium-browser'].map(onPath).find((p) => p !== null);
+  const found = findExecutable(['chromium', 'chromium-browser']);
   if (!found) {
     throw new ReaderUnavailable('chromium could not be started: it is not installed '
       + '(MATROSKAENC_WITH_READERS=1 scripts/install-deps.sh installs it)');
@@ -50,7 +39,49 @@ function chromiumFlags(userDataDir) {
   return flags;
 }
 
-// Resolves to { cdp, version, close() }.
+// A tab showing `url`, driven over the browser's pipe (see openPage).
+async function openTab(cdp, url) {
+  const { targetId } = await cdp.send('Target.createTarget', { url: 'about:blank' });
+  const { sessionId } = await cdp.send('Target.attachToTarget', { targetId, flatten: true });
+  const messages = [];
+  cdp.onEvent((message) => {
+    if (message.sessionId !== sessionId) return;
+    if (message.method === 'Runtime.consoleAPICalled') {
+      messages.push(message.params.args.map((a) => a.value).join(' '));
+    } else if (message.method === 'Runtime.exceptionThrown') {
+      messages.push(`exception: ${message.params.exceptionDetails.text}`);
+    }
+  });
+  const send = (method, params = {}, timeoutMs = COMMAND_TIMEOUT_MS) => cdp.send(method, params,
+    { sessionId, timeoutMs });
+  await send('Runtime.enable');
+  await send('Page.enable');
+  await send('Page.navigate', { url });
+  return {
+    messages,
+    async evaluate(expression, timeoutMs = COMMAND_TIMEOUT_MS) {
+      const { result, exceptionDetails } = await send('Runtime.evaluate', {
+        expression, awaitPromise: true, returnByValue: true,
+      }, timeoutMs);
+      if (exceptionDetails) {
+        throw new Error(`the page failed: ${exceptionDetails.exception
+          ? exceptionDetails.exception.description : exceptionDetails.text}`);
+      }
+      return result.value;
+    },
+    async screenshot(width, height) {
+      const { data } = await send('Page.captureScreenshot', {
+        format: 'png', clip: { x: 0, y: 0, width, height, scale: 1 },
+      });
+      return Buffer.from(data, 'base64');
+    },
+  };
+}
+
+// Resolves to a browser: { version, openPage(url), close(), kill() }.
+// openPage resolves to a page: { evaluate(expression, timeoutMs) (awaits a
+// promise, gives its value), screenshot(width, height) (PNG bytes of the
+// top left corner), messages (what the page logged) }.
 async function launchChromium() {
   const executable = findChromium();
   const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'conformance-chromium-'));
@@ -90,8 +121,8 @@ async function launchChromium() {
       + (stderr ? `\n--- chromium's messages ---\n${stderr.trim()}` : ''));
   }
   return {
-    cdp,
     version: outcome.version.product,
+    openPage: (url) => openTab(cdp, url),
     close,
     // Ends the browser at once (the run is being abandoned).
     kill: () => {

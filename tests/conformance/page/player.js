@@ -114,6 +114,50 @@
     obs.afterSeek = { from, to: video.currentTime };
   }
 
+  // Above this a sample is part of the tone (which peaks at 0.25).
+  const AUDIBLE = 0.05;
+  // Shorter stretches of sound give no pitch.
+  const MIN_SOUND_S = 0.1;
+  // The rate the browser decodes to; it resamples whatever the file holds.
+  const DECODE_RATE = 48000;
+
+  // The pitch of one decoded channel: zero crossings over the stretch
+  // where it is audible; 0 for silence.
+  function pitchOf(samples, rate) {
+    let first = -1;
+    let last = -1;
+    for (let i = 0; i < samples.length; i += 1) {
+      if (Math.abs(samples[i]) > AUDIBLE) {
+        if (first < 0) first = i;
+        last = i;
+      }
+    }
+    if (first < 0 || last - first < rate * MIN_SOUND_S) return 0;
+    let crossings = 0;
+    for (let i = first + 1; i <= last; i += 1) {
+      if ((samples[i - 1] < 0) !== (samples[i] < 0)) crossings += 1;
+    }
+    return Math.round(crossings / 2 / ((last - first) / rate));
+  }
+
+  // Decodes the file's audio whole; resolves to { channels, pitches (Hz,
+  // one per channel in the decoder's speaker order) } or { failure }.
+  window.conformanceDecodeAudio = async (url) => {
+    try {
+      const response = await fetch(url);
+      if (!response.ok) return { failure: `fetching it gave HTTP ${response.status}` };
+      const bytes = await response.arrayBuffer();
+      const sound = await new OfflineAudioContext(1, 1, DECODE_RATE).decodeAudioData(bytes);
+      const pitches = [];
+      for (let c = 0; c < sound.numberOfChannels; c += 1) {
+        pitches.push(pitchOf(sound.getChannelData(c), sound.sampleRate));
+      }
+      return { channels: sound.numberOfChannels, pitches };
+    } catch (e) {
+      return { failure: `${e.name}: ${e.message}` };
+    }
+  };
+
   // wanted: { url, hasVideo, seekTo (s), picture (layout) }
   window.conformanceMeasure = async (wanted) => {
     const obs = { events: [] };

@@ -3,6 +3,7 @@
 #include <string>
 
 #include <vpx/vp8cx.h>
+#include <vpx/vpx_codec.h>
 #include <vpx/vpx_encoder.h>
 
 #include "tests/conformance/generator/synthetic_picture.h"
@@ -11,7 +12,17 @@
 namespace conformance {
 namespace {
 
-constexpr unsigned vp8_bits_per_pixel_per_second_k = 10; // kbit/s per 1000 pixels
+constexpr unsigned bits_per_pixel_per_second_k = 10; // kbit/s per 1000 pixels
+
+// How hard the encoder works: its deadline and speed setting (0: the
+// codec's default).
+struct Effort {
+    unsigned long deadline;
+    int cpu_used;
+};
+constexpr Effort vp8_effort{VPX_DL_GOOD_QUALITY, 0};
+// VP9 in real-time mode at a high speed: the generator runs in every test.
+constexpr Effort vp9_effort{VPX_DL_REALTIME, 8};
 
 void check(vpx_codec_err_t status, vpx_codec_ctx_t *codec, const char *what)
 {
@@ -43,13 +54,11 @@ void collect(vpx_codec_ctx_t *codec, const VideoSpec &wanted, EncodedStream &out
     }
 }
 
-} // namespace
-
-EncodedStream encode_vp8(const VideoSpec &wanted)
+EncodedStream encode_vpx(vpx_codec_iface_t *iface, const VideoSpec &wanted, const Effort &effort)
 {
     vpx_codec_enc_cfg_t cfg;
     vpx_codec_ctx_t codec_storage;
-    check(vpx_codec_enc_config_default(vpx_codec_vp8_cx(), &cfg, 0), nullptr, "configuration");
+    check(vpx_codec_enc_config_default(iface, &cfg, 0), nullptr, "configuration");
     cfg.g_w = static_cast<unsigned>(wanted.width);
     cfg.g_h = static_cast<unsigned>(wanted.height);
     cfg.g_timebase = {1, wanted.fps};
@@ -57,12 +66,14 @@ EncodedStream encode_vp8(const VideoSpec &wanted)
     cfg.g_lag_in_frames = 0;
     cfg.g_error_resilient = 0;
     cfg.rc_end_usage = VPX_VBR;
-    cfg.rc_target_bitrate = static_cast<unsigned>(wanted.width * wanted.height / 1000) *
-                            vp8_bits_per_pixel_per_second_k;
+    cfg.rc_target_bitrate =
+        static_cast<unsigned>(wanted.width * wanted.height / 1000) * bits_per_pixel_per_second_k;
     cfg.kf_mode = VPX_KF_DISABLED; // key frames are forced at the chosen interval
-    check(vpx_codec_enc_init(&codec_storage, vpx_codec_vp8_cx(), &cfg, 0), &codec_storage,
-          "initialisation");
+    check(vpx_codec_enc_init(&codec_storage, iface, &cfg, 0), &codec_storage, "initialisation");
     std::unique_ptr<vpx_codec_ctx_t, CodecCloser> codec(&codec_storage);
+    if (effort.cpu_used != 0)
+        check(vpx_codec_control(codec.get(), VP8E_SET_CPUUSED, effort.cpu_used), codec.get(),
+              "speed");
 
     std::unique_ptr<vpx_image_t, ImageCloser> image(
         vpx_img_alloc(nullptr, VPX_IMG_FMT_I420, cfg.g_w, cfg.g_h, 1));
@@ -77,14 +88,25 @@ EncodedStream encode_vp8(const VideoSpec &wanted)
     for (int n = 0; n < wanted.frames; ++n) {
         draw_picture(picture, frame_code(wanted, n));
         const vpx_enc_frame_flags_t flags = n % wanted.key_interval == 0 ? VPX_EFLAG_FORCE_KF : 0;
-        check(vpx_codec_encode(codec.get(), image.get(), n, 1, flags, VPX_DL_GOOD_QUALITY),
-              codec.get(), "encode");
+        check(vpx_codec_encode(codec.get(), image.get(), n, 1, flags, effort.deadline), codec.get(),
+              "encode");
         collect(codec.get(), wanted, out);
     }
-    check(vpx_codec_encode(codec.get(), nullptr, -1, 1, 0, VPX_DL_GOOD_QUALITY), codec.get(),
-          "flush");
+    check(vpx_codec_encode(codec.get(), nullptr, -1, 1, 0, effort.deadline), codec.get(), "flush");
     collect(codec.get(), wanted, out);
     return out;
+}
+
+} // namespace
+
+EncodedStream encode_vp8(const VideoSpec &wanted)
+{
+    return encode_vpx(vpx_codec_vp8_cx(), wanted, vp8_effort);
+}
+
+EncodedStream encode_vp9(const VideoSpec &wanted)
+{
+    return encode_vpx(vpx_codec_vp9_cx(), wanted, vp9_effort);
 }
 
 } // namespace conformance

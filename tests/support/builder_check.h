@@ -1,0 +1,99 @@
+// Pieces the tests of the pure codec-configuration builders share: inputs
+// in heap blocks of exactly their size (so that AddressSanitizer sees a read
+// past the end) and the refusal a builder raised.
+#ifndef MATROSKAENC_TESTS_SUPPORT_BUILDER_CHECK_H
+#define MATROSKAENC_TESTS_SUPPORT_BUILDER_CHECK_H
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "errors/base_exception.h"
+#include "matroskaenc/host_constants.h"
+
+#include <gtest/gtest.h>
+
+namespace builder_check {
+
+using Bytes = std::vector<uint8_t>;
+
+inline Bytes cat(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes &part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// A copy in a heap block of exactly its size; data() is nullptr when empty.
+class ExactBytes {
+  public:
+    explicit ExactBytes(const Bytes &bytes) : size_(bytes.size())
+    {
+        if (size_ > 0) {
+            bytes_.reset(new uint8_t[size_]);
+            std::memcpy(bytes_.get(), bytes.data(), size_);
+        }
+    }
+    const uint8_t *data() const { return bytes_.get(); }
+    size_t size() const { return size_; }
+
+  private:
+    std::unique_ptr<uint8_t[]> bytes_;
+    size_t size_;
+};
+
+struct Refusal {
+    bool raised = false;
+    int32_t code = 0;
+    std::string message;
+};
+
+// Runs body; a CBaseException it raises becomes the returned refusal.
+template <typename Body> Refusal refusal_of(Body &&body)
+{
+    try {
+        body();
+    } catch (CBaseException &error) {
+        return {true, error.GetCode(), error.GetDescription()};
+    }
+    return {};
+}
+
+// A builder of CodecPrivate bytes from configuration bytes.
+using ConfigBuilder = void (*)(const uint8_t *, size_t, std::vector<uint8_t> &);
+
+// What build makes of config, handed over in a block of exactly its size.
+inline Bytes built_by(ConfigBuilder build, const Bytes &config)
+{
+    const ExactBytes input(config);
+    Bytes out;
+    build(input.data(), input.size(), out);
+    return out;
+}
+
+// build refuses config with a write error of that message, building nothing.
+inline void expect_write_refusal(ConfigBuilder build, const Bytes &config,
+                                 const std::string &message)
+{
+    const ExactBytes input(config);
+    Bytes out;
+    const Refusal refusal = refusal_of([&] { build(input.data(), input.size(), out); });
+    EXPECT_TRUE(refusal.raised);
+    EXPECT_EQ(refusal.code, MKV_ERROR_WRITE);
+    EXPECT_EQ(refusal.message, message);
+    EXPECT_TRUE(out.empty());
+}
+
+// Names a parameterised test after its row's name field.
+template <typename Row> std::string row_name(const ::testing::TestParamInfo<Row> &info)
+{
+    return info.param.name;
+}
+
+} // namespace builder_check
+
+#endif
