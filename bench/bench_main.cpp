@@ -37,6 +37,7 @@ constexpr int kDefaultRuns = 5;
 constexpr int64_t kLargePackets = 4096; // 256 MiB of payload
 constexpr int64_t kSmallPackets = 500000;
 constexpr int64_t kSsaPackets = 100000;
+constexpr int64_t kCodecPackets = 16384; // 256 MiB per codec
 constexpr int64_t kAllocationPackets = 200000;
 constexpr int64_t kScalingSizes[] = {10000, 100000, 1000000};
 // Outputs muxed at once, and the packets of each (into discarding outputs,
@@ -65,8 +66,8 @@ struct CSettings {
     }
 };
 
-const char *const kCaseNames[] = {"large",   "small", "ssa",        "scaling",
-                                  "threads", "rss",   "allocations"};
+const char *const kCaseNames[] = {"large",   "small",   "ssa", "codecs",
+                                  "scaling", "threads", "rss", "allocations"};
 
 std::string default_mkvmux_path()
 {
@@ -88,7 +89,7 @@ std::string default_parent_dir()
     std::fprintf(stderr,
                  "matroskaenc_bench: %s\n"
                  "usage: matroskaenc_bench [--plugin PATH] [--runs N] [--case NAME]...\n"
-                 "       (cases: large small ssa scaling threads rss allocations)\n"
+                 "       (cases: large small ssa codecs scaling threads rss allocations)\n"
                  "       matroskaenc_bench --mkvmux [--mkvmux-path PATH] [--dir DIR]\n"
                  "                         [--input-mib N] [--runs N] [--keep]\n",
                  why);
@@ -255,6 +256,35 @@ CJsonObject measure_ssa(const MuxerDescriptor *descriptor, int runs)
     return figures;
 }
 
+// The codecs whose packets need work: nanoseconds per payload byte, and
+// HEVC and AV1 against H.264.
+CJsonObject measure_codecs(const MuxerDescriptor *descriptor, int runs)
+{
+    const std::vector<uint8_t> payload = make_payload(kCodecPacketSize, 21);
+    const CVideoCodec codecs[] = {CVideoCodec::h264, CVideoCodec::hevc, CVideoCodec::av1};
+    std::vector<TimedRun> cases;
+    for (const CVideoCodec codec : codecs) {
+        const CStreamSpec stream = codec_stream(codec);
+        const std::vector<uint8_t> packet = codec_packet(codec, payload);
+        cases.push_back(
+            [=]() { return plugin_codec_seconds(descriptor, stream, packet, kCodecPackets); });
+    }
+    const std::vector<double> seconds = median_seconds_side_by_side(runs, cases);
+    const double bytes = static_cast<double>(kCodecPackets) * kCodecPacketSize;
+    const double h264 = seconds[0] / bytes * kNsPerSecond;
+    const double hevc = seconds[1] / bytes * kNsPerSecond;
+    const double av1 = seconds[2] / bytes * kNsPerSecond;
+    CJsonObject figures;
+    figures.integer("packet_bytes", kCodecPacketSize)
+        .integer("packets", kCodecPackets)
+        .number("h264_ns_per_byte", h264)
+        .number("hevc_ns_per_byte", hevc)
+        .number("av1_ns_per_byte", av1)
+        .number("hevc_vs_h264", hevc / h264)
+        .number("av1_vs_h264", av1 / h264);
+    return figures;
+}
+
 CJsonObject measure_scaling(const MuxerDescriptor *descriptor, int runs)
 {
     const std::vector<uint8_t> payload = make_payload(kSmallPacketSize, 13);
@@ -324,6 +354,8 @@ CJsonObject run_main_mode(const CSettings &settings)
         figures.object("small_packets", measure_small(descriptor, settings.runs));
     if (settings.wants("ssa"))
         figures.object("ssa_packets", measure_ssa(descriptor, settings.runs));
+    if (settings.wants("codecs"))
+        figures.object("codecs", measure_codecs(descriptor, settings.runs));
     if (settings.wants("scaling"))
         figures.object("scaling", measure_scaling(descriptor, settings.runs));
     if (settings.wants("threads"))

@@ -45,7 +45,107 @@ std::string ssa_time(int64_t ms)
     return text;
 }
 
+// Parameter sets in Annex-B form: an H.264 High profile SPS and PPS, and an
+// HEVC Main VPS, SPS and PPS (1280x720, 4:2:0, 8 bits).
+const std::vector<uint8_t> kH264Config = {0x00, 0x00, 0x00, 0x01, 0x67, 0x64, 0x00,
+                                          0x1F, 0xAC, 0xD9, 0x40, 0x00, 0x00, 0x00,
+                                          0x01, 0x68, 0xEE, 0x3C, 0x80};
+const std::vector<uint8_t> kHevcConfig = {
+    0x00, 0x00, 0x00, 0x01, 0x40, 0x01, 0x0C, 0x01, 0xFF, 0xFF, 0x01, 0x60, 0x00, 0x00, 0x03,
+    0x00, 0x90, 0x00, 0x00, 0x03, 0x00, 0x00, 0x03, 0x00, 0x5D, 0x97, 0x02, 0x40, 0x00, 0x00,
+    0x00, 0x01, 0x42, 0x01, 0x01, 0x01, 0x60, 0x00, 0x00, 0x03, 0x00, 0x90, 0x00, 0x00, 0x03,
+    0x00, 0x00, 0x03, 0x00, 0x5D, 0xA0, 0x02, 0x80, 0x80, 0x2D, 0x16, 0x59, 0x79, 0x24, 0x49,
+    0xAC, 0x80, 0x00, 0x00, 0x00, 0x01, 0x44, 0x01, 0xC0, 0x71, 0x81, 0x12};
+// A temporal delimiter and an AV1 main-profile sequence header OBU.
+const std::vector<uint8_t> kAv1Config = {0x12, 0x00, 0x0A, 0x0B, 0x00, 0x00, 0x00, 0x42,
+                                         0xAB, 0xBF, 0xC3, 0x73, 0xFF, 0xE6, 0x01};
+
+constexpr uint8_t kStartCode[] = {0x00, 0x00, 0x00, 0x01};
+constexpr uint8_t kH264IdrSliceHeader[] = {0x65};
+constexpr uint8_t kHevcIdrSliceHeader[] = {0x26, 0x01};
+constexpr uint8_t kAv1TemporalDelimiter[] = {0x12, 0x00};
+constexpr uint8_t kAv1FrameObuHeader = 0x32; // OBU_FRAME with a size field
+constexpr uint8_t kLeb128More = 0x80;
+constexpr uint8_t kLeb128Bits = 0x7F;
+
+void append(std::vector<uint8_t> &out, const uint8_t *bytes, size_t size)
+{
+    out.insert(out.end(), bytes, bytes + size);
+}
+
+// `count` payload bytes that contain no start-code prefix (no two zeros).
+void append_without_start_codes(std::vector<uint8_t> &out, const std::vector<uint8_t> &payload,
+                                size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t byte = payload[i % payload.size()];
+        out.push_back(byte == 0 ? 1 : byte);
+    }
+}
+
+void append_leb128(std::vector<uint8_t> &out, size_t value)
+{
+    do {
+        uint8_t byte = static_cast<uint8_t>(value & kLeb128Bits);
+        value >>= 7;
+        if (value != 0)
+            byte |= kLeb128More;
+        out.push_back(byte);
+    } while (value != 0);
+}
+
 } // namespace
+
+CStreamSpec codec_stream(CVideoCodec codec)
+{
+    CStreamSpec wanted;
+    wanted.media_type = HOST_MEDIA_VIDEO;
+    wanted.width = kVideoWidth;
+    wanted.height = kVideoHeight;
+    switch (codec) {
+    case CVideoCodec::h264:
+        wanted.codec_id = HOST_CODEC_H264;
+        wanted.config = kH264Config;
+        break;
+    case CVideoCodec::hevc:
+        wanted.codec_id = HOST_CODEC_HEVC;
+        wanted.config = kHevcConfig;
+        break;
+    case CVideoCodec::av1:
+        wanted.codec_id = HOST_CODEC_AV1;
+        wanted.config = kAv1Config;
+        break;
+    }
+    return wanted;
+}
+
+std::vector<uint8_t> codec_packet(CVideoCodec codec, const std::vector<uint8_t> &payload)
+{
+    std::vector<uint8_t> packet;
+    packet.reserve(kCodecPacketSize);
+    switch (codec) {
+    case CVideoCodec::h264:
+    case CVideoCodec::hevc: {
+        append(packet, kStartCode, sizeof kStartCode);
+        if (codec == CVideoCodec::h264)
+            append(packet, kH264IdrSliceHeader, sizeof kH264IdrSliceHeader);
+        else
+            append(packet, kHevcIdrSliceHeader, sizeof kHevcIdrSliceHeader);
+        append_without_start_codes(packet, payload, kCodecPacketSize - packet.size());
+        break;
+    }
+    case CVideoCodec::av1: {
+        append(packet, kAv1TemporalDelimiter, sizeof kAv1TemporalDelimiter);
+        packet.push_back(kAv1FrameObuHeader);
+        // The frame OBU's size field takes 2 bytes for these sizes.
+        const size_t frame_size = kCodecPacketSize - packet.size() - 2;
+        append_leb128(packet, frame_size);
+        append_without_start_codes(packet, payload, frame_size);
+        break;
+    }
+    }
+    return packet;
+}
 
 std::vector<uint8_t> make_payload(size_t size, uint32_t seed)
 {

@@ -44,6 +44,19 @@ inline int64_t small_packet_pts(int64_t index)
 // Deterministic bytes that do not compress to anything special.
 std::vector<uint8_t> make_payload(size_t size, uint32_t seed);
 
+// Compressed video packets of the codecs that need work per packet: H.264
+// and HEVC in Annex-B form (converted to length-prefixed NAL units) and AV1
+// temporal units (stored without their temporal delimiter), of 16 KiB each.
+constexpr int32_t kCodecPacketSize = 16 * 1024;
+
+enum class CVideoCodec { h264, hevc, av1 };
+
+// The stream of that codec, with its configuration.
+CStreamSpec codec_stream(CVideoCodec codec);
+// One packet of `size` bytes in all, in the codec's packet form, around
+// the bytes of `payload`.
+std::vector<uint8_t> codec_packet(CVideoCodec codec, const std::vector<uint8_t> &payload);
+
 CStreamSpec video_stream();
 CStreamSpec audio_stream();
 CStreamSpec ssa_stream();

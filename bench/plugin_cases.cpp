@@ -197,6 +197,27 @@ double plugin_concurrent_seconds(const MuxerDescriptor *descriptor,
     return seconds;
 }
 
+double plugin_codec_seconds(const MuxerDescriptor *descriptor, const CStreamSpec &stream,
+                            const std::vector<uint8_t> &packet_bytes, int64_t packets)
+{
+    COwnedOutput output = open_output(host_output_open_discard());
+    double seconds = 0.0;
+    {
+        CBenchOutput mux(descriptor, output.get(), {stream});
+        HostPacket packet =
+            packet_of(packet_bytes.data(), static_cast<int32_t>(packet_bytes.size()));
+        const double start = seconds_now();
+        mux.header();
+        for (int64_t i = 0; i < packets; ++i)
+            send_large_packet(mux, packet, i);
+        mux.trailer();
+        seconds = seconds_now() - start;
+    }
+    // The stored form is a few bytes shorter or longer than the packet.
+    check_output(output.get(), packets * static_cast<int64_t>(packet_bytes.size()) / 2);
+    return seconds;
+}
+
 double plugin_ssa_seconds(const MuxerDescriptor *descriptor, int64_t packets)
 {
     // The texts are prepared beforehand: only the plug-in is timed.

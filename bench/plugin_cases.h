@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/plugin_host.h"
 #include "matroskaenc/muxer.h"
 
 namespace bench {
@@ -33,6 +34,10 @@ double plugin_small_seconds(const MuxerDescriptor *descriptor, const std::vector
 double plugin_concurrent_seconds(const MuxerDescriptor *descriptor,
                                  const std::vector<uint8_t> &payload, int64_t packets, bool large,
                                  int outputs);
+// `packets` copies of `packet` as key frames of `stream` into a discarding
+// output.
+double plugin_codec_seconds(const MuxerDescriptor *descriptor, const CStreamSpec &stream,
+                            const std::vector<uint8_t> &packet, int64_t packets);
 // `packets` SSA/ASS packets into a discarding output.
 double plugin_ssa_seconds(const MuxerDescriptor *descriptor, int64_t packets);
 
