@@ -1,14 +1,10 @@
 # Conformance: files written through the plug-in module, checked by readers
 # nobody here wrote (mediainfo; Chromium and Firefox for the WebM files and
 # the Matroska files they decode).
-pkg_check_modules(CONFORMANCE_CODECS REQUIRED IMPORTED_TARGET vpx vorbisenc vorbis ogg flac x264
-  opus aom x265)
-
 file(GLOB CONFORMANCE_GENERATOR_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/conformance/generator/*.cpp)
 add_executable(conformance_generator ${CONFORMANCE_GENERATOR_SOURCES})
-target_link_libraries(conformance_generator PRIVATE matroskaenc_test_support
-  PkgConfig::CONFORMANCE_CODECS)
+target_link_libraries(conformance_generator PRIVATE matroskaenc_test_support synthetic_media)
 
 set(CONFORMANCE_DIR ${CMAKE_BINARY_DIR}/conformance)
 set(CONFORMANCE_FILES ${CONFORMANCE_DIR}/files)

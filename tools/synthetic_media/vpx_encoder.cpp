@@ -6,10 +6,10 @@
 #include <vpx/vpx_codec.h>
 #include <vpx/vpx_encoder.h>
 
-#include "tests/conformance/generator/synthetic_picture.h"
-#include "tests/conformance/generator/video_encoders.h"
+#include "tools/synthetic_media/synthetic_picture.h"
+#include "tools/synthetic_media/video_encoders.h"
 
-namespace conformance {
+namespace synthetic_media {
 namespace {
 
 constexpr unsigned bits_per_pixel_per_second_k = 10; // kbit/s per 1000 pixels
@@ -21,7 +21,8 @@ struct Effort {
     int cpu_used;
 };
 constexpr Effort vp8_effort{VPX_DL_GOOD_QUALITY, 0};
-// VP9 in real-time mode at a high speed: the generator runs in every test.
+// VP9 in real-time mode at a high speed: the conformance files and the
+// demo are encoded in every test run.
 constexpr Effort vp9_effort{VPX_DL_REALTIME, 8};
 
 void check(vpx_codec_err_t status, vpx_codec_ctx_t *codec, const char *what)
@@ -109,4 +110,4 @@ EncodedStream encode_vp9(const VideoSpec &wanted)
     return encode_vpx(vpx_codec_vp9_cx(), wanted, vp9_effort);
 }
 
-} // namespace conformance
+} // namespace synthetic_media

@@ -6,14 +6,14 @@
 #include <aom/aom_encoder.h>
 #include <aom/aomcx.h>
 
-#include "tests/conformance/generator/synthetic_picture.h"
-#include "tests/conformance/generator/video_encoders.h"
+#include "tools/synthetic_media/synthetic_picture.h"
+#include "tools/synthetic_media/video_encoders.h"
 
-namespace conformance {
+namespace synthetic_media {
 namespace {
 
-// The encoder's real-time mode at a high speed: the generator runs in
-// every test.
+// The encoder's real-time mode at a high speed: the conformance files and
+// the demo are encoded in every test run.
 constexpr int av1_cpu_used = 9;
 constexpr unsigned bits_per_pixel_per_second_k = 10; // kbit/s per 1000 pixels
 // A Temporal Delimiter OBU: type 2 with a size field, and size 0.
@@ -115,4 +115,4 @@ EncodedStream encode_av1(const VideoSpec &wanted, Av1Form form)
     return out;
 }
 
-} // namespace conformance
+} // namespace synthetic_media

@@ -4,10 +4,10 @@
 
 #include <opus_multistream.h>
 
-#include "tests/conformance/generator/audio_encoders.h"
-#include "tests/conformance/generator/synthetic_sound.h"
+#include "tools/synthetic_media/audio_encoders.h"
+#include "tools/synthetic_media/synthetic_sound.h"
 
-namespace conformance {
+namespace synthetic_media {
 namespace {
 
 constexpr int opus_rate = 48000;
@@ -58,7 +58,7 @@ std::vector<uint8_t> opus_head(const AudioSpec &wanted, int pre_skip, const Layo
 EncodedStream encode_opus(const AudioSpec &wanted)
 {
     if (wanted.sample_rate != opus_rate)
-        throw std::runtime_error("libopus: the conformance streams are encoded at 48 kHz");
+        throw std::runtime_error("libopus: the synthetic streams are encoded at 48 kHz");
     Layout layout{};
     layout.family = wanted.channels <= max_family_0_channels ? family_mono_stereo : family_surround;
     int status = OPUS_OK;
@@ -99,4 +99,4 @@ EncodedStream encode_opus(const AudioSpec &wanted)
     return out;
 }
 
-} // namespace conformance
+} // namespace synthetic_media

@@ -3,10 +3,10 @@
 
 #include <vorbis/vorbisenc.h>
 
-#include "tests/conformance/generator/audio_encoders.h"
-#include "tests/conformance/generator/synthetic_sound.h"
+#include "tools/synthetic_media/audio_encoders.h"
+#include "tools/synthetic_media/synthetic_sound.h"
 
-namespace conformance {
+namespace synthetic_media {
 namespace {
 
 constexpr float vorbis_quality = 0.3f;
@@ -100,4 +100,4 @@ EncodedStream encode_vorbis(const AudioSpec &wanted)
     return out;
 }
 
-} // namespace conformance
+} // namespace synthetic_media

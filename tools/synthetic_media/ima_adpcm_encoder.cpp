@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <array>
 
-#include "tests/conformance/generator/audio_encoders.h"
-#include "tests/conformance/generator/synthetic_sound.h"
+#include "tools/synthetic_media/audio_encoders.h"
+#include "tools/synthetic_media/synthetic_sound.h"
 
-namespace conformance {
+namespace synthetic_media {
 namespace {
 
 // Per channel at the start of a block: the first sample (2 bytes), the step
@@ -118,4 +118,4 @@ EncodedStream encode_ima_adpcm(const AudioSpec &wanted, const AdpcmLayout &layou
     return out;
 }
 
-} // namespace conformance
+} // namespace synthetic_media

@@ -1,9 +1,9 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "tests/conformance/generator/audio_encoders.h"
+#include "tools/synthetic_media/audio_encoders.h"
 
-namespace conformance {
+namespace synthetic_media {
 namespace {
 
 constexpr int aac_frame_samples = 1024;
@@ -160,4 +160,4 @@ EncodedStream silent_mp3(const AudioSpec &wanted)
     return repeat_frame(wanted, silent_mp3_frame(wanted), mp3_frame_samples);
 }
 
-} // namespace conformance
+} // namespace synthetic_media

@@ -1,9 +1,9 @@
 #include <algorithm>
 
-#include "tests/conformance/generator/audio_encoders.h"
-#include "tests/conformance/generator/synthetic_sound.h"
+#include "tools/synthetic_media/audio_encoders.h"
+#include "tools/synthetic_media/synthetic_sound.h"
 
-namespace conformance {
+namespace synthetic_media {
 namespace {
 
 constexpr int pcm_packet_ms = 20;
@@ -33,4 +33,4 @@ EncodedStream encode_pcm_s16le(const AudioSpec &wanted)
     return out;
 }
 
-} // namespace conformance
+} // namespace synthetic_media

@@ -1,6 +1,6 @@
-#include "tests/conformance/generator/video_encoders.h"
+#include "tools/synthetic_media/video_encoders.h"
 
-namespace conformance {
+namespace synthetic_media {
 
 uint32_t frame_code(const VideoSpec &wanted, int n)
 {
@@ -12,4 +12,4 @@ int64_t frame_pts_ms(const VideoSpec &wanted, int n)
     return wanted.start_ms + to_ms(n, wanted.fps);
 }
 
-} // namespace conformance
+} // namespace synthetic_media

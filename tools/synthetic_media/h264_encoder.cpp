@@ -4,10 +4,10 @@
 
 #include <x264.h>
 
-#include "tests/conformance/generator/synthetic_picture.h"
-#include "tests/conformance/generator/video_encoders.h"
+#include "tools/synthetic_media/synthetic_picture.h"
+#include "tools/synthetic_media/video_encoders.h"
 
-namespace conformance {
+namespace synthetic_media {
 namespace {
 
 constexpr int nal_length_size = 4;
@@ -150,4 +150,4 @@ EncodedStream encode_h264(const VideoSpec &wanted, H264Form form)
     return out;
 }
 
-} // namespace conformance
+} // namespace synthetic_media

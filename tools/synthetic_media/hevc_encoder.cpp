@@ -4,10 +4,10 @@
 
 #include <x265.h>
 
-#include "tests/conformance/generator/synthetic_picture.h"
-#include "tests/conformance/generator/video_encoders.h"
+#include "tools/synthetic_media/synthetic_picture.h"
+#include "tools/synthetic_media/video_encoders.h"
 
-namespace conformance {
+namespace synthetic_media {
 namespace {
 
 constexpr int nal_type_vps = 32;
@@ -148,4 +148,4 @@ EncodedStream encode_hevc(const VideoSpec &wanted)
     return out;
 }
 
-} // namespace conformance
+} // namespace synthetic_media

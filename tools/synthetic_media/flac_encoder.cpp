@@ -4,10 +4,10 @@
 
 #include <FLAC/stream_encoder.h>
 
-#include "tests/conformance/generator/audio_encoders.h"
-#include "tests/conformance/generator/synthetic_sound.h"
+#include "tools/synthetic_media/audio_encoders.h"
+#include "tools/synthetic_media/synthetic_sound.h"
 
-namespace conformance {
+namespace synthetic_media {
 namespace {
 
 constexpr unsigned flac_bits_per_sample = 16;
@@ -81,4 +81,4 @@ EncodedStream encode_flac(const AudioSpec &wanted)
     return std::move(sink.out);
 }
 
-} // namespace conformance
+} // namespace synthetic_media
