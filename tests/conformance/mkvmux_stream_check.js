@@ -53,16 +53,6 @@ function serve(mkvmux, plugin, runs) {
   });
 }
 
-async function evaluate(cdp, sessionId, expression) {
-  const { result, exceptionDetails } = await cdp.send('Runtime.evaluate',
-    { expression, awaitPromise: true, returnByValue: true }, { sessionId, timeoutMs: PAGE_TIMEOUT_MS });
-  if (exceptionDetails) {
-    throw new Error(`the page failed: ${exceptionDetails.exception
-      ? exceptionDetails.exception.description : exceptionDetails.text}`);
-  }
-  return result.value;
-}
-
 function check(fail, observed, runs) {
   const run = runs[0];
   if (!run) {
@@ -95,16 +85,14 @@ async function main([mkvmux, plugin]) {
   const report = new Report('chromium');
   try {
     await report.file('mkvmux --format webm --demo - (through MediaSource)', async (fail) => {
-      const { targetId } = await browser.cdp.send('Target.createTarget', { url: 'about:blank' });
-      const { sessionId } = await browser.cdp.send('Target.attachToTarget', { targetId, flatten: true });
-      await browser.cdp.send('Page.navigate', { url: `${server.url}/page/stream_player.html` }, { sessionId });
+      const page = await browser.openPage(`${server.url}/page/stream_player.html`);
       const started = Date.now();
-      while (await evaluate(browser.cdp, sessionId, 'typeof window.streamCheck') !== 'function') {
+      while (await page.evaluate('typeof window.streamCheck') !== 'function') {
         if (Date.now() - started > PAGE_TIMEOUT_MS) throw new Error('the page did not load');
         await new Promise((resolve) => setTimeout(resolve, 100));
       }
-      const observed = await evaluate(browser.cdp, sessionId,
-        `window.streamCheck('/stream', ${JSON.stringify(TYPE)})`);
+      const observed = await page.evaluate(`window.streamCheck('/stream', ${JSON.stringify(TYPE)})`,
+        PAGE_TIMEOUT_MS);
       console.log(`      ${JSON.stringify(observed)}`);
       check(fail, observed, runs);
     });
