@@ -7,7 +7,10 @@ if(TARGET mkvmux)
   file(GLOB MKVMUX_HARNESS_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/support/mkvmux/*.cpp)
   add_library(mkvmux_test_support STATIC ${MKVMUX_HARNESS_SOURCES})
-  target_link_libraries(mkvmux_test_support PUBLIC matroskaenc_test_support mkvmux_core)
+  # The tests write Ogg and Vorbis fixtures of their own.
+  pkg_check_modules(MKVMUX_TEST_CODECS REQUIRED IMPORTED_TARGET ogg vorbis vorbisenc)
+  target_link_libraries(mkvmux_test_support PUBLIC matroskaenc_test_support mkvmux_core
+    PkgConfig::MKVMUX_TEST_CODECS)
   target_compile_definitions(mkvmux_test_support PUBLIC MKVMUX_PATH="$<TARGET_FILE:mkvmux>")
   add_dependencies(mkvmux_test_support mkvmux)
 endif()
