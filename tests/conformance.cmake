@@ -16,10 +16,6 @@ file(MAKE_DIRECTORY ${CONFORMANCE_FILES} ${CONFORMANCE_ARTEFACTS})
 add_test(NAME conformance_generate COMMAND conformance_generator ${CONFORMANCE_FILES})
 set_tests_properties(conformance_generate PROPERTIES
   TIMEOUT 300 FIXTURES_SETUP conformance_files)
-if(MATROSKAENC_SANITIZE)
-  set_tests_properties(conformance_generate PROPERTIES ENVIRONMENT
-    LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/conformance/generator/leak_suppressions.txt)
-endif()
 
 # The readers' checks are Node.js scripts; without Node they fail and say so.
 find_program(CONFORMANCE_NODE NAMES node nodejs)

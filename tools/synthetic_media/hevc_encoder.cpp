@@ -7,6 +7,14 @@
 #include "tools/synthetic_media/synthetic_picture.h"
 #include "tools/synthetic_media/video_encoders.h"
 
+// LeakSanitizer, in a sanitizer build of a program that encodes HEVC:
+// Debian's libx265 (3.5) keeps some of every encoder's memory after
+// x265_encoder_close, x265_param_free and x265_cleanup; that is its own.
+extern "C" __attribute__((visibility("default"), used)) const char *__lsan_default_suppressions()
+{
+    return "leak:libx265.so\n";
+}
+
 namespace synthetic_media {
 namespace {
 
