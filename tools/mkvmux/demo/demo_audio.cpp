@@ -43,6 +43,12 @@ std::unique_ptr<CMemoryTrack> encode_demo_vorbis()
                       media::encode_vorbis(demo_audio()), description("Vorbis"));
 }
 
+std::unique_ptr<CMemoryTrack> encode_demo_opus()
+{
+    return demo_track(audio_codec(HOST_CODEC_OPUS, kSampleFormatNone),
+                      media::encode_opus(demo_audio()), description("Opus"));
+}
+
 // The configuration is the "fLaC" marker and STREAMINFO alone, marked as the
 // last metadata block, as a FLAC reader hands it over.
 std::unique_ptr<CMemoryTrack> encode_demo_flac()

@@ -18,10 +18,12 @@ struct CDemoTrackKind {
 
 // In the order of the files' tracks: video, audio, subtitles.
 const CDemoTrackKind kDemoTrackKinds[] = {
-    {encode_demo_vp8, "Colour bars (VP8)", "und", true},
+    {encode_demo_vp9, "Colour bars (VP9)", "und", true},
     {encode_demo_vp8, "Colour bars (VP8)", "und", false},
     {encode_demo_h264, "Colour bars (H.264)", "und", false},
-    {encode_demo_vorbis, "Two tones (Vorbis)", "und", true},
+    {encode_demo_av1, "Colour bars (AV1)", "und", false},
+    {encode_demo_hevc, "Colour bars (HEVC)", "und", false},
+    {encode_demo_opus, "Two tones (Opus)", "und", true},
     {encode_demo_vorbis, "Two tones (Vorbis)", "und", false},
     {encode_demo_flac, "Two tones (FLAC)", "und", false},
     {encode_demo_adpcm, "Two tones (IMA ADPCM)", "und", false},

@@ -1,8 +1,8 @@
 // The built-in demo: a few seconds of the synthetic picture (colour bars, a
 // moving square and the frame number, 320x240 at 25 fps) and tone (a pitch
-// per channel, 48 kHz stereo), encoded with real encoders. WebM gets VP8
-// and Vorbis; Matroska also H.264 (Annex-B), FLAC, IMA ADPCM, an SRT-style
-// text track, an SSA/ASS track and chapters.
+// per channel, 48 kHz stereo), encoded with real encoders. WebM gets VP9
+// and Opus; Matroska VP8, H.264 (Annex-B), AV1, HEVC (Annex-B), Vorbis,
+// FLAC, IMA ADPCM, an SRT-style text track, an SSA/ASS track and chapters.
 #ifndef MKVMUX_DEMO_TRACKS_H
 #define MKVMUX_DEMO_TRACKS_H
 
@@ -35,8 +35,12 @@ std::vector<CChapter> demo_chapters();
 
 // Each a complete track of the demo, encoded from the synthetic sources.
 std::unique_ptr<CMemoryTrack> encode_demo_vp8();
+std::unique_ptr<CMemoryTrack> encode_demo_vp9();
 std::unique_ptr<CMemoryTrack> encode_demo_h264();
+std::unique_ptr<CMemoryTrack> encode_demo_av1();
+std::unique_ptr<CMemoryTrack> encode_demo_hevc();
 std::unique_ptr<CMemoryTrack> encode_demo_vorbis();
+std::unique_ptr<CMemoryTrack> encode_demo_opus();
 std::unique_ptr<CMemoryTrack> encode_demo_flac();
 std::unique_ptr<CMemoryTrack> encode_demo_adpcm();
 std::unique_ptr<CMemoryTrack> make_demo_srt();
