@@ -64,10 +64,13 @@ if(TARGET mkvmux)
     set_tests_properties(conformance_mkvmux_demo_${kind} PROPERTIES
       TIMEOUT 120 FIXTURES_SETUP conformance_mkvmux_demo)
   endforeach()
-  set(CONFORMANCE_DEMO_OPTIONS)
-  set(CONFORMANCE_DEMO_FIXTURES conformance_mkvmux_demo)
+  # The demo shows the conformance files' picture, which their manifest
+  # describes.
+  set(CONFORMANCE_DEMO_OPTIONS --picture ${CONFORMANCE_FILES})
+  set(CONFORMANCE_DEMO_FIXTURES conformance_mkvmux_demo conformance_files)
   if(MATROSKAENC_SANITIZE)
     set(CONFORMANCE_DEMO_OPTIONS --no-browser)
+    set(CONFORMANCE_DEMO_FIXTURES conformance_mkvmux_demo)
   else()
     list(APPEND CONFORMANCE_DEMO_FIXTURES conformance_node_packages)
   endif()
