@@ -8,6 +8,10 @@
 
 namespace synthetic_media {
 
+// A packet of the samples from position `first` up to `end`: its time and
+// duration; the caller fills in the data.
+EncodedPacket sample_packet(const AudioSpec &wanted, int64_t first, int64_t end);
+
 // Configuration: the three Vorbis headers, each behind a 2-byte length.
 EncodedStream encode_vorbis(const AudioSpec &wanted);
 // Packets of 20 ms at 48 kHz. Configuration: the OpusHead identification

@@ -35,12 +35,8 @@ FLAC__StreamEncoderWriteStatus write_bytes(const FLAC__StreamEncoder *, const FL
         return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
     }
     const AudioSpec &wanted = *sink->wanted;
-    EncodedPacket packet;
-    packet.pts_ms = wanted.start_ms + to_ms(sink->position, wanted.sample_rate);
+    EncodedPacket packet = sample_packet(wanted, sink->position, sink->position + samples);
     sink->position += samples;
-    packet.duration_ms = static_cast<int32_t>(
-        wanted.start_ms + to_ms(sink->position, wanted.sample_rate) - packet.pts_ms);
-    packet.key = true;
     packet.data.assign(buffer, buffer + bytes);
     sink->out.packets.push_back(std::move(packet));
     return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;

@@ -93,10 +93,7 @@ void collect(const VideoSpec &wanted, const x265_nal *nals, uint32_t count,
     if (count == 0)
         return;
     const int n = static_cast<int>(coded.pts);
-    EncodedPacket packet;
-    packet.pts_ms = frame_pts_ms(wanted, n);
-    packet.duration_ms = static_cast<int32_t>(frame_pts_ms(wanted, n + 1) - packet.pts_ms);
-    packet.key = coded.sliceType == X265_TYPE_IDR;
+    EncodedPacket packet = frame_packet(wanted, n, coded.sliceType == X265_TYPE_IDR);
     for (uint32_t i = 0; i < count; ++i)
         packet.data.insert(packet.data.end(), nals[i].payload, nals[i].payload + nals[i].sizeBytes);
     out.packets.push_back(std::move(packet));

@@ -88,11 +88,7 @@ EncodedStream encode_opus(const AudioSpec &wanted)
                                           static_cast<opus_int32>(packet.size()));
         if (size < 0)
             throw std::runtime_error(std::string("libopus: ") + opus_strerror(size));
-        EncodedPacket p;
-        p.pts_ms = wanted.start_ms + to_ms(at, opus_rate);
-        p.duration_ms =
-            static_cast<int32_t>(wanted.start_ms + to_ms(at + frame_samples, opus_rate) - p.pts_ms);
-        p.key = true;
+        EncodedPacket p = sample_packet(wanted, at, at + frame_samples);
         p.data.assign(packet.begin(), packet.begin() + size);
         out.packets.push_back(std::move(p));
     }

@@ -10,7 +10,9 @@ namespace synthetic_media {
 // The number the picture of frame n shows: its frame number counted from
 // time 0, so a late-starting stream shows where it is on the time line.
 uint32_t frame_code(const VideoSpec &wanted, int n);
-int64_t frame_pts_ms(const VideoSpec &wanted, int n);
+// A packet of frame n: its time, its duration up to the next frame's time,
+// and whether it is a key frame; the caller fills in the data.
+EncodedPacket frame_packet(const VideoSpec &wanted, int n, bool key);
 
 // No configuration; packets are the encoder's frames.
 EncodedStream encode_vp8(const VideoSpec &wanted);

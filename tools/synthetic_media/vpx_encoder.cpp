@@ -45,10 +45,8 @@ void collect(vpx_codec_ctx_t *codec, const VideoSpec &wanted, EncodedStream &out
         if (pkt->kind != VPX_CODEC_CX_FRAME_PKT)
             continue;
         const int n = static_cast<int>(pkt->data.frame.pts);
-        EncodedPacket packet;
-        packet.pts_ms = frame_pts_ms(wanted, n);
-        packet.duration_ms = static_cast<int32_t>(frame_pts_ms(wanted, n + 1) - packet.pts_ms);
-        packet.key = (pkt->data.frame.flags & VPX_FRAME_IS_KEY) != 0;
+        EncodedPacket packet =
+            frame_packet(wanted, n, (pkt->data.frame.flags & VPX_FRAME_IS_KEY) != 0);
         const auto *bytes = static_cast<const uint8_t *>(pkt->data.frame.buf);
         packet.data.assign(bytes, bytes + pkt->data.frame.sz);
         out.packets.push_back(std::move(packet));
