@@ -87,12 +87,12 @@ async function main([mkvmux, plugin]) {
     await report.file('mkvmux --format webm --demo - (through MediaSource)', async (fail) => {
       const page = await browser.openPage(`${server.url}/page/stream_player.html`);
       const started = Date.now();
-      while (await page.evaluate('typeof window.streamCheck') !== 'function') {
+      while (await page.evaluate('typeof window.streamCheck', PAGE_TIMEOUT_MS) !== 'function') {
         if (Date.now() - started > PAGE_TIMEOUT_MS) throw new Error('the page did not load');
         await new Promise((resolve) => setTimeout(resolve, 100));
       }
-      const observed = await page.evaluate(`window.streamCheck('/stream', ${JSON.stringify(TYPE)})`,
-        PAGE_TIMEOUT_MS);
+      const observed = await page.evaluate(
+        `window.streamCheck('/stream', ${JSON.stringify(TYPE)})`, PAGE_TIMEOUT_MS);
       console.log(`      ${JSON.stringify(observed)}`);
       check(fail, observed, runs);
     });
