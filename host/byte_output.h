@@ -5,11 +5,17 @@
 #ifndef MATROSKAENC_HOST_BYTE_OUTPUT_H
 #define MATROSKAENC_HOST_BYTE_OUTPUT_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "host/stand_in_host.h"
 
-struct HostByteOutput {
+// Outputs are written from different threads at once: each keeps its
+// counters on cache lines of its own, so that outputs side by side in memory
+// do not slow each other down.
+constexpr size_t kCacheLineSize = 64;
+
+struct alignas(kCacheLineSize) HostByteOutput {
   public:
     HostByteOutput() = default;
     HostByteOutput(const HostByteOutput &) = delete;
