@@ -1,14 +1,10 @@
 # Conformance: files written through the plug-in module, checked by readers
 # nobody here wrote (mediainfo; Chromium and Firefox for the WebM files and
 # the Matroska files they decode).
-pkg_check_modules(CONFORMANCE_CODECS REQUIRED IMPORTED_TARGET vpx vorbisenc vorbis ogg flac x264
-  opus aom x265)
-
 file(GLOB CONFORMANCE_GENERATOR_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/conformance/generator/*.cpp)
 add_executable(conformance_generator ${CONFORMANCE_GENERATOR_SOURCES})
-target_link_libraries(conformance_generator PRIVATE matroskaenc_test_support
-  PkgConfig::CONFORMANCE_CODECS)
+target_link_libraries(conformance_generator PRIVATE matroskaenc_test_support synthetic_media)
 
 set(CONFORMANCE_DIR ${CMAKE_BINARY_DIR}/conformance)
 set(CONFORMANCE_FILES ${CONFORMANCE_DIR}/files)
@@ -20,10 +16,6 @@ file(MAKE_DIRECTORY ${CONFORMANCE_FILES} ${CONFORMANCE_ARTEFACTS})
 add_test(NAME conformance_generate COMMAND conformance_generator ${CONFORMANCE_FILES})
 set_tests_properties(conformance_generate PROPERTIES
   TIMEOUT 300 FIXTURES_SETUP conformance_files)
-if(MATROSKAENC_SANITIZE)
-  set_tests_properties(conformance_generate PROPERTIES ENVIRONMENT
-    LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/conformance/generator/leak_suppressions.txt)
-endif()
 
 # The readers' checks are Node.js scripts; without Node they fail and say so.
 find_program(CONFORMANCE_NODE NAMES node nodejs)
@@ -72,10 +64,13 @@ if(TARGET mkvmux)
     set_tests_properties(conformance_mkvmux_demo_${kind} PROPERTIES
       TIMEOUT 120 FIXTURES_SETUP conformance_mkvmux_demo)
   endforeach()
-  set(CONFORMANCE_DEMO_OPTIONS)
-  set(CONFORMANCE_DEMO_FIXTURES conformance_mkvmux_demo)
+  # The demo shows the conformance files' picture, which their manifest
+  # describes.
+  set(CONFORMANCE_DEMO_OPTIONS --picture ${CONFORMANCE_FILES})
+  set(CONFORMANCE_DEMO_FIXTURES conformance_mkvmux_demo conformance_files)
   if(MATROSKAENC_SANITIZE)
     set(CONFORMANCE_DEMO_OPTIONS --no-browser)
+    set(CONFORMANCE_DEMO_FIXTURES conformance_mkvmux_demo)
   else()
     list(APPEND CONFORMANCE_DEMO_FIXTURES conformance_node_packages)
   endif()

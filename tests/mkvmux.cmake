@@ -9,8 +9,10 @@ if(TARGET mkvmux)
   # Encoders of today's codecs make the fixtures.
   pkg_check_modules(MKVMUX_FIXTURE_CODECS REQUIRED IMPORTED_TARGET x265 aom opus)
   add_library(mkvmux_test_support STATIC ${MKVMUX_HARNESS_SOURCES})
+  # The tests write Ogg and Vorbis fixtures of their own.
+  pkg_check_modules(MKVMUX_TEST_CODECS REQUIRED IMPORTED_TARGET ogg vorbis vorbisenc)
   target_link_libraries(mkvmux_test_support PUBLIC matroskaenc_test_support mkvmux_core
-    PkgConfig::MKVMUX_FIXTURE_CODECS)
+    synthetic_media PkgConfig::MKVMUX_TEST_CODECS PkgConfig::MKVMUX_FIXTURE_CODECS)
   target_compile_definitions(mkvmux_test_support PUBLIC MKVMUX_PATH="$<TARGET_FILE:mkvmux>")
   add_dependencies(mkvmux_test_support mkvmux)
 endif()

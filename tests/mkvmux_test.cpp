@@ -875,8 +875,9 @@ TEST(MkvmuxTogether, MuxesEveryInputKindIntoOneFile)
 // ---------------------------------------------------------------------------
 // The built-in demo
 
-TEST(MkvmuxDemo, WebmHoldsVp8AndVorbis)
+TEST(MkvmuxDemo, WebmHoldsVp9AndOpus)
 {
+    constexpr int64_t kOpusPacketMs = 20;
     const CTempDir dir;
     const CRun run = run_mkvmux({"--demo", dir.file("demo.webm")});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -884,11 +885,20 @@ TEST(MkvmuxDemo, WebmHoldsVp8AndVorbis)
     ASSERT_TRUE(written.file.complete) << written.file.problem;
     EXPECT_EQ(written.doc_type, "webm");
     ASSERT_EQ(written.tracks.size(), 2u);
-    EXPECT_EQ(written.tracks[0].codec_id, "V_VP8");
-    EXPECT_EQ(written.tracks[1].codec_id, "A_VORBIS");
-    EXPECT_EQ(written.tracks[0].blocks.size(), static_cast<size_t>(kDemoFrames));
+    EXPECT_EQ(written.tracks[0].codec_id, "V_VP9");
+    EXPECT_EQ(written.tracks[1].codec_id, "A_OPUS");
+    ASSERT_EQ(written.tracks[0].blocks.size(), static_cast<size_t>(kDemoFrames));
+    EXPECT_EQ(written.tracks[0].blocks.back().time, kDemoSeconds * 1000 - 1000 / kDemoFrameRate);
+    const Bytes &opus_head = written.tracks[1].codec_private;
+    EXPECT_EQ(std::string(opus_head.begin(), opus_head.begin() + 8), "OpusHead");
     EXPECT_TRUE(written.chapters.empty());
-    EXPECT_DOUBLE_EQ(written.duration, kDemoSeconds * 1000.0);
+    // The Opus packets cover the encoder's pre-skip too: the file ends with
+    // the last of them, at most one packet after the demo's length.
+    ASSERT_FALSE(written.tracks[1].blocks.empty());
+    const int64_t opus_end = written.tracks[1].blocks.back().time + kOpusPacketMs;
+    EXPECT_DOUBLE_EQ(written.duration, static_cast<double>(opus_end));
+    EXPECT_GE(opus_end, kDemoSeconds * 1000);
+    EXPECT_LE(opus_end, kDemoSeconds * 1000 + kOpusPacketMs);
 }
 
 TEST(MkvmuxDemo, MatroskaReachesEveryCodecPrivateBuilder)
@@ -903,15 +913,22 @@ TEST(MkvmuxDemo, MatroskaReachesEveryCodecPrivateBuilder)
         codec_ids.push_back(track.codec_id);
         EXPECT_FALSE(track.blocks.empty()) << track.codec_id;
     }
-    EXPECT_EQ(codec_ids, (std::vector<std::string>{"V_VP8", "V_MPEG4/ISO/AVC", "A_VORBIS", "A_FLAC",
+    ASSERT_EQ(codec_ids, (std::vector<std::string>{"V_VP8", "V_MPEG4/ISO/AVC", "V_AV1",
+                                                   "V_MPEGH/ISO/HEVC", "A_VORBIS", "A_FLAC",
                                                    "A_MS/ACM", "S_TEXT/UTF8", "S_TEXT/ASS"}));
     EXPECT_EQ(written.tracks[1].codec_private.at(0), 1);    // AVC record
-    EXPECT_EQ(written.tracks[2].codec_private.at(0), 2);    // Xiph lacing
-    EXPECT_EQ(written.tracks[3].codec_private.size(), 42u); // fLaC + STREAMINFO
-    EXPECT_EQ(written.tracks[4].codec_private.size(), 20u); // WAVEFORMATEX
-    EXPECT_EQ(written.tracks[4].codec_private.at(0), 0x11); // tag looked up
+    EXPECT_EQ(written.tracks[2].codec_private.at(0), 0x81); // av1C: marker, version 1
+    EXPECT_EQ(written.tracks[3].codec_private.at(0), 1);    // hvcC version
+    EXPECT_EQ(written.tracks[4].codec_private.at(0), 2);    // Xiph lacing
+    EXPECT_EQ(written.tracks[5].codec_private.size(), 42u); // fLaC + STREAMINFO
+    EXPECT_EQ(written.tracks[6].codec_private.size(), 20u); // WAVEFORMATEX
+    EXPECT_EQ(written.tracks[6].codec_private.at(0), 0x11); // tag looked up
+    for (size_t video = 0; video < 4; ++video) {
+        EXPECT_EQ(written.tracks[video].blocks.size(), static_cast<size_t>(kDemoFrames))
+            << written.tracks[video].codec_id;
+    }
     EXPECT_EQ(written.chapters.size(), 3u);
-    EXPECT_NE(run.out.find("7 tracks"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("9 tracks"), std::string::npos) << run.out;
 }
 
 // ---------------------------------------------------------------------------

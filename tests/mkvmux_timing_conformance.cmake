@@ -5,7 +5,6 @@
 if(TARGET mkvmux)
   add_executable(conformance_timing_streams
     ${CMAKE_CURRENT_SOURCE_DIR}/conformance/timing/timing_streams.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/conformance/generator/synthetic_picture.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/conformance/generator/json_writer.cpp)
   # libx264 through the mkvmux tests' fixture encoder.
   target_link_libraries(conformance_timing_streams PRIVATE mkvmux_test_support)

@@ -21,7 +21,6 @@
 #include "tests/support/mkvmux/harness.h"
 #include "matroskaenc/host_constants.h"
 #include "tools/mkvmux/cli_options.h"
-#include "tools/mkvmux/demo/demo_tracks.h"
 #include "tools/mkvmux/inputs/input_open.h"
 #include "tools/mkvmux/inputs/parsers/h264_picture_order.h"
 #include "tools/mkvmux/inputs/presentation_order.h"
@@ -709,8 +708,8 @@ TEST(HevcTiming, FrameRateFromTheStreamUnlessGiven)
     CTrackList tracks = open_input(dir.file("v.hevc"), CInputOptions());
     ASSERT_EQ(tracks.size(), 1u);
     EXPECT_EQ(tracks[0]->default_duration_ns(), 33366667);
-    EXPECT_EQ(tracks[0]->codec().width, kDemoWidth);
-    EXPECT_EQ(tracks[0]->codec().height, kDemoHeight);
+    EXPECT_EQ(tracks[0]->codec().width, kFixtureWidth);
+    EXPECT_EQ(tracks[0]->codec().height, kFixtureHeight);
     CInputOptions options;
     options.has_frame_rate = true;
     options.frame_rate = CRational{50, 1};

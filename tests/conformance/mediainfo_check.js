@@ -6,7 +6,7 @@
 const fs = require('fs');
 const { loadManifest, frameMs } = require('./lib/manifest');
 const {
-  mediainfoVersion, mediainfoTracks, problems, STREAM_TYPES,
+  mediainfoVersion, mediainfoTracks, problems, FORMAT_OF_CODEC, STREAM_TYPES,
 } = require('./lib/mediainfo');
 const { Report } = require('./lib/report');
 
@@ -16,23 +16,6 @@ const READER = 'mediainfo';
 // and leaves "und" out.
 const TWO_LETTER_LANGUAGE = {
   eng: 'en', ger: 'de', fre: 'fr', jpn: 'ja', ita: 'it', spa: 'es', por: 'pt',
-};
-// mediainfo's name of each codec's format.
-const FORMAT_OF_CODEC = {
-  V_VP8: 'VP8',
-  V_VP9: 'VP9',
-  V_AV1: 'AV1',
-  'V_MPEGH/ISO/HEVC': 'HEVC',
-  A_OPUS: 'Opus',
-  'V_MPEG4/ISO/AVC': 'AVC',
-  A_VORBIS: 'Vorbis',
-  A_AAC: 'AAC',
-  'A_MPEG/L3': 'MPEG Audio',
-  A_FLAC: 'FLAC',
-  'A_PCM/INT/LIT': 'PCM',
-  'A_MS/ACM': 'ADPCM',
-  'S_TEXT/UTF8': 'UTF-8',
-  'S_TEXT/ASS': 'ASS',
 };
 function expectedCodecId(track) {
   if (track.codec_id === 'A_AAC') return `A_AAC-${track.aac_object_type}`;

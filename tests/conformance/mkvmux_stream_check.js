@@ -14,7 +14,7 @@ const { launchChromium } = require('./lib/chromium');
 const { throttle } = require('./lib/range_server');
 const { Report, ReaderUnavailable } = require('./lib/report');
 
-const TYPE = 'video/webm; codecs="vp8, vorbis"';
+const TYPE = 'video/webm; codecs="vp9, opus"';
 const BYTES_PER_S = 64 * 1024;
 const DEMO = { width: 320, height: 240, seconds: 3 };
 const DURATION_TOLERANCE_S = 0.1;

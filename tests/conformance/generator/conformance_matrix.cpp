@@ -1,14 +1,17 @@
-#include "tests/conformance/generator/audio_encoders.h"
 #include "tests/conformance/generator/file_plan.h"
-#include "tests/conformance/generator/subtitle_streams.h"
-#include "tests/conformance/generator/synthetic_sound.h"
-#include "tests/conformance/generator/video_encoders.h"
-#include "matroskaenc/host_constants.h"
 
 #include <array>
 #include <stdexcept>
 
+#include "matroskaenc/host_constants.h"
+#include "tools/synthetic_media/audio_encoders.h"
+#include "tools/synthetic_media/subtitle_streams.h"
+#include "tools/synthetic_media/synthetic_sound.h"
+#include "tools/synthetic_media/video_encoders.h"
+
 namespace conformance {
+// The matrix is made of the synthetic streams.
+using namespace synthetic_media;
 namespace {
 
 constexpr int adpcm_block_align = 2048;
@@ -24,6 +27,12 @@ constexpr const char *h264_profile = "High";
 constexpr const char *vp9_profile = "0"; // 8-bit 4:2:0
 constexpr const char *av1_profile = "Main";
 constexpr const char *hevc_profile = "Main";
+// The subtitle files' cues, within the first 4 s.
+const std::vector<Cue> subtitle_cues = {
+    {500, 1500, "First cue"},
+    {1500, 2750, "Zweite Zeile: Grüße"},
+    {3000, 3900, "Dernière réplique"},
+};
 
 TrackPlan video(uint32_t codec_id, const char *matroska_id, const VideoSpec &wanted,
                 EncodedStream stream, const char *profile = "")
@@ -278,11 +287,12 @@ std::vector<FilePlan> conformance_matrix()
         file("mkv_pcm.mkv", false, {named(pcm(seconds_of_audio(48000, 2, 3)), "spa", "PCM tone")}));
     m.push_back(file("mkv_acm_ima_adpcm.mkv", false,
                      {named(ima_adpcm(seconds_of_audio(44100, 2, 4)), "por", "ADPCM tone")}));
-    m.push_back(file(
-        "mkv_subtitles.mkv", false,
-        {vp8(qvga30),
-         named(subtitle(HOST_CODEC_TEXT, "S_TEXT/UTF8", text_subtitles()), "fre", "Sous-titres"),
-         named(subtitle(HOST_CODEC_SSA, "S_TEXT/ASS", ass_subtitles()), "eng", "Styled")}));
+    m.push_back(file("mkv_subtitles.mkv", false,
+                     {vp8(qvga30),
+                      named(subtitle(HOST_CODEC_TEXT, "S_TEXT/UTF8", text_subtitles(subtitle_cues)),
+                            "fre", "Sous-titres"),
+                      named(subtitle(HOST_CODEC_SSA, "S_TEXT/ASS", ass_subtitles(subtitle_cues)),
+                            "eng", "Styled")}));
     {
         FilePlan f = file("mkv_chapters.mkv", false,
                           {h264(seconds_of_video(320, 240, 30, 5), H264Form::avcc)});

@@ -70,7 +70,8 @@ std::vector<PacketRef> interleaved(const FilePlan &plan)
     return order;
 }
 
-harness::PacketSpec packet_spec(const TrackPlan &t, size_t track, const EncodedPacket &p)
+harness::PacketSpec packet_spec(const TrackPlan &t, size_t track,
+                                const synthetic_media::EncodedPacket &p)
 {
     harness::PacketSpec wanted;
     wanted.stream = static_cast<int32_t>(track);
@@ -117,7 +118,7 @@ MuxedFile mux_file(const FilePlan &plan)
     if (plan.with_packets) {
         for (const PacketRef &ref : interleaved(plan)) {
             const TrackPlan &t = plan.tracks[ref.track];
-            const EncodedPacket &p = t.stream.packets[ref.index];
+            const synthetic_media::EncodedPacket &p = t.stream.packets[ref.index];
             check_step(plan, "write_packet at " + std::to_string(p.pts_ms) + " ms",
                        out.packet(packet_spec(t, ref.track, p)));
             muxed.duration_ms = std::max(muxed.duration_ms, p.pts_ms + p.duration_ms);

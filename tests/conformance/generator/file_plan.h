@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/conformance/generator/encoded_stream.h"
+#include "tools/synthetic_media/encoded_stream.h"
 
 namespace conformance {
 
@@ -24,8 +24,8 @@ struct TrackPlan {
     int bit_rate = 0;
     int block_align = 0;
     int frame_size = 0;
-    int sample_format = 0; // HOST_SAMPLE_FORMAT_* of the decoded samples
-    EncodedStream stream;  // for subtitles duration_ms is the subtitle duration
+    int sample_format = 0;                 // HOST_SAMPLE_FORMAT_* of the decoded samples
+    synthetic_media::EncodedStream stream; // for subtitles duration_ms is the subtitle duration
     // Reader side.
     std::string matroska_codec_id;
     int fps = 0;             // frames per second of a video showing the demo picture

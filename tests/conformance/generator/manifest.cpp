@@ -3,11 +3,15 @@
 #include <algorithm>
 
 #include "tests/conformance/generator/json_writer.h"
-#include "tests/conformance/generator/synthetic_picture.h"
 #include "matroskaenc/host_constants.h"
+#include "tools/synthetic_media/synthetic_picture.h"
 
 namespace conformance {
 namespace {
+
+using synthetic_media::picture_bar_colours;
+using synthetic_media::picture_code_bits;
+using synthetic_media::Rgb;
 
 constexpr const char *default_language = "und";
 constexpr int doc_type_version = 2;
@@ -88,14 +92,14 @@ void write_track(JsonWriter &w, const TrackPlan &t, bool with_packets)
     if (count > 0) {
         int64_t end = 0;
         int32_t longest = 0;
-        for (const EncodedPacket &p : packets) {
+        for (const synthetic_media::EncodedPacket &p : packets) {
             end = std::max(end, p.pts_ms + p.duration_ms);
             longest = std::max(longest, p.duration_ms);
         }
         w.key("first_ms").value(packets.front().pts_ms);
         if (t.media_type == HOST_MEDIA_VIDEO) {
             w.key("key_frames_ms").begin_array();
-            for (const EncodedPacket &p : packets)
+            for (const synthetic_media::EncodedPacket &p : packets)
                 if (p.key)
                     w.value(p.pts_ms);
             w.end_array();

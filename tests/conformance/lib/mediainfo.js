@@ -45,4 +45,24 @@ function problems(node, where = '', found = []) {
 
 const STREAM_TYPES = ['Video', 'Audio', 'Text'];
 
-module.exports = { mediainfoVersion, mediainfoTracks, problems, STREAM_TYPES };
+// mediainfo's name of each codec's format.
+const FORMAT_OF_CODEC = {
+  V_VP8: 'VP8',
+  V_VP9: 'VP9',
+  V_AV1: 'AV1',
+  'V_MPEGH/ISO/HEVC': 'HEVC',
+  A_OPUS: 'Opus',
+  'V_MPEG4/ISO/AVC': 'AVC',
+  A_VORBIS: 'Vorbis',
+  A_AAC: 'AAC',
+  'A_MPEG/L3': 'MPEG Audio',
+  A_FLAC: 'FLAC',
+  'A_PCM/INT/LIT': 'PCM',
+  'A_MS/ACM': 'ADPCM',
+  'S_TEXT/UTF8': 'UTF-8',
+  'S_TEXT/ASS': 'ASS',
+};
+
+module.exports = {
+  mediainfoVersion, mediainfoTracks, problems, FORMAT_OF_CODEC, STREAM_TYPES,
+};

@@ -1,6 +1,6 @@
 // Writes the H.264 Annex-B streams of mkvmux's timing conformance check:
-// libx264 at its defaults (3 B-frames in a pyramid), showing the
-// conformance picture whose bottom band spells each frame's number, one at
+// libx264 at its defaults (3 B-frames in a pyramid), showing the synthetic
+// picture whose bottom band spells each frame's number, one at
 // 30 and one at 30000/1001 frames per second; and timing.json saying what
 // they hold and how the picture is laid out.
 //   conformance_timing_streams OUTPUT_FOLDER
@@ -11,9 +11,8 @@
 #include <vector>
 
 #include "tests/conformance/generator/json_writer.h"
-#include "tests/conformance/generator/synthetic_picture.h"
 #include "tests/support/mkvmux/encoded_streams.h"
-#include "tools/mkvmux/demo/demo_tracks.h"
+#include "tools/synthetic_media/synthetic_picture.h"
 
 namespace {
 
@@ -29,20 +28,6 @@ struct CStream {
 };
 
 const CStream kStreams[] = {{"bframes.h264", 30, 1}, {"ntsc.h264", 30000, 1001}};
-
-// Frame n of the conformance picture as I420 planes.
-std::vector<uint8_t> numbered_picture(int n)
-{
-    constexpr int kLuma = kDemoWidth * kDemoHeight;
-    std::vector<uint8_t> planes(static_cast<size_t>(kLuma * 3 / 2));
-    const conformance::PlanarPicture picture{
-        {planes.data(), planes.data() + kLuma, planes.data() + kLuma * 5 / 4},
-        {kDemoWidth, kDemoWidth / 2, kDemoWidth / 2},
-        kDemoWidth,
-        kDemoHeight};
-    conformance::draw_picture(picture, static_cast<uint32_t>(n));
-    return planes;
-}
 
 void write_file(const std::string &path, const std::vector<uint8_t> &bytes)
 {
@@ -61,7 +46,7 @@ std::string description()
     w.begin_object();
     w.key("picture").begin_object();
     w.key("bar_colours").begin_array();
-    for (const conformance::Rgb &c : conformance::picture_bar_colours) {
+    for (const synthetic_media::Rgb &c : synthetic_media::picture_bar_colours) {
         w.begin_array();
         w.value(static_cast<int>(c.r));
         w.value(static_cast<int>(c.g));
@@ -71,10 +56,13 @@ std::string description()
     w.end_array();
     // Row fractions of the bars' end and the code band's start.
     w.key("bars_end")
-        .value(static_cast<double>(conformance::picture_bars_end(kDemoHeight)) / kDemoHeight);
+        .value(static_cast<double>(synthetic_media::picture_bars_end(mkvmux_test::kFixtureHeight)) /
+               mkvmux_test::kFixtureHeight);
     w.key("code_begin")
-        .value(static_cast<double>(conformance::picture_code_begin(kDemoHeight)) / kDemoHeight);
-    w.key("code_bits").value(conformance::picture_code_bits);
+        .value(
+            static_cast<double>(synthetic_media::picture_code_begin(mkvmux_test::kFixtureHeight)) /
+            mkvmux_test::kFixtureHeight);
+    w.key("code_bits").value(synthetic_media::picture_code_bits);
     w.end_object();
     w.key("streams").begin_array();
     for (const CStream &stream : kStreams) {
@@ -106,7 +94,6 @@ int main(int argc, char **argv)
             spec.fps_num = stream.fps_num;
             spec.fps_den = stream.fps_den;
             spec.key_interval = kKeyInterval;
-            spec.picture = numbered_picture;
             write_file(folder + "/" + stream.name, mkvmux_test::encode_h264(spec).stream);
         }
         const std::string text = description();

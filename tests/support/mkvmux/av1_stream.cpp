@@ -6,7 +6,6 @@
 #include <aom/aomcx.h>
 
 #include "tests/support/mkvmux/encoded_streams.h"
-#include "tools/mkvmux/demo/demo_tracks.h"
 
 namespace mkvmux_test {
 
@@ -23,8 +22,8 @@ class CAv1Encoder {
             AOM_CODEC_OK) {
             throw std::runtime_error("libaom: no configuration");
         }
-        config.g_w = kDemoWidth;
-        config.g_h = kDemoHeight;
+        config.g_w = kFixtureWidth;
+        config.g_h = kFixtureHeight;
         config.g_timebase.num = static_cast<int>(spec.fps_den);
         config.g_timebase.den = static_cast<int>(spec.fps_num);
         config.g_threads = 1;
@@ -74,9 +73,9 @@ CEncodedFrames encode_av1(const CVideoSpec &spec, bool timing)
     CAv1Encoder encoder(spec, timing);
     CEncodedFrames out;
     for (int frame = 0; frame < spec.frames; ++frame) {
-        std::vector<uint8_t> planes = spec.picture ? spec.picture(frame) : demo_picture(frame);
+        std::vector<uint8_t> planes = fixture_picture(frame);
         aom_image_t image;
-        aom_img_wrap(&image, AOM_IMG_FMT_I420, kDemoWidth, kDemoHeight, 1, planes.data());
+        aom_img_wrap(&image, AOM_IMG_FMT_I420, kFixtureWidth, kFixtureHeight, 1, planes.data());
         encoder.encode(&image, frame, out);
     }
     while (encoder.encode(nullptr, spec.frames, out)) {

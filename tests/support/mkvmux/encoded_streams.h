@@ -1,18 +1,25 @@
 // Elementary streams as today's encoders write them by default, for the
 // mkvmux tests: H.264 from libx264 with its B-frames, HEVC from libx265,
 // VP9 from libvpx, AV1 from libaom and Opus from libopus. Small pictures
-// (the demo's) and few frames, so that each is made in a moment.
+// (the synthetic picture, which shows its frame number) and few frames, so
+// that each is made in a moment.
 #ifndef MKVMUX_TEST_ENCODED_STREAMS_H
 #define MKVMUX_TEST_ENCODED_STREAMS_H
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace mkvmux_test {
 
 using Bytes = std::vector<uint8_t>;
+
+// The fixtures' picture size.
+constexpr int kFixtureWidth = 320;
+constexpr int kFixtureHeight = 240;
+
+// Frame n of the synthetic picture (it spells n) as I420 planes: Y, U, V.
+std::vector<uint8_t> fixture_picture(int frame);
 
 struct CVideoSpec {
     int frames = 48;
@@ -21,8 +28,6 @@ struct CVideoSpec {
     int bframes = 3;             // the encoders' default
     int key_interval = 250;      // the encoders' default
     bool repeat_headers = false; // parameter sets before every key frame
-    // Frame n as 320x240 I420 planes (Y, U, V); empty: the demo's picture.
-    std::function<std::vector<uint8_t>(int)> picture;
 };
 
 // An encoded stream: its bytes, and per picture in decode order the input

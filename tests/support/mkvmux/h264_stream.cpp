@@ -8,7 +8,6 @@ extern "C" {
 }
 
 #include "tests/support/mkvmux/encoded_streams.h"
-#include "tools/mkvmux/demo/demo_tracks.h"
 
 namespace mkvmux_test {
 
@@ -40,8 +39,8 @@ CEncodedVideo encode_h264(const CVideoSpec &spec)
     }
     params.i_threads = 1;
     params.i_lookahead_threads = 1;
-    params.i_width = kDemoWidth;
-    params.i_height = kDemoHeight;
+    params.i_width = kFixtureWidth;
+    params.i_height = kFixtureHeight;
     params.i_csp = X264_CSP_I420;
     params.i_fps_num = spec.fps_num;
     params.i_fps_den = spec.fps_den;
@@ -79,12 +78,12 @@ CEncodedVideo encode_h264(const CVideoSpec &spec)
     x264_nal_t *nals = nullptr;
     int count = 0;
     for (int frame = 0; frame < spec.frames; ++frame) {
-        std::vector<uint8_t> planes = spec.picture ? spec.picture(frame) : demo_picture(frame);
+        std::vector<uint8_t> planes = fixture_picture(frame);
         picture.img.plane[0] = planes.data();
-        picture.img.plane[1] = planes.data() + kDemoWidth * kDemoHeight;
-        picture.img.plane[2] = picture.img.plane[1] + kDemoWidth * kDemoHeight / 4;
-        picture.img.i_stride[0] = kDemoWidth;
-        picture.img.i_stride[1] = picture.img.i_stride[2] = kDemoWidth / 2;
+        picture.img.plane[1] = planes.data() + kFixtureWidth * kFixtureHeight;
+        picture.img.plane[2] = picture.img.plane[1] + kFixtureWidth * kFixtureHeight / 4;
+        picture.img.i_stride[0] = kFixtureWidth;
+        picture.img.i_stride[1] = picture.img.i_stride[2] = kFixtureWidth / 2;
         picture.i_pts = frame;
         const int size = x264_encoder_encode(encoder.get(), &nals, &count, &picture, &out);
         if (size < 0) {

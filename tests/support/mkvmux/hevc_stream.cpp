@@ -7,7 +7,6 @@
 #include <x265.h>
 
 #include "tests/support/mkvmux/encoded_streams.h"
-#include "tools/mkvmux/demo/demo_tracks.h"
 
 namespace mkvmux_test {
 
@@ -52,8 +51,8 @@ CEncodedVideo encode_hevc(const CVideoSpec &spec)
     set(param.get(), "pools", "none");
     set(param.get(), "frame-threads", "1");
     set(param.get(), "log-level", "none");
-    param->sourceWidth = kDemoWidth;
-    param->sourceHeight = kDemoHeight;
+    param->sourceWidth = kFixtureWidth;
+    param->sourceHeight = kFixtureHeight;
     param->internalCsp = X265_CSP_I420;
     param->fpsNum = spec.fps_num;
     param->fpsDenom = spec.fps_den;
@@ -82,12 +81,12 @@ CEncodedVideo encode_hevc(const CVideoSpec &spec)
     x265_picture out;
     x265_picture_init(param.get(), &out);
     for (int frame = 0; frame < spec.frames; ++frame) {
-        std::vector<uint8_t> planes = spec.picture ? spec.picture(frame) : demo_picture(frame);
+        std::vector<uint8_t> planes = fixture_picture(frame);
         picture.planes[0] = planes.data();
-        picture.planes[1] = planes.data() + kDemoWidth * kDemoHeight;
-        picture.planes[2] = planes.data() + kDemoWidth * kDemoHeight * 5 / 4;
-        picture.stride[0] = kDemoWidth;
-        picture.stride[1] = picture.stride[2] = kDemoWidth / 2;
+        picture.planes[1] = planes.data() + kFixtureWidth * kFixtureHeight;
+        picture.planes[2] = planes.data() + kFixtureWidth * kFixtureHeight * 5 / 4;
+        picture.stride[0] = kFixtureWidth;
+        picture.stride[1] = picture.stride[2] = kFixtureWidth / 2;
         picture.pts = frame;
         if (x265_encoder_encode(encoder.get(), &nals, &count, &picture, &out) < 0) {
             throw std::runtime_error("libx265: encoding failed");
@@ -111,7 +110,9 @@ CEncodedVideo encode_hevc(const CVideoSpec &spec)
 
 // LeakSanitizer asks a program for suppressions: Debian's libx265 (3.5)
 // does not free all it allocates for an encoder, even after it is closed.
-extern "C" const char *__lsan_default_suppressions()
+// Weak, as the synthetic media's HEVC encoder, when linked too, says the same.
+extern "C" __attribute__((weak, visibility("default"), used)) const char *
+__lsan_default_suppressions()
 {
     return "leak:libx265.so\n";
 }

@@ -8,7 +8,6 @@
 
 #include "tests/support/mkvmux/encoded_streams.h"
 #include "tests/support/mkvmux/harness.h"
-#include "tools/mkvmux/demo/demo_tracks.h"
 
 namespace mkvmux_test {
 
@@ -24,8 +23,8 @@ class CVp9Encoder {
         if (vpx_codec_enc_config_default(vpx_codec_vp9_cx(), &config, 0) != VPX_CODEC_OK) {
             throw std::runtime_error("libvpx: no VP9 configuration");
         }
-        config.g_w = kDemoWidth;
-        config.g_h = kDemoHeight;
+        config.g_w = kFixtureWidth;
+        config.g_h = kFixtureHeight;
         config.g_timebase.num = static_cast<int>(spec.fps_den);
         config.g_timebase.den = static_cast<int>(spec.fps_num);
         config.g_threads = 1;
@@ -72,9 +71,9 @@ CEncodedFrames encode_vp9(const CVideoSpec &spec)
     CVp9Encoder encoder(spec);
     CEncodedFrames out;
     for (int frame = 0; frame < spec.frames; ++frame) {
-        std::vector<uint8_t> planes = spec.picture ? spec.picture(frame) : demo_picture(frame);
+        std::vector<uint8_t> planes = fixture_picture(frame);
         vpx_image_t image;
-        vpx_img_wrap(&image, VPX_IMG_FMT_I420, kDemoWidth, kDemoHeight, 1, planes.data());
+        vpx_img_wrap(&image, VPX_IMG_FMT_I420, kFixtureWidth, kFixtureHeight, 1, planes.data());
         encoder.encode(&image, frame, out);
     }
     while (encoder.encode(nullptr, spec.frames, out)) {
@@ -89,8 +88,8 @@ Bytes ivf_file(const char *fourcc, const CVideoSpec &spec, const CEncodedFrames 
     put_le16(out, kIvfHeaderSize);
     const Bytes codec = text_bytes(fourcc);
     out.insert(out.end(), codec.begin(), codec.end());
-    put_le16(out, kDemoWidth);
-    put_le16(out, kDemoHeight);
+    put_le16(out, kFixtureWidth);
+    put_le16(out, kFixtureHeight);
     put_le32(out, spec.fps_num);
     put_le32(out, spec.fps_den);
     put_le32(out, static_cast<uint32_t>(frames.frames.size()));

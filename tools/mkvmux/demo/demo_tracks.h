@@ -1,7 +1,8 @@
-// The built-in demo: a few seconds of synthetic video (a moving pattern,
-// 320x240 at 25 fps) and sound (two sines, 48 kHz stereo) encoded with real
-// encoders. WebM gets VP8 and Vorbis; Matroska also H.264 (Annex-B), FLAC,
-// IMA ADPCM, an SRT-style text track, an SSA/ASS track and chapters.
+// The built-in demo: a few seconds of the synthetic picture (colour bars, a
+// moving square and the frame number, 320x240 at 25 fps) and tone (a pitch
+// per channel, 48 kHz stereo), encoded with real encoders. WebM gets VP9
+// and Opus; Matroska VP8, H.264 (Annex-B), AV1, HEVC (Annex-B), Vorbis,
+// FLAC, IMA ADPCM, an SRT-style text track, an SSA/ASS track and chapters.
 #ifndef MKVMUX_DEMO_TRACKS_H
 #define MKVMUX_DEMO_TRACKS_H
 
@@ -27,20 +28,19 @@ struct CDemoTrack {
     std::string language;
 };
 
-// Encodes the demo's tracks; throws CInputError when an encoder fails.
+// Encodes the demo's tracks for WebM or Matroska; throws CInputError when
+// an encoder fails.
 std::vector<CDemoTrack> make_demo_tracks(bool webm);
 std::vector<CChapter> demo_chapters();
 
-// The synthetic sources, shared by the encoders.
-// Frame number `frame` as I420 planes (Y then U then V, no padding).
-std::vector<uint8_t> demo_picture(int frame);
-// kDemoSamples interleaved stereo samples.
-std::vector<int16_t> demo_sound();
-
-// The encoders, each a complete track.
+// Each a complete track of the demo, encoded from the synthetic sources.
 std::unique_ptr<CMemoryTrack> encode_demo_vp8();
+std::unique_ptr<CMemoryTrack> encode_demo_vp9();
 std::unique_ptr<CMemoryTrack> encode_demo_h264();
+std::unique_ptr<CMemoryTrack> encode_demo_av1();
+std::unique_ptr<CMemoryTrack> encode_demo_hevc();
 std::unique_ptr<CMemoryTrack> encode_demo_vorbis();
+std::unique_ptr<CMemoryTrack> encode_demo_opus();
 std::unique_ptr<CMemoryTrack> encode_demo_flac();
 std::unique_ptr<CMemoryTrack> encode_demo_adpcm();
 std::unique_ptr<CMemoryTrack> make_demo_srt();

@@ -3,10 +3,10 @@
 
 #include <vorbis/vorbisenc.h>
 
-#include "tests/conformance/generator/audio_encoders.h"
-#include "tests/conformance/generator/synthetic_sound.h"
+#include "tools/synthetic_media/audio_encoders.h"
+#include "tools/synthetic_media/synthetic_sound.h"
 
-namespace conformance {
+namespace synthetic_media {
 namespace {
 
 constexpr float vorbis_quality = 0.3f;
@@ -59,11 +59,7 @@ void drain(VorbisEncoder &enc, const AudioSpec &wanted, int64_t &granule, Encode
         vorbis_bitrate_addblock(&enc.block);
         while (vorbis_bitrate_flushpacket(&enc.dsp, &op) == 1) {
             const int64_t end = op.granulepos >= 0 ? op.granulepos : granule;
-            EncodedPacket packet;
-            packet.pts_ms = wanted.start_ms + to_ms(granule, wanted.sample_rate);
-            packet.duration_ms = static_cast<int32_t>(
-                wanted.start_ms + to_ms(end, wanted.sample_rate) - packet.pts_ms);
-            packet.key = true;
+            EncodedPacket packet = sample_packet(wanted, granule, end);
             packet.data.assign(op.packet, op.packet + op.bytes);
             out.packets.push_back(std::move(packet));
             granule = end;
@@ -100,4 +96,4 @@ EncodedStream encode_vorbis(const AudioSpec &wanted)
     return out;
 }
 
-} // namespace conformance
+} // namespace synthetic_media

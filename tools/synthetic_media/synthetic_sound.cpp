@@ -1,8 +1,8 @@
-#include "tests/conformance/generator/synthetic_sound.h"
+#include "tools/synthetic_media/synthetic_sound.h"
 
 #include <cmath>
 
-namespace conformance {
+namespace synthetic_media {
 namespace {
 
 constexpr double base_pitch_hz = 440.0;
@@ -30,4 +30,4 @@ int16_t tone_sample_s16(const AudioSpec &wanted, int64_t position, int channel)
         std::lround(tone_sample(wanted, position, channel) * s16_full_scale));
 }
 
-} // namespace conformance
+} // namespace synthetic_media

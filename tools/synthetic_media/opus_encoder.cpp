@@ -4,10 +4,10 @@
 
 #include <opus_multistream.h>
 
-#include "tests/conformance/generator/audio_encoders.h"
-#include "tests/conformance/generator/synthetic_sound.h"
+#include "tools/synthetic_media/audio_encoders.h"
+#include "tools/synthetic_media/synthetic_sound.h"
 
-namespace conformance {
+namespace synthetic_media {
 namespace {
 
 constexpr int opus_rate = 48000;
@@ -58,7 +58,7 @@ std::vector<uint8_t> opus_head(const AudioSpec &wanted, int pre_skip, const Layo
 EncodedStream encode_opus(const AudioSpec &wanted)
 {
     if (wanted.sample_rate != opus_rate)
-        throw std::runtime_error("libopus: the conformance streams are encoded at 48 kHz");
+        throw std::runtime_error("libopus: the synthetic streams are encoded at 48 kHz");
     Layout layout{};
     layout.family = wanted.channels <= max_family_0_channels ? family_mono_stereo : family_surround;
     int status = OPUS_OK;
@@ -88,15 +88,11 @@ EncodedStream encode_opus(const AudioSpec &wanted)
                                           static_cast<opus_int32>(packet.size()));
         if (size < 0)
             throw std::runtime_error(std::string("libopus: ") + opus_strerror(size));
-        EncodedPacket p;
-        p.pts_ms = wanted.start_ms + to_ms(at, opus_rate);
-        p.duration_ms =
-            static_cast<int32_t>(wanted.start_ms + to_ms(at + frame_samples, opus_rate) - p.pts_ms);
-        p.key = true;
+        EncodedPacket p = sample_packet(wanted, at, at + frame_samples);
         p.data.assign(packet.begin(), packet.begin() + size);
         out.packets.push_back(std::move(p));
     }
     return out;
 }
 
-} // namespace conformance
+} // namespace synthetic_media

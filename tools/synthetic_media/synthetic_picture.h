@@ -1,14 +1,14 @@
-// The demo picture every conformance video shows: colour bars on top, a
+// The picture every synthetic video shows: colour bars on top, a
 // square that moves from frame to frame in the middle, and a band of black
 // and white cells at the bottom that spells the frame's number on the
 // time line, so a reader's decoded frame can be checked for what it shows.
-#ifndef MATROSKAENC_TESTS_CONFORMANCE_SYNTHETIC_PICTURE_H
-#define MATROSKAENC_TESTS_CONFORMANCE_SYNTHETIC_PICTURE_H
+#ifndef MATROSKAENC_TOOLS_SYNTHETIC_MEDIA_SYNTHETIC_PICTURE_H
+#define MATROSKAENC_TOOLS_SYNTHETIC_MEDIA_SYNTHETIC_PICTURE_H
 
 #include <array>
 #include <cstdint>
 
-namespace conformance {
+namespace synthetic_media {
 
 struct Rgb {
     uint8_t r, g, b;
@@ -42,6 +42,6 @@ struct PlanarPicture {
 // follows it too).
 void draw_picture(const PlanarPicture &picture, uint32_t code);
 
-} // namespace conformance
+} // namespace synthetic_media
 
 #endif

@@ -4,10 +4,10 @@
 
 #include <x264.h>
 
-#include "tests/conformance/generator/synthetic_picture.h"
-#include "tests/conformance/generator/video_encoders.h"
+#include "tools/synthetic_media/synthetic_picture.h"
+#include "tools/synthetic_media/video_encoders.h"
 
-namespace conformance {
+namespace synthetic_media {
 namespace {
 
 constexpr int nal_length_size = 4;
@@ -79,10 +79,7 @@ void collect(const VideoSpec &wanted, const x264_nal_t *nals, int size, const x2
     if (size <= 0)
         return;
     const int n = static_cast<int>(coded.i_pts);
-    EncodedPacket packet;
-    packet.pts_ms = frame_pts_ms(wanted, n);
-    packet.duration_ms = static_cast<int32_t>(frame_pts_ms(wanted, n + 1) - packet.pts_ms);
-    packet.key = coded.b_keyframe != 0;
+    EncodedPacket packet = frame_packet(wanted, n, coded.b_keyframe != 0);
     // The units of one picture are contiguous in the encoder's buffer.
     append(packet.data, nals[0].p_payload, static_cast<size_t>(size));
     out.packets.push_back(std::move(packet));
@@ -150,4 +147,4 @@ EncodedStream encode_h264(const VideoSpec &wanted, H264Form form)
     return out;
 }
 
-} // namespace conformance
+} // namespace synthetic_media

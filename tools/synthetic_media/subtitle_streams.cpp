@@ -1,22 +1,10 @@
-#include "tests/conformance/generator/subtitle_streams.h"
+#include "tools/synthetic_media/subtitle_streams.h"
 
 #include <cstdio>
 #include <string>
 
-namespace conformance {
+namespace synthetic_media {
 namespace {
-
-struct Cue {
-    int64_t start_ms;
-    int64_t end_ms;
-    const char *text;
-};
-
-constexpr Cue cues[] = {
-    {500, 1500, "First cue"},
-    {1500, 2750, "Zweite Zeile: Grüße"},
-    {3000, 3900, "Dernière réplique"},
-};
 
 constexpr const char *ass_header = "[Script Info]\n"
                                    "ScriptType: v4.00+\n"
@@ -51,7 +39,7 @@ std::string ass_time(int64_t ms)
     return text;
 }
 
-EncodedPacket cue_packet(const Cue &cue, std::string payload)
+EncodedPacket cue_packet(const Cue &cue, const std::string &payload)
 {
     EncodedPacket packet;
     packet.pts_ms = cue.start_ms;
@@ -63,7 +51,7 @@ EncodedPacket cue_packet(const Cue &cue, std::string payload)
 
 } // namespace
 
-EncodedStream text_subtitles()
+EncodedStream text_subtitles(const std::vector<Cue> &cues)
 {
     EncodedStream out;
     for (const Cue &cue : cues)
@@ -71,7 +59,7 @@ EncodedStream text_subtitles()
     return out;
 }
 
-EncodedStream ass_subtitles()
+EncodedStream ass_subtitles(const std::vector<Cue> &cues)
 {
     EncodedStream out;
     out.config = bytes_of(ass_header);
@@ -83,4 +71,4 @@ EncodedStream ass_subtitles()
     return out;
 }
 
-} // namespace conformance
+} // namespace synthetic_media

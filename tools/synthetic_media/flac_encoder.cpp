@@ -4,10 +4,10 @@
 
 #include <FLAC/stream_encoder.h>
 
-#include "tests/conformance/generator/audio_encoders.h"
-#include "tests/conformance/generator/synthetic_sound.h"
+#include "tools/synthetic_media/audio_encoders.h"
+#include "tools/synthetic_media/synthetic_sound.h"
 
-namespace conformance {
+namespace synthetic_media {
 namespace {
 
 constexpr unsigned flac_bits_per_sample = 16;
@@ -35,12 +35,8 @@ FLAC__StreamEncoderWriteStatus write_bytes(const FLAC__StreamEncoder *, const FL
         return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
     }
     const AudioSpec &wanted = *sink->wanted;
-    EncodedPacket packet;
-    packet.pts_ms = wanted.start_ms + to_ms(sink->position, wanted.sample_rate);
+    EncodedPacket packet = sample_packet(wanted, sink->position, sink->position + samples);
     sink->position += samples;
-    packet.duration_ms = static_cast<int32_t>(
-        wanted.start_ms + to_ms(sink->position, wanted.sample_rate) - packet.pts_ms);
-    packet.key = true;
     packet.data.assign(buffer, buffer + bytes);
     sink->out.packets.push_back(std::move(packet));
     return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
@@ -81,4 +77,4 @@ EncodedStream encode_flac(const AudioSpec &wanted)
     return std::move(sink.out);
 }
 
-} // namespace conformance
+} // namespace synthetic_media

@@ -1,8 +1,8 @@
-#include "tests/conformance/generator/synthetic_picture.h"
+#include "tools/synthetic_media/synthetic_picture.h"
 
 #include <algorithm>
 
-namespace conformance {
+namespace synthetic_media {
 namespace {
 
 struct Yuv {
@@ -55,4 +55,4 @@ void draw_picture(const PlanarPicture &p, uint32_t code)
     }
 }
 
-} // namespace conformance
+} // namespace synthetic_media

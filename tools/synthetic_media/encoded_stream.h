@@ -1,13 +1,13 @@
-// What the conformance generator hands to the muxer for one stream: the
-// codec configuration the host would give and the stream's packets with
-// millisecond timestamps.
-#ifndef MATROSKAENC_TESTS_CONFORMANCE_ENCODED_STREAM_H
-#define MATROSKAENC_TESTS_CONFORMANCE_ENCODED_STREAM_H
+// One encoded stream as a host hands it to the muxer: the codec
+// configuration the host would give and the stream's packets with
+// millisecond timestamps; and what the synthetic sources are asked for.
+#ifndef MATROSKAENC_TOOLS_SYNTHETIC_MEDIA_ENCODED_STREAM_H
+#define MATROSKAENC_TOOLS_SYNTHETIC_MEDIA_ENCODED_STREAM_H
 
 #include <cstdint>
 #include <vector>
 
-namespace conformance {
+namespace synthetic_media {
 
 struct EncodedPacket {
     int64_t pts_ms = 0;
@@ -45,6 +45,6 @@ inline int64_t to_ms(int64_t position, int64_t rate)
     return position * 1000 / rate;
 }
 
-} // namespace conformance
+} // namespace synthetic_media
 
 #endif

@@ -1,16 +1,18 @@
 // Real encoders for the synthetic picture: VP8 and VP9 through libvpx,
 // H.264 through libx264, AV1 through libaom and HEVC through libx265.
-#ifndef MATROSKAENC_TESTS_CONFORMANCE_VIDEO_ENCODERS_H
-#define MATROSKAENC_TESTS_CONFORMANCE_VIDEO_ENCODERS_H
+#ifndef MATROSKAENC_TOOLS_SYNTHETIC_MEDIA_VIDEO_ENCODERS_H
+#define MATROSKAENC_TOOLS_SYNTHETIC_MEDIA_VIDEO_ENCODERS_H
 
-#include "tests/conformance/generator/encoded_stream.h"
+#include "tools/synthetic_media/encoded_stream.h"
 
-namespace conformance {
+namespace synthetic_media {
 
 // The number the picture of frame n shows: its frame number counted from
 // time 0, so a late-starting stream shows where it is on the time line.
 uint32_t frame_code(const VideoSpec &wanted, int n);
-int64_t frame_pts_ms(const VideoSpec &wanted, int n);
+// A packet of frame n: its time, its duration up to the next frame's time,
+// and whether it is a key frame; the caller fills in the data.
+EncodedPacket frame_packet(const VideoSpec &wanted, int n, bool key);
 
 // No configuration; packets are the encoder's frames.
 EncodedStream encode_vp8(const VideoSpec &wanted);
@@ -36,6 +38,6 @@ EncodedStream encode_av1(const VideoSpec &wanted, Av1Form form);
 // units with start codes.
 EncodedStream encode_hevc(const VideoSpec &wanted);
 
-} // namespace conformance
+} // namespace synthetic_media
 
 #endif

@@ -1,9 +1,9 @@
 #include <algorithm>
 
-#include "tests/conformance/generator/audio_encoders.h"
-#include "tests/conformance/generator/synthetic_sound.h"
+#include "tools/synthetic_media/audio_encoders.h"
+#include "tools/synthetic_media/synthetic_sound.h"
 
-namespace conformance {
+namespace synthetic_media {
 namespace {
 
 constexpr int pcm_packet_ms = 20;
@@ -16,11 +16,7 @@ EncodedStream encode_pcm_s16le(const AudioSpec &wanted)
     EncodedStream out;
     for (int64_t done = 0; done < wanted.samples; done += per_packet) {
         const int64_t count = std::min(per_packet, wanted.samples - done);
-        EncodedPacket packet;
-        packet.pts_ms = wanted.start_ms + to_ms(done, wanted.sample_rate);
-        packet.duration_ms = static_cast<int32_t>(
-            wanted.start_ms + to_ms(done + count, wanted.sample_rate) - packet.pts_ms);
-        packet.key = true;
+        EncodedPacket packet = sample_packet(wanted, done, done + count);
         for (int64_t i = 0; i < count; ++i) {
             for (int c = 0; c < wanted.channels; ++c) {
                 const auto s = static_cast<uint16_t>(tone_sample_s16(wanted, done + i, c));
@@ -33,4 +29,4 @@ EncodedStream encode_pcm_s16le(const AudioSpec &wanted)
     return out;
 }
 
-} // namespace conformance
+} // namespace synthetic_media

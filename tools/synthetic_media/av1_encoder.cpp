@@ -6,14 +6,14 @@
 #include <aom/aom_encoder.h>
 #include <aom/aomcx.h>
 
-#include "tests/conformance/generator/synthetic_picture.h"
-#include "tests/conformance/generator/video_encoders.h"
+#include "tools/synthetic_media/synthetic_picture.h"
+#include "tools/synthetic_media/video_encoders.h"
 
-namespace conformance {
+namespace synthetic_media {
 namespace {
 
-// The encoder's real-time mode at a high speed: the generator runs in
-// every test.
+// The encoder's real-time mode at a high speed: the conformance files and
+// the demo are encoded in every test run.
 constexpr int av1_cpu_used = 9;
 constexpr unsigned bits_per_pixel_per_second_k = 10; // kbit/s per 1000 pixels
 // A Temporal Delimiter OBU: type 2 with a size field, and size 0.
@@ -62,10 +62,8 @@ void collect(aom_codec_ctx_t *codec, const VideoSpec &wanted, EncodedStream &out
         if (pkt->kind != AOM_CODEC_CX_FRAME_PKT)
             continue;
         const int n = static_cast<int>(pkt->data.frame.pts);
-        EncodedPacket packet;
-        packet.pts_ms = frame_pts_ms(wanted, n);
-        packet.duration_ms = static_cast<int32_t>(frame_pts_ms(wanted, n + 1) - packet.pts_ms);
-        packet.key = (pkt->data.frame.flags & AOM_FRAME_IS_KEY) != 0;
+        EncodedPacket packet =
+            frame_packet(wanted, n, (pkt->data.frame.flags & AOM_FRAME_IS_KEY) != 0);
         const auto *bytes = static_cast<const uint8_t *>(pkt->data.frame.buf);
         packet.data.assign(bytes, bytes + pkt->data.frame.sz);
         out.packets.push_back(std::move(packet));
@@ -115,4 +113,4 @@ EncodedStream encode_av1(const VideoSpec &wanted, Av1Form form)
     return out;
 }
 
-} // namespace conformance
+} // namespace synthetic_media

@@ -1,12 +1,12 @@
 // The demo sound: a quiet tone, a different pitch on every channel.
-#ifndef MATROSKAENC_TESTS_CONFORMANCE_SYNTHETIC_SOUND_H
-#define MATROSKAENC_TESTS_CONFORMANCE_SYNTHETIC_SOUND_H
+#ifndef MATROSKAENC_TOOLS_SYNTHETIC_MEDIA_SYNTHETIC_SOUND_H
+#define MATROSKAENC_TOOLS_SYNTHETIC_MEDIA_SYNTHETIC_SOUND_H
 
 #include <cstdint>
 
-#include "tests/conformance/generator/encoded_stream.h"
+#include "tools/synthetic_media/encoded_stream.h"
 
-namespace conformance {
+namespace synthetic_media {
 
 // The tone's pitch on channel `channel` of the encoder's input.
 double tone_pitch_hz(int channel);
@@ -14,6 +14,6 @@ double tone_pitch_hz(int channel);
 float tone_sample(const AudioSpec &wanted, int64_t position, int channel);
 int16_t tone_sample_s16(const AudioSpec &wanted, int64_t position, int channel);
 
-} // namespace conformance
+} // namespace synthetic_media
 
 #endif

@@ -4,10 +4,18 @@
 
 #include <x265.h>
 
-#include "tests/conformance/generator/synthetic_picture.h"
-#include "tests/conformance/generator/video_encoders.h"
+#include "tools/synthetic_media/synthetic_picture.h"
+#include "tools/synthetic_media/video_encoders.h"
 
-namespace conformance {
+// LeakSanitizer, in a sanitizer build of a program that encodes HEVC:
+// Debian's libx265 (3.5) keeps some of every encoder's memory after
+// x265_encoder_close, x265_param_free and x265_cleanup; that is its own.
+extern "C" __attribute__((visibility("default"), used)) const char *__lsan_default_suppressions()
+{
+    return "leak:libx265.so\n";
+}
+
+namespace synthetic_media {
 namespace {
 
 constexpr int nal_type_vps = 32;
@@ -85,10 +93,7 @@ void collect(const VideoSpec &wanted, const x265_nal *nals, uint32_t count,
     if (count == 0)
         return;
     const int n = static_cast<int>(coded.pts);
-    EncodedPacket packet;
-    packet.pts_ms = frame_pts_ms(wanted, n);
-    packet.duration_ms = static_cast<int32_t>(frame_pts_ms(wanted, n + 1) - packet.pts_ms);
-    packet.key = coded.sliceType == X265_TYPE_IDR;
+    EncodedPacket packet = frame_packet(wanted, n, coded.sliceType == X265_TYPE_IDR);
     for (uint32_t i = 0; i < count; ++i)
         packet.data.insert(packet.data.end(), nals[i].payload, nals[i].payload + nals[i].sizeBytes);
     out.packets.push_back(std::move(packet));
@@ -148,4 +153,4 @@ EncodedStream encode_hevc(const VideoSpec &wanted)
     return out;
 }
 
-} // namespace conformance
+} // namespace synthetic_media

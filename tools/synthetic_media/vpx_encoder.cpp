@@ -6,10 +6,10 @@
 #include <vpx/vpx_codec.h>
 #include <vpx/vpx_encoder.h>
 
-#include "tests/conformance/generator/synthetic_picture.h"
-#include "tests/conformance/generator/video_encoders.h"
+#include "tools/synthetic_media/synthetic_picture.h"
+#include "tools/synthetic_media/video_encoders.h"
 
-namespace conformance {
+namespace synthetic_media {
 namespace {
 
 constexpr unsigned bits_per_pixel_per_second_k = 10; // kbit/s per 1000 pixels
@@ -21,7 +21,8 @@ struct Effort {
     int cpu_used;
 };
 constexpr Effort vp8_effort{VPX_DL_GOOD_QUALITY, 0};
-// VP9 in real-time mode at a high speed: the generator runs in every test.
+// VP9 in real-time mode at a high speed: the conformance files and the
+// demo are encoded in every test run.
 constexpr Effort vp9_effort{VPX_DL_REALTIME, 8};
 
 void check(vpx_codec_err_t status, vpx_codec_ctx_t *codec, const char *what)
@@ -44,10 +45,8 @@ void collect(vpx_codec_ctx_t *codec, const VideoSpec &wanted, EncodedStream &out
         if (pkt->kind != VPX_CODEC_CX_FRAME_PKT)
             continue;
         const int n = static_cast<int>(pkt->data.frame.pts);
-        EncodedPacket packet;
-        packet.pts_ms = frame_pts_ms(wanted, n);
-        packet.duration_ms = static_cast<int32_t>(frame_pts_ms(wanted, n + 1) - packet.pts_ms);
-        packet.key = (pkt->data.frame.flags & VPX_FRAME_IS_KEY) != 0;
+        EncodedPacket packet =
+            frame_packet(wanted, n, (pkt->data.frame.flags & VPX_FRAME_IS_KEY) != 0);
         const auto *bytes = static_cast<const uint8_t *>(pkt->data.frame.buf);
         packet.data.assign(bytes, bytes + pkt->data.frame.sz);
         out.packets.push_back(std::move(packet));
@@ -109,4 +108,4 @@ EncodedStream encode_vp9(const VideoSpec &wanted)
     return encode_vpx(vpx_codec_vp9_cx(), wanted, vp9_effort);
 }
 
-} // namespace conformance
+} // namespace synthetic_media

@@ -1,9 +1,9 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "tests/conformance/generator/audio_encoders.h"
+#include "tools/synthetic_media/audio_encoders.h"
 
-namespace conformance {
+namespace synthetic_media {
 namespace {
 
 constexpr int aac_frame_samples = 1024;
@@ -135,11 +135,7 @@ EncodedStream repeat_frame(const AudioSpec &wanted, std::vector<uint8_t> frame, 
 {
     EncodedStream out;
     for (int64_t first = 0; first < wanted.samples; first += samples) {
-        EncodedPacket packet;
-        packet.pts_ms = wanted.start_ms + to_ms(first, wanted.sample_rate);
-        packet.duration_ms = static_cast<int32_t>(
-            wanted.start_ms + to_ms(first + samples, wanted.sample_rate) - packet.pts_ms);
-        packet.key = true;
+        EncodedPacket packet = sample_packet(wanted, first, first + samples);
         packet.data = frame;
         out.packets.push_back(std::move(packet));
     }
@@ -160,4 +156,4 @@ EncodedStream silent_mp3(const AudioSpec &wanted)
     return repeat_frame(wanted, silent_mp3_frame(wanted), mp3_frame_samples);
 }
 
-} // namespace conformance
+} // namespace synthetic_media

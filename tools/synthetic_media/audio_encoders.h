@@ -1,12 +1,16 @@
-// Audio streams for the conformance files: Vorbis through libvorbis, Opus
-// through libopus, FLAC through libFLAC, IMA ADPCM and PCM encoded here, and AAC and MP3 as
-// valid silent frames (no encoder for either is available).
-#ifndef MATROSKAENC_TESTS_CONFORMANCE_AUDIO_ENCODERS_H
-#define MATROSKAENC_TESTS_CONFORMANCE_AUDIO_ENCODERS_H
+// Audio streams of the synthetic tone: Vorbis through libvorbis, Opus
+// through libopus, FLAC through libFLAC, IMA ADPCM and PCM encoded here, and
+// AAC and MP3 as valid silent frames (no encoder for either is available).
+#ifndef MATROSKAENC_TOOLS_SYNTHETIC_MEDIA_AUDIO_ENCODERS_H
+#define MATROSKAENC_TOOLS_SYNTHETIC_MEDIA_AUDIO_ENCODERS_H
 
-#include "tests/conformance/generator/encoded_stream.h"
+#include "tools/synthetic_media/encoded_stream.h"
 
-namespace conformance {
+namespace synthetic_media {
+
+// A packet of the samples from position `first` up to `end`: its time and
+// duration; the caller fills in the data.
+EncodedPacket sample_packet(const AudioSpec &wanted, int64_t first, int64_t end);
 
 // Configuration: the three Vorbis headers, each behind a 2-byte length.
 EncodedStream encode_vorbis(const AudioSpec &wanted);
@@ -35,6 +39,6 @@ EncodedStream silent_aac(const AudioSpec &wanted);
 EncodedStream silent_mp3(const AudioSpec &wanted);
 constexpr int mp3_bit_rate = 128000;
 
-} // namespace conformance
+} // namespace synthetic_media
 
 #endif

@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <array>
 
-#include "tests/conformance/generator/audio_encoders.h"
-#include "tests/conformance/generator/synthetic_sound.h"
+#include "tools/synthetic_media/audio_encoders.h"
+#include "tools/synthetic_media/synthetic_sound.h"
 
-namespace conformance {
+namespace synthetic_media {
 namespace {
 
 // Per channel at the start of a block: the first sample (2 bytes), the step
@@ -106,16 +106,11 @@ EncodedStream encode_ima_adpcm(const AudioSpec &wanted, const AdpcmLayout &layou
     std::vector<ChannelState> states(static_cast<size_t>(wanted.channels));
     EncodedStream out;
     for (int64_t first = 0; first < wanted.samples; first += layout.samples_per_block) {
-        EncodedPacket packet;
-        packet.pts_ms = wanted.start_ms + to_ms(first, wanted.sample_rate);
-        packet.duration_ms = static_cast<int32_t>(
-            wanted.start_ms + to_ms(first + layout.samples_per_block, wanted.sample_rate) -
-            packet.pts_ms);
-        packet.key = true;
+        EncodedPacket packet = sample_packet(wanted, first, first + layout.samples_per_block);
         packet.data = encode_block(wanted, layout, first, states);
         out.packets.push_back(std::move(packet));
     }
     return out;
 }
 
-} // namespace conformance
+} // namespace synthetic_media

@@ -1,0 +1,26 @@
+// Subtitle streams in the form a host hands them over: plain UTF-8 cues and
+// SSA/ASS dialogue lines.
+#ifndef MATROSKAENC_TOOLS_SYNTHETIC_MEDIA_SUBTITLE_STREAMS_H
+#define MATROSKAENC_TOOLS_SYNTHETIC_MEDIA_SUBTITLE_STREAMS_H
+
+#include <string>
+#include <vector>
+
+#include "tools/synthetic_media/encoded_stream.h"
+
+namespace synthetic_media {
+
+struct Cue {
+    int64_t start_ms;
+    int64_t end_ms;
+    std::string text; // UTF-8; SSA/ASS override tags pass through as they are
+};
+
+// One packet per cue, its text as it is; duration_ms is the cue's duration.
+EncodedStream text_subtitles(const std::vector<Cue> &cues);
+// The same cues as "Dialogue:" lines behind an ASS script header.
+EncodedStream ass_subtitles(const std::vector<Cue> &cues);
+
+} // namespace synthetic_media
+
+#endif
