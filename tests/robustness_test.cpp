@@ -54,7 +54,6 @@
 extern "C" void *__libc_malloc(std::size_t size);
 extern "C" void *__libc_calloc(std::size_t count, std::size_t size);
 extern "C" void *__libc_realloc(void *block, std::size_t size);
-extern "C" void *__libc_memalign(std::size_t alignment, std::size_t size);
 extern "C" void __libc_free(void *block);
 
 namespace {
@@ -62,10 +61,6 @@ namespace {
 void *real_malloc(std::size_t size)
 {
     return __libc_malloc(size);
-}
-void *real_memalign(std::size_t alignment, std::size_t size)
-{
-    return __libc_memalign(alignment, size);
 }
 void real_free(void *block)
 {
@@ -75,7 +70,7 @@ void real_free(void *block)
 struct alignas(std::max_align_t) CBlockHeader {
     CBlockHeader *next;
     CBlockHeader *previous;
-    void *base; // what malloc or aligned_alloc returned
+    void *base; // what malloc returned
     bool tracked;
     bool by_library;
 };
@@ -234,11 +229,18 @@ void *allocate(std::size_t size, void *caller) noexcept
     return finish_block(real_malloc(kHeaderSize + size), kHeaderSize, caller);
 }
 
+// Aligned blocks are cut out of a larger malloc block too: a sanitizer
+// runtime takes over __libc_memalign (not __libc_malloc), and its blocks
+// must not reach glibc's free.
 void *allocate_aligned(std::size_t size, std::align_val_t align, void *caller) noexcept
 {
     const std::size_t alignment = std::max(static_cast<std::size_t>(align), kHeaderSize);
-    const std::size_t total = (alignment + size + alignment - 1) / alignment * alignment;
-    return finish_block(real_memalign(alignment, total), alignment, caller);
+    void *base = real_malloc(alignment - 1 + kHeaderSize + size);
+    if (base == nullptr)
+        return nullptr;
+    const auto first_user = reinterpret_cast<uintptr_t>(base) + kHeaderSize;
+    const uintptr_t user = (first_user + alignment - 1) / alignment * alignment;
+    return finish_block(base, user - reinterpret_cast<uintptr_t>(base), caller);
 }
 
 void release(void *block) noexcept
