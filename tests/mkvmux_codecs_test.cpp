@@ -100,6 +100,9 @@ TEST(IvfInput, Vp9KeyFramesFromTheUncompressedHeaderAndItsFeatures)
     ASSERT_EQ(muxed.tracks.size(), 1u);
     EXPECT_EQ(muxed.tracks[0].codec_id, "V_VP9");
     EXPECT_EQ(muxed.tracks[0].blocks.size(), frames.frames.size());
+    // 30 frames at 30 fps end at 1 s: the last frame lasts one frame of the
+    // stream's own rate, not the rounded step before it.
+    EXPECT_EQ(muxed.duration, 1000.0);
 }
 
 TEST(IvfInput, Av1KeyFramesAreTemporalUnitsWithASequenceHeaderAndAShownKeyFrame)

@@ -112,13 +112,18 @@ class CIvfTrack : public CInputTrack {
         packet.size = static_cast<int32_t>(size);
         packet.pts_ms = to_ms(pts);
         packet.key = is_key(bytes_.sub(data_offset, size));
+        // A frame lasts until the next one; one that no frame follows lasts
+        // the step before it, counted in the stream's own time base so that
+        // it ends where the frame rate says (not a rounded step later).
         if (frame_fits(position_, pts)) {
-            last_duration_ = to_ms(timestamp(position_)) - packet.pts_ms;
-        } else if (last_duration_ == 0) {
-            const int64_t next = pts < INT64_MAX ? pts + 1 : pts;
-            last_duration_ = std::max<int64_t>(1, to_ms(next) - packet.pts_ms);
+            const int64_t next = timestamp(position_);
+            last_step_ = next - pts;
+            packet.duration_ms = to_ms(next) - packet.pts_ms;
+        } else {
+            const int64_t step = last_step_ > 0 ? last_step_ : 1;
+            const int64_t end = pts <= INT64_MAX - step ? pts + step : pts;
+            packet.duration_ms = std::max<int64_t>(1, to_ms(end) - packet.pts_ms);
         }
-        packet.duration_ms = last_duration_;
         last_pts_ = pts;
         last_end_ms_ = packet.pts_ms + packet.duration_ms;
         return true;
@@ -248,7 +253,7 @@ class CIvfTrack : public CInputTrack {
     uint32_t scale_ = 0;
     size_t position_ = 0;
     int64_t last_pts_ = -1;
-    int64_t last_duration_ = 0;
+    int64_t last_step_ = 0; // timestamp units from the previous frame to the next
     int64_t last_end_ms_ = 0;
     CAv1SequenceInfo sequence_;
     bool has_sequence_ = false;
