@@ -75,11 +75,11 @@ std::vector<bool> keys_of(const CReadTrack &track)
 TEST(IvfInput, Vp9KeyFramesFromTheUncompressedHeaderAndItsFeatures)
 {
     const CTempDir dir;
-    CVideoSpec spec;
-    spec.frames = 30;
-    spec.key_interval = 10;
-    const CEncodedFrames frames = encode_vp9(spec);
-    write_file(dir.file("v.ivf"), ivf_file("VP90", spec, frames));
+    CVideoSpec clip;
+    clip.frames = 30;
+    clip.key_interval = 10;
+    const CEncodedFrames frames = encode_vp9(clip);
+    write_file(dir.file("v.ivf"), ivf_file("VP90", clip, frames));
     const CReadTrack track = read_track(dir.file("v.ivf"));
     EXPECT_EQ(track.codec.codec_id, HOST_CODEC_VP9);
     EXPECT_EQ(track.codec.width, 320);
@@ -108,11 +108,11 @@ TEST(IvfInput, Vp9KeyFramesFromTheUncompressedHeaderAndItsFeatures)
 TEST(IvfInput, Av1KeyFramesAreTemporalUnitsWithASequenceHeaderAndAShownKeyFrame)
 {
     const CTempDir dir;
-    CVideoSpec spec;
-    spec.frames = 24;
-    spec.key_interval = 8;
-    const CEncodedFrames frames = encode_av1(spec, false);
-    write_file(dir.file("a.ivf"), ivf_file("AV01", spec, frames));
+    CVideoSpec clip;
+    clip.frames = 24;
+    clip.key_interval = 8;
+    const CEncodedFrames frames = encode_av1(clip, false);
+    write_file(dir.file("a.ivf"), ivf_file("AV01", clip, frames));
     const CReadTrack track = read_track(dir.file("a.ivf"));
     EXPECT_EQ(track.codec.codec_id, HOST_CODEC_AV1);
     // The configuration is the first temporal unit's sequence header OBU.
@@ -135,13 +135,13 @@ TEST(IvfInput, Av1KeyFramesAreTemporalUnitsWithASequenceHeaderAndAShownKeyFrame)
 TEST(IvfInput, OtherCodecsAreRefusedByName)
 {
     const CTempDir dir;
-    CVideoSpec spec;
-    spec.frames = 2;
+    CVideoSpec clip;
+    clip.frames = 2;
     CEncodedFrames frames;
     frames.frames = {Bytes(10, 1), Bytes(10, 2)};
     frames.pts = {0, 1};
     frames.keys = {true, false};
-    write_file(dir.file("h.ivf"), ivf_file("H264", spec, frames));
+    write_file(dir.file("h.ivf"), ivf_file("H264", clip, frames));
     try {
         open_input(dir.file("h.ivf"), CInputOptions());
         ADD_FAILURE() << "no error";
@@ -157,12 +157,12 @@ TEST(IvfInput, OtherCodecsAreRefusedByName)
 TEST(ObuInput, TemporalUnitsTimedAtTheSequenceHeadersRate)
 {
     const CTempDir dir;
-    CVideoSpec spec;
-    spec.frames = 24;
-    spec.key_interval = 8;
-    spec.fps_num = 30000;
-    spec.fps_den = 1001;
-    const CEncodedFrames frames = encode_av1(spec, true);
+    CVideoSpec clip;
+    clip.frames = 24;
+    clip.key_interval = 8;
+    clip.fps_num = 30000;
+    clip.fps_den = 1001;
+    const CEncodedFrames frames = encode_av1(clip, true);
     write_file(dir.file("a.obu"), concatenated(frames));
     const CReadTrack track = read_track(dir.file("a.obu"));
     EXPECT_EQ(track.codec.codec_id, HOST_CODEC_AV1);
@@ -184,9 +184,9 @@ TEST(ObuInput, TemporalUnitsTimedAtTheSequenceHeadersRate)
 TEST(ObuInput, WithoutTimingInfoItWarnsUnlessGivenARate)
 {
     const CTempDir dir;
-    CVideoSpec spec;
-    spec.frames = 10;
-    write_file(dir.file("a.obu"), concatenated(encode_av1(spec, false)));
+    CVideoSpec clip;
+    clip.frames = 10;
+    write_file(dir.file("a.obu"), concatenated(encode_av1(clip, false)));
     CStderrCapture capture(dir);
     const std::string name = dir.file("a.obu");
     {
@@ -205,10 +205,10 @@ TEST(ObuInput, WithoutTimingInfoItWarnsUnlessGivenARate)
 TEST(ObuInput, AStreamCutBeforeAKeyFrameStartsAtIt)
 {
     const CTempDir dir;
-    CVideoSpec spec;
-    spec.frames = 20;
-    spec.key_interval = 8;
-    const CEncodedFrames frames = encode_av1(spec, true);
+    CVideoSpec clip;
+    clip.frames = 20;
+    clip.key_interval = 8;
+    const CEncodedFrames frames = encode_av1(clip, true);
     ASSERT_TRUE(frames.keys[8]);
     CEncodedFrames cut;
     cut.frames.assign(frames.frames.begin() + 3, frames.frames.end());
@@ -241,9 +241,9 @@ int64_t opus_ms(int64_t samples)
 TEST(OpusInput, PacketsTimedFromTheTocFromZeroAndTheLastOneTrimmed)
 {
     const CTempDir dir;
-    COpusSpec spec;
-    spec.samples = 48000; // 1 s
-    const COggOpus opus = encode_ogg_opus(spec);
+    COpusSpec clip;
+    clip.samples = 48000; // 1 s
+    const COggOpus opus = encode_ogg_opus(clip);
     write_file(dir.file("a.opus"), opus.file);
     const CReadTrack track = read_track(dir.file("a.opus"));
     EXPECT_EQ(track.codec.codec_id, HOST_CODEC_OPUS);
@@ -256,7 +256,7 @@ TEST(OpusInput, PacketsTimedFromTheTocFromZeroAndTheLastOneTrimmed)
         EXPECT_EQ(track.packets[i].pts_ms, opus_ms(static_cast<int64_t>(i) * 960)) << i;
     }
     const CInputPacket &last = track.packets.back();
-    EXPECT_EQ(last.pts_ms + last.duration_ms, opus_ms(opus.pre_skip + spec.samples));
+    EXPECT_EQ(last.pts_ms + last.duration_ms, opus_ms(opus.pre_skip + clip.samples));
 
     // Recognised in an .ogg file by its content; muxed into WebM with the
     // pre-skip as CodecDelay.
@@ -269,7 +269,7 @@ TEST(OpusInput, PacketsTimedFromTheTocFromZeroAndTheLastOneTrimmed)
     EXPECT_EQ(muxed.tracks[0].blocks.size(), opus.packets);
     EXPECT_NEAR(static_cast<double>(muxed.tracks[0].value(id_of<KaxCodecDelay>())),
                 opus.pre_skip * 1e9 / 48000, 1.0);
-    EXPECT_DOUBLE_EQ(muxed.duration, static_cast<double>(opus_ms(opus.pre_skip + spec.samples)));
+    EXPECT_DOUBLE_EQ(muxed.duration, static_cast<double>(opus_ms(opus.pre_skip + clip.samples)));
 }
 
 TEST(OpusInput, EveryStreamOfAFileUpToEightChannels)

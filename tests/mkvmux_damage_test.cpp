@@ -29,17 +29,17 @@ struct RowName {
 
 Bytes ivf_vp9()
 {
-    CVideoSpec spec;
-    spec.frames = 60;
-    spec.key_interval = 15;
-    return ivf_file("VP90", spec, encode_vp9(spec));
+    CVideoSpec clip;
+    clip.frames = 60;
+    clip.key_interval = 15;
+    return ivf_file("VP90", clip, encode_vp9(clip));
 }
 
 Bytes ogg_opus()
 {
-    COpusSpec spec;
-    spec.samples = 48000 * 3;
-    return encode_ogg_opus(spec).file;
+    COpusSpec clip;
+    clip.samples = 48000 * 3;
+    return encode_ogg_opus(clip).file;
 }
 
 Bytes mp3_frames(int frames)
@@ -148,9 +148,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DamageInTheMiddle, AnUnreadableH264SliceHeaderKeepsItsPictureInDecodeOrder)
 {
     const CTempDir dir;
-    CVideoSpec spec;
-    spec.frames = 30;
-    const CEncodedVideo video = encode_h264(spec);
+    CVideoSpec clip;
+    clip.frames = 30;
+    const CEncodedVideo video = encode_h264(clip);
     // The header of the 10th picture's first slice: after first_mb_in_slice
     // a slice type that cannot be.
     Bytes stream = video.stream;
@@ -218,14 +218,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "the file ends within an Ogg page at byte "},
         CCutRow{"OggAtAPageBoundary", "voice.opus",
                 [] {
-                    COpusSpec spec;
-                    spec.samples = 48000;
-                    return encode_ogg_opus(spec).file;
+                    COpusSpec clip;
+                    clip.samples = 48000;
+                    return encode_ogg_opus(clip).file;
                 },
                 [](const Bytes &) {
-                    COpusSpec spec;
-                    spec.samples = 48000;
-                    const COggOpus opus = encode_ogg_opus(spec);
+                    COpusSpec clip;
+                    clip.samples = 48000;
+                    const COggOpus opus = encode_ogg_opus(clip);
                     return opus.page_offsets[opus.page_offsets.size() - 2];
                 },
                 "the Opus stream ends without its last page: the file may be truncated"},
@@ -241,9 +241,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "ignored a truncated frame at the end of the stream"},
         CCutRow{"Obu", "video.obu",
                 [] {
-                    CVideoSpec spec;
-                    spec.frames = 10;
-                    return concatenated(encode_av1(spec, true));
+                    CVideoSpec clip;
+                    clip.frames = 10;
+                    return concatenated(encode_av1(clip, true));
                 },
                 [](const Bytes &b) { return minus(b, 10); },
                 "ignored a truncated AV1 temporal unit at offset "},

@@ -251,9 +251,9 @@ std::vector<int64_t> presented_frames(const std::vector<CInputPacket> &packets, 
 TEST(H264Timing, BFramesKeepDecodeOrderWithTheirPresentationTimes)
 {
     const CTempDir dir;
-    CVideoSpec spec;
-    spec.frames = 40;
-    const CEncodedVideo video = encode_h264(spec);
+    CVideoSpec clip;
+    clip.frames = 40;
+    const CEncodedVideo video = encode_h264(clip);
     ASSERT_NE(std::adjacent_find(video.frames.begin(), video.frames.end(), std::greater<>()),
               video.frames.end())
         << "the encoder wrote no B-frames";
@@ -284,15 +284,15 @@ TEST(H264Timing, BFramesKeepDecodeOrderWithTheirPresentationTimes)
     for (size_t i = 0; i < blocks.size(); ++i) {
         EXPECT_EQ(blocks[i].time, packets[i].pts_ms) << i;
     }
-    EXPECT_DOUBLE_EQ(muxed.duration, static_cast<double>(clock.time_ms(spec.frames + 2)));
+    EXPECT_DOUBLE_EQ(muxed.duration, static_cast<double>(clock.time_ms(clip.frames + 2)));
 }
 
 TEST(H264Timing, SyncMovesPresentationAndDecodeTimesAlike)
 {
     const CTempDir dir;
-    CVideoSpec spec;
-    spec.frames = 20;
-    write_file(dir.file("b.h264"), encode_h264(spec).stream);
+    CVideoSpec clip;
+    clip.frames = 20;
+    write_file(dir.file("b.h264"), encode_h264(clip).stream);
     const std::vector<CInputPacket> packets = packets_of(dir.file("b.h264"));
     const CRun run = run_mkvmux({"-o", dir.file("late.mkv"), dir.file("b.h264"), "--sync", "500"});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -326,12 +326,12 @@ TEST_P(H264FrameRate, ComesFromTheStreamUnlessGiven)
 {
     const CRateRow &row = GetParam();
     const CTempDir dir;
-    CVideoSpec spec;
-    spec.frames = 150;
-    spec.fps_num = row.fps_num;
-    spec.fps_den = row.fps_den;
-    spec.bframes = 0;
-    write_file(dir.file("v.h264"), encode_h264(spec).stream);
+    CVideoSpec clip;
+    clip.frames = 150;
+    clip.fps_num = row.fps_num;
+    clip.fps_den = row.fps_den;
+    clip.bframes = 0;
+    write_file(dir.file("v.h264"), encode_h264(clip).stream);
     std::vector<std::string> args = {"-o", dir.file("v.mkv"), dir.file("v.h264")};
     args.insert(args.end(), row.options.begin(), row.options.end());
     const CRun run = run_mkvmux(args);
@@ -614,11 +614,11 @@ TEST(H264Timing, FpsOutsideItsRangeIsRefused)
 TEST(H264Timing, AStreamCutBeforeAnIdrPictureStartsAtIt)
 {
     const CTempDir dir;
-    CVideoSpec spec;
-    spec.frames = 40;
-    spec.key_interval = 16;
-    spec.repeat_headers = true;
-    const CEncodedVideo video = encode_h264(spec);
+    CVideoSpec clip;
+    clip.frames = 40;
+    clip.key_interval = 16;
+    clip.repeat_headers = true;
+    const CEncodedVideo video = encode_h264(clip);
     const size_t cut = 5; // pictures in decode order
     const size_t next_key = static_cast<size_t>(
         std::find(video.keys.begin() + cut, video.keys.end(), true) - video.keys.begin());
@@ -664,9 +664,9 @@ int64_t constant_delay(const std::vector<int64_t> &presented, const std::vector<
 TEST(HevcTiming, BFramesKeepDecodeOrderWithTheirPresentationTimes)
 {
     const CTempDir dir;
-    CVideoSpec spec;
-    spec.frames = 40;
-    const CEncodedVideo video = encode_hevc(spec);
+    CVideoSpec clip;
+    clip.frames = 40;
+    const CEncodedVideo video = encode_hevc(clip);
     ASSERT_NE(std::adjacent_find(video.frames.begin(), video.frames.end(), std::greater<>()),
               video.frames.end())
         << "the encoder wrote no B-frames";
@@ -699,12 +699,12 @@ TEST(HevcTiming, BFramesKeepDecodeOrderWithTheirPresentationTimes)
 TEST(HevcTiming, FrameRateFromTheStreamUnlessGiven)
 {
     const CTempDir dir;
-    CVideoSpec spec;
-    spec.frames = 30;
-    spec.fps_num = 30000;
-    spec.fps_den = 1001;
-    spec.bframes = 0;
-    write_file(dir.file("v.hevc"), encode_hevc(spec).stream);
+    CVideoSpec clip;
+    clip.frames = 30;
+    clip.fps_num = 30000;
+    clip.fps_den = 1001;
+    clip.bframes = 0;
+    write_file(dir.file("v.hevc"), encode_hevc(clip).stream);
     CTrackList tracks = open_input(dir.file("v.hevc"), CInputOptions());
     ASSERT_EQ(tracks.size(), 1u);
     EXPECT_EQ(tracks[0]->default_duration_ns(), 33366667);
@@ -720,11 +720,11 @@ TEST(HevcTiming, FrameRateFromTheStreamUnlessGiven)
 TEST(HevcTiming, AStreamCutBeforeACraPictureStartsAtItWithoutItsRaslPictures)
 {
     const CTempDir dir;
-    CVideoSpec spec;
-    spec.frames = 60;
-    spec.key_interval = 24;
-    spec.repeat_headers = true;
-    const CEncodedVideo video = encode_hevc(spec);
+    CVideoSpec clip;
+    clip.frames = 60;
+    clip.key_interval = 24;
+    clip.repeat_headers = true;
+    const CEncodedVideo video = encode_hevc(clip);
     const size_t cut = 3;
     const size_t cra = static_cast<size_t>(
         std::find(video.keys.begin() + cut, video.keys.end(), true) - video.keys.begin());

@@ -89,12 +89,12 @@ int main(int argc, char **argv)
     try {
         const std::string folder = argv[1];
         for (const CStream &stream : kStreams) {
-            mkvmux_test::CVideoSpec spec;
-            spec.frames = kFrames;
-            spec.fps_num = stream.fps_num;
-            spec.fps_den = stream.fps_den;
-            spec.key_interval = kKeyInterval;
-            write_file(folder + "/" + stream.name, mkvmux_test::encode_h264(spec).stream);
+            mkvmux_test::CVideoSpec clip;
+            clip.frames = kFrames;
+            clip.fps_num = stream.fps_num;
+            clip.fps_den = stream.fps_den;
+            clip.key_interval = kKeyInterval;
+            write_file(folder + "/" + stream.name, mkvmux_test::encode_h264(clip).stream);
         }
         const std::string text = description();
         write_file(folder + "/timing.json", std::vector<uint8_t>(text.begin(), text.end()));

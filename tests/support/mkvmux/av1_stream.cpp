@@ -15,7 +15,7 @@ constexpr int kFastest = 10;
 
 class CAv1Encoder {
   public:
-    CAv1Encoder(const CVideoSpec &spec, bool timing)
+    CAv1Encoder(const CVideoSpec &clip, bool timing)
     {
         aom_codec_enc_cfg_t config;
         if (aom_codec_enc_config_default(aom_codec_av1_cx(), &config, AOM_USAGE_REALTIME) !=
@@ -24,11 +24,11 @@ class CAv1Encoder {
         }
         config.g_w = kFixtureWidth;
         config.g_h = kFixtureHeight;
-        config.g_timebase.num = static_cast<int>(spec.fps_den);
-        config.g_timebase.den = static_cast<int>(spec.fps_num);
+        config.g_timebase.num = static_cast<int>(clip.fps_den);
+        config.g_timebase.den = static_cast<int>(clip.fps_num);
         config.g_threads = 1;
         config.g_lag_in_frames = 0;
-        config.kf_max_dist = static_cast<unsigned>(spec.key_interval);
+        config.kf_max_dist = static_cast<unsigned>(clip.key_interval);
         config.rc_target_bitrate = 300;
         if (aom_codec_enc_init(&codec_, aom_codec_av1_cx(), &config, 0) != AOM_CODEC_OK) {
             throw std::runtime_error("libaom: the encoder does not open");
@@ -68,17 +68,17 @@ class CAv1Encoder {
 
 } // namespace
 
-CEncodedFrames encode_av1(const CVideoSpec &spec, bool timing)
+CEncodedFrames encode_av1(const CVideoSpec &clip, bool timing)
 {
-    CAv1Encoder encoder(spec, timing);
+    CAv1Encoder encoder(clip, timing);
     CEncodedFrames out;
-    for (int frame = 0; frame < spec.frames; ++frame) {
+    for (int frame = 0; frame < clip.frames; ++frame) {
         std::vector<uint8_t> planes = fixture_picture(frame);
         aom_image_t image;
         aom_img_wrap(&image, AOM_IMG_FMT_I420, kFixtureWidth, kFixtureHeight, 1, planes.data());
         encoder.encode(&image, frame, out);
     }
-    while (encoder.encode(nullptr, spec.frames, out)) {
+    while (encoder.encode(nullptr, clip.frames, out)) {
     }
     return out;
 }

@@ -49,10 +49,10 @@ struct CEncodedFrames {
 // VP9 from libvpx (alternate reference frames in superframes); AV1 from
 // libaom, one temporal unit per frame, each beginning with its temporal
 // delimiter (with the frame rate in the sequence header when `timing`).
-CEncodedFrames encode_vp9(const CVideoSpec &spec);
-CEncodedFrames encode_av1(const CVideoSpec &spec, bool timing);
+CEncodedFrames encode_vp9(const CVideoSpec &clip);
+CEncodedFrames encode_av1(const CVideoSpec &clip, bool timing);
 // An IVF file of the frames, in the time base 1/fps.
-Bytes ivf_file(const char *fourcc, const CVideoSpec &spec, const CEncodedFrames &frames);
+Bytes ivf_file(const char *fourcc, const CVideoSpec &clip, const CEncodedFrames &frames);
 // The frames one after the other: AV1's temporal units as an OBU stream.
 Bytes concatenated(const CEncodedFrames &frames);
 
@@ -99,16 +99,16 @@ struct COggOpus {
     size_t packets = 0;
     std::vector<size_t> page_offsets;
 };
-COggOpus encode_ogg_opus(const COpusSpec &spec);
+COggOpus encode_ogg_opus(const COpusSpec &clip);
 
 // Ogg Vorbis from libvorbis (quality 0.3) of a tone: `samples` per channel
 // at `rate`, the last page's granule position ending it exactly.
 Bytes encode_ogg_vorbis(int64_t samples, int rate, int channels);
 
 // Annex-B H.264, High profile.
-CEncodedVideo encode_h264(const CVideoSpec &spec);
+CEncodedVideo encode_h264(const CVideoSpec &clip);
 // Annex-B HEVC, Main profile.
-CEncodedVideo encode_hevc(const CVideoSpec &spec);
+CEncodedVideo encode_hevc(const CVideoSpec &clip);
 
 } // namespace mkvmux_test
 

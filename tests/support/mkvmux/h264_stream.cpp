@@ -31,7 +31,7 @@ void collect(x264_nal_t *nals, int size, const x264_picture_t &out, CEncodedVide
 
 } // namespace
 
-CEncodedVideo encode_h264(const CVideoSpec &spec)
+CEncodedVideo encode_h264(const CVideoSpec &clip)
 {
     x264_param_t params;
     if (x264_param_default_preset(&params, "medium", nullptr) < 0) {
@@ -42,14 +42,14 @@ CEncodedVideo encode_h264(const CVideoSpec &spec)
     params.i_width = kFixtureWidth;
     params.i_height = kFixtureHeight;
     params.i_csp = X264_CSP_I420;
-    params.i_fps_num = spec.fps_num;
-    params.i_fps_den = spec.fps_den;
-    params.i_timebase_num = spec.fps_den;
-    params.i_timebase_den = spec.fps_num;
-    params.i_keyint_max = spec.key_interval;
-    params.i_bframe = spec.bframes;
+    params.i_fps_num = clip.fps_num;
+    params.i_fps_den = clip.fps_den;
+    params.i_timebase_num = clip.fps_den;
+    params.i_timebase_den = clip.fps_num;
+    params.i_keyint_max = clip.key_interval;
+    params.i_bframe = clip.bframes;
     params.b_annexb = 1;
-    params.b_repeat_headers = spec.repeat_headers ? 1 : 0;
+    params.b_repeat_headers = clip.repeat_headers ? 1 : 0;
     params.i_log_level = X264_LOG_ERROR;
     if (x264_param_apply_profile(&params, "high") < 0) {
         throw std::runtime_error("libx264: no profile");
@@ -59,7 +59,7 @@ CEncodedVideo encode_h264(const CVideoSpec &spec)
         throw std::runtime_error("libx264: the encoder does not open");
     }
     CEncodedVideo video;
-    if (!spec.repeat_headers) {
+    if (!clip.repeat_headers) {
         x264_nal_t *nals = nullptr;
         int count = 0;
         if (x264_encoder_headers(encoder.get(), &nals, &count) < 0) {
@@ -77,7 +77,7 @@ CEncodedVideo encode_h264(const CVideoSpec &spec)
     x264_picture_t out;
     x264_nal_t *nals = nullptr;
     int count = 0;
-    for (int frame = 0; frame < spec.frames; ++frame) {
+    for (int frame = 0; frame < clip.frames; ++frame) {
         std::vector<uint8_t> planes = fixture_picture(frame);
         picture.img.plane[0] = planes.data();
         picture.img.plane[1] = planes.data() + kFixtureWidth * kFixtureHeight;

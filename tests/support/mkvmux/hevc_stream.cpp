@@ -42,7 +42,7 @@ void set(x265_param *param, const char *name, const std::string &value)
 
 } // namespace
 
-CEncodedVideo encode_hevc(const CVideoSpec &spec)
+CEncodedVideo encode_hevc(const CVideoSpec &clip)
 {
     std::unique_ptr<x265_param, CParamFree> param(x265_param_alloc());
     if (!param || x265_param_default_preset(param.get(), "medium", nullptr) < 0) {
@@ -54,11 +54,11 @@ CEncodedVideo encode_hevc(const CVideoSpec &spec)
     param->sourceWidth = kFixtureWidth;
     param->sourceHeight = kFixtureHeight;
     param->internalCsp = X265_CSP_I420;
-    param->fpsNum = spec.fps_num;
-    param->fpsDenom = spec.fps_den;
-    param->keyframeMax = spec.key_interval;
-    param->bframes = spec.bframes;
-    param->bRepeatHeaders = spec.repeat_headers ? 1 : 0;
+    param->fpsNum = clip.fps_num;
+    param->fpsDenom = clip.fps_den;
+    param->keyframeMax = clip.key_interval;
+    param->bframes = clip.bframes;
+    param->bRepeatHeaders = clip.repeat_headers ? 1 : 0;
     param->bAnnexB = 1;
     std::unique_ptr<x265_encoder, CEncoderClose> encoder(x265_encoder_open(param.get()));
     if (!encoder) {
@@ -67,7 +67,7 @@ CEncodedVideo encode_hevc(const CVideoSpec &spec)
     CEncodedVideo video;
     x265_nal *nals = nullptr;
     uint32_t count = 0;
-    if (!spec.repeat_headers) {
+    if (!clip.repeat_headers) {
         if (x265_encoder_headers(encoder.get(), &nals, &count) < 0) {
             throw std::runtime_error("libx265: no headers");
         }
@@ -80,7 +80,7 @@ CEncodedVideo encode_hevc(const CVideoSpec &spec)
     x265_picture_init(param.get(), &picture);
     x265_picture out;
     x265_picture_init(param.get(), &out);
-    for (int frame = 0; frame < spec.frames; ++frame) {
+    for (int frame = 0; frame < clip.frames; ++frame) {
         std::vector<uint8_t> planes = fixture_picture(frame);
         picture.planes[0] = planes.data();
         picture.planes[1] = planes.data() + kFixtureWidth * kFixtureHeight;

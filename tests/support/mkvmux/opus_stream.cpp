@@ -71,13 +71,13 @@ struct CEncoder {
 
 } // namespace
 
-COggOpus encode_ogg_opus(const COpusSpec &spec)
+COggOpus encode_ogg_opus(const COpusSpec &clip)
 {
-    CEncoder encoder(spec.channels);
+    CEncoder encoder(clip.channels);
     COggOpus out;
     out.head = encoder.head();
     out.pre_skip = encoder.pre_skip;
-    COggPages pages(spec.serial);
+    COggPages pages(clip.serial);
     pages.header(out.head);
     Bytes tags = text_bytes("OpusTags");
     put_le32(tags, 7);
@@ -86,15 +86,15 @@ COggOpus encode_ogg_opus(const COpusSpec &spec)
     put_le32(tags, 0); // no comments
     pages.header(tags);
     // The pre-skip's samples are decoded and discarded: they are coded too.
-    const int64_t coded = out.pre_skip + spec.samples;
+    const int64_t coded = out.pre_skip + clip.samples;
     const int64_t count = (coded + kFrameSamples - 1) / kFrameSamples;
-    std::vector<float> pcm(static_cast<size_t>(kFrameSamples * spec.channels));
+    std::vector<float> pcm(static_cast<size_t>(kFrameSamples * clip.channels));
     unsigned char packet[kMaxPacket];
     for (int64_t n = 0; n < count; ++n) {
         for (int i = 0; i < kFrameSamples; ++i) {
-            for (int c = 0; c < spec.channels; ++c) {
+            for (int c = 0; c < clip.channels; ++c) {
                 const double t = static_cast<double>(n * kFrameSamples + i) / kRate;
-                pcm[static_cast<size_t>(i * spec.channels + c)] =
+                pcm[static_cast<size_t>(i * clip.channels + c)] =
                     0.3f * static_cast<float>(std::sin(2 * M_PI * (220.0 + 110.0 * c) * t));
             }
         }

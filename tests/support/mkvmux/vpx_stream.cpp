@@ -17,7 +17,7 @@ constexpr size_t kIvfHeaderSize = 32;
 
 class CVp9Encoder {
   public:
-    explicit CVp9Encoder(const CVideoSpec &spec)
+    explicit CVp9Encoder(const CVideoSpec &clip)
     {
         vpx_codec_enc_cfg_t config;
         if (vpx_codec_enc_config_default(vpx_codec_vp9_cx(), &config, 0) != VPX_CODEC_OK) {
@@ -25,10 +25,10 @@ class CVp9Encoder {
         }
         config.g_w = kFixtureWidth;
         config.g_h = kFixtureHeight;
-        config.g_timebase.num = static_cast<int>(spec.fps_den);
-        config.g_timebase.den = static_cast<int>(spec.fps_num);
+        config.g_timebase.num = static_cast<int>(clip.fps_den);
+        config.g_timebase.den = static_cast<int>(clip.fps_num);
         config.g_threads = 1;
-        config.kf_max_dist = static_cast<unsigned>(spec.key_interval);
+        config.kf_max_dist = static_cast<unsigned>(clip.key_interval);
         config.rc_target_bitrate = 400;
         if (vpx_codec_enc_init(&codec_, vpx_codec_vp9_cx(), &config, 0) != VPX_CODEC_OK) {
             throw std::runtime_error("libvpx: the VP9 encoder does not open");
@@ -66,22 +66,22 @@ class CVp9Encoder {
 
 } // namespace
 
-CEncodedFrames encode_vp9(const CVideoSpec &spec)
+CEncodedFrames encode_vp9(const CVideoSpec &clip)
 {
-    CVp9Encoder encoder(spec);
+    CVp9Encoder encoder(clip);
     CEncodedFrames out;
-    for (int frame = 0; frame < spec.frames; ++frame) {
+    for (int frame = 0; frame < clip.frames; ++frame) {
         std::vector<uint8_t> planes = fixture_picture(frame);
         vpx_image_t image;
         vpx_img_wrap(&image, VPX_IMG_FMT_I420, kFixtureWidth, kFixtureHeight, 1, planes.data());
         encoder.encode(&image, frame, out);
     }
-    while (encoder.encode(nullptr, spec.frames, out)) {
+    while (encoder.encode(nullptr, clip.frames, out)) {
     }
     return out;
 }
 
-Bytes ivf_file(const char *fourcc, const CVideoSpec &spec, const CEncodedFrames &frames)
+Bytes ivf_file(const char *fourcc, const CVideoSpec &clip, const CEncodedFrames &frames)
 {
     Bytes out = text_bytes("DKIF");
     put_le16(out, 0);
@@ -90,8 +90,8 @@ Bytes ivf_file(const char *fourcc, const CVideoSpec &spec, const CEncodedFrames 
     out.insert(out.end(), codec.begin(), codec.end());
     put_le16(out, kFixtureWidth);
     put_le16(out, kFixtureHeight);
-    put_le32(out, spec.fps_num);
-    put_le32(out, spec.fps_den);
+    put_le32(out, clip.fps_num);
+    put_le32(out, clip.fps_den);
     put_le32(out, static_cast<uint32_t>(frames.frames.size()));
     put_le32(out, 0);
     for (size_t i = 0; i < frames.frames.size(); ++i) {
