@@ -878,6 +878,7 @@ TEST(MkvmuxTogether, MuxesEveryInputKindIntoOneFile)
 TEST(MkvmuxDemo, WebmHoldsVp9AndOpus)
 {
     constexpr int64_t kOpusPacketMs = 20;
+    constexpr int kOpusRate = 48000;
     const CTempDir dir;
     const CRun run = run_mkvmux({"--demo", dir.file("demo.webm")});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -892,13 +893,17 @@ TEST(MkvmuxDemo, WebmHoldsVp9AndOpus)
     const Bytes &opus_head = written.tracks[1].codec_private;
     EXPECT_EQ(std::string(opus_head.begin(), opus_head.begin() + 8), "OpusHead");
     EXPECT_TRUE(written.chapters.empty());
-    // The Opus packets cover the encoder's pre-skip too: the file ends with
-    // the last of them, at most one packet after the demo's length.
+    // The Opus packets cover the encoder's pre-skip too, and the last one
+    // ends where the tone does: the file lasts the demo's length and the
+    // pre-skip (OpusHead bytes 10-11, 48 kHz samples), not a whole packet
+    // of padding more.
     ASSERT_FALSE(written.tracks[1].blocks.empty());
-    const int64_t opus_end = written.tracks[1].blocks.back().time + kOpusPacketMs;
-    EXPECT_DOUBLE_EQ(written.duration, static_cast<double>(opus_end));
-    EXPECT_GE(opus_end, kDemoSeconds * 1000);
-    EXPECT_LE(opus_end, kDemoSeconds * 1000 + kOpusPacketMs);
+    ASSERT_GE(opus_head.size(), 12u);
+    const int pre_skip = opus_head[10] | opus_head[11] << 8;
+    const double tone_end_ms = kDemoSeconds * 1000 + pre_skip * 1000.0 / kOpusRate;
+    EXPECT_NEAR(written.duration, tone_end_ms, 1.0);
+    const int64_t last = written.tracks[1].blocks.back().time;
+    EXPECT_GT(last + kOpusPacketMs, written.duration);
 }
 
 TEST(MkvmuxDemo, MatroskaReachesEveryCodecPrivateBuilder)

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -76,7 +78,8 @@ EncodedStream encode_opus(const AudioSpec &wanted)
     std::vector<float> pcm(static_cast<size_t>(frame_samples * wanted.channels));
     std::vector<unsigned char> packet(
         static_cast<size_t>(max_packet_bytes_per_stream * layout.streams));
-    // The decoder drops the first pre_skip samples: the frames cover them too.
+    // The decoder drops the first pre_skip samples: the frames cover them too,
+    // and the last frame ends where the tone does (the rest is padding).
     const int64_t total = wanted.samples + pre_skip;
     for (int64_t at = 0; at < total; at += frame_samples) {
         for (int i = 0; i < frame_samples; ++i)
@@ -88,7 +91,7 @@ EncodedStream encode_opus(const AudioSpec &wanted)
                                           static_cast<opus_int32>(packet.size()));
         if (size < 0)
             throw std::runtime_error(std::string("libopus: ") + opus_strerror(size));
-        EncodedPacket p = sample_packet(wanted, at, at + frame_samples);
+        EncodedPacket p = sample_packet(wanted, at, std::min<int64_t>(at + frame_samples, total));
         p.data.assign(packet.begin(), packet.begin() + size);
         out.packets.push_back(std::move(p));
     }
