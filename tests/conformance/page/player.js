@@ -8,33 +8,7 @@
   // How far currentTime must move while playing, in seconds.
   const ADVANCE_S = 0.5;
 
-  function describeError(error) {
-    return error ? { code: error.code, message: error.message } : null;
-  }
-
-  // Resolves on the event; rejects on a media error or after the timeout.
-  function nextEvent(video, name, what) {
-    return new Promise((resolve, reject) => {
-      const cleanup = () => {
-        clearTimeout(timer);
-        video.removeEventListener(name, onEvent);
-        video.removeEventListener('error', onError);
-      };
-      const onEvent = () => { cleanup(); resolve(); };
-      const onError = () => {
-        cleanup();
-        const e = describeError(video.error);
-        reject(new Error(`${what}: MediaError ${e.code} "${e.message}"`));
-      };
-      const timer = setTimeout(() => {
-        cleanup();
-        reject(new Error(`${what}: no "${name}" event within ${STEP_TIMEOUT_MS} ms`
-          + ` (readyState ${video.readyState}, networkState ${video.networkState})`));
-      }, STEP_TIMEOUT_MS);
-      video.addEventListener(name, onEvent);
-      video.addEventListener('error', onError);
-    });
-  }
+  const { describeError, nextEvent, presentedFrameTime, readPicture } = window.conformanceVideo;
 
   // Resolves once test() holds; rejects after the timeout or on a media error.
   function until(video, test, what) {
@@ -58,27 +32,6 @@
     });
   }
 
-  // The media time of the next frame the compositor shows, or null.
-  function presentedFrameTime(video) {
-    return new Promise((resolve) => {
-      const timer = setTimeout(() => resolve(null), STEP_TIMEOUT_MS);
-      video.requestVideoFrameCallback((now, meta) => {
-        clearTimeout(timer);
-        resolve(meta.mediaTime);
-      });
-    });
-  }
-
-  function readPicture(video, layout) {
-    const canvas = document.createElement('canvas');
-    canvas.width = video.videoWidth;
-    canvas.height = video.videoHeight;
-    const context = canvas.getContext('2d', { willReadFrequently: true });
-    context.drawImage(video, 0, 0);
-    const { data } = context.getImageData(0, 0, canvas.width, canvas.height);
-    return window.conformancePicture.analyse(data, canvas.width, canvas.height, layout);
-  }
-
   async function play(video, obs) {
     await until(video, () => !video.paused && video.readyState >= 3, 'muted autoplay');
     const from = video.currentTime;
@@ -93,7 +46,7 @@
   async function seekTo(video, seconds, hasVideo, what) {
     video.pause();
     const seeked = nextEvent(video, 'seeked', what);
-    const frame = hasVideo ? presentedFrameTime(video) : Promise.resolve(null);
+    const frame = hasVideo ? presentedFrameTime(video, STEP_TIMEOUT_MS) : Promise.resolve(null);
     video.currentTime = seconds;
     await seeked;
     return frame;
