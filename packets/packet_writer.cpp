@@ -5,14 +5,14 @@
 #include <new>
 #include <utility>
 
+#include "codecs/bitstream/codec_error.h"
+#include "codecs/decoded_length.h"
+#include "codecs/packet_payload.h"
+#include "codecs/ssa_lines.h"
 #include "errors/base_exception.h"
 #include "errors/error_report.h"
 #include "matroskaenc/host_constants.h"
-#include "packets/decoded_length.h"
-#include "packets/packet_payload.h"
 #include "packets/packet_routing.h"
-#include "packets/ssa_lines.h"
-#include "packets/subtitle_packets.h"
 
 namespace {
 
@@ -49,18 +49,34 @@ int32_t non_negative(int32_t duration)
     return std::max(duration, 0);
 }
 
-int32_t dvd_block_duration(const HostPacket &packet)
+// The duration the packet holds where its codec's packets hold one (a DVD
+// subpicture), else the packet's own; a fallback when that is 0 or unknown.
+int32_t subtitle_block_duration(const CTrack &track, const HostPacket &packet)
 {
     int32_t duration = 0;
-    if (!dvd_subtitle_duration(packet.data, packet.size, duration) || duration <= 0)
-        return kFallbackSubtitleDurationMs;
-    return duration;
+    if (track.codec != nullptr && track.codec->read_duration != nullptr) {
+        if (!track.codec->read_duration(packet.data, packet.size, duration))
+            duration = 0;
+    } else {
+        duration = static_cast<int32_t>(static_cast<uint32_t>(packet.subtitle_duration));
+    }
+    return duration > 0 ? duration : kFallbackSubtitleDurationMs;
 }
 
-int32_t text_block_duration(const HostPacket &packet)
+// The block's bytes; a packet its codec cannot store is refused with the
+// codec's reason.
+CPacketPayload payload_of(const HostPacket &packet, const CTrack &track)
 {
-    const auto duration = static_cast<int32_t>(static_cast<uint32_t>(packet.subtitle_duration));
-    return duration > 0 ? duration : kFallbackSubtitleDurationMs;
+    try {
+        return CPacketPayload(packet, track.payload_form, track.codec_id);
+    } catch (const CCodecError &error) {
+        MKV_RAISE(MKV_ERROR_WRITE, error.what());
+    }
+}
+
+bool has_dialogue_lines(const CTrack &track)
+{
+    return track.codec != nullptr && track.codec->blocks == EBlockLayout::ssa_dialogue_line;
 }
 
 } // namespace
@@ -139,13 +155,11 @@ int32_t CPacketWriter::write_routed(const HostPacket &packet, HostStream &stream
         write_media_block(packet, track, block);
         return non_negative(packet.duration);
     }
-    if (codec.codec_id == HOST_CODEC_SSA)
+    if (has_dialogue_lines(track))
         return write_ssa_lines(packet, stream, track);
     if (codec.media_type != HOST_MEDIA_SUBTITLE)
         return non_negative(packet.duration);
-    const int32_t duration = codec.codec_id == HOST_CODEC_DVD_SUBTITLE
-                                 ? dvd_block_duration(packet)
-                                 : text_block_duration(packet);
+    const int32_t duration = subtitle_block_duration(track, packet);
     CBlock block;
     block.kind = EBlockKind::group;
     block.duration = static_cast<uint64_t>(duration);
@@ -163,8 +177,9 @@ int32_t CPacketWriter::write_audio(const HostPacket &packet, const CTrack &track
     block.key_frame = is_key_frame(packet);
     block.duration = static_cast<uint64_t>(duration);
     if (discard_padding_allowed_) {
-        block.discard_padding = discard_padding_ns(track.codec_id, packet.data,
-                                                   static_cast<size_t>(packet.size), duration);
+        block.discard_padding =
+            discard_padding_ns(track.codec != nullptr ? track.codec->decoded_length_ns : nullptr,
+                               packet.data, static_cast<size_t>(packet.size), duration);
     }
     if (block.discard_padding != 0) {
         block.kind = EBlockKind::group;
@@ -183,7 +198,7 @@ int16_t CPacketWriter::relative_timecode(int64_t pts) const
 
 void CPacketWriter::write_media_block(const HostPacket &packet, const CTrack &track, CBlock &block)
 {
-    const CPacketPayload payload(packet, track.payload_form, track.codec_id);
+    const CPacketPayload payload = payload_of(packet, track);
     block.track_number = track.number;
     block.timecode = relative_timecode(packet.pts);
     block.payload = payload.data();

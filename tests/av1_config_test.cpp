@@ -1,10 +1,10 @@
-#include "header/av1_config.h"
+#include "codecs/av1_config.h"
 
 #include <ostream>
 #include <string>
 
 #include "matroskaenc/host_constants.h"
-#include "packets/av1_temporal_unit.h"
+#include "codecs/av1_temporal_unit.h"
 #include "tests/support/builder_check.h"
 #include "tests/support/codec_fixtures.h"
 

@@ -1,4 +1,4 @@
-#include "header/bounded_bit_reader.h"
+#include "codecs/bitstream/bit_reader.h"
 
 #include "matroskaenc/host_constants.h"
 #include "tests/support/builder_check.h"

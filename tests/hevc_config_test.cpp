@@ -1,4 +1,4 @@
-#include "header/hevc_config.h"
+#include "codecs/hevc_config.h"
 
 #include <ostream>
 #include <string>

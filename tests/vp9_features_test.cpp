@@ -1,4 +1,4 @@
-#include "header/vp9_features.h"
+#include "codecs/codec_private.h"
 
 #include <ostream>
 #include <string>
@@ -151,7 +151,7 @@ TEST(Vp9Features, EveryDefinedLevelIsAccepted)
     for (const uint8_t level : {10, 11, 20, 21, 30, 31, 40, 41, 50, 51, 52, 60, 61, 62}) {
         const ExactBytes config(Bytes{0x02, 0x01, level});
         std::vector<uint8_t> out;
-        build_vp9_features(config.data(), config.size(), out);
+        build_vp9_features(builder_check::codec_with_config(config), out);
         EXPECT_EQ(out, Bytes({0x02, 0x01, level}));
     }
 }

@@ -27,7 +27,7 @@ constexpr int kMaxScalingCoefficients = 64;
 
 CBitReader payload_reader(CByteView nal)
 {
-    CBitReader bits(nal.data(), nal.size(), CBitReader::CEscapes::nal);
+    CBitReader bits(nal.data(), nal.size(), CBitReader::EEscapes::nal);
     bits.skip(kNalHeaderBits);
     return bits;
 }

@@ -1,0 +1,31 @@
+// OBUs of the AV1 low-overhead format: a header byte, an optional
+// extension byte, an optional leb128 size, the payload. An OBU without a
+// size runs to the end of the bytes that hold it.
+#ifndef MATROSKAENC_CODECS_BITSTREAM_AV1_OBU_H
+#define MATROSKAENC_CODECS_BITSTREAM_AV1_OBU_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+constexpr uint8_t kAv1ObuSequenceHeader = 1;
+constexpr uint8_t kAv1ObuTemporalDelimiter = 2;
+
+struct Av1Obu {
+    uint8_t type;
+    bool has_extension;
+    bool has_size_field;
+    size_t payload_at; // from the OBU's first byte
+    size_t payload_size;
+    size_t total_size; // header, extension, size field and payload
+};
+
+// The OBU that starts at offset at of bytes[0, size). One that does not fit
+// there, has its forbidden bit set or a size field that is not a valid
+// leb128 value raises MKV_ERROR_WRITE; the message starts with what.
+Av1Obu read_av1_obu(const uint8_t *bytes, size_t size, size_t at, const char *what);
+
+// Appends value as leb128 in as few bytes as it needs.
+void put_leb128(std::vector<uint8_t> &out, uint32_t value);
+
+#endif
