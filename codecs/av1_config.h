@@ -8,29 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-// The sequence-header fields the record repeats, for operating point 0,
-// and the largest frame size.
-struct Av1SequenceHeader {
-    uint8_t seq_profile;
-    bool still_picture;
-    bool reduced_still_picture_header;
-    uint8_t operating_point_count;
-    uint8_t seq_level_idx_0;
-    bool seq_tier_0;
-    uint32_t max_frame_width;
-    uint32_t max_frame_height;
-    bool high_bitdepth;
-    bool twelve_bit;
-    bool mono_chrome;
-    bool subsampling_x;
-    bool subsampling_y;
-    uint8_t chroma_sample_position;
-};
-
-// Parses a Sequence Header OBU's payload up to its film-grain flag. A
-// truncated payload, a reserved profile or a reduced still-picture header
-// of a stream that is not a still picture raises a CCodecError.
-Av1SequenceHeader parse_av1_sequence_header(const uint8_t *payload, size_t size);
+#include "codecs/bitstream/av1_sequence_header.h"
 
 // The CodecPrivate (build_av1_config, codecs/codec_private.h) from the
 // host's configuration, which is either

@@ -1,20 +1,11 @@
 #include "codecs/decoded_length.h"
 
+#include "codecs/bitstream/opus_packet.h"
+
 namespace {
 
 constexpr int64_t kNsPerSecond = 1000000000;
 constexpr int64_t kNsPerMs = 1000000;
-
-// Opus: 48 kHz samples per frame of each TOC configuration group.
-constexpr int64_t kOpusRate = 48000;
-constexpr int64_t kOpusSilkSamples[4] = {480, 960, 1920, 2880}; // configurations 0-11
-constexpr int64_t kOpusHybridSamples[2] = {480, 960};           // configurations 12-15
-constexpr int64_t kOpusCeltSamples[4] = {120, 240, 480, 960};   // configurations 16-31
-constexpr uint8_t kOpusFirstHybridConfig = 12;
-constexpr uint8_t kOpusFirstCeltConfig = 16;
-constexpr uint8_t kOpusFrameCountMask = 0x3F;
-// A packet holds at most 120 ms of sound.
-constexpr int64_t kOpusMostSamples = 5760;
 
 // MPEG audio frame header fields.
 constexpr size_t kMpegHeaderSize = 4;
@@ -39,34 +30,10 @@ int64_t samples_to_ns(int64_t samples, int64_t rate)
 
 std::optional<int64_t> opus_length_ns(const uint8_t *data, size_t size)
 {
-    if (data == nullptr || size < 1)
+    const std::optional<int64_t> samples = opus_packet_samples(data, size);
+    if (!samples)
         return std::nullopt;
-    const uint8_t config = data[0] >> 3;
-    int64_t frame = 0;
-    if (config < kOpusFirstHybridConfig)
-        frame = kOpusSilkSamples[config % 4];
-    else if (config < kOpusFirstCeltConfig)
-        frame = kOpusHybridSamples[config % 2];
-    else
-        frame = kOpusCeltSamples[config % 4];
-    int64_t frames = 1;
-    switch (data[0] & 0x03) {
-    case 0:
-        break;
-    case 1:
-    case 2:
-        frames = 2;
-        break;
-    default:
-        if (size < 2)
-            return std::nullopt;
-        frames = data[1] & kOpusFrameCountMask;
-        break;
-    }
-    const int64_t samples = frame * frames;
-    if (samples == 0 || samples > kOpusMostSamples)
-        return std::nullopt;
-    return samples_to_ns(samples, kOpusRate);
+    return samples_to_ns(*samples, kOpusRate);
 }
 
 std::optional<int64_t> mpeg_audio_length_ns(const uint8_t *data, size_t size)

@@ -4,29 +4,13 @@
 
 #include "codecs/bitstream/codec_error.h"
 #include "codecs/annex_b_units.h"
-#include "codecs/bitstream/bit_reader.h"
+#include "codecs/bitstream/hevc_parameter_sets.h"
 #include "codecs/codec_private.h"
 
 namespace {
 
-constexpr const char *kSpsName = "HEVC SPS";
-
-constexpr size_t kNalHeaderSize = 2;
 constexpr uint8_t kForbiddenBit = 0x80;
-constexpr unsigned kNalTypeShift = 1;
 constexpr uint8_t kNalTypeMask = 0x3F;
-constexpr uint8_t kNalVps = 32;
-constexpr uint8_t kNalSps = 33;
-constexpr uint8_t kNalPps = 34;
-constexpr uint8_t kNalPrefixSei = 39;
-constexpr uint8_t kEmulationPrevention = 0x03;
-
-constexpr unsigned kMaxSubLayersMinus1 = 6;
-constexpr unsigned kSubLayerSlots = 8; // the PTL reserves two bits per absent slot
-constexpr unsigned kSubLayerProfileBits = 88;
-constexpr unsigned kSubLayerLevelBits = 8;
-constexpr uint32_t kMaxChromaFormatIdc = 3;
-constexpr uint32_t kChromaFormat444 = 3;
 constexpr uint32_t kMaxRecordBitDepthMinus8 = 7; // three bits in the record
 
 constexpr uint8_t kConfigurationVersion = 1;
@@ -49,62 +33,18 @@ constexpr size_t kUnitLengthSize = 2;
 constexpr size_t kLargestUnit = 0xFFFF;
 constexpr size_t kMostUnitsPerArray = 0xFFFF;
 
-uint8_t nal_type(const uint8_t *nal)
+uint8_t nal_type(const uint8_t *nal, size_t size)
 {
-    return static_cast<uint8_t>(nal[0] >> kNalTypeShift & kNalTypeMask);
+    return read_hevc_nal_header(nal, size).type;
 }
 
-// The RBSP after the NAL header: every 00 00 03 loses its 03.
-std::vector<uint8_t> rbsp_of(const uint8_t *nal, size_t size)
+// The record holds each bit depth less 8 in three bits.
+void check_record_bit_depth(uint32_t value, const char *field)
 {
-    std::vector<uint8_t> rbsp;
-    rbsp.reserve(size);
-    unsigned zeros = 0;
-    for (size_t i = kNalHeaderSize; i < size; ++i) {
-        if (zeros >= 2 && nal[i] == kEmulationPrevention) {
-            zeros = 0;
-            continue;
-        }
-        zeros = nal[i] == 0 ? zeros + 1 : 0;
-        rbsp.push_back(nal[i]);
-    }
-    return rbsp;
-}
-
-void read_profile_tier_level(CBoundedBitReader &reader, HevcSpsFields &sps)
-{
-    sps.general_profile_space = static_cast<uint8_t>(reader.bits(2));
-    sps.general_tier_flag = reader.flag();
-    sps.general_profile_idc = static_cast<uint8_t>(reader.bits(5));
-    sps.general_profile_compatibility_flags = reader.bits(32);
-    sps.general_constraint_indicator_flags = reader.wide_bits(48);
-    sps.general_level_idc = static_cast<uint8_t>(reader.bits(8));
-
-    const unsigned sub_layers = sps.sps_max_sub_layers_minus1;
-    bool profile_present[kMaxSubLayersMinus1] = {};
-    bool level_present[kMaxSubLayersMinus1] = {};
-    for (unsigned i = 0; i < sub_layers; ++i) {
-        profile_present[i] = reader.flag();
-        level_present[i] = reader.flag();
-    }
-    if (sub_layers > 0)
-        reader.skip(2 * (kSubLayerSlots - sub_layers)); // reserved_zero_2bits
-    for (unsigned i = 0; i < sub_layers; ++i) {
-        if (profile_present[i])
-            reader.skip(kSubLayerProfileBits);
-        if (level_present[i])
-            reader.skip(kSubLayerLevelBits);
-    }
-}
-
-uint8_t bit_depth_minus8(CBoundedBitReader &reader, const char *field)
-{
-    const uint32_t value = reader.exp_golomb();
     if (value > kMaxRecordBitDepthMinus8) {
         refuse_codec_bytes(std::string("HEVC SPS states ") + field + " " + std::to_string(value) +
                            "; a decoder configuration record holds 0 to 7.");
     }
-    return static_cast<uint8_t>(value);
 }
 
 struct ParameterSets {
@@ -113,7 +53,7 @@ struct ParameterSets {
 
 void check_unit(const AnnexBUnit &unit)
 {
-    if (unit.size < kNalHeaderSize)
+    if (unit.size < kHevcNalHeaderSize)
         refuse_codec_bytes("HEVC configuration holds a NAL unit shorter than its 2-byte header.");
     if ((unit.data[0] & kForbiddenBit) != 0)
         refuse_codec_bytes("HEVC configuration holds a NAL unit with its forbidden bit set.");
@@ -157,17 +97,17 @@ ParameterSets collect_parameter_sets(const uint8_t *config, size_t size)
         if (unit.size == 0)
             continue; // a start code directly followed by another
         check_unit(unit);
-        switch (nal_type(unit.data)) {
-        case kNalVps:
+        switch (nal_type(unit.data, unit.size)) {
+        case kHevcNalVps:
             add_to_array(sets.vps, unit, "VPS");
             break;
-        case kNalSps:
+        case kHevcNalSps:
             add_to_array(sets.sps, unit, "SPS");
             break;
-        case kNalPps:
+        case kHevcNalPps:
             add_to_array(sets.pps, unit, "PPS");
             break;
-        case kNalPrefixSei:
+        case kHevcNalPrefixSei:
             add_to_array(sets.prefix_sei, unit, "prefix SEI");
             break;
         default:
@@ -224,11 +164,11 @@ void put_record(const HevcSpsFields &sps, const ParameterSets &sets, std::vector
                                        kLengthSizeMinusOne));
     const bool has_sei = !sets.prefix_sei.empty();
     out.push_back(static_cast<uint8_t>(kParameterSetArrays + (has_sei ? 1 : 0)));
-    put_array(out, kNalVps, sets.vps);
-    put_array(out, kNalSps, sets.sps);
-    put_array(out, kNalPps, sets.pps);
+    put_array(out, kHevcNalVps, sets.vps);
+    put_array(out, kHevcNalSps, sets.sps);
+    put_array(out, kHevcNalPps, sets.pps);
     if (has_sei)
-        put_array(out, kNalPrefixSei, sets.prefix_sei);
+        put_array(out, kHevcNalPrefixSei, sets.prefix_sei);
 }
 
 void build_from_annex_b(const uint8_t *config, size_t size, std::vector<uint8_t> &out)
@@ -236,6 +176,8 @@ void build_from_annex_b(const uint8_t *config, size_t size, std::vector<uint8_t>
     const ParameterSets sets = collect_parameter_sets(config, size);
     const AnnexBUnit &first_sps = sets.sps.front();
     const HevcSpsFields sps = parse_hevc_sps(first_sps.data, first_sps.size);
+    check_record_bit_depth(sps.bit_depth_luma_minus8, "bit_depth_luma_minus8");
+    check_record_bit_depth(sps.bit_depth_chroma_minus8, "bit_depth_chroma_minus8");
     size_t total = kRecordFixedSize;
     for (const auto *array : {&sets.vps, &sets.sps, &sets.pps, &sets.prefix_sei}) {
         total += kArrayHeaderSize;
@@ -279,47 +221,15 @@ void copy_record(const uint8_t *config, size_t size, std::vector<uint8_t> &out)
                 ends_inside(array);
             at += length;
         }
-        has_vps |= type == kNalVps && count > 0;
-        has_sps |= type == kNalSps && count > 0;
-        has_pps |= type == kNalPps && count > 0;
+        has_vps |= type == kHevcNalVps && count > 0;
+        has_sps |= type == kHevcNalSps && count > 0;
+        has_pps |= type == kHevcNalPps && count > 0;
     }
     check_all_present("HEVC decoder configuration record", has_vps, has_sps, has_pps);
     out.assign(config, config + size);
 }
 
 } // namespace
-
-HevcSpsFields parse_hevc_sps(const uint8_t *nal, size_t size)
-{
-    if (size < kNalHeaderSize || nal_type(nal) != kNalSps)
-        refuse_codec_bytes("HEVC SPS is not an SPS NAL unit.");
-    const std::vector<uint8_t> rbsp = rbsp_of(nal, size);
-    CBoundedBitReader reader(rbsp.data(), rbsp.size(), kSpsName);
-    HevcSpsFields sps{};
-    reader.skip(4); // sps_video_parameter_set_id
-    sps.sps_max_sub_layers_minus1 = static_cast<uint8_t>(reader.bits(3));
-    if (sps.sps_max_sub_layers_minus1 > kMaxSubLayersMinus1)
-        refuse_codec_bytes("HEVC SPS states sps_max_sub_layers_minus1 7, which is reserved.");
-    sps.sps_temporal_id_nesting_flag = reader.flag();
-    read_profile_tier_level(reader, sps);
-    reader.exp_golomb(); // sps_seq_parameter_set_id
-    const uint32_t chroma_format_idc = reader.exp_golomb();
-    if (chroma_format_idc > kMaxChromaFormatIdc)
-        refuse_codec_bytes("HEVC SPS states chroma_format_idc " +
-                           std::to_string(chroma_format_idc) + ".");
-    sps.chroma_format_idc = static_cast<uint8_t>(chroma_format_idc);
-    if (chroma_format_idc == kChromaFormat444)
-        reader.skip(1);  // separate_colour_plane_flag
-    reader.exp_golomb(); // pic_width_in_luma_samples
-    reader.exp_golomb(); // pic_height_in_luma_samples
-    if (reader.flag()) { // conformance_window_flag
-        for (int offset = 0; offset < 4; ++offset)
-            reader.exp_golomb();
-    }
-    sps.bit_depth_luma_minus8 = bit_depth_minus8(reader, "bit_depth_luma_minus8");
-    sps.bit_depth_chroma_minus8 = bit_depth_minus8(reader, "bit_depth_chroma_minus8");
-    return sps;
-}
 
 bool hevc_config_is_annex_b(const uint8_t *config, size_t size)
 {

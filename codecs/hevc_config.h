@@ -8,26 +8,10 @@
 #include <cstdint>
 #include <vector>
 
-// What the record repeats from the SPS: the general profile, tier and
-// level, the chroma format and bit depths, and the temporal layering.
-struct HevcSpsFields {
-    uint8_t general_profile_space;
-    bool general_tier_flag;
-    uint8_t general_profile_idc;
-    uint32_t general_profile_compatibility_flags;
-    uint64_t general_constraint_indicator_flags; // 48 bits
-    uint8_t general_level_idc;
-    uint8_t sps_max_sub_layers_minus1;
-    bool sps_temporal_id_nesting_flag;
-    uint8_t chroma_format_idc;
-    uint8_t bit_depth_luma_minus8;
-    uint8_t bit_depth_chroma_minus8;
-};
+#include "codecs/bitstream/hevc_parameter_sets.h"
 
-// Parses an SPS NAL unit (its 2-byte header included, emulation-prevention
-// bytes in place: they are removed only for reading) up to the bit depths.
-// A truncated SPS or a value the record cannot hold raises a CCodecError.
-HevcSpsFields parse_hevc_sps(const uint8_t *nal, size_t size);
+// The SPS fields the record repeats are read by parse_hevc_sps
+// (codecs/bitstream/hevc_parameter_sets.h).
 
 // True when the configuration is in Annex-B form (it begins with a start
 // code); the stream's packets are then Annex-B too.

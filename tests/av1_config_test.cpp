@@ -93,7 +93,22 @@ const Bytes &kMainRecord = codec_fixtures::kAv1MainRecord;
 struct HeaderRow {
     const char *name;
     Bytes payload;
-    Av1SequenceHeader expected;
+    struct {
+        uint8_t seq_profile;
+        bool still_picture;
+        bool reduced_still_picture_header;
+        uint8_t operating_point_count;
+        uint8_t seq_level_idx_0;
+        bool seq_tier_0;
+        uint32_t max_frame_width;
+        uint32_t max_frame_height;
+        bool high_bitdepth;
+        bool twelve_bit;
+        bool mono_chrome;
+        bool subsampling_x;
+        bool subsampling_y;
+        uint8_t chroma_sample_position;
+    } expected;
 };
 
 void PrintTo(const HeaderRow &row, std::ostream *out)
@@ -128,7 +143,7 @@ TEST_P(Av1SequenceHeaderParsed, FieldsOfOperatingPointZeroAndColourConfiguration
     const HeaderRow &row = GetParam();
     const ExactBytes payload(row.payload);
     const Av1SequenceHeader header = parse_av1_sequence_header(payload.data(), payload.size());
-    const Av1SequenceHeader &e = row.expected;
+    const auto &e = row.expected;
     EXPECT_EQ(header.seq_profile, e.seq_profile);
     EXPECT_EQ(header.still_picture, e.still_picture);
     EXPECT_EQ(header.reduced_still_picture_header, e.reduced_still_picture_header);

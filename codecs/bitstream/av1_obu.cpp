@@ -11,6 +11,9 @@ constexpr unsigned kTypeShift = 3;
 constexpr uint8_t kTypeMask = 0x0F;
 constexpr uint8_t kExtensionFlag = 0x04;
 constexpr uint8_t kHasSizeFlag = 0x02;
+constexpr unsigned kTemporalIdShift = 5;
+constexpr unsigned kSpatialIdShift = 3;
+constexpr uint8_t kSpatialIdMask = 0x03;
 constexpr size_t kMaxLeb128Bytes = 8;
 constexpr uint8_t kLeb128More = 0x80;
 constexpr uint8_t kLeb128ValueMask = 0x7F;
@@ -43,7 +46,8 @@ uint64_t read_leb128(const uint8_t *bytes, size_t size, size_t *position, const 
 
 } // namespace
 
-Av1Obu read_av1_obu(const uint8_t *bytes, size_t size, size_t at, const char *what)
+Av1Obu read_av1_obu_head(const uint8_t *bytes, size_t size, size_t at, const char *what,
+                         EAv1ObuSizes sizes)
 {
     if (at >= size)
         refuse_obu(what, at, "lies past the end.");
@@ -55,24 +59,36 @@ Av1Obu read_av1_obu(const uint8_t *bytes, size_t size, size_t at, const char *wh
     obu.type = static_cast<uint8_t>((header >> kTypeShift) & kTypeMask);
     obu.has_extension = (header & kExtensionFlag) != 0;
     obu.has_size_field = (header & kHasSizeFlag) != 0;
+    if (!obu.has_size_field && sizes == EAv1ObuSizes::required)
+        refuse_obu(what, at, "has no size field.");
     size_t position = at + 1;
     if (obu.has_extension) {
         if (position >= size)
             refuse_obu(what, at, "ends inside its extension header.");
+        obu.temporal_id = static_cast<uint8_t>(bytes[position] >> kTemporalIdShift);
+        obu.spatial_id =
+            static_cast<uint8_t>((bytes[position] >> kSpatialIdShift) & kSpatialIdMask);
         ++position;
     }
     uint64_t payload_size = size - position;
-    if (obu.has_size_field) {
+    if (obu.has_size_field)
         payload_size = read_leb128(bytes, size, &position, what, at);
-        if (payload_size > size - position) {
-            refuse_obu(what, at,
-                       "runs past the end: " + std::to_string(payload_size) +
-                           " payload bytes stated, " + std::to_string(size - position) + " left.");
-        }
-    }
     obu.payload_at = position - at;
     obu.payload_size = static_cast<size_t>(payload_size);
     obu.total_size = obu.payload_at + obu.payload_size;
+    return obu;
+}
+
+Av1Obu read_av1_obu(const uint8_t *bytes, size_t size, size_t at, const char *what,
+                    EAv1ObuSizes sizes)
+{
+    const Av1Obu obu = read_av1_obu_head(bytes, size, at, what, sizes);
+    const size_t left = size - at - obu.payload_at;
+    if (obu.payload_size > left) {
+        refuse_obu(what, at,
+                   "runs past the end: " + std::to_string(obu.payload_size) +
+                       " payload bytes stated, " + std::to_string(left) + " left.");
+    }
     return obu;
 }
 

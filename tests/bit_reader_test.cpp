@@ -118,4 +118,27 @@ TEST(BoundedBitReader, ReadsPastTheEndAreRefused)
     EXPECT_FALSE(refused(one, [](CBoundedBitReader &r) { r.bits(8); }).raised);
 }
 
+// Over a NAL unit's payload every 03 after two zero bytes is left out, also
+// when a skip passes it; the bytes consumed count it.
+TEST(BoundedBitReader, NalEscapesAreLeftOut)
+{
+    const ExactBytes bytes(Bytes{0x00, 0x00, 0x03, 0x01, 0x00, 0x00, 0x03, 0x00, 0x80});
+    CBoundedBitReader reader(bytes.data(), bytes.size(), CBoundedBitReader::EEscapes::nal, "NAL");
+    EXPECT_EQ(reader.bits(24), 0x000001u);
+    reader.skip(16);
+    EXPECT_EQ(reader.bits(16), 0x0080u);
+    EXPECT_EQ(reader.bytes_consumed(), 9u);
+    EXPECT_EQ(reader.position(), 56u);
+
+    // An escape byte with nothing after it is the end of the payload.
+    const ExactBytes cut(Bytes{0x00, 0x00, 0x03});
+    CBoundedBitReader at_end(cut.data(), cut.size(), CBoundedBitReader::EEscapes::nal, "NAL");
+    at_end.skip(16);
+    EXPECT_EQ(refusal_of([&] { at_end.flag(); }).message, "NAL is truncated.");
+
+    // Without escapes the same bytes are read as they are.
+    CBoundedBitReader plain(bytes.data(), bytes.size(), "bytes");
+    EXPECT_EQ(plain.bits(32), 0x00000301u);
+}
+
 } // namespace
