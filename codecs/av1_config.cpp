@@ -88,6 +88,23 @@ Av1SequenceHeader parse_found(const uint8_t *bytes, const FoundSequenceHeader &f
                                      found.obu.payload_size);
 }
 
+// Every OBU after the sequence header is whole: a configuration holds no
+// bytes that are not OBUs. In a record (its configOBUs) they are metadata.
+void check_obus_after(const uint8_t *bytes, size_t size, const FoundSequenceHeader &found,
+                      const char *what, bool metadata_only)
+{
+    for (size_t at = found.at + found.obu.total_size; at < size;) {
+        const Av1Obu obu = read_av1_obu(bytes, size, at, what);
+        if (metadata_only && obu.type != kAv1ObuMetadata) {
+            refuse_codec_bytes(std::string(what) + " holds an OBU of type " +
+                               std::to_string(obu.type) + " at byte " + std::to_string(at) +
+                               " after its sequence header; a record holds only metadata OBUs "
+                               "there.");
+        }
+        at += obu.total_size;
+    }
+}
+
 void copy_record(const uint8_t *config, size_t size, std::vector<uint8_t> &out)
 {
     if (config[0] != kRecordMarkerAndVersion) {
@@ -99,6 +116,7 @@ void copy_record(const uint8_t *config, size_t size, std::vector<uint8_t> &out)
                            " bytes.");
     const FoundSequenceHeader found =
         find_sequence_header(config, size, kRecordHeaderSize, kRecordObusName);
+    check_obus_after(config, size, found, kRecordObusName, true);
     const uint16_t stated = static_cast<uint16_t>(config[1] << 8 | config[2]);
     check_record_fields(stated, record_fields(parse_found(config, found)));
     out.assign(config, config + size);
@@ -107,6 +125,7 @@ void copy_record(const uint8_t *config, size_t size, std::vector<uint8_t> &out)
 void build_record(const uint8_t *config, size_t size, std::vector<uint8_t> &out)
 {
     const FoundSequenceHeader found = find_sequence_header(config, size, 0, kObusName);
+    check_obus_after(config, size, found, kObusName, false);
     const uint16_t fields = record_fields(parse_found(config, found));
     const uint8_t *obu = config + found.at;
     out.reserve(kRecordHeaderSize + found.obu.total_size + sizeof(uint32_t));

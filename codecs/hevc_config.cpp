@@ -51,6 +51,17 @@ struct ParameterSets {
     std::vector<AnnexBUnit> vps, sps, pps, prefix_sei;
 };
 
+// A record describes the base layer: its SPS are those of nuh_layer_id 0.
+void check_sps_layer(const uint8_t *nal, size_t size, const char *what)
+{
+    const HevcNalHeader header = read_hevc_nal_header(nal, size);
+    if (header.type == kHevcNalSps && header.layer_id != 0) {
+        refuse_codec_bytes(std::string(what) + " holds an SPS of nuh_layer_id " +
+                           std::to_string(header.layer_id) +
+                           "; a decoder configuration record holds those of layer 0.");
+    }
+}
+
 void check_unit(const AnnexBUnit &unit)
 {
     if (unit.size < kHevcNalHeaderSize)
@@ -102,6 +113,7 @@ ParameterSets collect_parameter_sets(const uint8_t *config, size_t size)
             add_to_array(sets.vps, unit, "VPS");
             break;
         case kHevcNalSps:
+            check_sps_layer(unit.data, unit.size, "HEVC configuration");
             add_to_array(sets.sps, unit, "SPS");
             break;
         case kHevcNalPps:
@@ -219,6 +231,8 @@ void copy_record(const uint8_t *config, size_t size, std::vector<uint8_t> &out)
             at += kUnitLengthSize;
             if (size - at < length)
                 ends_inside(array);
+            if (type == kHevcNalSps && length >= kHevcNalHeaderSize)
+                check_sps_layer(config + at, length, "HEVC decoder configuration record");
             at += length;
         }
         has_vps |= type == kHevcNalVps && count > 0;

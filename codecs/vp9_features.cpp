@@ -37,7 +37,8 @@ constexpr uint8_t kEightBit = 8;
 constexpr uint8_t kFirstHighDepthProfile = 2;
 
 constexpr uint8_t kRecordVersion = 1;
-constexpr size_t kRecordSize = 12;
+constexpr size_t kRecordSize = 12; // up to and including codecInitializationDataSize
+constexpr size_t kRecordInitSizeAt = 10;
 constexpr size_t kRecordProfileAt = 4;
 constexpr size_t kRecordLevelAt = 5;
 constexpr size_t kRecordDepthAt = 6; // bit depth (4 bits), subsampling (3), full range (1)
@@ -147,6 +148,12 @@ void convert_record(const uint8_t *config, size_t size, std::vector<uint8_t> &ou
     if (size < kRecordSize) {
         refuse_features("the VP codec configuration record is truncated: " + std::to_string(size) +
                         " bytes, 12 needed.");
+    }
+    const size_t init_size = size_t{config[kRecordInitSizeAt]} << 8 | config[kRecordInitSizeAt + 1];
+    if (init_size > size - kRecordSize) {
+        refuse_features("the VP codec configuration record states " + std::to_string(init_size) +
+                        " bytes of codec initialization data; " +
+                        std::to_string(size - kRecordSize) + " follow.");
     }
     Features features;
     add_feature(features, kFeatureProfile, config[kRecordProfileAt]);

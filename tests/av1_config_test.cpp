@@ -263,6 +263,17 @@ const RefusedRow kRefusedRows[] = {
     {"RecordCutShort", {0x81, 0x08, 0x0C}, "AV1 configuration record is truncated: 3 bytes."},
     {"RecordWithoutSequenceHeader", cat({kMainRecordHeader, kMetadataObu}),
      "AV1 configuration record holds no Sequence Header OBU."},
+    // configOBUs hold metadata after the sequence header (of 13 bytes, at 4), nothing else.
+    {"RecordWithAFrameAfterItsSequenceHeader",
+     cat({kMainRecordHeader, av1_sequence_header_obu(kMainPayload), kMetadataObu, kFrameObu}),
+     "AV1 configuration record holds an OBU of type 6 at byte 22 after its sequence header; a "
+     "record holds only metadata OBUs there."},
+    {"RecordWithBytesAfterItsSequenceHeaderThatAreNoObu",
+     cat({kMainRecordHeader, av1_sequence_header_obu(kMainPayload), {0x80, 0x01}}),
+     "AV1 configuration record: the OBU at byte 17 has its forbidden bit set."},
+    {"SequenceHeaderFollowedByBytesThatAreNoObu",
+     cat({av1_sequence_header_obu(kMainPayload), {0x0A, 0x05, 0x00}}),
+     "AV1 configuration: the OBU at byte 13 runs past the end: 5 payload bytes stated, 1 left."},
     {"RecordStatesAnotherLevel",
      cat({{0x81, 0x09, 0x0C, 0x00}, av1_sequence_header_obu(kMainPayload)}),
      "AV1 configuration record states seq_level_idx_0 9; its sequence header has 8."},

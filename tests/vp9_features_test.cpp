@@ -132,6 +132,11 @@ const RefusedRow kRefusedRows[] = {
      "VP9 codec features: the level 33 is not one VP9 defines."},
     {"RecordWithDisagreeingProfile", vpcc(1, 31, 0x82),
      "VP9 codec features: profile 1 has no chroma subsampling 1."},
+    // codecInitializationDataSize 3 (00 03), two bytes given.
+    {"RecordClaimsMoreInitialisationBytesThanItHolds",
+     cat({without_last_byte(without_last_byte(vpcc(0, 31, 0x82))), {0x00, 0x03, 0xAA, 0xBB}}),
+     "VP9 codec features: the VP codec configuration record states 3 bytes of codec "
+     "initialization data; 2 follow."},
 };
 
 class Vp9FeaturesRefused : public ::testing::TestWithParam<RefusedRow> {};

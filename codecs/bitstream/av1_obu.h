@@ -11,6 +11,7 @@
 constexpr uint8_t kAv1ObuSequenceHeader = 1;
 constexpr uint8_t kAv1ObuTemporalDelimiter = 2;
 constexpr uint8_t kAv1ObuFrameHeader = 3;
+constexpr uint8_t kAv1ObuMetadata = 5;
 constexpr uint8_t kAv1ObuFrame = 6;
 
 struct Av1Obu {
