@@ -993,6 +993,18 @@ const std::vector<CFailureRow> &failure_rows()
         {"EmptyInput",
          [](const CTempDir &dir) { return with_input(dir, "empty.flac", {}, "out.mkv"); }, 1,
          "empty.flac: the file is empty"},
+        {"StandardInputTwice",
+         [](const CTempDir &dir) {
+             return std::vector<std::string>{"-o", dir.file("out.mkv"), "-", "/dev/stdin"};
+         },
+         2,
+         "/dev/stdin: the same stream as - (inputs 1 and 2): a pipe or device can be read "
+         "only once"},
+        {"FlacNamedMp3",
+         [](const CTempDir &dir) {
+             return with_input(dir, "song.mp3", flac_fixture().bytes, "out.mkv");
+         },
+         1, "; its content looks like FLAC (name it .flac or give --input-format flac)"},
         {"UnknownExtension",
          [](const CTempDir &dir) { return with_input(dir, "data.xyz", garbage(100), "out.mkv"); },
          1, "data.xyz: unknown input kind (extension .xyz)"},
