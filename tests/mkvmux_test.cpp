@@ -1581,11 +1581,67 @@ TEST(Interleaver, RejectsTimesGoingBackOutOfRangeAndEmptyTracks)
                   std::string::npos);
     }
     EXPECT_THROW(CInterleaver({memory_track(owned, {})}, {"empty"}), CInputError);
-    // A stream may begin slightly before 0 (an encoder's delay), no earlier.
-    EXPECT_THROW(CInterleaver({memory_track(owned, {kEarliestTimeMs - 1})}, {"negative"}),
-                 CInputError);
-    EXPECT_NO_THROW(CInterleaver({memory_track(owned, {kEarliestTimeMs})}, {"delayed"}));
+    // No packet is presented before 0.
+    EXPECT_THROW(CInterleaver({memory_track(owned, {-1})}, {"negative"}), CInputError);
     EXPECT_THROW(CInterleaver({memory_track(owned, {kMaxTimestampMs + 1})}, {"far"}), CInputError);
+}
+
+// Packets with a decode time of their own: B-frames, the first decoded
+// before 0.
+class CDecodeOrderTrack : public CInputTrack {
+  public:
+    struct CTimes {
+        int64_t pts;
+        int64_t decode;
+    };
+    explicit CDecodeOrderTrack(std::vector<CTimes> times) : times_(std::move(times)) {}
+    bool next_packet(CInputPacket &packet) override
+    {
+        if (next_ == times_.size()) {
+            return false;
+        }
+        packet.data = &byte_;
+        packet.size = 1;
+        packet.pts_ms = times_[next_].pts;
+        packet.decode_ms = times_[next_].decode;
+        packet.duration_ms = 40;
+        ++next_;
+        return true;
+    }
+    uint64_t bytes_read() const override { return 0; }
+    uint64_t bytes_total() const override { return 0; }
+
+  private:
+    std::vector<CTimes> times_;
+    size_t next_ = 0;
+    uint8_t byte_ = 0;
+};
+
+TEST(Interleaver, OrdersByDecodeTimesBeforeZeroAndHandsOverPresentationTimes)
+{
+    CTrackList owned;
+    CDecodeOrderTrack video({{0, -80}, {160, -40}, {80, 0}, {40, 40}, {120, 80}});
+    CInterleaver interleaver({&video, memory_track(owned, {0, 21, 43, 64})}, {"v.h264", "a"});
+    std::vector<std::pair<size_t, int64_t>> order;
+    CInputPacket packet;
+    size_t track = 0;
+    while (interleaver.next(packet, track)) {
+        order.emplace_back(track, packet.pts_ms);
+    }
+    EXPECT_EQ(
+        order,
+        (std::vector<std::pair<size_t, int64_t>>{
+            {0, 0}, {0, 160}, {0, 80}, {1, 0}, {1, 21}, {0, 40}, {1, 43}, {1, 64}, {0, 120}}));
+    // Decode times may go far before 0; presentation times never.
+    CDecodeOrderTrack slow({{0, -16016000}});
+    EXPECT_NO_THROW(CInterleaver({&slow}, {"slow.h264"}));
+    CDecodeOrderTrack early({{-1, -81}});
+    try {
+        CInterleaver interleaver_early({&early}, {"early.h264"});
+        FAIL() << "no error";
+    } catch (const CInputError &error) {
+        EXPECT_EQ(std::string(error.what()), "early.h264: packet time out of range (-1 ms)");
+    }
 }
 
 TEST(ChapterFile, ReadsNumberedChaptersInOrder)
