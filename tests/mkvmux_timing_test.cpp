@@ -14,6 +14,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <matroska/KaxBlock.h>
+#include <matroska/KaxCluster.h>
 #include <matroska/KaxSemantic.h>
 
 #include "tests/support/mediainfo.h"
@@ -1006,7 +1008,8 @@ TEST_P(StreamLength, IsTheInputsLength)
         EXPECT_EQ(muxed.tracks[0].blocks.size(), row.blocks);
     }
     EXPECT_EQ(muxed.tracks[0].blocks[0].time, row.first_ms);
-    EXPECT_DOUBLE_EQ(muxed.duration, static_cast<double>(row.duration_ms));
+    // A codec delay of a fraction of a millisecond is taken from the end.
+    EXPECT_NEAR(muxed.duration, static_cast<double>(row.duration_ms), 0.5);
     if (!mediainfo::unavailable().empty()) {
         GTEST_SKIP() << mediainfo::unavailable();
     }
@@ -1023,8 +1026,7 @@ INSTANTIATE_TEST_SUITE_P(
         // 6 s at 44.1 kHz: 264600 samples, 576 of delay and 936 of padding
         // in 231 frames; the tag frame is no audio.
         CLengthRow{"Mp3WithLameTag", "six.mp3",
-                   [] { return mp3_with(CTagFrame::info_with_lame, 231, 576, 936); }, 231, -13,
-                   6000},
+                   [] { return mp3_with(CTagFrame::info_with_lame, 231, 576, 936); }, 231, 0, 6000},
         CLengthRow{"Mp3WithXingTag", "xing.mp3",
                    [] { return mp3_with(CTagFrame::xing, 231, 0, 0); }, 231, 0, 6034},
         CLengthRow{"Mp3WithVbriTag", "vbri.mp3",
@@ -1033,6 +1035,137 @@ INSTANTIATE_TEST_SUITE_P(
                    [] { return mp3_with(CTagFrame::none, 231, 0, 0); }, 231, 0, 6034},
         CLengthRow{"Vorbis", "six.ogg", [] { return encode_ogg_vorbis(264600, 44100, 2); }, 0, 0,
                    6000}),
+    RowName());
+
+// ---------------------------------------------------------------------------
+// Encoder delays and end trims: blocks from 0, the delay as CodecDelay, the
+// padding of the last packet as its DiscardPadding
+
+// The DiscardPadding of the file's last block, 0 when it has none.
+int64_t last_discard_padding(const CMuxed &muxed)
+{
+    const readback::Element *segment = muxed.file.segment();
+    int64_t padding = 0;
+    for (const readback::Element *cluster : segment->children_with(id_of<KaxCluster>())) {
+        for (const readback::Element &child : cluster->children) {
+            if (child.id == id_of<KaxSimpleBlock>()) {
+                padding = 0;
+            } else if (child.id == id_of<KaxBlockGroup>()) {
+                const readback::Element *discard = child.child(id_of<KaxDiscardPadding>());
+                padding = discard != nullptr ? discard->int_value() : 0;
+            }
+        }
+    }
+    return padding;
+}
+
+// Rounded to nearest, as a whole number of units of 1/unit s.
+int64_t samples_in(int64_t samples, int64_t rate, int64_t unit)
+{
+    return (samples * unit + rate / 2) / rate;
+}
+
+constexpr int64_t kNsPerSecond = 1000000000;
+
+struct CTrimmed {
+    Bytes file;
+    uint64_t codec_delay_ns = 0; // 0: no CodecDelay
+    int64_t discard_ns = 0;      // of the last block
+    int64_t played_ms = 0;       // of the source
+};
+
+// An Opus file and what it must become: the pre-skip is the CodecDelay, the
+// last 20 ms packet plays up to the end of the source's samples.
+CTrimmed trimmed_opus(int64_t samples)
+{
+    COpusSpec clip;
+    clip.samples = samples;
+    const COggOpus opus = encode_ogg_opus(clip);
+    const int64_t last_start = static_cast<int64_t>(opus.packets - 1) * 960;
+    const int64_t duration_ms =
+        samples_in(opus.pre_skip + samples, 48000, 1000) - samples_in(last_start, 48000, 1000);
+    return {opus.file, static_cast<uint64_t>(samples_in(opus.pre_skip, 48000, kNsPerSecond)),
+            20000000 - duration_ms * 1000000, samples_in(samples, 48000, 1000)};
+}
+
+struct CTrimRow {
+    std::string name;
+    std::string input;
+    std::string output;
+    std::function<CTrimmed()> make;
+};
+
+std::ostream &operator<<(std::ostream &out, const CTrimRow &row)
+{
+    return out << row.name;
+}
+
+class EncoderDelay : public testing::TestWithParam<CTrimRow> {};
+
+TEST_P(EncoderDelay, IsCodecDelayAndTheEndTrimIsDiscardPadding)
+{
+    const CTrimRow &row = GetParam();
+    const CTrimmed expected = row.make();
+    const CTempDir dir;
+    write_file(dir.file(row.input), expected.file);
+    const CRun run = run_mkvmux({"-o", dir.file(row.output), dir.file(row.input)});
+    ASSERT_EQ(run.status, 0) << run.err;
+    char summary[64];
+    std::snprintf(summary, sizeof summary, "duration 0:00:%02lld.%03lld",
+                  static_cast<long long>(expected.played_ms / 1000),
+                  static_cast<long long>(expected.played_ms % 1000));
+    EXPECT_NE(run.out.find(summary), std::string::npos) << run.out;
+    const CMuxed muxed = read_muxed(dir.file(row.output));
+    ASSERT_EQ(muxed.tracks.size(), 1u);
+    const std::vector<CMuxedBlock> &blocks = muxed.tracks[0].blocks;
+    ASSERT_FALSE(blocks.empty());
+    EXPECT_EQ(blocks.front().time, 0);
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        ASSERT_GE(blocks[i].time, 0) << i;
+    }
+    EXPECT_EQ(muxed.tracks[0].value(id_of<KaxCodecDelay>(), 0), expected.codec_delay_ns);
+    EXPECT_EQ(last_discard_padding(muxed), expected.discard_ns);
+    // Block times are whole milliseconds: the end is within half of one.
+    EXPECT_NEAR(muxed.duration, static_cast<double>(expected.played_ms), 0.5);
+    if (!mediainfo::unavailable().empty()) {
+        GTEST_SKIP() << mediainfo::unavailable();
+    }
+    const mediainfo::Report report =
+        mediainfo::run("'--Inform=General;%Duration%' " + dir.file(row.output));
+    EXPECT_EQ(report.json, std::to_string(expected.played_ms) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, EncoderDelay,
+    testing::Values(
+        // 6 s at 44.1 kHz in 231 frames, 576 samples of encoder delay and
+        // 936 of padding; a decoder's output lags by 529 more samples, so
+        // 1105 are dropped at the start and 407 of the last frame's 1152.
+        CTrimRow{"Mp3WithLameTag", "six.mp3", "six.mka",
+                 [] {
+                     const int64_t last_start = 230 * 1152;
+                     const int64_t duration_ms = samples_in(last_start + 745, 44100, 1000) -
+                                                 samples_in(last_start, 44100, 1000);
+                     return CTrimmed{mp3_with(CTagFrame::info_with_lame, 231, 576, 936),
+                                     static_cast<uint64_t>(samples_in(1105, 44100, kNsPerSecond)),
+                                     samples_in(1152, 44100, kNsPerSecond) - duration_ms * 1000000,
+                                     6000};
+                 }},
+        CTrimRow{"OpusSixSeconds", "six.opus", "six.webm", [] { return trimmed_opus(288000); }},
+        // Its one page is also its last: the granule position trims the end.
+        CTrimRow{"OpusOnOnePage", "short.opus", "short.webm", [] { return trimmed_opus(4800); }},
+        // The first page's granule position says the stream starts 1000
+        // samples before 0: those are the codec delay.
+        CTrimRow{"VorbisStartingBeforeZero", "early.ogg", "early.mka",
+                 [] {
+                     return CTrimmed{encode_ogg_vorbis(265600, 44100, 2, 1000),
+                                     static_cast<uint64_t>(samples_in(1000, 44100, kNsPerSecond)),
+                                     0, 6000};
+                 }},
+        CTrimRow{"VorbisOnOnePage", "short.ogg", "short.mka",
+                 [] {
+                     return CTrimmed{encode_ogg_vorbis(1000, 44100, 2), 0, 0, 23};
+                 }}),
     RowName());
 
 } // namespace

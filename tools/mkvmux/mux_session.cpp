@@ -47,6 +47,10 @@ class CHostRecords {
                 set(stream.metadata, "default_duration",
                     std::to_string(track.input->default_duration_ns()));
             }
+            // Opus's comes from its identification header.
+            if (track.input->codec_delay_ns() > 0 && codecs_[i].codec_id != HOST_CODEC_OPUS) {
+                set(stream.metadata, "codec_delay", std::to_string(track.input->codec_delay_ns()));
+            }
             stream_refs_.push_back(&stream);
         }
         for (size_t i = 0; i < job.chapters.size(); ++i) {
@@ -274,6 +278,15 @@ HostPacket host_packet(const CInputPacket &packet, size_t track)
     return host;
 }
 
+// Where what a reader plays of the packet ends: its end less the delay a
+// decoder drops at the track's start.
+int64_t played_end_ms(const CMuxJob &job, size_t track, const CInputPacket &packet)
+{
+    const int64_t delay_ms = scale_rounded(job.tracks[track].input->codec_delay_ns(),
+                                           kMillisecondsPerSecond, kNanosecondsPerSecond);
+    return packet.pts_ms + packet.duration_ms - delay_ms;
+}
+
 std::string packet_step(const CMuxJob &job, size_t track, const CInputPacket &packet)
 {
     return "write_packet (" + job.tracks[track].input_name + ", packet at " +
@@ -321,7 +334,7 @@ CMuxSummary run_mux(const CMuxJob &job)
         if (status < 0 || host_error_report_count() > 0 || host_output_error(output) != 0) {
             check_step(packet_step(job, track, packet), status, output, name);
         }
-        summary.duration_ms = std::max(summary.duration_ms, packet.pts_ms + packet.duration_ms);
+        summary.duration_ms = std::max(summary.duration_ms, played_end_ms(job, track, packet));
         ++summary.packets;
         progress.update(interleaver.bytes_read(), interleaver.bytes_total(),
                         host_output_size(output));

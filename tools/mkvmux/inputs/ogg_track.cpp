@@ -483,6 +483,8 @@ class COggTrack : public CInputTrack {
         codec_.channels = head.channels;
         codec_.sample_format = kSampleFormatNone;
         rate_ = kOpusRate;
+        // The plug-in writes this CodecDelay from the identification header.
+        codec_delay_ns_ = samples_to_ns(head.pre_skip, kOpusRate);
         description_ = "Opus " + std::to_string(head.channels) + " ch";
     }
     void describe_theora(const std::vector<uint8_t> &identification)
