@@ -1196,6 +1196,31 @@ TEST(MediaTime, ParsesRatesAndScalesExactly)
     EXPECT_EQ(samples_to_ms(2048, 48000), 43);
 }
 
+// A trimmed last packet plays its trimmed end rounded to nearest, but never
+// as long as (or longer than) the whole packet would: the plug-in could not
+// tell it is trimmed.
+TEST(MediaTime, TrimmedDurationsNeverExceedThePacket)
+{
+    struct CRow {
+        int64_t start, played, samples, rate, duration_ms;
+    };
+    const CRow rows[] = {
+        {288000, 312, 960, 48000, 7},   // Opus: 6006.5 ms rounds to 6007
+        {288000, 960, 960, 48000, 20},  // not trimmed
+        {264960, 745, 1152, 44100, 17}, // MP3: 6025.06 - 6008.16 ms
+        // 104.49 to 130.59 ms rounds to 104 to 131, 27 ms: more than the
+        // 26.12 ms the frame decodes to.
+        {4608, 1151, 1152, 44100, 26},
+        {4608, 1152, 1152, 44100, 27}, // the whole frame keeps its rounding
+        {0, 0, 1152, 44100, 0},
+    };
+    for (const CRow &row : rows) {
+        EXPECT_EQ(trimmed_duration_ms(row.start, row.played, row.samples, row.rate),
+                  row.duration_ms)
+            << row.start << " + " << row.played << " of " << row.samples;
+    }
+}
+
 CMuxSettings parse(std::vector<const char *> args)
 {
     args.insert(args.begin(), "mkvmux");
