@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include <unistd.h>
+
 #include "host/stand_in_host.h"
 #include "matroskaenc/error_sink.h"
 #include "matroskaenc/host_constants.h"
@@ -14,6 +16,7 @@
 #include "tools/mkvmux/inputs/mapped_file.h"
 #include "tools/mkvmux/interleaver.h"
 #include "tools/mkvmux/media_time.h"
+#include "tools/mkvmux/output/in_place_output.h"
 #include "tools/mkvmux/output/progress_line.h"
 #include "tools/mkvmux/output/safe_output.h"
 
@@ -202,13 +205,15 @@ class CPluginRun {
     bool open_ = false;
 };
 
-// The output's destination: a temporary file renamed when complete, or a
-// stream written in order.
+// The output's destination: a temporary file renamed when complete,
+// standard output's file written in place, or a stream written in order.
 class CMuxOutput {
   public:
     explicit CMuxOutput(const COutputTarget &target) : target_(target)
     {
-        if (!target_.stream) {
+        if (target_.in_place) {
+            in_place_ = std::make_unique<CInPlaceOutput>(STDOUT_FILENO);
+        } else if (!target_.stream) {
             file_ = std::make_unique<CSafeOutput>(target_);
         }
     }
@@ -221,6 +226,9 @@ class CMuxOutput {
         if (file_) {
             return host_output_open_file(file_->temp_path().c_str());
         }
+        if (in_place_) {
+            return in_place_->open();
+        }
         // A reader that goes away makes writes fail (EPIPE), reported as
         // the output's write error, instead of ending the program.
         ::signal(SIGPIPE, SIG_IGN);
@@ -232,11 +240,15 @@ class CMuxOutput {
         if (file_) {
             file_->commit();
         }
+        if (in_place_) {
+            in_place_->commit(target_.name);
+        }
     }
 
   private:
     const COutputTarget &target_;
     std::unique_ptr<CSafeOutput> file_;
+    std::unique_ptr<CInPlaceOutput> in_place_;
     int fd_ = -1;
 };
 
