@@ -1,8 +1,10 @@
 // mkvmux's timing of streams that carry no timestamps: presentation times
 // from the picture order count (with B-frames, blocks stay in decode order
-// with their presentation times), the frame rate the stream states, exact
-// times at rates like 30000/1001, and streams that start before a picture
-// a decoder can start at.
+// with their presentation times, the first shown at 0), the frame rate the
+// stream states, exact times at rates like 30000/1001, streams that start
+// before a picture a decoder can start at, and --sync on them; and the
+// lengths of audio streams: encoder delays as CodecDelay, end trims as
+// DiscardPadding, no block before 0.
 #ifndef MKVMUX_NOT_BUILT
 
 #include <algorithm>
