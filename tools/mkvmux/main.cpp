@@ -223,6 +223,12 @@ int run(const CMuxSettings &settings)
     job.output = resolve_output(settings.output);
     check_output_is_no_input(job.output, input_paths(settings));
     check_streams_given_once(settings);
+    if (job.output.appending) {
+        const CWarningScope scope(job.output.name);
+        report_warning("standard output is a file open for appending, where nothing written "
+                       "can be changed: written as a live file, without Duration and Cues "
+                       "(redirect with > for a complete file)");
+    }
     if (settings.demo) {
         add_demo_tracks(webm, set);
         if (!webm) {

@@ -1,7 +1,7 @@
 // Writes the H.264 Annex-B streams of mkvmux's timing conformance check:
 // libx264 at its defaults (3 B-frames in a pyramid), showing the synthetic
-// picture whose bottom band spells each frame's number, one at
-// 30 and one at 30000/1001 frames per second; and timing.json saying what
+// picture whose bottom band spells each frame's number, at 30, 30000/1001
+// and 25 frames per second; and timing.json saying what
 // they hold and how the picture is laid out.
 //   conformance_timing_streams OUTPUT_FOLDER
 #include <cstdio>
@@ -27,7 +27,8 @@ struct CStream {
     uint32_t fps_den;
 };
 
-const CStream kStreams[] = {{"bframes.h264", 30, 1}, {"ntsc.h264", 30000, 1001}};
+const CStream kStreams[] = {
+    {"bframes.h264", 30, 1}, {"ntsc.h264", 30000, 1001}, {"pal.h264", 25, 1}};
 
 void write_file(const std::string &path, const std::vector<uint8_t> &bytes)
 {
