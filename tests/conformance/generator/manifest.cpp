@@ -125,6 +125,8 @@ void write_file(JsonWriter &w, const WrittenFile &f)
     w.key("container").value(plan.webm ? "WebM" : "Matroska");
     w.key("doc_type_version").value(expected_doc_type_version(plan));
     w.key("duration_ms").value(f.muxed.duration_ms);
+    if (plan.source_ms != 0)
+        w.key("source_ms").value(plan.source_ms);
     w.key("size").value(static_cast<int64_t>(f.muxed.bytes.size()));
     w.key("clusters").begin_array();
     for (const ClusterPlace &c : f.muxed.clusters) {

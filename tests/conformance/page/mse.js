@@ -10,7 +10,8 @@
   // Playing stops when currentTime has not moved for this long.
   const STALL_MS = 4000;
   const POLL_MS = 50;
-  const { describeError, readPicture } = window.conformanceVideo;
+  const SEEK_FRAME_TIMEOUT_MS = 2000;
+  const { describeError, nextEvent, presentedFrameTime, readPicture } = window.conformanceVideo;
 
   function ranges(timeRanges) {
     const list = [];
@@ -105,9 +106,33 @@
     }
   }
 
-  // wanted: { url, type, chunkBytes, hasVideo, play, rate, picture }.
+  // The compositor of a headless browser may skip a frame now and then
+  // while playing; each frame number in `codes` that playing did not show
+  // is looked for again by seeking to its time (`timeOf(code)`, seconds).
+  async function seekToMissing(video, wanted, obs) {
+    const shown = new Set(obs.frames.map((f) => f.code));
+    video.pause();
+    for (let n = 0; n < wanted.frameCount; n += 1) {
+      if (shown.has(n)) continue;
+      const time = (Math.floor((n * 1000) / wanted.fps) + 0.5) / 1000;
+      const seeked = nextEvent(video, 'seeked', `seeking to ${time} s`);
+      const frame = presentedFrameTime(video, SEEK_FRAME_TIMEOUT_MS);
+      video.currentTime = time;
+      try {
+        await seeked;
+      } catch (e) {
+        obs.seekFailure = e.message;
+        return;
+      }
+      const t = await frame;
+      obs.seekedFrames.push({ n, t, code: readPicture(video, wanted.picture).code });
+    }
+  }
+
+  // wanted: { url, type, chunkBytes, hasVideo, play, rate, picture,
+  // frameCount, fps (of a video showing frame numbers 0 .. frameCount-1) }.
   window.conformanceMse = async (wanted) => {
-    const obs = { events: [], appends: 0, appendedBytes: 0, frames: [] };
+    const obs = { events: [], appends: 0, appendedBytes: 0, frames: [], seekedFrames: [] };
     const t0 = performance.now();
     const video = document.createElement('video');
     video.muted = true;
@@ -141,6 +166,7 @@
       if (wanted.play && !obs.appendFailure && !video.error) {
         video.playbackRate = wanted.rate;
         await playThrough(video, wanted, obs);
+        if (wanted.frameCount && !video.error) await seekToMissing(video, wanted, obs);
       }
     } catch (e) {
       obs.failure = e.message;
