@@ -39,7 +39,7 @@ const FIRST_SEEK_BYTES_PER_S = 4000000;
 const FIRST_SEEK_MAX_BYTES = 2000000;
 const FIRST_SEEK_MAX_MS = 1500;
 // Where the first seek goes: this far before the end.
-const FIRST_SEEK_BEFORE_END_S = 2.5;
+const FIRST_SEEK_BEFORE_END_S = Number(process.env.BEFORE_END || 2.5);
 
 const videoOf = (entry) => entry.tracks.find((t) => t.type === 'Video');
 const audioOf = (entry) => entry.tracks.find((t) => t.type === 'Audio');

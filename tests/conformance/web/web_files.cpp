@@ -95,19 +95,18 @@ std::vector<FilePlan> web_files()
     const VideoSpec vp9_long = video_spec(160, 120, 25, long_seconds, key_interval_25);
     const TrackPlan long_opus = opus(long_seconds);
     std::vector<FilePlan> files;
-    files.push_back(file("web_vp9_opus.webm",
-                         {video(HOST_CODEC_VP9, "V_VP9", vp9_25, encode_vp9(vp9_25)),
-                          opus(short_seconds)},
-                         short_seconds));
+    files.push_back(
+        file("web_vp9_opus.webm",
+             {video(HOST_CODEC_VP9, "V_VP9", vp9_25, encode_vp9(vp9_25)), opus(short_seconds)},
+             short_seconds));
+    files.push_back(
+        file("web_av1_opus.webm",
+             {video(HOST_CODEC_AV1, "V_AV1", av1_30, encode_av1(av1_30, Av1Form::sequence_header)),
+              opus(short_seconds)},
+             short_seconds));
     files.push_back(file(
-        "web_av1_opus.webm",
-        {video(HOST_CODEC_AV1, "V_AV1", av1_30, encode_av1(av1_30, Av1Form::sequence_header)),
-         opus(short_seconds)},
-        short_seconds));
-    files.push_back(file("web_long_vp9_opus.webm",
-                         {video(HOST_CODEC_VP9, "V_VP9", vp9_long, encode_vp9(vp9_long)),
-                          long_opus},
-                         long_seconds));
+        "web_long_vp9_opus.webm",
+        {video(HOST_CODEC_VP9, "V_VP9", vp9_long, encode_vp9(vp9_long)), long_opus}, long_seconds));
     files.push_back(file("web_long_opus.webm", {long_opus}, long_seconds));
     return files;
 }
