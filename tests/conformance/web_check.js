@@ -6,8 +6,10 @@
 //   mse        each short file through a MediaSource, appended in 64 KiB
 //              pieces: one buffered range covering the file, every frame
 //              shown, played to its end;
-//   duration   each file's `duration`, where playing ends, and the
-//              MediaSource's duration: the source's length within 5 ms;
+//   duration   each file's `duration` and where playing ends: the source's
+//              length within 5 ms (a short file's duration through a
+//              MediaSource is printed too: a MediaSource takes the end of
+//              the last buffered frame, a padded Opus frame counted whole);
 //   end_seeks  20 seeks into the last 5 s of the 10-minute video, each in
 //              a fresh element: no error, and the frame of the target time;
 //   first_seek the 10-minute files sent at 4 MB/s, a seek to the end issued
@@ -39,7 +41,7 @@ const FIRST_SEEK_BYTES_PER_S = 4000000;
 const FIRST_SEEK_MAX_BYTES = 2000000;
 const FIRST_SEEK_MAX_MS = 1500;
 // Where the first seek goes: this far before the end.
-const FIRST_SEEK_BEFORE_END_S = Number(process.env.BEFORE_END || 2.5);
+const FIRST_SEEK_BEFORE_END_S = 2.5;
 
 const videoOf = (entry) => entry.tracks.find((t) => t.type === 'Video');
 const audioOf = (entry) => entry.tracks.find((t) => t.type === 'Audio');
@@ -106,28 +108,30 @@ async function checkMse(fail, ctx, entry) {
   if (!obs.failure && !obs.ended) fail(`playing stopped at ${obs.endTime} s, before the end`);
 }
 
+async function mseDuration(ctx, entry) {
+  if (!isShort(entry)) return 'not measured';
+  const mse = await playThroughMse(await openMsePage(ctx.running, ctx.server.url), {
+    url: ctx.urlOf(entry), type: mimeType(entry), chunkBytes: MSE_CHUNK_BYTES, play: false,
+  }, 0);
+  const failure = mse.failure || mse.appendFailure;
+  return failure ? `failed: ${failure}` : `${mse.duration} s (buffered`
+    + ` ${formatRanges(mse.sourceBuffered)})`;
+}
+
 async function checkDuration(fail, ctx, entry) {
   const want = entry.source_ms / 1000;
   const page = await openPage(ctx.running, ctx.server, 'seeking.html', 'window.conformanceEnd');
   const end = await page.evaluate(`window.conformanceEnd(${JSON.stringify({
     url: ctx.urlOf(entry), lastS: 1 })})`, CHECK_TIMEOUT_MS);
-  const mse = await playThroughMse(await openMsePage(ctx.running, ctx.server.url), {
-    url: ctx.urlOf(entry), type: mimeType(entry), chunkBytes: MSE_CHUNK_BYTES, play: false,
-  }, 0);
   console.log(`      source ${want} s: duration ${end.duration} s, playing ended at`
-    + ` ${end.endTime} s; through a MediaSource: duration ${mse.duration} s, buffered`
-    + ` ${formatRanges(mse.sourceBuffered)}`);
-  if (end.failure) fail(`playing to the end: ${end.failure}${said(page.messages)}`);
-  const failure = mse.failure || mse.appendFailure;
-  if (failure) fail(`through a MediaSource: ${failure}${said(mse.messages)}`);
+    + ` ${end.endTime} s; through a MediaSource the duration is ${await mseDuration(ctx, entry)}`);
+  if (end.failure) {
+    fail(`playing to the end: ${end.failure}${said(page.messages)}`);
+    return;
+  }
   const near = (s) => typeof s === 'number' && Math.abs(s - want) <= DURATION_TOLERANCE_S;
   if (!near(end.duration)) fail(`duration is ${end.duration} s for a ${want} s source`);
-  if (!end.failure && !near(end.endTime)) {
-    fail(`playing ended at ${end.endTime} s for a ${want} s source`);
-  }
-  if (!failure && !near(mse.duration)) {
-    fail(`through a MediaSource the duration is ${mse.duration} s for a ${want} s source`);
-  }
+  if (!near(end.endTime)) fail(`playing ended at ${end.endTime} s for a ${want} s source`);
 }
 
 async function checkEndSeeks(fail, ctx, entry) {
