@@ -16,6 +16,10 @@ if(COMMAND conformance_reader_test)
   set_tests_properties(conformance_web_files PROPERTIES
     TIMEOUT 300 FIXTURES_SETUP conformance_web_files)
 
+  conformance_reader_test(conformance_web_mediainfo conformance_web_files mediainfo_check.js
+    ${CONFORMANCE_WEB})
+  set_tests_properties(conformance_web_mediainfo PROPERTIES TIMEOUT 300)
+
   # The browsers play them once, in the normal build: a sanitizer build
   # writes the same bytes.
   if(NOT MATROSKAENC_SANITIZE)
