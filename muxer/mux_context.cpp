@@ -44,8 +44,7 @@ void CMkvMuxContext::WriteHeader()
     head_options.date_utc = format_options.date_utc;
     write_file_head(io_, *format_context_, kind_, seekable_, head_options, layout_);
     CTrackTable tracks = write_tracks(io_, *format_context_, kind_, layout_.tracks_position);
-    if (kind_ == EDocKind::matroska)
-        layout_.chapters_position = write_chapters(io_, *format_context_);
+    layout_.chapters_position = write_chapters(io_, *format_context_, kind_);
 
     CPacketWriterOptions options;
     options.clusters.segment_data_start = layout_.data_start;
