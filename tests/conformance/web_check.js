@@ -7,7 +7,8 @@
 //              pieces: one buffered range covering the file, every frame
 //              shown, played to its end;
 //   duration   each file's `duration` and where playing ends: the source's
-//              length within 5 ms (a short file's duration through a
+//              length within 5 ms (Firefox's timeline counts the CodecDelay
+//              in, lib/browsers.js) (a short file's duration through a
 //              MediaSource is printed too: a MediaSource takes the end of
 //              the last buffered frame, a padded Opus frame counted whole);
 //   end_seeks  20 seeks into the last 5 s of the 10-minute video, each in
@@ -118,20 +119,31 @@ async function mseDuration(ctx, entry) {
     + ` ${formatRanges(mse.sourceBuffered)})`;
 }
 
+// Where playing a file of ours ends on the browser's timeline, in s.
+function playedEnd(ctx, entry) {
+  const delays = entry.tracks.map((t) => t.codec_delay_ms || 0);
+  const shift = ctx.browser.timelineCountsCodecDelay ? Math.max(0, ...delays) : 0;
+  return (entry.source_ms + shift) / 1000;
+}
+
 async function checkDuration(fail, ctx, entry) {
   const want = entry.source_ms / 1000;
+  const wantEnd = playedEnd(ctx, entry);
   const page = await openPage(ctx.running, ctx.server, 'seeking.html', 'window.conformanceEnd');
   const end = await page.evaluate(`window.conformanceEnd(${JSON.stringify({
     url: ctx.urlOf(entry), lastS: 1 })})`, CHECK_TIMEOUT_MS);
   console.log(`      source ${want} s: duration ${end.duration} s, playing ended at`
-    + ` ${end.endTime} s; through a MediaSource the duration is ${await mseDuration(ctx, entry)}`);
+    + ` ${end.endTime} s${wantEnd === want ? '' : ` (the source's end is at ${wantEnd} s on`
+    + ` ${ctx.browser.title}'s timeline, which counts the CodecDelay)`}; through a MediaSource the duration is ${await mseDuration(ctx, entry)}`);
   if (end.failure) {
     fail(`playing to the end: ${end.failure}${said(page.messages)}`);
     return;
   }
-  const near = (s) => typeof s === 'number' && Math.abs(s - want) <= DURATION_TOLERANCE_S;
-  if (!near(end.duration)) fail(`duration is ${end.duration} s for a ${want} s source`);
-  if (!near(end.endTime)) fail(`playing ended at ${end.endTime} s for a ${want} s source`);
+  const near = (s, w) => typeof s === 'number' && Math.abs(s - w) <= DURATION_TOLERANCE_S;
+  if (!near(end.duration, want)) fail(`duration is ${end.duration} s for a ${want} s source`);
+  if (!near(end.endTime, wantEnd)) {
+    fail(`playing ended at ${end.endTime} s for a ${want} s source, whose end is at ${wantEnd} s`);
+  }
 }
 
 async function checkEndSeeks(fail, ctx, entry) {
@@ -243,7 +255,7 @@ async function main(argv) {
   console.log(`${browser.name}: ${running.version}`);
   const pathOf = (entry) => `/files/${encodeURIComponent(entry.name)}`;
   const ctx = {
-    running, server, picture: manifest.picture, pathOf,
+    browser, running, server, picture: manifest.picture, pathOf,
     urlOf: (entry) => `${server.url}${pathOf(entry)}`,
   };
   const report = new Report(`${browser.name}, ${options.check}`);
