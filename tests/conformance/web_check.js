@@ -13,7 +13,7 @@
 //              the last buffered frame, a padded Opus frame counted whole);
 //   end_seeks  20 seeks into the last 5 s of the 10-minute video, each in
 //              a fresh element: no error, and the frame of the target time;
-//   first_seek the 10-minute files sent at 4 MB/s, a seek to the end issued
+//   first_seek the 10-minute files sent at 4 MB/s, a seek to the end made
 //              at `loadedmetadata`: `seeked` within 1.5 s, having read at
 //              most 2 MB.
 // Each check prints what the browser did.

@@ -62,18 +62,18 @@
   window.conformanceFirstSeek = async (wanted) => {
     const video = freshVideo(wanted.url);
     const result = { target: wanted.target };
-    let issued = 0;
+    let seekStart = 0;
     let frame = null;
     const seeked = nextEvent(video, 'seeked', `seeking to ${wanted.target} s`);
     video.addEventListener('loadedmetadata', () => {
       result.duration = video.duration;
       if (wanted.hasVideo) frame = presentedFrameTime(video, FRAME_TIMEOUT_MS);
-      issued = performance.now();
+      seekStart = performance.now();
       video.currentTime = wanted.target;
     }, { once: true });
     try {
       await seeked;
-      result.seekMs = Math.round(performance.now() - issued);
+      result.seekMs = Math.round(performance.now() - seekStart);
       result.currentTime = video.currentTime;
       if (frame) {
         result.frameTime = await frame;
