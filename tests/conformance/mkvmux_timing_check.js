@@ -8,7 +8,9 @@
 // frame count. Chromium must show every frame at its own time when the
 // file is read frame by frame, as the seek check reads a frame: at the
 // time of frame k (k / rate s) the picture must spell k, from the first
-// frame on (B-frames add no delay), none shown twice and none left out.
+// frame on (B-frames add no delay), none shown twice and none left out. A
+// stream muxed with sound (its "audio" names the other input) must also be
+// read at each frame's own time with that media time.
 const fs = require('fs');
 const path = require('path');
 const { launchChromium } = require('./lib/chromium');
@@ -71,7 +73,35 @@ function checkOrder(fail, codes, stream) {
   }
 }
 
-async function readFrames(browser, server, name, stream, picture) {
+// Into each frame's time by this much: far from its neighbours.
+const INTO_FRAME_S = 0.013;
+// A presented frame's media time may be this far off its own.
+const FRAME_TIME_TOLERANCE_S = 0.002;
+
+function frameStarts(stream) {
+  const times = [];
+  for (let n = 0; n < stream.frames; n += 1) times.push((n * stream.fps_den) / stream.fps_num);
+  return times;
+}
+
+// Frame k must be the one shown from k / fps on, with that media time.
+function checkFrameTimes(fail, read, stream) {
+  const starts = frameStarts(stream);
+  const late = [];
+  starts.forEach((start, n) => {
+    const time = read.frameTimes[n];
+    const timeOff = time !== null && Math.abs(time - start) > FRAME_TIME_TOLERANCE_S;
+    if (read.codes[n] !== n || timeOff) {
+      late.push(`${start.toFixed(3)} s: frame ${read.codes[n]} (time ${time})`);
+    }
+  });
+  if (late.length > 0) {
+    fail(`${late.length} of ${starts.length} frames are not shown at their own time; at`
+      + ` ${late.slice(0, 6).join(', ')}${late.length > 6 ? ', ...' : ''}`);
+  }
+}
+
+async function readFrames(browser, server, name, stream, picture, times = frameTimes(stream)) {
   const page = await browser.openPage(`${server.url}/page/frames.html`);
   const started = Date.now();
   while (await page.evaluate('typeof window.conformanceFrames') !== 'function') {
@@ -81,7 +111,7 @@ async function readFrames(browser, server, name, stream, picture) {
     }
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
-  const wanted = { url: `${server.url}/files/${encodeURIComponent(name)}`, times: frameTimes(stream), picture };
+  const wanted = { url: `${server.url}/files/${encodeURIComponent(name)}`, times, picture };
   return page.evaluate(`window.conformanceFrames(${JSON.stringify(wanted)})`, READ_TIMEOUT_MS);
 }
 
@@ -117,6 +147,16 @@ async function main(argv) {
           return;
         }
         checkOrder(fail, read.codes, stream);
+        if (!stream.audio) return;
+        const timed = await readFrames(chromium, server, fileOf(stream), stream, picture,
+          frameStarts(stream).map((t) => t + INTO_FRAME_S));
+        if (timed.failure) {
+          fail(timed.failure);
+          return;
+        }
+        console.log(`      frame k shown from k / ${stream.fps_num / stream.fps_den} s:`
+          + ` first frame time ${timed.frameTimes[0]} s, codes ${timed.codes.slice(0, 8).join(',')} ...`);
+        checkFrameTimes(fail, timed, stream);
       });
     }
   } finally {
