@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "codecs/codec_table.h"
+#include "codecs/track_fields.h"
+#include "matroskaenc/host_records.h"
 
 // MPEG-4 Audio sampling frequencies, samplingFrequencyIndex 0 to 12.
 constexpr int32_t kAacSampleRates[] = {

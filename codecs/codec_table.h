@@ -11,6 +11,7 @@
 
 #include "codecs/codec_private.h"
 #include "codecs/payload_form.h"
+#include "codecs/track_fields.h"
 #include "codecs/video_colour.h"
 #include "matroskaenc/host_records.h"
 
@@ -22,19 +23,6 @@ constexpr uint64_t kTrackDocTypeVersionWithDelay = 4;
 // What a WebM output refuses a codec without its WebM mark with.
 constexpr const char *kWebmCodecsText =
     "only VP8, VP9 and AV1 video and Vorbis and Opus audio are supported for WebM.";
-
-// The Audio element's rates.
-struct CAudioRates {
-    double sampling_frequency = 0.0;
-    double output_sampling_frequency = 0.0; // 0: not written
-};
-
-// The delay a decoder drops at the start and the time it needs to converge
-// after a seek, for a codec that states them itself.
-struct CCodecTiming {
-    uint64_t codec_delay_ns = 0;
-    uint64_t seek_pre_roll_ns = 0;
-};
 
 // How a packet's blocks are laid out.
 enum class EBlockLayout {

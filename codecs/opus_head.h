@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "codecs/bitstream/opus_head.h"
-#include "codecs/codec_table.h"
+#include "codecs/track_fields.h"
+#include "matroskaenc/host_records.h"
 
 // Opus decodes at 48 kHz whatever the input rate was.
 constexpr double kOpusSamplingFrequency = 48000.0;
