@@ -13,8 +13,8 @@
 
 /* Host codec identifiers (HostCodecContext.codec_id): every codec the
  * plug-in maps to a Matroska codec ID or to a QuickTime, AVI or WAVE code.
- * Any other identifier of a video or audio stream is written as AVI or
- * WAVE with the host's codec_tag. */
+ * A video or audio stream of any other identifier is written as AVI or
+ * WAVE when the host gives its codec_tag. */
 #define HOST_CODEC_NONE 0u
 #define HOST_CODEC_MPEG1VIDEO 1u
 #define HOST_CODEC_MPEG2VIDEO 2u
