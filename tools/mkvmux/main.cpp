@@ -15,6 +15,7 @@
 #include "tools/mkvmux/cli_options.h"
 #include "tools/mkvmux/demo/demo_tracks.h"
 #include "tools/mkvmux/inputs/input_open.h"
+#include "tools/mkvmux/inputs/mapped_file.h"
 #include "tools/mkvmux/inputs/shifted_track.h"
 #include "tools/mkvmux/mux_session.h"
 #include "tools/mkvmux/output/plugin_loader.h"
