@@ -10,8 +10,6 @@
 
 namespace {
 
-// The smallest block: reads of a pipe come in pieces of its buffer's size.
-constexpr size_t kBlockBytes = size_t{1} << 20;
 // A pipe's buffer, asked for so that a writer fills it in fewer turns.
 constexpr int kPipeBufferBytes = 1 << 20;
 
@@ -22,11 +20,12 @@ std::string megabytes(size_t bytes)
 
 } // namespace
 
-CStreamInput::CStreamInput(const std::string &name, int fd) : name_(name), fd_(fd)
+CStreamInput::CStreamInput(const std::string &name, int fd, size_t block_bytes)
+    : name_(name), fd_(fd), block_bytes_(block_bytes)
 {
     // Not every descriptor is a pipe, nor may every process enlarge one.
     ::fcntl(fd_, F_SETPIPE_SZ, kPipeBufferBytes);
-    current_ = take_block(kBlockBytes);
+    current_ = take_block(block_bytes_);
 }
 
 CStreamInput::~CStreamInput()
@@ -46,7 +45,9 @@ size_t CStreamInput::memory_held() const
 CStreamInput::CBlock CStreamInput::take_block(size_t capacity)
 {
     if (spare_.capacity >= capacity) {
-        return std::move(spare_);
+        CBlock block = std::move(spare_);
+        spare_ = CBlock();
+        return block;
     }
     spare_ = CBlock();
     CBlock block;
@@ -61,7 +62,7 @@ CStreamInput::CBlock CStreamInput::take_block(size_t capacity)
 
 void CStreamInput::move_to_new_block(size_t window)
 {
-    const size_t capacity = std::max(kBlockBytes, 2 * window);
+    const size_t capacity = std::max(block_bytes_, 2 * window);
     CBlock block = take_block(capacity);
     block.first = std::min(released_, end_);
     block.filled = end_;

@@ -21,8 +21,11 @@
 
 class CStreamInput : public IByteSource {
   public:
-    // Reads fd, which it closes.
-    CStreamInput(const std::string &name, int fd);
+    // The smallest block: reads of a pipe come in pieces of its buffer's size.
+    static constexpr size_t kBlockBytes = size_t{1} << 20;
+
+    // Reads fd, which it closes, into blocks of at least block_bytes.
+    CStreamInput(const std::string &name, int fd, size_t block_bytes = kBlockBytes);
     ~CStreamInput() override;
     CStreamInput(const CStreamInput &) = delete;
     CStreamInput &operator=(const CStreamInput &) = delete;
@@ -52,6 +55,7 @@ class CStreamInput : public IByteSource {
 
     std::string name_;
     int fd_;
+    size_t block_bytes_;
     CBlock current_;
     std::vector<CBlock> retired_; // still holding bytes handed out
     CBlock spare_;
