@@ -15,6 +15,11 @@ constexpr uint8_t kTheoraHeaderFlag = 0x80;
 constexpr size_t kVorbisChannelsAt = 11;
 constexpr size_t kVorbisRateAt = 12;
 constexpr size_t kOpusChannelsAt = 9;
+constexpr size_t kOpusPreSkipAt = 10;
+constexpr int64_t kOpusRate = 48000;
+// A Theora identification header's frame rate and granule shift.
+constexpr size_t kTheoraRateAt = 22;
+constexpr size_t kTheoraShiftAt = 40;
 // The identification and setup headers tell a stream's parameters; the
 // comment header (the second) does not.
 constexpr size_t kSetupHeader = 2;
@@ -97,6 +102,18 @@ void COggDemux::survey()
     }
     finish_input();
     surveying_ = false;
+    // Each link starts where the longest stream of the one before ends.
+    link_starts_ms_.assign(static_cast<size_t>(link_) + 1, 0);
+    for (const CLogical &logical : logicals_) {
+        if (logical.link < link_) {
+            int64_t &next = link_starts_ms_[static_cast<size_t>(logical.link) + 1];
+            next = std::max(next, link_starts_ms_[static_cast<size_t>(logical.link)] +
+                                      duration_ms(logical));
+        }
+    }
+    for (size_t link = 1; link < link_starts_ms_.size(); ++link) {
+        link_starts_ms_[link] = std::max(link_starts_ms_[link], link_starts_ms_[link - 1]);
+    }
     ogg_sync_clear(&sync_);
     ogg_sync_init(&sync_);
     fed_ = 0;
@@ -211,6 +228,10 @@ void COggDemux::on_page(const ogg_page &page, uint64_t offset)
             logical.pages.push_back(ref);
         }
         logical.skip_pending = false;
+        const int64_t granule = ogg_page_granulepos(&page);
+        if (granule >= 0) {
+            logical.last_granule = granule;
+        }
     }
     // Assigned only now, so that the page is in its queue before the
     // headers of the link's streams are read on.
@@ -410,6 +431,56 @@ COggDemux::CNext COggDemux::next_page(size_t index, ogg_page &page, COggPageRef 
     }
 }
 
+int64_t COggDemux::duration_ms(const CLogical &logical) const
+{
+    if (logical.headers.empty() || logical.last_granule < 0) {
+        return 0;
+    }
+    const std::vector<uint8_t> &head = logical.headers[0];
+    switch (logical.kind) {
+    case CXiphCodec::vorbis: {
+        const uint32_t rate = le32(head, kVorbisRateAt);
+        return rate == 0 ? 0 : logical.last_granule * 1000 / rate;
+    }
+    case CXiphCodec::opus: {
+        const int64_t pre_skip = head.size() > kOpusPreSkipAt + 1
+                                     ? head[kOpusPreSkipAt] | (head[kOpusPreSkipAt + 1] << 8)
+                                     : 0;
+        return std::max<int64_t>(0, logical.last_granule - pre_skip) * 1000 / kOpusRate;
+    }
+    case CXiphCodec::theora: {
+        if (head.size() < kTheoraShiftAt + 2) {
+            return 0;
+        }
+        const auto be32 = [&head](size_t at) {
+            return (static_cast<int64_t>(head[at]) << 24) | (head[at + 1] << 16) |
+                   (head[at + 2] << 8) | head[at + 3];
+        };
+        const int64_t num = be32(kTheoraRateAt);
+        const int64_t den = be32(kTheoraRateAt + 4);
+        const int shift = ((head[kTheoraShiftAt] & 0x03) << 3) | (head[kTheoraShiftAt + 1] >> 5);
+        const int64_t frame =
+            (logical.last_granule >> shift) + (logical.last_granule & ((int64_t{1} << shift) - 1));
+        // From version 3.2.1 on, granule positions count frames from 1.
+        const bool from_one =
+            head[7] > 3 || (head[7] == 3 && (head[8] > 2 || (head[8] == 2 && head[9] >= 1)));
+        const int64_t frames = from_one ? frame : frame + 1;
+        return num == 0 ? 0 : frames * den * 1000 / num;
+    }
+    case CXiphCodec::other:
+        break;
+    }
+    return 0;
+}
+
+int64_t COggDemux::track_start_ms(size_t track) const
+{
+    const int link = logicals_[static_cast<size_t>(tracks_[track].logicals[0])].link;
+    return static_cast<size_t>(link) < link_starts_ms_.size()
+               ? link_starts_ms_[static_cast<size_t>(link)]
+               : 0;
+}
+
 int COggDemux::track_serial(size_t track) const
 {
     const CTrack &t = tracks_[track];
@@ -431,7 +502,8 @@ void COggDemux::forget(size_t track)
 
 size_t COggDemux::unread_bytes(uint64_t &offset, int &serial) const
 {
-    const size_t left = static_cast<size_t>(sync_.fill - sync_.returned);
+    // Bytes left over only count at the end of the input.
+    const size_t left = input_ended_ ? static_cast<size_t>(sync_.fill - sync_.returned) : 0;
     offset = fed_ - left;
     serial = -1;
     if (left >= kPageSerialAt + 4) {

@@ -54,6 +54,9 @@ class COggDemux {
     COggDemux &operator=(const COggDemux &) = delete;
 
     size_t track_count() const { return tracks_.size(); }
+    // Where a track begins on the file's time line, ms: a track of a later
+    // link begins where the links before it end (0 for the first link's).
+    int64_t track_start_ms(size_t track) const;
     CXiphCodec track_kind(size_t track) const { return tracks_[track].kind; }
     // Streams of codecs no track takes, left out.
     size_t other_streams() const { return others_; }
@@ -73,8 +76,9 @@ class COggDemux {
     bool saw_last_page(size_t track) const;
     // A track that is gone: its pages are no longer kept.
     void forget(size_t track);
-    // After a track's end: the bytes the sync still holds that form no
-    // page, where they begin, and the serial number of their page.
+    // After a track's end: the bytes at the input's end that form no page
+    // (0 before the end), where they begin, and the serial number of their
+    // page.
     size_t unread_bytes(uint64_t &offset, int &serial) const;
     uint64_t bytes_read() const { return fed_; }
     uint64_t bytes_total() const { return progress_total(*source_); }
@@ -93,6 +97,7 @@ class COggDemux {
         std::deque<COggPageRef> pages; // read, not yet taken by the track
         bool skip_pending = false;     // the sync skipped bytes since its last page
         uint64_t skip_offset = 0;
+        int64_t last_granule = -1; // of its last page that has one
     };
     struct CTrack {
         CXiphCodec kind = CXiphCodec::other;
@@ -123,6 +128,8 @@ class COggDemux {
     void release();
     // Reads the whole file once for its links, then starts again.
     void survey();
+    // How long a stream lasts by its last granule position, ms.
+    int64_t duration_ms(const CLogical &logical) const;
     void finish_input();
 
     CSharedSource source_;
@@ -138,6 +145,7 @@ class COggDemux {
     bool surveying_ = false;
     bool assigning_ = false;
     size_t others_ = 0;
+    std::vector<int64_t> link_starts_ms_; // of a file's links
 };
 
 // The codec a stream's first packet shows.

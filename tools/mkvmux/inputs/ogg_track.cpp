@@ -101,6 +101,7 @@ class COggTrack : public CInputTrack {
           damage_("resumed at the next Ogg page")
     {
         ogg_stream_init(&stream_, demux_->track_serial(index_));
+        start_ms_ = demux_->track_start_ms(index_);
         std::vector<uint8_t> headers[kXiphHeaderCount];
         read_headers(headers);
         switch (kind_) {
@@ -381,14 +382,15 @@ class COggTrack : public CInputTrack {
         packet.data = ogg.packet;
         packet.size = static_cast<int32_t>(ogg.bytes);
         if (kind_ == CXiphCodec::theora) {
-            packet.pts_ms = frame_time(base_ + placement.start);
-            packet.duration_ms = frame_time(base_ + placement.end) - packet.pts_ms;
+            packet.pts_ms = start_ms_ + frame_time(base_ + placement.start);
+            packet.duration_ms = start_ms_ + frame_time(base_ + placement.end) - packet.pts_ms;
             packet.key = (ogg.packet[0] & kTheoraInterFlag) == 0;
             link_end_ = base_ + placement.end;
             return;
         }
-        packet.pts_ms = samples_to_ms(base_ + placement.start - origin_, rate_);
-        packet.duration_ms = samples_to_ms(base_ + placement.end - origin_, rate_) - packet.pts_ms;
+        packet.pts_ms = start_ms_ + samples_to_ms(base_ + placement.start - origin_, rate_);
+        packet.duration_ms =
+            start_ms_ + samples_to_ms(base_ + placement.end - origin_, rate_) - packet.pts_ms;
         packet.key = true;
         link_end_ = base_ + placement.end - origin_;
     }
@@ -469,6 +471,7 @@ class COggTrack : public CInputTrack {
     int64_t position_ = 0; // where the link's next page starts
     int64_t base_ = 0;     // where the link starts on the track's time line
     int64_t link_end_ = 0; // where the track's last packet ends
+    int64_t start_ms_ = 0; // where a later link's new track begins
     int64_t frame_ = 0;
     int64_t frame_num_ = 1;
     int64_t frame_den_ = 1;
