@@ -165,6 +165,7 @@ int64_t file_size(const std::string &path)
 struct CCommandTime {
     double wall = 0.0;
     double cpu = 0.0;
+    double peak_rss_mib = 0.0; // the largest of the process and those it waited for
 };
 
 double seconds_of(const struct timeval &time)
@@ -205,6 +206,8 @@ CCommandTime timed_command(const std::vector<std::string> &argv, const std::stri
     CCommandTime time;
     time.wall = seconds_now() - start;
     time.cpu = seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
+    constexpr double kKibPerMib = 1024.0;
+    time.peak_rss_mib = static_cast<double>(usage.ru_maxrss) / kKibPerMib;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error(argv[0] + " failed");
     return time;
@@ -275,6 +278,7 @@ CJsonObject run_mkvmux_mode(const CMkvmuxSettings &settings)
     // on the disk before it renames it), mkvmux, and mkvmux reading the
     // video from a pipe.
     std::vector<double> cpu_seconds[kCaseCount];
+    double pipe_peak_rss_mib = 0.0;
     const std::vector<TimedRun> cases = {
         [&]() {
             const CCommandTime time = timed_command({"cat", video, audio}, copied);
@@ -312,6 +316,7 @@ CJsonObject run_mkvmux_mode(const CMkvmuxSettings &settings)
                                    "' --quiet -o - - --input-format ivf"},
                               "/dev/null");
             cpu_seconds[kMkvmuxPipe].push_back(time.cpu);
+            pipe_peak_rss_mib = std::max(pipe_peak_rss_mib, time.peak_rss_mib);
             return time.wall;
         },
     };
@@ -338,7 +343,8 @@ CJsonObject run_mkvmux_mode(const CMkvmuxSettings &settings)
         .integer("pipe_input_bytes", file_size(video))
         .number("pipe_seconds", seconds[kMkvmuxPipe])
         .number("pipe_mb_per_s", video_mb / seconds[kMkvmuxPipe])
-        .number("pipe_cpu_seconds", median(cpu_seconds[kMkvmuxPipe]));
+        .number("pipe_cpu_seconds", median(cpu_seconds[kMkvmuxPipe]))
+        .number("pipe_peak_rss_mib", pipe_peak_rss_mib);
     return figures;
 }
 
