@@ -2,7 +2,7 @@
  * matroskaenc stand-in host: the API our own hosts (tests, the command-line
  * tool, benchmarks) use around the services the plug-in imports.
  *
- * libmatroskaenc_host defines the ten services of
+ * libmatroskaenc_host defines the services of
  * "matroskaenc/host_services.h", GetVandrelException of
  * "matroskaenc/error_sink.h" and everything declared here. A process that
  * loads the plug-in links this library so the plug-in's undefined host_*
@@ -55,6 +55,18 @@ extern "C" {
  * Returns the new output (release with host_output_close), or NULL with errno
  * set (EINVAL for a NULL path, ENOMEM, or the error of open(2)). */
 HostByteOutput *host_output_open_file(const char *path);
+
+/* Opens an output that writes in place to the open file descriptor fd of a
+ * file that can seek (a regular file, such as a redirected standard output),
+ * buffered as host_output_open_file's: position 0 of the output is the
+ * descriptor's offset when it is opened, and the file's bytes before it are
+ * left alone. host_output_close does not close fd; it leaves the
+ * descriptor's offset at the end of the output, where a later writer of the
+ * same descriptor goes on. Returns the new output, or NULL with errno set
+ * (EBADF for a negative fd, ESPIPE when fd cannot seek, EINVAL when it is
+ * open for appending, where writes land at the end whatever the position,
+ * ENOMEM). */
+HostByteOutput *host_output_open_descriptor(int fd);
 
 /* Opens an output that writes to the open file descriptor fd in order, for
  * destinations that cannot seek (a pipe, a socket, a character device).
@@ -160,6 +172,19 @@ int32_t host_stream_time_base(const HostStream *stream, int32_t *bits, int32_t *
 /* Drops the stream's entry, if any; call it before the stream is freed or
  * its address is reused. */
 void host_stream_forget(const HostStream *stream);
+
+/* ---------------------------------------------------------------------------
+ * Format-level options
+ *
+ * host_format_options(context) returns the dictionary last given for the
+ * context's address, from a process-wide table guarded by a mutex; NULL
+ * when none was given. The dictionary stays the caller's: it must stay
+ * valid until write_header has returned.
+ * ------------------------------------------------------------------------- */
+/* Gives the output of `context` these options; NULL drops its entry (call
+ * that before the context is freed or its address reused). Returns 0,
+ * -EINVAL for a NULL context, or -ENOMEM (nothing changed then). */
+int32_t host_format_options_set(const HostFormatContext *context, const HostDictionary *options);
 
 /* ---------------------------------------------------------------------------
  * AVC conversion: host_avc_to_length_prefixed(in, &out, &size)

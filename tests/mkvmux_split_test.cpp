@@ -107,9 +107,9 @@ TEST(MkvmuxSplit, ByDurationCutsAtKeyFramesIntoCompleteFilesFromZero)
     for (size_t i = 0; i < parts.size(); ++i) {
         SCOPED_TRACE(i);
         ASSERT_EQ(parts[i].muxed.tracks.size(), 2u);
-        // The part's times start at its first key frame's decode time; its
-        // first audio frame begins within a frame of that.
-        EXPECT_LT(parts[i].first_time, 34);
+        // The part's first key frame is shown at 0; the audio from then on
+        // is the part's, what starts before is the part before's.
+        EXPECT_EQ(parts[i].first_time, 0);
         // Each part begins with the key frame the whole file has there.
         EXPECT_EQ(parts[i].muxed.tracks[0].blocks[0].frame, whole.tracks[0].blocks[60 * i].frame);
         // Two seconds, as the key frames fall.

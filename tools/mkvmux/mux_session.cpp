@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include <unistd.h>
+
 #include "host/stand_in_host.h"
 #include "matroskaenc/error_sink.h"
 #include "matroskaenc/host_constants.h"
@@ -14,6 +16,7 @@
 #include "tools/mkvmux/inputs/mapped_file.h"
 #include "tools/mkvmux/interleaver.h"
 #include "tools/mkvmux/media_time.h"
+#include "tools/mkvmux/output/in_place_output.h"
 #include "tools/mkvmux/output/progress_line.h"
 #include "tools/mkvmux/output/safe_output.h"
 
@@ -47,6 +50,10 @@ class CHostRecords {
             if (track.input->default_duration_ns() > 0) {
                 set(stream.metadata, "default_duration",
                     std::to_string(track.input->default_duration_ns()));
+            }
+            // Opus's comes from its identification header.
+            if (track.input->codec_delay_ns() > 0 && codecs_[i].codec_id != HOST_CODEC_OPUS) {
+                set(stream.metadata, "codec_delay", std::to_string(track.input->codec_delay_ns()));
             }
             stream_refs_.push_back(&stream);
         }
@@ -199,13 +206,15 @@ class CPluginRun {
     bool open_ = false;
 };
 
-// The output's destination: a temporary file renamed when complete, or a
-// stream written in order.
+// The output's destination: a temporary file renamed when complete,
+// standard output's file written in place, or a stream written in order.
 class CMuxOutput {
   public:
     explicit CMuxOutput(const COutputTarget &target) : target_(target)
     {
-        if (!target_.stream) {
+        if (target_.in_place) {
+            in_place_ = std::make_unique<CInPlaceOutput>(STDOUT_FILENO);
+        } else if (!target_.stream) {
             file_ = std::make_unique<CSafeOutput>(target_);
         }
     }
@@ -218,6 +227,9 @@ class CMuxOutput {
         if (file_) {
             return host_output_open_file(file_->temp_path().c_str());
         }
+        if (in_place_) {
+            return in_place_->open();
+        }
         // A reader that goes away makes writes fail (EPIPE), reported as
         // the output's write error, instead of ending the program.
         ::signal(SIGPIPE, SIG_IGN);
@@ -229,11 +241,15 @@ class CMuxOutput {
         if (file_) {
             file_->commit();
         }
+        if (in_place_) {
+            in_place_->commit(target_.name);
+        }
     }
 
   private:
     const COutputTarget &target_;
     std::unique_ptr<CSafeOutput> file_;
+    std::unique_ptr<CInPlaceOutput> in_place_;
     int fd_ = -1;
 };
 
@@ -273,6 +289,15 @@ HostPacket host_packet(const CInputPacket &packet, size_t track, int64_t offset_
     host.duration = static_cast<int32_t>(std::clamp<int64_t>(packet.duration_ms, 0, INT32_MAX));
     host.subtitle_duration = host.duration;
     return host;
+}
+
+// Where what a reader plays of the packet ends: its end less the delay a
+// decoder drops at the track's start.
+int64_t played_end_ms(const CMuxJob &job, size_t track, const CInputPacket &packet)
+{
+    const int64_t delay_ms = scale_rounded(job.tracks[track].input->codec_delay_ns(),
+                                           kMillisecondsPerSecond, kNanosecondsPerSecond);
+    return packet.pts_ms + packet.duration_ms - delay_ms;
 }
 
 std::string packet_step(const CMuxJob &job, size_t track, const CInputPacket &packet)
@@ -406,19 +431,31 @@ CMuxSummary run_mux(const CMuxJob &job)
 
     CMuxSummary summary;
     std::unique_ptr<CPartWriter> part;
+    // The part before a cut takes the packets of the other tracks that
+    // start before the cut's key frame is shown; it ends at the first
+    // packet decoded from then on.
+    std::unique_ptr<CPartWriter> previous;
+    int64_t cut_ms = 0;
     CInputPacket packet;
     size_t track = 0;
     for (int64_t index = 0; interleaver.next(packet, track); ++index) {
+        if (previous && packet.order_ms() >= cut_ms) {
+            summary.bytes += previous->finish();
+            previous.reset();
+        }
         const CSplitPacket seen{packet.pts_ms, packet.order_ms(), packet.size,
                                 is_cut_point(job, track, packet, has_video)};
-        const bool cut = split && splitter.cuts_before(seen, index, part ? part->size() : 0);
-        if (cut) {
-            summary.bytes += part->finish();
-            part.reset();
+        if (split && splitter.cuts_before(seen, index, part ? part->size() : 0)) {
+            if (previous) {
+                summary.bytes += previous->finish();
+            }
+            previous = std::move(part);
+            cut_ms = packet.pts_ms;
         }
         if (!part && split) {
-            // A part's times start at its first packet's decode time.
-            const int64_t offset = job.split.keep_times ? 0 : packet.order_ms();
+            // A part's times start where its first key frame is shown (the
+            // first part's where the whole's do).
+            const int64_t offset = job.split.keep_times || index == 0 ? 0 : packet.pts_ms;
             const COutputTarget target = part_target(job, summary.parts.size() + 1);
             summary.parts.push_back(target.name);
             part = std::make_unique<CPartWriter>(
@@ -426,14 +463,19 @@ CMuxSummary run_mux(const CMuxJob &job)
         } else if (!part) {
             part = std::make_unique<CPartWriter>(job, job.output, job.chapters, 0);
         }
-        part->write(packet, track);
-        summary.duration_ms = std::max(summary.duration_ms, packet.pts_ms + packet.duration_ms);
+        const bool before_cut = previous && !seen.cut_point && packet.pts_ms < cut_ms &&
+                                job.tracks[track].input->codec().media_type != HOST_MEDIA_VIDEO;
+        (before_cut ? previous : part)->write(packet, track);
+        summary.duration_ms = std::max(summary.duration_ms, played_end_ms(job, track, packet));
         ++summary.packets;
         progress.update(interleaver.bytes_read(), interleaver.bytes_total(),
                         summary.bytes + part->size());
     }
     progress.finish();
     check_inputs_intact_at_end();
+    if (previous) {
+        summary.bytes += previous->finish();
+    }
     if (part) {
         summary.bytes += part->finish();
     }

@@ -56,6 +56,7 @@ std::vector<CSplitPacket> read_split_packets(const std::vector<CInputTrack *> &t
 // Runs the mux; throws CInputError with a one-line message naming the step
 // (and, when the plug-in reported, its code and message). A file output is
 // created only on success (each part of a split one when it is complete);
+// standard output's file is cut back to its size before when a run fails;
 // a stream output gets the bytes as they come.
 CMuxSummary run_mux(const CMuxJob &job);
 

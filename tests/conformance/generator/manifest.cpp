@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include <ebml/EbmlHead.h>
+#include <ebml/EbmlSubHead.h>
+
 #include "tests/conformance/generator/json_writer.h"
+#include "tests/support/ebml_reader.h"
 #include "matroskaenc/host_constants.h"
 #include "tools/synthetic_media/synthetic_picture.h"
 
@@ -14,9 +18,23 @@ using synthetic_media::picture_code_bits;
 using synthetic_media::Rgb;
 
 constexpr const char *default_language = "und";
-constexpr int doc_type_version = 2;
 // CodecDelay and SeekPreRoll, which an Opus track carries, came in version 4.
 constexpr int doc_type_version_with_codec_delay = 4;
+// Where an OpusHead holds its pre-skip (16 bits, little-endian), and the
+// rate it counts in.
+constexpr size_t opus_head_pre_skip_at = 10;
+constexpr double opus_pre_skip_rate = 48000;
+
+// The decoder delay a reader drops at the track's start, in ms (Opus: the
+// pre-skip); 0 for other codecs.
+double codec_delay_ms(const TrackPlan &t)
+{
+    const std::vector<uint8_t> &head = t.stream.config;
+    if (t.codec_id != HOST_CODEC_OPUS || head.size() < opus_head_pre_skip_at + 2)
+        return 0;
+    const int pre_skip = head[opus_head_pre_skip_at] | head[opus_head_pre_skip_at + 1] << 8;
+    return pre_skip * 1000 / opus_pre_skip_rate;
+}
 
 const char *track_type(int32_t media_type)
 {
@@ -106,15 +124,27 @@ void write_track(JsonWriter &w, const TrackPlan &t, bool with_packets)
         }
         w.key("end_ms").value(end);
         w.key("frame_ms").value(static_cast<int64_t>(longest));
+        if (codec_delay_ms(t) != 0)
+            w.key("codec_delay_ms").value(codec_delay_ms(t));
     }
     w.end_object();
 }
 
-int expected_doc_type_version(const FilePlan &plan)
+// The version the file's EBML head declares, as the read-back parser finds
+// it: at least 4 with Opus (CodecDelay and SeekPreRoll), and 4 where the
+// Cues point into clusters (CueRelativePosition).
+int64_t declared_doc_type_version(const FilePlan &plan, const MuxedFile &muxed)
 {
+    const readback::File file = readback::parse(muxed.bytes);
+    const readback::Element *head = file.ebml_head();
+    const readback::Element *version =
+        head != nullptr ? head->child(readback::id_of<libebml::EDocTypeVersion>()) : nullptr;
     const bool opus = std::any_of(plan.tracks.begin(), plan.tracks.end(),
                                   [](const TrackPlan &t) { return t.codec_id == HOST_CODEC_OPUS; });
-    return opus ? doc_type_version_with_codec_delay : doc_type_version;
+    if (version == nullptr)
+        return 0;
+    const auto declared = static_cast<int64_t>(version->uint_value());
+    return opus && declared < doc_type_version_with_codec_delay ? 0 : declared;
 }
 
 void write_file(JsonWriter &w, const WrittenFile &f)
@@ -123,8 +153,10 @@ void write_file(JsonWriter &w, const WrittenFile &f)
     w.begin_object();
     w.key("name").value(plan.name);
     w.key("container").value(plan.webm ? "WebM" : "Matroska");
-    w.key("doc_type_version").value(expected_doc_type_version(plan));
+    w.key("doc_type_version").value(declared_doc_type_version(plan, f.muxed));
     w.key("duration_ms").value(f.muxed.duration_ms);
+    if (plan.source_ms != 0)
+        w.key("source_ms").value(plan.source_ms);
     w.key("size").value(static_cast<int64_t>(f.muxed.bytes.size()));
     w.key("clusters").begin_array();
     for (const ClusterPlace &c : f.muxed.clusters) {

@@ -120,6 +120,31 @@ bool is_text_kind(CInputKind kind)
     return kind == CInputKind::srt || kind == CInputKind::ssa;
 }
 
+// The reader of the input's kind. An input whose name gave its kind but
+// whose content the reader does not take is often misnamed: the error then
+// says what its content looks like (content_kind, recognised from its first
+// bytes before they were read).
+CTrackList read_as(const CInputFormat &format, CSharedSource source, const CInputOptions &options);
+
+CTrackList read_with_hint(const CInputFormat &format, CSharedSource source,
+                          const CInputOptions &options, const char *content_kind)
+{
+    try {
+        return read_as(format, std::move(source), options);
+    } catch (const CInputError &error) {
+        const CInputFormat *looks_like =
+            content_kind != nullptr ? format_named(content_kind) : nullptr;
+        if (looks_like == nullptr || looks_like->kind == format.kind) {
+            throw;
+        }
+        const std::string extensions = looks_like->extensions;
+        const std::string kind = extensions.substr(0, extensions.find(' '));
+        throw CInputError(std::string(error.what()) + "; its content looks like " +
+                          looks_like->name + " (name it ." + kind + " or give --input-format " +
+                          kind + ")");
+    }
+}
+
 CTrackList single(std::unique_ptr<CInputTrack> track)
 {
     CTrackList tracks;
@@ -156,7 +181,18 @@ CTrackList open_input(CSharedSource source, const CInputOptions &options)
     if (!options.charset.empty() && !is_text_kind(format->kind)) {
         throw CUsageError("--charset applies only to SRT and SSA/ASS inputs");
     }
-    switch (format->kind) {
+    const bool named_by_extension =
+        options.kind.empty() && format_named(extension_of(path)) == format;
+    const char *content_kind =
+        named_by_extension ? recognise_content(source->bytes(0, kRecognitionBytes)) : nullptr;
+    return read_with_hint(*format, std::move(source), options, content_kind);
+}
+
+namespace {
+
+CTrackList read_as(const CInputFormat &format, CSharedSource source, const CInputOptions &options)
+{
+    switch (format.kind) {
     case CInputKind::ivf:
         return single(open_ivf_track(std::move(source)));
     case CInputKind::obu:
@@ -184,6 +220,8 @@ CTrackList open_input(CSharedSource source, const CInputOptions &options)
     }
     throw CInputError("unknown input kind");
 }
+
+} // namespace
 
 bool is_input_kind(const std::string &name)
 {

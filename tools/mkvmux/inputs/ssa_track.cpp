@@ -7,6 +7,7 @@
 #include "tools/mkvmux/inputs/parsers/text_line_reader.h"
 #include "tools/mkvmux/inputs/parsers/text_lines.h"
 #include "tools/mkvmux/inputs/text_cue_track.h"
+#include "tools/mkvmux/media_time.h"
 #include "tools/mkvmux/report.h"
 
 namespace {
@@ -58,6 +59,13 @@ class CSsaParser : public ITextCueParser {
                 cue = CTextCue();
                 cue.line = lines_.line_number();
                 if (parse_dialogue(text, cue)) {
+                    // Shown for no time: most likely its times are swapped.
+                    if (cue.end_ms < cue.start_ms) {
+                        report_warning("line " + std::to_string(cue.line) +
+                                       ": the Dialogue ends (" + format_clock_time(cue.end_ms) +
+                                       ") before it starts (" + format_clock_time(cue.start_ms) +
+                                       "); it is shown for no time");
+                    }
                     cue.text = text;
                     return true;
                 }
