@@ -11,14 +11,18 @@ namespace {
 constexpr uint32_t kKeyFrame = 0;
 constexpr const char *kObusName = "AV1 stream";
 
+EAv1ObuSizes sizes_of(CObuSizes sizes)
+{
+    return sizes == CObuSizes::required ? EAv1ObuSizes::required : EAv1ObuSizes::optional;
+}
+
 } // namespace
 
 CObu read_obu(CByteView bytes, size_t offset, CObuSizes sizes)
 {
     try {
-        const Av1Obu obu = read_av1_obu(bytes.data(), bytes.size(), offset, kObusName,
-                                        sizes == CObuSizes::required ? EAv1ObuSizes::required
-                                                                     : EAv1ObuSizes::optional);
+        const Av1Obu obu =
+            read_av1_obu(bytes.data(), bytes.size(), offset, kObusName, sizes_of(sizes));
         CObu result;
         result.type = obu.type;
         result.spatial_id = obu.spatial_id;
@@ -26,6 +30,17 @@ CObu read_obu(CByteView bytes, size_t offset, CObuSizes sizes)
         result.payload = offset + obu.payload_at;
         result.end = offset + obu.total_size;
         return result;
+    } catch (const CCodecError &error) {
+        throw CInputError(error.what());
+    }
+}
+
+uint64_t sized_obu_length(CByteView head)
+{
+    try {
+        const Av1Obu obu =
+            read_av1_obu_head(head.data(), head.size(), 0, kObusName, EAv1ObuSizes::required);
+        return obu.total_size;
     } catch (const CCodecError &error) {
         throw CInputError(error.what());
     }
