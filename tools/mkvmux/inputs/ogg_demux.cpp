@@ -260,8 +260,15 @@ void COggDemux::read_headers(CLogical &logical, size_t index)
         return;
     }
     const size_t count = logical.kind == CXiphCodec::opus ? kOpusHeaderCount : kXiphHeaderCount;
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, logical.serial);
+    // Cleared however the reading ends: a page that cannot be read throws.
+    struct CStream {
+        ogg_stream_state state;
+        explicit CStream(int serial) { ogg_stream_init(&state, serial); }
+        ~CStream() { ogg_stream_clear(&state); }
+        CStream(const CStream &) = delete;
+        CStream &operator=(const CStream &) = delete;
+    } reader(logical.serial);
+    ogg_stream_state &stream = reader.state;
     size_t taken = 0;
     while (logical.headers.size() < count) {
         // The queue may grow (and move) as pages are read on.
@@ -279,7 +286,6 @@ void COggDemux::read_headers(CLogical &logical, size_t index)
             break;
         }
     }
-    ogg_stream_clear(&stream);
     logicals_[index].headers_read = true;
 }
 

@@ -106,6 +106,26 @@ class COggTrack : public CInputTrack {
           damage_("resumed at the next Ogg page")
     {
         ogg_stream_init(&stream_, demux_->track_serial(index_));
+        try {
+            open();
+        } catch (...) {
+            // No destructor runs for a track whose construction fails.
+            ogg_stream_clear(&stream_);
+            throw;
+        }
+    }
+    ~COggTrack() override
+    {
+        demux_->forget(index_);
+        ogg_stream_clear(&stream_);
+    }
+    COggTrack(const COggTrack &) = delete;
+    COggTrack &operator=(const COggTrack &) = delete;
+
+  private:
+    // The headers, the configuration and the first page with audio or video.
+    void open()
+    {
         start_ms_ = demux_->track_start_ms(index_);
         std::vector<uint8_t> headers[kXiphHeaderCount];
         read_headers(headers);
@@ -133,14 +153,8 @@ class COggTrack : public CInputTrack {
             codec_delay_ns_ = samples_to_ns(-origin_, rate_);
         }
     }
-    ~COggTrack() override
-    {
-        demux_->forget(index_);
-        ogg_stream_clear(&stream_);
-    }
-    COggTrack(const COggTrack &) = delete;
-    COggTrack &operator=(const COggTrack &) = delete;
 
+  public:
     bool next_packet(CInputPacket &packet) override
     {
         while (true) {
