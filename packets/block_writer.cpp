@@ -102,7 +102,8 @@ void write_block_group(libebml::IOCallback &io, const CBlock &block)
     if (block.discard_padding != 0)
         group_size += sint_element_size(kIdDiscardPadding, block.discard_padding);
     if (block.addition_size > 0)
-        group_size += element_size(kIdBlockAdditions, element_size(kIdBlockMore, block_more_size(block)));
+        group_size +=
+            element_size(kIdBlockAdditions, element_size(kIdBlockMore, block_more_size(block)));
 
     uint8_t header[kMostHeaderBytes];
     CByteCursor head(header);

@@ -76,8 +76,8 @@ CPacketWriter::CPacketWriter(libebml::IOCallback &io, HostFormatContext &context
     : io_(io), context_(context), tracks_(std::move(tracks)),
       discard_padding_allowed_(options.clusters.seekable || options.version_4_declared),
       previous_video_times_(tracks_.size(), kNoPreviousTime), rule_(tracks_),
-      clusters_(io, options.clusters), cues_(tracks_, options.clusters.seekable, options.cue_points),
-      webvtt_(tracks_.size())
+      clusters_(io, options.clusters),
+      cues_(tracks_, options.clusters.seekable, options.cue_points), webvtt_(tracks_.size())
 {
 }
 

@@ -36,8 +36,7 @@ bool is_digit(uint8_t c)
 }
 
 // Reads a run of digits at `at` (at least `fewest`, at most `most`).
-bool read_number(const uint8_t *&at, const uint8_t *end, size_t fewest, size_t most,
-                 int64_t &value)
+bool read_number(const uint8_t *&at, const uint8_t *end, size_t fewest, size_t most, int64_t &value)
 {
     size_t digits = 0;
     value = 0;
