@@ -10,7 +10,21 @@
 
 namespace {
 
-enum class CInputKind { ivf, h264, hevc, obu, adts, mpeg_audio, ac3, flac, ogg, wav, srt, ssa };
+enum class CInputKind {
+    ivf,
+    h264,
+    hevc,
+    obu,
+    adts,
+    mpeg_audio,
+    ac3,
+    flac,
+    ogg,
+    wav,
+    srt,
+    ssa,
+    webvtt
+};
 
 struct CInputFormat {
     CInputKind kind;
@@ -31,6 +45,7 @@ const CInputFormat kFormats[] = {
     {CInputKind::wav, "wav", "WAV (PCM, IMA ADPCM)"},
     {CInputKind::srt, "srt", "SRT"},
     {CInputKind::ssa, "ssa ass", "SSA/ASS"},
+    {CInputKind::webvtt, "vtt webvtt", "WebVTT"},
 };
 
 std::string extension_of(const std::string &path)
@@ -87,7 +102,7 @@ CFrameRateOption frame_rate_option(const CInputOptions &options)
 
 bool is_text_kind(CInputKind kind)
 {
-    return kind == CInputKind::srt || kind == CInputKind::ssa;
+    return kind == CInputKind::srt || kind == CInputKind::ssa || kind == CInputKind::webvtt;
 }
 
 // A text input as UTF-8: converted from --charset, else checked, so that a
@@ -140,7 +155,7 @@ CTrackList open_input(CSharedFile file, const CInputOptions &options)
         throw CUsageError("--fps applies only to H.264, HEVC and AV1 OBU inputs");
     }
     if (!options.charset.empty() && !is_text_kind(format->kind)) {
-        throw CUsageError("--charset applies only to SRT and SSA/ASS inputs");
+        throw CUsageError("--charset applies only to SRT, SSA/ASS and WebVTT inputs");
     }
     if (is_text_kind(format->kind)) {
         file = utf8_text(file, options.charset);
@@ -170,6 +185,8 @@ CTrackList open_input(CSharedFile file, const CInputOptions &options)
         return single(open_srt_track(file));
     case CInputKind::ssa:
         return single(open_ssa_track(file));
+    case CInputKind::webvtt:
+        return single(open_webvtt_track(file));
     }
     throw CInputError("unknown input kind");
 }

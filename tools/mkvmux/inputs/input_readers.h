@@ -30,5 +30,6 @@ CTrackList open_ogg_tracks(CSharedFile file);
 std::unique_ptr<CInputTrack> open_wav_track(CSharedFile file);
 std::unique_ptr<CInputTrack> open_srt_track(CSharedFile file);
 std::unique_ptr<CInputTrack> open_ssa_track(CSharedFile file);
+std::unique_ptr<CInputTrack> open_webvtt_track(CSharedFile file);
 
 #endif
