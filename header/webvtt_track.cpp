@@ -23,9 +23,9 @@ constexpr uint8_t kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
 // tab before a description.
 constexpr uint8_t kSignatureEnds[] = {' ', '\t', '\r', '\n'};
 
-// The kinds a WebM WebVTT track may have; players read subtitles and
-// captions from subtitle tracks, descriptions and metadata from metadata
-// tracks, and refuse the other pairings.
+// The kinds a WebM WebVTT track may have, with the track type the WebM
+// guidelines pair each with: subtitles and captions on a subtitle track,
+// descriptions and metadata on a metadata track.
 struct CWebmKind {
     const char *name;
     const char *codec_id;

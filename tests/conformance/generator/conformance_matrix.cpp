@@ -36,7 +36,8 @@ const std::vector<Cue> subtitle_cues = {
 
 // The WebVTT files: a cue every 400 ms, every third with a timestamp in
 // its text.
-constexpr int webvtt_seconds = 12;
+// 11 s: the middle, where the readers seek, lies between two key frames.
+constexpr int webvtt_seconds = 11;
 constexpr int64_t webvtt_cue_step_ms = 400;
 
 std::vector<Cue> webvtt_cues()
