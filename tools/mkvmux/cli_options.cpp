@@ -297,7 +297,7 @@ std::string usage_text()
            "  -o, --output OUTPUT   the file to write (written to a temporary file beside\n"
            "                        it and renamed when complete; links are written\n"
            "                        through); - writes to standard output, and a pipe or\n"
-           "                        a device is written in place\n"
+           "                        a device is written in place (see below)\n"
            "  --format FORMAT       matroska (mkv) or webm; by default webm when OUTPUT ends\n"
            "                        in .webm, else matroska\n"
            "  --chapters FILE       chapters from a file of CHAPTERnn=HH:MM:SS.mmm and\n"
@@ -316,8 +316,9 @@ std::string usage_text()
            "  --default yes|no      whether the track is a default track (by default the\n"
            "                        first enabled track of each type is)\n"
            "  --forced              mark the track as forced (subtitles to show always)\n"
-           "  --sync MS             shift the input's times by MS milliseconds; a negative\n"
-           "                        shift drops what would come before the start\n"
+           "  --sync MS             shift the input's times by MS milliseconds; what would\n"
+           "                        be presented before 0 is left out (video up to the\n"
+           "                        next key frame), with a warning\n"
            "  --name NAME           track name\n"
            "  --fps RATE            frame rate of an H.264, HEVC or AV1 OBU stream: 25,\n"
            "                        30000/1001 or 29.97 (from 1/1001 to 1000); by default\n"
@@ -334,6 +335,9 @@ std::string usage_text()
            "                        is not UTF-8, e.g. windows-1252 or latin1\n"
            "\n"
            "An INPUT of - reads standard input (a pipe, say) to its end before the mux.\n"
+           "An OUTPUT of - redirected to a regular file (> out.webm) is written there\n"
+           "complete, with Duration and Cues; to a pipe, a device or a file open for\n"
+           "appending (>> out.webm) it is a live file, without Duration and Cues.\n"
            "Inputs, by extension or, when it says nothing, by their content:\n" +
            supported_inputs() +
            "\n"
@@ -343,6 +347,7 @@ std::string usage_text()
            "  mkvmux -o talk.mkv talk.flac slides.srt --language deu --chapters talk.txt\n"
            "  mkvmux -o out.mkv song.mp3 --chapter 0:00=Intro --chapter 1:30=Chorus\n"
            "  mkvmux --demo demo.webm\n"
+           "  mkvmux --format webm -o - video.ivf > clip.webm\n"
            "\n"
            "Exit status: 0 success, 1 the mux failed, 2 wrong usage.\n";
 }
