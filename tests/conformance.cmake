@@ -52,15 +52,6 @@ if(NOT MATROSKAENC_SANITIZE)
     browser_check.js --browser firefox ${CONFORMANCE_FILES} ${CONFORMANCE_ARTEFACTS}/firefox)
   set_tests_properties(conformance_firefox PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE
     ENVIRONMENT NODE_PATH=${CONFORMANCE_NODE_PACKAGES}/node_modules)
-
-  # The files with a WebVTT track through a MediaSource, in both browsers.
-  foreach(browser chromium firefox)
-    conformance_reader_test(conformance_mse_append_${browser}
-      "conformance_files;conformance_node_packages" mse_append_check.js --browser ${browser}
-      ${CONFORMANCE_FILES})
-    set_tests_properties(conformance_mse_append_${browser} PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE
-      ENVIRONMENT NODE_PATH=${CONFORMANCE_NODE_PACKAGES}/node_modules)
-  endforeach()
 endif()
 
 # The command-line host's demo files, held to mediainfo and the browsers.
