@@ -6,7 +6,7 @@
 #include <string>
 
 #include "matroskaenc/host_constants.h"
-#include "tools/mkvmux/inputs/parsers/text_lines.h"
+#include "tools/mkvmux/inputs/parsers/text_line_reader.h"
 #include "tools/mkvmux/inputs/parsers/webvtt_text.h"
 #include "tools/mkvmux/inputs/text_cue_track.h"
 #include "tools/mkvmux/report.h"
@@ -30,27 +30,52 @@ std::string packet_of(const CWebvttFileCue &cue)
     return cue.comments + cue.identifier + '\n' + cue.settings + '\n' + cue.text;
 }
 
+// The cues as the lines come; the header is whole once the first cue is
+// read, before the track's configuration is asked for.
+class CWebvttCueParser : public ITextCueParser {
+  public:
+    CWebvttCueParser(IByteSource &source, const std::string &charset)
+        : lines_(source, charset), parser_(lines_)
+    {
+    }
+
+    bool next(CTextCue &cue) override
+    {
+        CWebvttFileCue read;
+        if (parser_.next(read)) {
+            cue = CTextCue{read.start_ms, read.end_ms, packet_of(read), read.line};
+            return true;
+        }
+        warn_of_what_was_left_out(parser_.left_out());
+        return false;
+    }
+    std::vector<uint8_t> config() const override
+    {
+        return std::vector<uint8_t>(parser_.header().begin(), parser_.header().end());
+    }
+    uint64_t bytes_read() const override { return lines_.bytes_read(); }
+
+  private:
+    static void warn_of_what_was_left_out(const CWebvttLeftOut &left_out)
+    {
+        warn_left_out(left_out.bad_timings, "cue",
+                      "its timing line is not START --> END with times as [hh:]mm:ss.ttt");
+        warn_left_out(left_out.reversed, "cue", "it ends at or before its start");
+        warn_left_out(left_out.other_blocks, "block",
+                      "it is neither a cue nor a NOTE block (STYLE and REGION blocks belong "
+                      "before the first cue)");
+        warn_left_out(left_out.last_comments, "NOTE block", "no cue follows it");
+    }
+
+    CTextLineReader lines_;
+    CWebvttParser parser_;
+};
+
 } // namespace
 
-std::unique_ptr<CInputTrack> open_webvtt_track(CSharedFile file)
+std::unique_ptr<CInputTrack> open_webvtt_track(CSharedSource source, const std::string &charset)
 {
-    const CWebvttText text = parse_webvtt_text(split_text_lines(file->view()));
-    warn_left_out(text.bad_timings, "cue",
-                  "its timing line is not START --> END with times as [hh:]mm:ss.ttt");
-    warn_left_out(text.reversed, "cue", "it ends at or before its start");
-    warn_left_out(text.other_blocks, "block",
-                  "it is neither a cue nor a NOTE block (STYLE and REGION blocks belong before "
-                  "the first cue)");
-    warn_left_out(text.last_comments, "NOTE block", "no cue follows it");
-    if (text.cues.empty()) {
-        throw CInputError("no WebVTT cues found");
-    }
-    std::vector<CTextCue> cues;
-    cues.reserve(text.cues.size());
-    for (const CWebvttFileCue &cue : text.cues) {
-        cues.push_back(CTextCue{cue.start_ms, cue.end_ms, packet_of(cue)});
-    }
-    return std::make_unique<CTextCueTrack>(
-        file, HOST_CODEC_WEBVTT, std::move(cues),
-        std::vector<uint8_t>(text.header.begin(), text.header.end()), "WebVTT text");
+    auto parser = std::make_unique<CWebvttCueParser>(*source, charset);
+    return std::make_unique<CTextCueTrack>(std::move(source), std::move(parser), HOST_CODEC_WEBVTT,
+                                           "WebVTT text", "no WebVTT cues found");
 }

@@ -69,23 +69,6 @@ bool read_char(const std::string &text, size_t &position, char c)
     return true;
 }
 
-// A block: its first line and the lines up to the next blank line, or up
-// to a line with "-->" that must start a cue of its own (one after the
-// first two lines, or after the first when that line has one already or
-// opens a NOTE block).
-size_t block_end(const std::vector<std::string> &lines, size_t begin)
-{
-    size_t end = begin + 1;
-    const bool note = starts_block(lines[begin], "NOTE") && !has_arrow(lines[begin]);
-    for (; end < lines.size() && !is_blank(lines[end]); ++end) {
-        const bool may_time = end == begin + 1 && !note && !has_arrow(lines[begin]);
-        if (has_arrow(lines[end]) && !may_time) {
-            break;
-        }
-    }
-    return end;
-}
-
 std::string joined(const std::vector<std::string> &lines, size_t begin, size_t end)
 {
     std::string text;
@@ -124,98 +107,6 @@ bool parse_timing(const std::string &line, CWebvttFileCue &cue)
     return parse_webvtt_timestamp(start, cue.start_ms) &&
            parse_webvtt_timestamp(rest.substr(0, end_length), cue.end_ms);
 }
-
-class CParser {
-  public:
-    explicit CParser(const std::vector<std::string> &lines) : lines_(lines) {}
-
-    CWebvttText parse()
-    {
-        // The header's own lines end at a blank line; a timing line there
-        // starts the first cue (which a player would miss).
-        size_t i = 0;
-        while (i < lines_.size() && !is_blank(lines_[i]) && (i == 0 || !has_arrow(lines_[i]))) {
-            out_.header += lines_[i++] + '\n';
-        }
-        while (i < lines_.size()) {
-            if (is_blank(lines_[i])) {
-                ++i;
-                continue;
-            }
-            const size_t end = block_end(lines_, i);
-            take_block(i, end);
-            i = end;
-        }
-        if (!comments_.empty()) {
-            out_.last_comments = comments_left_;
-        }
-        return out_;
-    }
-
-  private:
-    void take_block(size_t begin, size_t end)
-    {
-        const std::string &first = lines_[begin];
-        const bool timed_first = has_arrow(first);
-        const bool timed_second = end > begin + 1 && has_arrow(lines_[begin + 1]);
-        // A first line with "-->" is a timing line, even after "NOTE".
-        if (starts_block(first, "NOTE") && !timed_first) {
-            take_comment(begin, end);
-        } else if (timed_first || timed_second) {
-            take_cue(begin, timed_first ? begin : begin + 1, end);
-        } else if (out_.cues.empty() && out_.bad_timings.count == 0 &&
-                   (starts_block(first, "STYLE") || starts_block(first, "REGION"))) {
-            out_.header += '\n' + joined(lines_, begin, end);
-        } else {
-            out_.other_blocks.add(begin + 1);
-        }
-    }
-
-    // Before the first cue a NOTE block belongs to the header; after it,
-    // to the next cue.
-    void take_comment(size_t begin, size_t end)
-    {
-        if (out_.cues.empty() && out_.bad_timings.count == 0) {
-            out_.header += '\n' + joined(lines_, begin, end);
-            return;
-        }
-        if (comments_.empty()) {
-            comments_left_ = CLeftOut();
-        }
-        comments_ += joined(lines_, begin, end) + '\n';
-        comments_left_.add(begin + 1);
-    }
-
-    void take_cue(size_t begin, size_t timing, size_t end)
-    {
-        CWebvttFileCue cue;
-        cue.line = timing + 1;
-        if (!parse_timing(lines_[timing], cue) || cue.end_ms > kMaxTimestampMs) {
-            out_.bad_timings.add(timing + 1);
-            return;
-        }
-        if (cue.end_ms <= cue.start_ms) {
-            out_.reversed.add(timing + 1);
-            return;
-        }
-        if (timing > begin) {
-            cue.identifier = lines_[begin];
-        }
-        std::string text = joined(lines_, timing + 1, end);
-        if (!text.empty()) {
-            text.pop_back();
-        }
-        cue.text = std::move(text);
-        cue.comments = std::move(comments_);
-        comments_.clear();
-        out_.cues.push_back(std::move(cue));
-    }
-
-    const std::vector<std::string> &lines_;
-    CWebvttText out_;
-    std::string comments_; // NOTE blocks waiting for their cue
-    CLeftOut comments_left_;
-};
 
 } // namespace
 
@@ -261,15 +152,138 @@ bool parse_webvtt_timestamp(const std::string &text, int64_t &milliseconds)
     return true;
 }
 
-CWebvttText parse_webvtt_text(const std::vector<std::string> &lines)
+CWebvttParser::CWebvttParser(CTextLineReader &lines) : lines_(lines)
 {
-    if (lines.empty() || !is_signature(lines[0])) {
-        std::string first = lines.empty() ? "" : lines[0];
+    std::string first;
+    size_t number = 0;
+    if (!take_line(first, number) || !is_signature(first)) {
         if (first.size() > kLongestQuotedLine) {
             first = first.substr(0, kLongestQuotedLine) + "...";
         }
         throw CInputError("line 1: a WebVTT file starts with the line \"WEBVTT\", not \"" + first +
                           "\"");
     }
-    return CParser(lines).parse();
+    header_ = first + '\n';
+    // The header's own lines end at a blank line; a timing line there
+    // starts the first cue (which a player would miss).
+    std::string line;
+    while (take_line(line, number) && !is_blank(line)) {
+        if (has_arrow(line)) {
+            unread_.emplace(std::move(line), number);
+            break;
+        }
+        header_ += line + '\n';
+    }
+}
+
+bool CWebvttParser::take_line(std::string &line, size_t &number)
+{
+    if (unread_) {
+        line = std::move(unread_->first);
+        number = unread_->second;
+        unread_.reset();
+        return true;
+    }
+    if (!lines_.next(line)) {
+        return false;
+    }
+    number = lines_.line_number();
+    return true;
+}
+
+// A block: its first line and the lines up to the next blank line, or up
+// to a line with "-->" that must start a cue of its own (one after the
+// first two lines, or after the first when that line has one already or
+// opens a NOTE block), which is kept for the next block.
+bool CWebvttParser::read_block(CBlock &block)
+{
+    block.lines.clear();
+    std::string line;
+    size_t number = 0;
+    do {
+        if (!take_line(line, number)) {
+            return false;
+        }
+    } while (is_blank(line));
+    block.first_line = number;
+    block.lines.push_back(std::move(line));
+    const std::string &first = block.lines[0];
+    const bool note = starts_block(first, "NOTE") && !has_arrow(first);
+    while (take_line(line, number) && !is_blank(line)) {
+        const bool may_time = block.lines.size() == 1 && !note && !has_arrow(first);
+        if (has_arrow(line) && !may_time) {
+            unread_.emplace(std::move(line), number);
+            break;
+        }
+        block.lines.push_back(std::move(line));
+    }
+    return true;
+}
+
+bool CWebvttParser::next(CWebvttFileCue &cue)
+{
+    CBlock block;
+    while (read_block(block)) {
+        const std::string &first = block.lines[0];
+        const bool timed_first = has_arrow(first);
+        const bool timed_second = block.lines.size() > 1 && has_arrow(block.lines[1]);
+        // A first line with "-->" is a timing line, even after "NOTE".
+        if (starts_block(first, "NOTE") && !timed_first) {
+            take_comment(block);
+        } else if (timed_first || timed_second) {
+            past_header_ = true;
+            if (take_cue(block, timed_first ? 0 : 1, cue)) {
+                return true;
+            }
+        } else if (!past_header_ &&
+                   (starts_block(first, "STYLE") || starts_block(first, "REGION"))) {
+            header_ += '\n' + joined(block.lines, 0, block.lines.size());
+        } else {
+            left_out_.other_blocks.add(block.first_line);
+        }
+    }
+    if (!comments_.empty()) {
+        left_out_.last_comments = waiting_comments_;
+        comments_.clear();
+    }
+    return false;
+}
+
+// Before the first cue a NOTE block belongs to the header; after it, to
+// the next cue.
+void CWebvttParser::take_comment(const CBlock &block)
+{
+    if (!past_header_) {
+        header_ += '\n' + joined(block.lines, 0, block.lines.size());
+        return;
+    }
+    if (comments_.empty()) {
+        waiting_comments_ = CLeftOut();
+    }
+    comments_ += joined(block.lines, 0, block.lines.size()) + '\n';
+    waiting_comments_.add(block.first_line);
+}
+
+bool CWebvttParser::take_cue(const CBlock &block, size_t timing, CWebvttFileCue &cue)
+{
+    cue = CWebvttFileCue();
+    cue.line = block.first_line + timing;
+    if (!parse_timing(block.lines[timing], cue) || cue.end_ms > kMaxTimestampMs) {
+        left_out_.bad_timings.add(cue.line);
+        return false;
+    }
+    if (cue.end_ms <= cue.start_ms) {
+        left_out_.reversed.add(cue.line);
+        return false;
+    }
+    if (timing > 0) {
+        cue.identifier = block.lines[0];
+    }
+    cue.text = joined(block.lines, timing + 1, block.lines.size());
+    if (!cue.text.empty()) {
+        cue.text.pop_back();
+    }
+    cue.comments = std::move(comments_);
+    comments_.clear();
+    return true;
 }
