@@ -7,6 +7,7 @@
 #include "codecs/decoded_length.h"
 #include "codecs/opus_head.h"
 #include "codecs/subtitle_packets.h"
+#include "codecs/webvtt_config.h"
 #include "matroskaenc/host_constants.h"
 
 namespace {
@@ -28,6 +29,8 @@ class CRow {
                nullptr,
                nullptr,
                EBlockLayout::media,
+               nullptr,
+               false,
                nullptr,
                false}
     {
@@ -61,7 +64,7 @@ class CRow {
     {
         CRow row = *this;
         row.row_.read_timing = read;
-        row.row_.doc_type_version = kTrackDocTypeVersionWithDelay;
+        row.row_.doc_type_version = kTrackDocTypeVersion4;
         return row;
     }
     constexpr CRow decoded_length(std::optional<int64_t> (*length)(const uint8_t *, size_t)) const
@@ -86,6 +89,16 @@ class CRow {
     {
         CRow row = *this;
         row.row_.language_as_label = true;
+        return row;
+    }
+    // A subtitle codec of its own CodecID and track type whose every block
+    // is a cue point with its duration, which needs DocTypeVersion 4.
+    constexpr CRow cues(CTrackIdentity (*identify)(const HostStream &, bool)) const
+    {
+        CRow row = *this;
+        row.row_.identify = identify;
+        row.row_.indexes_every_block = true;
+        row.row_.doc_type_version = kTrackDocTypeVersion4;
         return row;
     }
     constexpr operator CCodecRow() const { return row_; }
@@ -132,6 +145,12 @@ constexpr CCodecRow kCodecRows[] = {
     CRow(HOST_CODEC_SSA, "S_TEXT/ASS").blocks(EBlockLayout::ssa_dialogue_line),
     CRow(HOST_CODEC_DVD_SUBTITLE, "S_VOBSUB").duration(dvd_subtitle_duration),
     CRow(HOST_CODEC_HDMV_PGS, "S_HDMV/PGS"),
+    CRow(HOST_CODEC_WEBVTT, kWebvttMatroskaCodecId)
+        .in_webm()
+        .built_by(build_webvtt_private)
+        .payload(EPayloadRule::webvtt_cue)
+        .blocks(EBlockLayout::webvtt_cue)
+        .cues(webvtt_identity),
     CRow(HOST_CODEC_DIRAC, "V_DIRAC"),
     CRow(HOST_CODEC_MJPEG, "V_MJPEG"),
     CRow(HOST_CODEC_MPEG1VIDEO, "V_MPEG1"),
@@ -185,13 +204,15 @@ const CCodecRow *find_codec(uint32_t host_codec_id)
     return nullptr;
 }
 
-EPayloadForm payload_form_of(const CCodecRow *row, const HostCodecContext &codec)
+EPayloadForm payload_form_of(const CCodecRow *row, const HostCodecContext &codec, bool webm)
 {
     if (row == nullptr)
         return EPayloadForm::as_given;
     switch (row->payload) {
     case EPayloadRule::av1_temporal_unit:
         return EPayloadForm::av1_temporal_unit;
+    case EPayloadRule::webvtt_cue:
+        return webm ? EPayloadForm::webvtt_block : EPayloadForm::webvtt_cue_text;
     case EPayloadRule::annex_b_when_config:
         return starts_with_start_code(codec.codec_config, codec.codec_config_size)
                    ? EPayloadForm::annex_b

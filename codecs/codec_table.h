@@ -15,19 +15,21 @@
 #include "codecs/video_colour.h"
 #include "matroskaenc/host_records.h"
 
-// DocTypeVersion of what a track entry holds: 2 for every codec's basic
-// elements, 4 where the codec adds CodecDelay and SeekPreRoll.
+// DocTypeVersion of what a codec's track holds: 2 for every codec's basic
+// elements, 4 where it adds CodecDelay and SeekPreRoll (its track entry) or
+// CueDuration (its cue points).
 constexpr uint64_t kTrackDocTypeVersion = 2;
-constexpr uint64_t kTrackDocTypeVersionWithDelay = 4;
+constexpr uint64_t kTrackDocTypeVersion4 = 4;
 
 // What a WebM output refuses a codec without its WebM mark with.
-constexpr const char *kWebmCodecsText =
-    "only VP8, VP9 and AV1 video and Vorbis and Opus audio are supported for WebM.";
+constexpr const char *kWebmCodecsText = "only VP8, VP9 and AV1 video, Vorbis and Opus audio and "
+                                        "WebVTT subtitles are supported for WebM.";
 
 // How a packet's blocks are laid out.
 enum class EBlockLayout {
     media,             // one block per packet, by media type
     ssa_dialogue_line, // one block per SSA/ASS dialogue line of the packet
+    webvtt_cue,        // one BlockGroup per WebVTT cue, with its BlockAdditions
 };
 
 // Each slot a codec does not use is nullptr; a reader that finds the
@@ -54,12 +56,17 @@ struct CCodecRow {
     bool (*read_duration)(const uint8_t *data, int32_t size, int32_t &duration);
     // The stream's language goes into codec.label (a plain-text subtitle).
     bool language_as_label;
+    // The CodecID, track type and MaxBlockAdditionID where the codec names
+    // its own (in WebM or Matroska: webm); nullptr: the row's CodecID.
+    CTrackIdentity (*identify)(const HostStream &stream, bool webm);
+    // Every block is a cue point with its CueDuration.
+    bool indexes_every_block;
 };
 
 // The row of a host codec identifier; nullptr when it has none.
 const CCodecRow *find_codec(uint32_t host_codec_id);
 
-// How the stream's packets are stored.
-EPayloadForm payload_form_of(const CCodecRow *row, const HostCodecContext &codec);
+// How the stream's packets are stored, in WebM or Matroska (webm).
+EPayloadForm payload_form_of(const CCodecRow *row, const HostCodecContext &codec, bool webm);
 
 #endif

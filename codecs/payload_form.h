@@ -7,6 +7,7 @@ enum class EPayloadRule {
     as_given,            // the packet's bytes unchanged
     annex_b_when_config, // Annex-B when the configuration is (begins with a start code)
     av1_temporal_unit,   // an AV1 temporal unit
+    webvtt_cue,          // a WebVTT cue, laid out as the kind of file has it
 };
 
 // How one stream's packets are stored.
@@ -14,6 +15,8 @@ enum class EPayloadForm {
     as_given,          // the packet's bytes unchanged
     annex_b,           // Annex-B NAL units, stored length-prefixed
     av1_temporal_unit, // an AV1 temporal unit, stored without temporal delimiters
+    webvtt_cue_text,   // a WebVTT cue: its text in the block, the rest in BlockAdditions
+    webvtt_block,      // a WebVTT cue: identifier, settings and text in the block
 };
 
 #endif

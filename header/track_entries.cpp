@@ -134,6 +134,21 @@ std::string webm_codecs_message(uint32_t stream_index)
     return "Stream " + std::to_string(stream_index) + ": " + kWebmCodecsText + "\n";
 }
 
+// The CodecID, track type and MaxBlockAdditionID a codec names itself (in
+// WebM and Matroska alike); returns whether the track has a CodecPrivate.
+bool add_identity(KaxTrackEntry &entry, const CCodecRow &row, const HostStream &stream,
+                  EDocKind kind)
+{
+    const CTrackIdentity identity = row.identify(stream, kind == EDocKind::webm);
+    if (identity.metadata_track)
+        GetChild<KaxTrackType>(entry).SetValue(MATROSKA_TRACK_TYPE_METADATA);
+    else
+        GetChild<KaxTrackType>(entry).SetValue(MATROSKA_TRACK_TYPE_SUBTITLE);
+    GetChild<KaxCodecID>(entry).SetValue(identity.codec_id);
+    GetChild<KaxMaxBlockAdditionID>(entry).SetValue(identity.max_block_addition_id);
+    return identity.codec_private;
+}
+
 std::string too_many_streams_message(uint32_t count)
 {
     return "A file can carry at most " + std::to_string(kMaxTrackCount) +
@@ -179,6 +194,11 @@ CTrack add_entry(KaxTracks &tracks, HostStream &stream, uint32_t index, EDocKind
     bool quicktime = false;
     const bool own_timing = row != nullptr && row->read_timing != nullptr;
     uint64_t codec_delay = own_timing ? 0 : add_codec_delay(entry, stream, index);
+    // A codec that names its own CodecID and track type.
+    const bool identified = row != nullptr && row->identify != nullptr;
+    bool codec_private = true;
+    if (identified)
+        codec_private = add_identity(entry, *row, stream, kind);
     switch (codec.media_type) {
     case HOST_MEDIA_VIDEO:
         type_element.SetValue(MATROSKA_TRACK_TYPE_VIDEO);
@@ -197,7 +217,8 @@ CTrack add_entry(KaxTracks &tracks, HostStream &stream, uint32_t index, EDocKind
         add_audio(entry, row, codec);
         break;
     case HOST_MEDIA_SUBTITLE:
-        type_element.SetValue(MATROSKA_TRACK_TYPE_SUBTITLE);
+        if (!identified)
+            type_element.SetValue(MATROSKA_TRACK_TYPE_SUBTITLE);
         if (row != nullptr && row->language_as_label)
             copy_subtitle_label(stream, codec);
         break;
@@ -205,12 +226,19 @@ CTrack add_entry(KaxTracks &tracks, HostStream &stream, uint32_t index, EDocKind
         MKV_RAISE(MKV_ERROR_UNSUPPORTED, kMediaTypeMessage);
     }
 
-    write_codec_private(codec, entry, row != nullptr, quicktime, index);
+    if (codec_private)
+        write_codec_private(codec, entry, row != nullptr, quicktime, index);
     if (const auto duration = metadata_nanoseconds(stream, kMetadataDefaultDuration, index, false))
         AddNewChild<KaxTrackDefaultDuration>(entry).SetValue(*duration);
     host_set_stream_time_base(&stream, HOST_TIME_BASE_BITS, HOST_TIME_BASE_NUM, HOST_TIME_BASE_DEN);
-    return CTrack{number,     codec.media_type, codec.codec_id, row, payload_form_of(row, codec),
-                  codec_delay};
+    CTrack track{number,
+                 codec.media_type,
+                 codec.codec_id,
+                 row,
+                 payload_form_of(row, codec, kind == EDocKind::webm),
+                 codec_delay};
+    track.indexes_every_block = row != nullptr && row->indexes_every_block;
+    return track;
 }
 
 } // namespace

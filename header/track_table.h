@@ -16,6 +16,8 @@ struct CTrack {
     const CCodecRow *codec = nullptr; // its row; nullptr for a codec carried by tag
     EPayloadForm payload_form = EPayloadForm::as_given;
     uint64_t codec_delay_ns = 0; // CodecDelay: what a decoder drops at the start
+    // Every block is a cue point carrying its duration, as its row says.
+    bool indexes_every_block = false;
 };
 
 // One entry per host stream, in stream order.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "codecs/bitstream/codec_error.h"
@@ -37,6 +38,11 @@ int64_t saturated_sum(int64_t a, int64_t b)
 bool is_empty_subtitle(const HostCodecContext &codec, const HostPacket &packet)
 {
     return codec.media_type == HOST_MEDIA_SUBTITLE && packet.size == 0 && packet.data == nullptr;
+}
+
+bool has_cue_blocks(const CTrack &track)
+{
+    return track.codec != nullptr && track.codec->blocks == EBlockLayout::webvtt_cue;
 }
 
 bool is_key_frame(const HostPacket &packet)
@@ -86,7 +92,8 @@ CPacketWriter::CPacketWriter(libebml::IOCallback &io, HostFormatContext &context
     : io_(io), context_(context), tracks_(std::move(tracks)),
       discard_padding_allowed_(options.clusters.seekable || options.version_4_declared),
       previous_video_times_(tracks_.size(), kNoPreviousTime), rule_(tracks_),
-      clusters_(io, options.clusters), cues_(tracks_, options.clusters.seekable, options.cue_points)
+      clusters_(io, options.clusters),
+      cues_(tracks_, options.clusters.seekable, options.cue_points), cues_of_text_(tracks_.size())
 {
 }
 
@@ -117,6 +124,10 @@ void CPacketWriter::write(const HostPacket &packet)
         return;
     if (packet.pts < kMinBlockOffsetMs)
         MKV_RAISE(MKV_ERROR_WRITE, kTooEarlyMessage);
+    // A cue is taken apart before anything changes: a refused one leaves
+    // the output as it was.
+    if (has_cue_blocks(track))
+        prepare_cue(packet, track);
 
     const CPacketPlacement placement{static_cast<size_t>(packet.stream_index), packet.pts,
                                      packet.size, is_key_frame(packet)};
@@ -157,6 +168,8 @@ int32_t CPacketWriter::write_routed(const HostPacket &packet, HostStream &stream
     }
     if (has_dialogue_lines(track))
         return write_ssa_lines(packet, stream, track);
+    if (has_cue_blocks(track))
+        return write_cue(packet, track);
     if (codec.media_type != HOST_MEDIA_SUBTITLE)
         return non_negative(packet.duration);
     const int32_t duration = subtitle_block_duration(track, packet);
@@ -248,16 +261,51 @@ int32_t CPacketWriter::write_ssa_lines(const HostPacket &packet, HostStream &str
     return reader.largest_duration();
 }
 
+// A cue is taken apart by its codec; a refusal names the stream.
+void CPacketWriter::prepare_cue(const HostPacket &packet, const CTrack &track)
+{
+    try {
+        cues_of_text_.prepare(packet, track.payload_form);
+    } catch (const CCodecError &error) {
+        const std::string message =
+            "Stream " + std::to_string(packet.stream_index) + ": " + error.what();
+        MKV_RAISE(MKV_ERROR_WRITE, message.c_str());
+    }
+}
+
+// The cue prepared before the packet was placed: a BlockGroup with its
+// duration, indexed with it.
+int32_t CPacketWriter::write_cue(const HostPacket &packet, const CTrack &track)
+{
+    const int32_t duration = subtitle_block_duration(track, packet);
+    CBlock block;
+    block.kind = EBlockKind::group;
+    block.track_number = track.number;
+    block.timecode = relative_timecode(packet.pts);
+    block.duration = static_cast<uint64_t>(duration);
+    const CCueBlockContent content = cues_of_text_.content();
+    block.payload = content.payload.data;
+    block.payload_size = content.payload.size;
+    block.addition_id = content.addition_id;
+    block.addition = content.addition.data;
+    block.addition_size = content.addition.size;
+    const CBlockPlace place = clusters_.place_block();
+    write_block(io_, block);
+    cues_of_text_.written(packet);
+    index(packet, track, true, place, block.duration);
+    return duration;
+}
+
 // A cue point the list has no room for loses only itself: the block is in
 // the file, and the packet counts as written.
 void CPacketWriter::index(const HostPacket &packet, const CTrack &track, bool key_frame,
-                          const CBlockPlace &place) noexcept
+                          const CBlockPlace &place, uint64_t duration) noexcept
 {
     if (!cues_.wants(track, key_frame, packet.pts, place))
         return;
     try {
         try {
-            cues_.add(packet.pts, track, place);
+            cues_.add(packet.pts, track, place, duration);
         } catch (const std::bad_alloc &) {
             MKV_RAISE(MKV_ERROR_WRITE, kCueRefusedMessage);
         }

@@ -63,6 +63,17 @@ const CodecRow kRows[] = {
      {0xFC, 0xFF, 0xFE},
      {0xFC, 0xFF, 0xFE}},
     {"MatroskaOnlyAudio", HOST_MEDIA_AUDIO, HOST_CODEC_MP3, {}, "A_MPEG/L3", false, 2, {9}, {9}},
+    // A cue without identifier and settings: its text alone; its cue point's
+    // CueDuration needs version 4.
+    {"WebvttCue",
+     HOST_MEDIA_SUBTITLE,
+     HOST_CODEC_WEBVTT,
+     {},
+     "S_TEXT/WEBVTT",
+     true,
+     4,
+     {'\n', '\n', 'H', 'i'},
+     {'H', 'i'}},
     {"PlainText",
      HOST_MEDIA_SUBTITLE,
      HOST_CODEC_TEXT,
@@ -147,8 +158,8 @@ TEST_P(CodecRows, WebmTakesOnlyItsCodecs)
     EXPECT_EQ(output.header(), -1);
     const harness::SinkState sink = harness::sink_state();
     EXPECT_EQ(sink.code, MKV_ERROR_UNSUPPORTED);
-    EXPECT_EQ(sink.description, "Stream 0: only VP8, VP9 and AV1 video and Vorbis and Opus audio "
-                                "are supported for WebM.\n");
+    EXPECT_EQ(sink.description, "Stream 0: only VP8, VP9 and AV1 video, Vorbis and Opus audio and "
+                                "WebVTT subtitles are supported for WebM.\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(CodecTable, CodecRows, ::testing::ValuesIn(kRows),
