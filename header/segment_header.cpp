@@ -117,7 +117,9 @@ void fill_info(KaxInfo &info, bool with_duration, const std::optional<int64_t> &
 void write_file_head(IOCallback &io, const HostFormatContext &context, EDocKind kind, bool seekable,
                      const CHeadOptions &options, CSegmentLayout &layout)
 {
-    write_ebml_head(io, kind, tracks_doc_type_version(context), layout);
+    const uint64_t version = tracks_doc_type_version(context);
+    write_ebml_head(io, kind, options.colour ? std::max(version, kDocTypeVersion4) : version,
+                    layout);
 
     // Info is complete before the segment header is written: a failure
     // while building it leaves only the EBML head.

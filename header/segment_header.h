@@ -17,8 +17,8 @@ constexpr const char *kDocTypeWebm = "webm";
 constexpr const char *kDocTypeMatroska = "matroska";
 constexpr uint64_t kDocTypeVersion = 2;
 // A file with elements of version 4: CodecDelay and SeekPreRoll (Opus
-// tracks, a stream's "codec_delay"), DiscardPadding, CueRelativePosition,
-// CueDuration.
+// tracks, a stream's "codec_delay"), Colour, DiscardPadding,
+// CueRelativePosition, CueDuration.
 constexpr uint64_t kDocTypeVersion4 = 4;
 constexpr uint64_t kDocTypeReadVersion = 2;
 
@@ -33,6 +33,7 @@ struct CHeadOptions {
     // the Cues.
     uint64_t reserved_space = 4096;
     std::optional<int64_t> date_utc; // seconds since 1970; the clock's without it
+    bool colour = false;             // a track has a Colour element (DocTypeVersion 4)
 };
 
 // One timecode unit is 1 ms.

@@ -13,6 +13,8 @@
 #include "codecs/codec_tags.h"
 #include "errors/base_exception.h"
 #include "header/codec_private_element.h"
+#include "header/colour_element.h"
+#include "header/master_children.h"
 #include "header/stream_metadata.h"
 #include "header/text_conversion.h"
 #include "matroskaenc/host_constants.h"
@@ -31,15 +33,6 @@ constexpr uint32_t kInterlacedFlags =
 uint64_t widened(int32_t value)
 {
     return static_cast<uint64_t>(static_cast<int64_t>(value));
-}
-
-// Removes the children the library creates by default, so that a master
-// holds exactly the children added to it, in the order they are added.
-void clear_children(EbmlMaster &master)
-{
-    for (EbmlElement *child : master.GetElementList())
-        delete child;
-    master.RemoveAll();
 }
 
 int32_t bit_depth_of(const HostCodecContext &codec)
@@ -70,7 +63,8 @@ bool display_width_of(const HostStream &stream, const HostCodecContext &codec, i
     return true;
 }
 
-void add_video(KaxTrackEntry &entry, const HostStream &stream, const HostCodecContext &codec)
+void add_video(KaxTrackEntry &entry, const HostStream &stream, const HostCodecContext &codec,
+               const std::optional<CVideoColour> &colour)
 {
     KaxTrackVideo &video = AddNewChild<KaxTrackVideo>(entry);
     clear_children(video);
@@ -83,6 +77,8 @@ void add_video(KaxTrackEntry &entry, const HostStream &stream, const HostCodecCo
         AddNewChild<KaxVideoDisplayWidth>(video).SetValue(widened(display_width));
         AddNewChild<KaxVideoDisplayHeight>(video).SetValue(widened(codec.height));
     }
+    if (colour)
+        add_colour(video, *colour);
 }
 
 // CodecDelay and SeekPreRoll of a codec that states them (Opus, from its
@@ -156,7 +152,8 @@ std::string too_many_streams_message(uint32_t count)
 }
 
 // One stream's entry, appended to `tracks`; returns what packets need of it.
-CTrack add_entry(KaxTracks &tracks, HostStream &stream, uint32_t index, EDocKind kind)
+CTrack add_entry(KaxTracks &tracks, HostStream &stream, uint32_t index, EDocKind kind,
+                 const std::optional<CVideoColour> &colour)
 {
     HostCodecContext &codec = *stream.codec;
     KaxTrackEntry &entry = AddNewChild<KaxTrackEntry>(tracks);
@@ -206,7 +203,7 @@ CTrack add_entry(KaxTracks &tracks, HostStream &stream, uint32_t index, EDocKind
             quicktime = uses_quicktime(codec.codec_id);
             codec_id_element.SetValue(quicktime ? kQuickTimeCodecId : kVfwCodecId);
         }
-        add_video(entry, stream, codec);
+        add_video(entry, stream, codec, colour);
         break;
     case HOST_MEDIA_AUDIO:
         type_element.SetValue(MATROSKA_TRACK_TYPE_AUDIO);
@@ -244,7 +241,7 @@ CTrack add_entry(KaxTracks &tracks, HostStream &stream, uint32_t index, EDocKind
 } // namespace
 
 CTrackTable write_tracks(IOCallback &io, HostFormatContext &context, EDocKind kind,
-                         uint64_t &position)
+                         const CStreamColours &colours, uint64_t &position)
 {
     const uint32_t count = context.stream_count;
     if (count > kMaxTrackCount)
@@ -255,7 +252,9 @@ CTrackTable write_tracks(IOCallback &io, HostFormatContext &context, EDocKind ki
     table.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         try {
-            table.push_back(add_entry(tracks, *context.streams[i], i, kind));
+            const std::optional<CVideoColour> colour =
+                i < colours.size() ? colours[i] : std::nullopt;
+            table.push_back(add_entry(tracks, *context.streams[i], i, kind, colour));
         } catch (const CCodecError &error) {
             // What the codec found wrong with the stream's configuration.
             raise_for_stream(i, error);

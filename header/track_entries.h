@@ -7,6 +7,7 @@
 #include <ebml/IOCallback.h>
 
 #include "header/doc_kind.h"
+#include "header/stream_colours.h"
 #include "header/track_table.h"
 #include "matroskaenc/host_records.h"
 
@@ -25,11 +26,12 @@ constexpr const char *kMetadataCodecDelay = "codec_delay";           // nanoseco
 constexpr const char *kMediaTypeMessage =
     "Only audio, video, and subtitles are supported for Matroska.";
 
-// Builds every stream's entry, switches the streams to millisecond time
+// Builds every stream's entry, its Colour element from `colours`
+// (header/stream_colours.h), switches the streams to millisecond time
 // stamps and writes the Tracks element at the output's position; `position`
 // receives where it starts. Raises (writing nothing) when a stream cannot
 // be carried.
 CTrackTable write_tracks(libebml::IOCallback &io, HostFormatContext &context, EDocKind kind,
-                         uint64_t &position);
+                         const CStreamColours &colours, uint64_t &position);
 
 #endif

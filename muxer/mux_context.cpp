@@ -5,6 +5,7 @@
 #include "errors/base_exception.h"
 #include "header/chapters.h"
 #include "header/segment_header.h"
+#include "header/stream_colours.h"
 #include "header/track_entries.h"
 #include "muxer/format_options.h"
 #include "matroskaenc/host_constants.h"
@@ -39,11 +40,14 @@ void CMkvMuxContext::WriteHeader()
     seekable_ = io_.can_seek();
 
     const CFormatOptions format_options = read_format_options(*format_context_);
+    const CStreamColours colours = read_stream_colours(*format_context_);
     CHeadOptions head_options;
     head_options.reserved_space = format_options.reserved_space;
     head_options.date_utc = format_options.date_utc;
+    head_options.colour = has_colour(colours);
     write_file_head(io_, *format_context_, kind_, seekable_, head_options, layout_);
-    CTrackTable tracks = write_tracks(io_, *format_context_, kind_, layout_.tracks_position);
+    CTrackTable tracks =
+        write_tracks(io_, *format_context_, kind_, colours, layout_.tracks_position);
     layout_.chapters_position = write_chapters(io_, *format_context_, kind_);
 
     CPacketWriterOptions options;
