@@ -39,6 +39,30 @@ void set(x265_param *param, const char *name, const char *value)
         throw std::runtime_error(std::string("libx265: cannot set ") + name + " to " + value);
 }
 
+// The colour description, range and HDR10 SEI (with every key frame).
+void signal_hevc_colour(x265_param *param, const ColourSpec &colour)
+{
+    if (colour.described()) {
+        set(param, "colorprim", std::to_string(colour.primaries).c_str());
+        set(param, "transfer", std::to_string(colour.transfer).c_str());
+        set(param, "colormatrix", std::to_string(colour.matrix).c_str());
+    }
+    if (colour.full_range)
+        set(param, "range", "full");
+    if (!colour.hdr)
+        return;
+    const HdrMetadata &hdr = *colour.hdr;
+    const std::string display =
+        "G(" + std::to_string(hdr.green_x) + "," + std::to_string(hdr.green_y) + ")B(" +
+        std::to_string(hdr.blue_x) + "," + std::to_string(hdr.blue_y) + ")R(" +
+        std::to_string(hdr.red_x) + "," + std::to_string(hdr.red_y) + ")WP(" +
+        std::to_string(hdr.white_x) + "," + std::to_string(hdr.white_y) + ")L(" +
+        std::to_string(hdr.max_luminance) + "," + std::to_string(hdr.min_luminance) + ")";
+    set(param, "master-display", display.c_str());
+    set(param, "max-cll",
+        (std::to_string(hdr.max_cll) + "," + std::to_string(hdr.max_fall)).c_str());
+}
+
 std::unique_ptr<x265_param, ParamCloser> parameters(const VideoSpec &wanted)
 {
     std::unique_ptr<x265_param, ParamCloser> param(x265_param_alloc());
@@ -60,6 +84,7 @@ std::unique_ptr<x265_param, ParamCloser> parameters(const VideoSpec &wanted)
     // One thread: the files come out the same on every machine.
     set(param.get(), "pools", "none");
     set(param.get(), "frame-threads", "1");
+    signal_hevc_colour(param.get(), wanted.colour);
     if (x265_param_apply_profile(param.get(), "main") != 0)
         throw std::runtime_error("libx265: no profile");
     return param;
