@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "codecs/bitstream/colour_fields.h"
 #include "tools/mkvmux/chapter_list.h"
 #include "tools/mkvmux/display_size.h"
 #include "tools/mkvmux/media_time.h"
@@ -30,6 +31,11 @@ struct CInputSpec {
     int64_t sync_ms = 0; // --sync: added to every time of the input
     std::string kind;    // --input-format; empty: from the name or the content
     std::string charset; // --charset; empty: UTF-8
+    // --colour-primaries, --transfer, --matrix, --range, --max-cll,
+    // --max-fall, --mastering-display: the fields they set, and which
+    // were given (for a message).
+    CVideoColour colour;
+    std::vector<std::string> colour_options;
 };
 
 struct CMuxSettings {

@@ -57,8 +57,13 @@ void add_input_tracks(const CInputSpec &wanted, CTrackSet &set)
         if (wanted.sync_ms != 0) {
             track = shift_track(std::move(track), wanted.sync_ms);
         }
-        if (wanted.has_aspect && track->codec().media_type != HOST_MEDIA_VIDEO) {
+        const bool video = track->codec().media_type == HOST_MEDIA_VIDEO;
+        if (wanted.has_aspect && !video) {
             throw CUsageError(wanted.path + ": --aspect applies only to video inputs");
+        }
+        if (!wanted.colour_options.empty() && !video) {
+            throw CUsageError(wanted.path + ": " + wanted.colour_options.front() +
+                              " applies only to video inputs");
         }
         CMuxTrack mux;
         mux.input = track.get();
@@ -67,6 +72,8 @@ void add_input_tracks(const CInputSpec &wanted, CTrackSet &set)
         mux.name = wanted.name;
         mux.disabled = wanted.disabled;
         mux.forced = wanted.forced;
+        mux.colour = track->colour();
+        mux.colour.overlay(wanted.colour);
         const CAspect stated{{track->aspect_num(), track->aspect_den()}, false};
         const CRational aspect = plugin_pixel_aspect(track->codec().width, track->codec().height,
                                                      wanted.has_aspect ? wanted.aspect : stated);

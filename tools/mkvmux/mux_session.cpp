@@ -19,6 +19,7 @@
 #include "tools/mkvmux/output/in_place_output.h"
 #include "tools/mkvmux/output/progress_line.h"
 #include "tools/mkvmux/output/safe_output.h"
+#include "tools/mkvmux/track_colour.h"
 
 namespace {
 
@@ -50,6 +51,9 @@ class CHostRecords {
             if (track.input->default_duration_ns() > 0) {
                 set(stream.metadata, "default_duration",
                     std::to_string(track.input->default_duration_ns()));
+            }
+            for (const auto &[key, value] : colour_metadata(track.colour)) {
+                set(stream.metadata, key, value);
             }
             // Opus's comes from its identification header.
             if (track.input->codec_delay_ns() > 0 && codecs_[i].codec_id != HOST_CODEC_OPUS) {

@@ -25,6 +25,9 @@ struct CMuxTrack {
     bool forced = false;       // FlagForced
     int32_t aspect_num = 0;    // 0: none
     int32_t aspect_den = 0;
+    // The colour the stream states outside its configuration, with the
+    // command line's over it: handed over as colour metadata keys.
+    CVideoColour colour;
 };
 
 struct CMuxJob {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "codecs/bitstream/colour_fields.h"
 #include "matroskaenc/host_records.h"
 
 // HostCodecContext.sample_format of compressed audio whose decoded sample
@@ -54,6 +55,11 @@ class CInputTrack {
     // timed from 0 with them, and the file's CodecDelay says to leave them
     // out. 0 when there are none.
     int64_t codec_delay_ns() const { return codec_delay_ns_; }
+    // The colour the stream states outside its configuration (which the
+    // plug-in reads itself): a VP9 key frame's colour space, range and bit
+    // depth, the HDR metadata of AV1 metadata OBUs or of H.264 and HEVC SEI
+    // in its first access unit; no field when it states none.
+    const CVideoColour &colour() const { return colour_; }
 
     // The next packet in decode order with non-decreasing decode times
     // (presentation times when the stream has no other order); false at
@@ -77,6 +83,7 @@ class CInputTrack {
     int32_t aspect_den_ = 0;
     int64_t default_duration_ns_ = 0;
     int64_t codec_delay_ns_ = 0;
+    CVideoColour colour_;
 
   private:
     std::vector<uint8_t> config_;

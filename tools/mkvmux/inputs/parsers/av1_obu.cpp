@@ -2,6 +2,7 @@
 
 #include "tools/mkvmux/inputs/parsers/bit_reader.h"
 
+#include "codecs/bitstream/av1_metadata.h"
 #include "codecs/bitstream/av1_obu.h"
 #include "codecs/bitstream/av1_sequence_header.h"
 #include "codecs/bitstream/codec_error.h"
@@ -105,4 +106,22 @@ CAv1TemporalUnit read_av1_temporal_unit(CByteView unit, CAv1SequenceInfo &sequen
         offset = obu.end;
     }
     return result;
+}
+
+bool read_av1_unit_hdr_metadata(CByteView unit, CVideoColour &colour)
+{
+    bool found = false;
+    try {
+        for (size_t offset = 0; offset < unit.size();) {
+            const CObu obu = read_obu(unit, offset);
+            if (obu.type == kAv1ObuMetadata) {
+                const CByteView payload = unit.sub(obu.payload, obu.end - obu.payload);
+                found = read_av1_hdr_metadata(payload.data(), payload.size(), colour) || found;
+            }
+            offset = obu.end;
+        }
+    } catch (const CInputError &) {
+        // What comes before the damage stays.
+    }
+    return found;
 }
