@@ -54,15 +54,28 @@ Bytes ivf_of(const char *fourcc, const EncodedStream &stream)
     return ivf_file(fourcc, clip, frames);
 }
 
-} // namespace
-
-Bytes hdr10_hevc_stream(int frames)
+// An Annex-B stream: the parameter sets, then the access units.
+Bytes annex_b_of(const EncodedStream &stream)
 {
-    const EncodedStream stream = synthetic_media::encode_hevc(spec(frames, hdr10()));
     Bytes out = stream.config;
     for (const synthetic_media::EncodedPacket &packet : stream.packets)
         out.insert(out.end(), packet.data.begin(), packet.data.end());
     return out;
+}
+
+} // namespace
+
+Bytes hdr10_hevc_stream(int frames)
+{
+    return annex_b_of(synthetic_media::encode_hevc(spec(frames, hdr10())));
+}
+
+Bytes hdr_h264_stream(int frames)
+{
+    ColourSpec colour = hdr10();
+    colour.bit_depth = 8;
+    return annex_b_of(
+        synthetic_media::encode_h264(spec(frames, colour), synthetic_media::H264Form::annex_b));
 }
 
 Bytes av1_pq_ivf(int frames)
