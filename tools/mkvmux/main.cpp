@@ -15,6 +15,7 @@
 #include "tools/mkvmux/cli_options.h"
 #include "tools/mkvmux/demo/demo_tracks.h"
 #include "tools/mkvmux/inputs/input_open.h"
+#include "tools/mkvmux/inputs/mapped_file.h"
 #include "tools/mkvmux/inputs/shifted_track.h"
 #include "tools/mkvmux/mux_session.h"
 #include "tools/mkvmux/output/plugin_loader.h"
@@ -43,18 +44,31 @@ void add_input_tracks(const CInputSpec &wanted, CTrackSet &set)
         options.frame_rate = wanted.frame_rate;
     }
     CTrackList tracks;
+    std::shared_ptr<const CMappedFile> file;
     try {
         const CWarningScope scope(wanted.path);
-        tracks = open_input(wanted.path, options);
+        file = std::make_shared<const CMappedFile>(wanted.path);
+        tracks = open_input(file, options);
     } catch (const CUsageError &error) {
         throw CUsageError(wanted.path + ": " + error.what());
     } catch (const CInputError &error) {
         throw CInputError(wanted.path + ": " + error.what());
     }
-    for (auto &track : tracks) {
-        if (wanted.sync_ms != 0) {
-            track = shift_track(std::move(track), wanted.sync_ms);
+    const int64_t sync_ms = wanted.sync_ms;
+    const auto shifted = [sync_ms](CTrackList list) {
+        for (auto &track : list) {
+            if (sync_ms != 0) {
+                track = shift_track(std::move(track), sync_ms);
+            }
         }
+        return list;
+    };
+    tracks = shifted(std::move(tracks));
+    // The bytes stay held: the dry run reads them again.
+    const auto reopen = std::make_shared<const CReopenInput>(
+        [file, options, shifted]() { return shifted(open_input(file, options)); });
+    for (size_t index = 0; index < tracks.size(); ++index) {
+        std::unique_ptr<CInputTrack> &track = tracks[index];
         if (wanted.has_aspect && track->codec().media_type != HOST_MEDIA_VIDEO) {
             throw CUsageError(wanted.path + ": --aspect applies only to video inputs");
         }
@@ -70,6 +84,8 @@ void add_input_tracks(const CInputSpec &wanted, CTrackSet &set)
                                                      wanted.has_aspect ? wanted.aspect : stated);
         mux.aspect_num = static_cast<int32_t>(aspect.num);
         mux.aspect_den = static_cast<int32_t>(aspect.den);
+        mux.reopen = reopen;
+        mux.index_in_input = index;
         set.tracks.push_back(mux);
         set.default_choices.push_back(wanted.disabled ? CDefaultChoice::no : wanted.default_choice);
         set.owned.push_back(std::move(track));
@@ -107,6 +123,12 @@ void add_demo_tracks(bool webm, CTrackSet &set)
         mux.input_name = "demo " + demo.track->description();
         mux.language = demo.language;
         mux.name = demo.name;
+        const CMemoryTrack *stored = demo.track.get();
+        mux.reopen = std::make_shared<const CReopenInput>([stored]() {
+            CTrackList list;
+            list.push_back(stored->from_start());
+            return list;
+        });
         set.tracks.push_back(mux);
         set.default_choices.push_back(CDefaultChoice::automatic);
         set.owned.push_back(std::move(demo.track));

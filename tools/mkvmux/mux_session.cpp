@@ -9,23 +9,27 @@
 
 #include "host/stand_in_host.h"
 #include "matroskaenc/error_sink.h"
+#include "matroskaenc/format_options.h"
 #include "matroskaenc/host_constants.h"
+#include "tools/mkvmux/cue_space.h"
 #include "tools/mkvmux/input_error.h"
 #include "tools/mkvmux/inputs/mapped_file.h"
 #include "tools/mkvmux/interleaver.h"
 #include "tools/mkvmux/media_time.h"
 #include "tools/mkvmux/output/progress_line.h"
 #include "tools/mkvmux/output/safe_output.h"
+#include "tools/mkvmux/report.h"
 
 namespace {
 
 constexpr int32_t kMaxPrivateSize = 4096;
 constexpr uint32_t kTrackFlagsDisabled = 2; // given, enabled bit clear
 
-// The host records of one output, filled as a host's demuxer would.
+// The host records of one output, filled as a host's demuxer would, and
+// its format-level options (reserved_space 0: the plug-in's default room).
 class CHostRecords {
   public:
-    CHostRecords(const CMuxJob &job, HostByteOutput *output)
+    CHostRecords(const CMuxJob &job, HostByteOutput *output, int64_t reserved_space)
         : codecs_(job.tracks.size()), streams_(job.tracks.size()), chapters_(job.chapters.size()),
           slot_((static_cast<size_t>(job.descriptor->private_size) + sizeof(std::max_align_t) - 1) /
                 sizeof(std::max_align_t))
@@ -66,9 +70,11 @@ class CHostRecords {
         context_.streams = stream_refs_.empty() ? nullptr : stream_refs_.data();
         context_.chapter_count = static_cast<uint32_t>(chapters_.size());
         context_.chapters = chapter_refs_.empty() ? nullptr : chapter_refs_.data();
+        set_format_options(job.format, reserved_space);
     }
     ~CHostRecords()
     {
+        host_format_options_set(&context_, nullptr);
         for (HostStream &stream : streams_) {
             host_stream_forget(&stream);
         }
@@ -82,6 +88,22 @@ class CHostRecords {
     HostFormatContext *context() { return &context_; }
 
   private:
+    void set_format_options(const CFormatSettings &format, int64_t reserved_space)
+    {
+        HostDictionary *options = dictionary();
+        if (format.date_utc) {
+            set(options, MKV_OPTION_DATE_UTC, std::to_string(*format.date_utc));
+        }
+        if (format.cue_point_per_cluster) {
+            set(options, MKV_OPTION_CUE_POINTS, MKV_CUE_POINTS_CLUSTERS);
+        }
+        if (reserved_space > 0) {
+            set(options, MKV_OPTION_RESERVED_SPACE, std::to_string(reserved_space));
+        }
+        if (host_format_options_set(&context_, options) != 0) {
+            throw CInputError("out of memory");
+        }
+    }
     HostDictionary *dictionary()
     {
         HostDictionary *dictionary = host_dictionary_create();
@@ -245,20 +267,6 @@ void check_descriptor(const MuxerDescriptor *descriptor)
     }
 }
 
-// Header and trailer against a discarding output.
-void dry_run(const CMuxJob &job)
-{
-    COutputHandle output(host_output_open_discard());
-    CHostRecords records(job, output.get());
-    CPluginRun run(job.descriptor, records.context());
-    const int32_t status = run.header();
-    if (status < 0 || host_error_report_count() > 0) {
-        throw CInputError("the plug-in refused the tracks (write_header failed): " +
-                          plugin_report(status));
-    }
-    check_step("write_trailer", run.trailer(), output.get(), "the output");
-}
-
 HostPacket host_packet(const CInputPacket &packet, size_t track)
 {
     HostPacket host{};
@@ -280,35 +288,51 @@ std::string packet_step(const CMuxJob &job, size_t track, const CInputPacket &pa
            std::to_string(packet.pts_ms) + " ms)";
 }
 
-} // namespace
-
-CMuxSummary run_mux(const CMuxJob &job)
+// The tracks of the job read once more from their start, for the dry run;
+// none when one of them cannot be read twice. Each input is opened once.
+std::vector<std::unique_ptr<CInputTrack>> reopen_tracks(const CMuxJob &job)
 {
-    check_descriptor(job.descriptor);
-    dry_run(job);
+    std::vector<std::unique_ptr<CInputTrack>> tracks(job.tracks.size());
+    std::vector<std::pair<const CReopenInput *, CTrackList>> opened;
+    for (size_t i = 0; i < job.tracks.size(); ++i) {
+        const CMuxTrack &track = job.tracks[i];
+        if (!track.reopen) {
+            return {};
+        }
+        auto input = std::find_if(opened.begin(), opened.end(), [&](const auto &entry) {
+            return entry.first == track.reopen.get();
+        });
+        if (input == opened.end()) {
+            const CWarningScope scope(track.input_name);
+            opened.emplace_back(track.reopen.get(), (*track.reopen)());
+            input = opened.end() - 1;
+        }
+        CTrackList &list = input->second;
+        if (track.index_in_input >= list.size() || !list[track.index_in_input]) {
+            throw CInputError(track.input_name + ": the input gave other tracks when read again");
+        }
+        tracks[i] = std::move(list[track.index_in_input]);
+    }
+    return tracks;
+}
 
-    CProgressLine progress(job.show_progress);
-    std::vector<CInputTrack *> inputs;
+struct CPacketsFed {
+    int64_t played_end_ms = 0;
+    int64_t packets = 0;
+};
+
+// Hands every packet of the tracks, interleaved by time, to the plug-in.
+CPacketsFed feed_packets(const CMuxJob &job, const std::vector<CInputTrack *> &inputs,
+                         HostFormatContext *context, const std::string &output_name,
+                         CProgressLine &progress)
+{
     std::vector<std::string> names;
     for (const CMuxTrack &track : job.tracks) {
-        inputs.push_back(track.input);
         names.push_back(track.input_name);
     }
     CInterleaver interleaver(inputs, names);
-
-    CMuxOutput destination(job.output);
-    COutputHandle handle(destination.open());
-    HostByteOutput *output = handle.get();
-    if (job.fail_writes_after > 0) {
-        host_output_fail_writes_after(output, job.fail_writes_after);
-    }
-    CHostRecords records(job, output);
-    HostFormatContext *context = records.context();
-    CPluginRun run(job.descriptor, context);
-    const std::string &name = job.output.name;
-    check_step("write_header", run.header(), output, name);
-
-    CMuxSummary summary;
+    HostByteOutput *output = context->output;
+    CPacketsFed fed;
     CInputPacket packet;
     size_t track = 0;
     while (interleaver.next(packet, track)) {
@@ -319,15 +343,121 @@ CMuxSummary run_mux(const CMuxJob &job)
         // could pass for data.
         check_inputs_intact();
         if (status < 0 || host_error_report_count() > 0 || host_output_error(output) != 0) {
-            check_step(packet_step(job, track, packet), status, output, name);
+            check_step(packet_step(job, track, packet), status, output, output_name);
         }
-        summary.duration_ms = std::max(summary.duration_ms, packet.pts_ms + packet.duration_ms);
-        ++summary.packets;
+        fed.played_end_ms = std::max(fed.played_end_ms, packet.pts_ms + packet.duration_ms);
+        ++fed.packets;
         progress.update(interleaver.bytes_read(), interleaver.bytes_total(),
                         host_output_size(output));
     }
     progress.finish();
     check_inputs_intact_at_end();
+    return fed;
+}
+
+// The header alone against a discarding output: the tracks the format
+// cannot carry fail here, before any file is made.
+void check_header(const CMuxJob &job, int64_t reserved_space)
+{
+    COutputHandle output(host_output_open_discard());
+    CHostRecords records(job, output.get(), reserved_space);
+    CPluginRun run(job.descriptor, records.context());
+    const int32_t status = run.header();
+    if (status < 0 || host_error_report_count() > 0) {
+        throw CInputError("the plug-in refused the tracks (write_header failed): " +
+                          plugin_report(status));
+    }
+    check_step("write_trailer", run.trailer(), output.get(), "the output");
+}
+
+// The whole mux against a discarding output with the default room for the
+// Cues, keeping what the trailer writes after the last cluster: the cue
+// points of Cues that did not fit into that room.
+int64_t count_cue_points_by_dry_run(const CMuxJob &job,
+                                    std::vector<std::unique_ptr<CInputTrack>> tracks)
+{
+    std::vector<CInputTrack *> inputs;
+    for (const auto &track : tracks) {
+        inputs.push_back(track.get());
+    }
+    COutputHandle output(host_output_open_discard());
+    CHostRecords records(job, output.get(), 0);
+    CPluginRun run(job.descriptor, records.context());
+    const int32_t status = run.header();
+    if (status < 0 || host_error_report_count() > 0) {
+        throw CInputError("the plug-in refused the tracks (write_header failed): " +
+                          plugin_report(status));
+    }
+    CProgressLine progress(false);
+    feed_packets(job, inputs, records.context(), "the output", progress);
+    if (host_output_keep_from(output.get(), host_output_size(output.get())) != 0) {
+        throw CInputError("the dry run's output cannot keep the file's end");
+    }
+    check_step("write_trailer", run.trailer(), output.get(), "the output");
+    int64_t size = 0;
+    const uint8_t *tail = host_output_memory_data(output.get(), &size);
+    return count_cue_points(CByteView(tail, static_cast<size_t>(size)));
+}
+
+// The dry run: checks the header and chooses the room for the Cues.
+void dry_run(const CMuxJob &job, CMuxSummary &summary)
+{
+    if (job.output.stream) {
+        // A live file keeps no Cues.
+        check_header(job, 0);
+        return;
+    }
+    std::vector<std::unique_ptr<CInputTrack>> tracks;
+    {
+        // The inputs said their warnings when the mux opened them.
+        const CHeldWarnings opening;
+        tracks = reopen_tracks(job);
+    }
+    if (tracks.empty()) {
+        summary.reserved_space = reserved_space_for(kUncountedCuePoints);
+        check_header(job, summary.reserved_space);
+        return;
+    }
+    // The mux says the inputs' warnings when it reads them; those of a dry
+    // run that fails are said before its error.
+    CHeldWarnings reading;
+    try {
+        summary.cue_points = count_cue_points_by_dry_run(job, std::move(tracks));
+    } catch (const std::exception &) {
+        reading.replay();
+        throw;
+    }
+    summary.reserved_space = reserved_space_for(summary.cue_points);
+}
+
+} // namespace
+
+CMuxSummary run_mux(const CMuxJob &job)
+{
+    check_descriptor(job.descriptor);
+    CMuxSummary summary;
+    dry_run(job, summary);
+
+    CProgressLine progress(job.show_progress);
+    std::vector<CInputTrack *> inputs;
+    for (const CMuxTrack &track : job.tracks) {
+        inputs.push_back(track.input);
+    }
+    CMuxOutput destination(job.output);
+    COutputHandle handle(destination.open());
+    HostByteOutput *output = handle.get();
+    if (job.fail_writes_after > 0) {
+        host_output_fail_writes_after(output, job.fail_writes_after);
+    }
+    CHostRecords records(job, output, summary.reserved_space);
+    HostFormatContext *context = records.context();
+    CPluginRun run(job.descriptor, context);
+    const std::string &name = job.output.name;
+    check_step("write_header", run.header(), output, name);
+
+    const CPacketsFed fed = feed_packets(job, inputs, context, name, progress);
+    summary.duration_ms = fed.played_end_ms;
+    summary.packets = fed.packets;
     check_step("write_trailer", run.trailer(), output, name);
     summary.bytes = host_output_size(output);
     if (const int32_t error = handle.close()) {
