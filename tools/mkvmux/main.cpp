@@ -18,6 +18,7 @@
 #include "tools/mkvmux/inputs/mapped_file.h"
 #include "tools/mkvmux/inputs/shifted_track.h"
 #include "tools/mkvmux/mux_session.h"
+#include "tools/mkvmux/output/dash_presentation.h"
 #include "tools/mkvmux/output/plugin_loader.h"
 #include "tools/mkvmux/output/progress_line.h"
 #include "tools/mkvmux/report.h"
@@ -202,8 +203,31 @@ void print_summary(const CMuxJob &job, const CMuxSummary &summary, double second
                  static_cast<long long>(summary.packets), seconds);
 }
 
+// --dash: a presentation of one file per track.
+int run_dash_presentation(const CMuxSettings &settings)
+{
+    CTrackSet set;
+    for (const CInputSpec &wanted : settings.inputs) {
+        add_input_tracks(wanted, set);
+    }
+    choose_default_tracks(set);
+    const CPlugin plugin = load_plugin(settings.plugin_path);
+    CDashJob job;
+    job.folder = settings.dash_folder;
+    job.webm = plugin.webm;
+    job.tracks = set.tracks;
+    job.input_paths = input_paths(settings);
+    job.show_progress = !settings.quiet && ::isatty(STDERR_FILENO) != 0;
+    job.quiet = settings.quiet;
+    run_dash(job);
+    return 0;
+}
+
 int run(const CMuxSettings &settings)
 {
+    if (!settings.dash_folder.empty()) {
+        return run_dash_presentation(settings);
+    }
     const auto start = std::chrono::steady_clock::now();
     const bool webm = is_webm_output(settings);
     CTrackSet set;

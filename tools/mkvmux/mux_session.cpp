@@ -432,6 +432,12 @@ void dry_run(const CMuxJob &job, CMuxSummary &summary)
 
 } // namespace
 
+void check_mux_header(const CMuxJob &job)
+{
+    check_descriptor(job.descriptor);
+    check_header(job, 0);
+}
+
 CMuxSummary run_mux(const CMuxJob &job)
 {
     check_descriptor(job.descriptor);

@@ -67,5 +67,8 @@ struct CMuxSummary {
 // (and, when the plug-in reported, its code and message). A file output is
 // created only on success; a stream output gets the bytes as they come.
 CMuxSummary run_mux(const CMuxJob &job);
+// The plug-in's header alone against a discarding output: throws as run_mux
+// does when the plug-in refuses the tracks.
+void check_mux_header(const CMuxJob &job);
 
 #endif
