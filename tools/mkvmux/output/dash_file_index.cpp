@@ -119,6 +119,8 @@ void read_track(CByteView file, const CEbmlElement &tracks, CDashFileIndex &inde
         } else if (element.id == ebml_id::kCodecPrivate) {
             const CByteView data = data_of(file, element);
             index.codec_private.assign(data.data(), data.data() + data.size());
+        } else if (element.id == ebml_id::kCodecDelay) {
+            index.codec_delay_ns = static_cast<int64_t>(unsigned_value(file, element));
         } else if (element.id == ebml_id::kVideo || element.id == ebml_id::kAudio) {
             read_picture_or_sound(file, element, index);
         }
@@ -151,6 +153,32 @@ void read_subsegments(CByteView file, const CEbmlElement &cues, uint64_t segment
     }
 }
 
+// The largest DiscardPadding of the blocks from `offset` (the last
+// subsegment's first cluster) to the segment's end: the end trim of its
+// last packets.
+int64_t end_trim_from(CByteView file, uint64_t offset, const CEbmlElement &segment)
+{
+    int64_t trim = 0;
+    for (const CEbmlElement &cluster : elements_between(file, offset, segment.end())) {
+        if (cluster.id != ebml_id::kCluster) {
+            continue;
+        }
+        for (const CEbmlElement &group : children(file, cluster)) {
+            CEbmlElement padding;
+            if (group.id == ebml_id::kBlockGroup &&
+                find_child(file, group, ebml_id::kDiscardPadding, padding) && padding.size <= 8) {
+                // A signed value; only a positive one cuts the end.
+                const uint64_t bits = unsigned_value(file, padding);
+                const bool negative = padding.size > 0 && (bits >> (8 * padding.size - 1)) != 0;
+                if (!negative) {
+                    trim = std::max(trim, static_cast<int64_t>(bits));
+                }
+            }
+        }
+    }
+    return trim;
+}
+
 } // namespace
 
 CDashFileIndex read_dash_file_index(CByteView file)
@@ -179,5 +207,8 @@ CDashFileIndex read_dash_file_index(CByteView file)
     index.initialization = {0, parts.tracks.end() - 1};
     index.cues = {parts.cues.offset, parts.cues.end() - 1};
     read_subsegments(file, parts.cues, segment_data, scale, index);
+    if (!index.subsegments.empty()) {
+        index.end_trim_ns = end_trim_from(file, index.subsegments.back().offset, parts.segment);
+    }
     return index;
 }

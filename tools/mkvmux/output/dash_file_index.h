@@ -28,7 +28,13 @@ struct CDashFileIndex {
     CByteRange initialization;
     CByteRange cues;
     bool cues_in_front = false; // before the first cluster
-    int64_t duration_ns = 0;
+    int64_t duration_ns = 0;    // the Segment's Duration: what plays, a codec's delay left out
+    int64_t codec_delay_ns = 0;
+    int64_t end_trim_ns = 0; // the DiscardPadding of the last subsegment's blocks
+    // Where the blocks end on the time line a MediaSource buffers them on:
+    // a codec's delay is at its start there, and a block's discarded end
+    // is buffered too (Chromium keeps it), so Duration and both.
+    int64_t end_ns() const { return duration_ns + codec_delay_ns + end_trim_ns; }
     int64_t date_utc_ns = 0; // DateUTC as written (ns since 2001); 0: none
     std::string codec_id;
     std::vector<uint8_t> codec_private;

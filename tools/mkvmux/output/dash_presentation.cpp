@@ -270,8 +270,8 @@ int64_t longest_subsegment_ns(const CDashFileIndex &index)
 {
     int64_t longest = 0;
     for (size_t i = 0; i < index.subsegments.size(); ++i) {
-        const int64_t end = i + 1 < index.subsegments.size() ? index.subsegments[i + 1].start_ns
-                                                             : index.duration_ns;
+        const int64_t end =
+            i + 1 < index.subsegments.size() ? index.subsegments[i + 1].start_ns : index.end_ns();
         longest = std::max(longest, end - index.subsegments[i].start_ns);
     }
     return longest;
@@ -367,7 +367,7 @@ void run_dash(const CDashJob &dash)
             throw CInputError(shown + ": " + error.what());
         }
         manifest.representations.push_back(media_representation(file, index, summary));
-        manifest.duration_ns = std::max(manifest.duration_ns, index.duration_ns);
+        manifest.duration_ns = std::max(manifest.duration_ns, index.end_ns());
         manifest.min_buffer_ns = std::max(manifest.min_buffer_ns, longest_subsegment_ns(index));
         lines += summary_line(shown, file.track->input->description(), index.duration_ns / kNsPerMs,
                               index.file_size);
