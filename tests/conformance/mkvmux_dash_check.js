@@ -1,6 +1,6 @@
 'use strict';
 // A presentation of `mkvmux --dash` played by two DASH players from npm:
-//   node mkvmux_dash_check.js PRESENTATION DASH_JSON NODE_MODULES
+//   node mkvmux_dash_check.js PRESENTATION LONG DASH_JSON NODE_MODULES
 // dash.js and shaka-player (NODE_MODULES, installed from package-lock.json)
 // play PRESENTATION/manifest.mpd in Chromium and in Firefox, served over
 // HTTP with Range support, several runs each: every run plays from the
@@ -9,7 +9,9 @@
 // stall; after each seek the frame shown must be the one at the seek
 // target; the player's text track must have the side-car WebVTT cue of the
 // moment active, with its times; the video must end at the manifest's
-// duration.
+// duration. LONG/manifest.mpd (a long video, whose files hold many cue
+// points) must start, show the right frame after a seek near its end and
+// play to its end in each.
 const fs = require('fs');
 const path = require('path');
 const { BROWSERS } = require('./lib/browsers');
@@ -28,6 +30,7 @@ const PAGE_TIMEOUT_MS = 60000;
 const RUN_TIMEOUT_MS = 90000;
 const CUE_TIME_TOLERANCE_S = 0.01;
 const END_TOLERANCE_S = 0.1;
+const LONG_SEEK_BEFORE_END_S = 4;
 
 function manifestDuration(mpd) {
   const m = /mediaPresentationDuration="PT([\d.]+)S"/.exec(mpd);
@@ -95,13 +98,32 @@ function checkRun(fail, description, duration, obs) {
   if (obs.failure) fail(obs.failure);
   for (const error of obs.errors) fail(error);
   if (obs.failure) return;
-  if (obs.textTracks < 1) fail('the player offers no text track');
+  if (description.cues.length > 0 && obs.textTracks < 1) fail('the player offers no text track');
   if (Math.abs(obs.duration - duration) > END_TOLERANCE_S) {
     fail(`the video lasts ${obs.duration} s, the manifest says ${duration} s`);
   }
   if (obs.endedAt < duration - END_TOLERANCE_S) fail(`ended at ${obs.endedAt} s of ${duration} s`);
   checkFrames(fail, description, obs);
   checkCues(fail, description, obs.cues);
+}
+
+async function playLong(report, browser, server, description, player) {
+  const { long } = description;
+  const duration = manifestDuration(fs.readFileSync(path.join(server.long, 'manifest.mpd'), 'utf8'));
+  await report.file(`${player} long`, async (fail) => {
+    const page = await openPage(browser, `${server.url}/page/dash_player.html`);
+    const wanted = {
+      player,
+      manifest: `${server.url}/long/manifest.mpd`,
+      seeks: [long.seconds - LONG_SEEK_BEFORE_END_S],
+      firstCueAt: 0.3,
+      picture: description.picture,
+      switchRendition: false,
+    };
+    const obs = await page.evaluate(`window.dashCheck(${JSON.stringify(wanted)})`, RUN_TIMEOUT_MS);
+    console.log(`      ${JSON.stringify({ frames: obs.frames, endedAt: obs.endedAt })}`);
+    checkRun(fail, { ...description, cues: [], renditions: [long] }, duration, obs);
+  });
 }
 
 async function playRuns(browser, server, description, duration) {
@@ -127,13 +149,14 @@ async function playRuns(browser, server, description, duration) {
         }
       });
     }
+    await playLong(report, browser, server, description, player);
   }
   return report.finish();
 }
 
-async function main([presentation, descriptionFile, nodeModules]) {
-  if (!presentation || !descriptionFile || !nodeModules) {
-    console.error('usage: node mkvmux_dash_check.js PRESENTATION DASH_JSON NODE_MODULES');
+async function main([presentation, long, descriptionFile, nodeModules]) {
+  if (!presentation || !long || !descriptionFile || !nodeModules) {
+    console.error('usage: node mkvmux_dash_check.js PRESENTATION LONG DASH_JSON NODE_MODULES');
     return 2;
   }
   const description = JSON.parse(fs.readFileSync(descriptionFile, 'utf8'));
@@ -148,9 +171,11 @@ async function main([presentation, descriptionFile, nodeModules]) {
     '/page/': path.join(__dirname, 'page'),
     '/lib/': path.join(__dirname, 'lib'),
     '/dash/': presentation,
+    '/long/': long,
     '/players/dashjs/': path.join(nodeModules, 'dashjs/dist/modern/umd'),
     '/players/shaka/': path.join(nodeModules, 'shaka-player/dist'),
   });
+  server.long = long;
   let result = 0;
   try {
     for (const kind of ['chromium', 'firefox'].filter((k) => !ONLY[0] || k === ONLY[0])) {

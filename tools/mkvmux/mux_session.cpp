@@ -428,6 +428,10 @@ void dry_run(const CMuxJob &job, CMuxSummary &summary)
         throw;
     }
     summary.reserved_space = reserved_space_for(summary.cue_points);
+    const int64_t most = job.format.most_reserved_space;
+    if (most > 0 && summary.reserved_space > most) {
+        summary.reserved_space = 0;
+    }
 }
 
 } // namespace

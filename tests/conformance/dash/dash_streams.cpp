@@ -1,7 +1,8 @@
 // Writes the inputs of the DASH conformance check: two VP9 renditions of
 // the synthetic picture (320x240 and 160x120, the same key-frame times),
-// Ogg Opus of the synthetic tone (20 ms packets), SRT subtitles, and
-// dash.json saying what they hold.
+// Ogg Opus of the synthetic tone (20 ms packets), SRT subtitles, a long
+// VP9 stream (more cue points than fit before a file's Info within the
+// 8 KiB a DASH player reads first), and dash.json saying what they hold.
 //   conformance_dash_streams OUTPUT_FOLDER
 #include <cstdio>
 #include <fstream>
@@ -32,6 +33,9 @@ struct CRendition {
 };
 
 const CRendition kRenditions[] = {{"high.ivf", 320, 240}, {"low.ivf", 160, 120}};
+const CRendition kLong = {"long.ivf", 160, 120};
+constexpr int kLongSeconds = 400;
+constexpr int kLongKeyInterval = kFps;
 
 struct CCue {
     int start_ms;
@@ -85,6 +89,19 @@ Bytes ivf_file(const CRendition &rendition, const synthetic_media::EncodedStream
     return out;
 }
 
+void write_vp9(const std::string &folder, const CRendition &rendition, int seconds,
+               int key_interval)
+{
+    synthetic_media::VideoSpec spec;
+    spec.width = rendition.width;
+    spec.height = rendition.height;
+    spec.fps = kFps;
+    spec.frames = kFps * seconds;
+    spec.key_interval = key_interval;
+    write_file(folder + "/" + rendition.name,
+               ivf_file(rendition, synthetic_media::encode_vp9(spec)));
+}
+
 std::string srt_file()
 {
     std::string out;
@@ -134,6 +151,12 @@ std::string description()
         w.end_object();
     }
     w.end_array();
+    w.key("long").begin_object();
+    w.key("name").value(kLong.name);
+    w.key("seconds").value(kLongSeconds);
+    w.key("width").value(kLong.width);
+    w.key("height").value(kLong.height);
+    w.end_object();
     w.key("cues").begin_array();
     for (const CCue &cue : kCues) {
         w.begin_object();
@@ -158,15 +181,9 @@ int main(int argc, char **argv)
     try {
         const std::string folder = argv[1];
         for (const CRendition &rendition : kRenditions) {
-            synthetic_media::VideoSpec spec;
-            spec.width = rendition.width;
-            spec.height = rendition.height;
-            spec.fps = kFps;
-            spec.frames = kFps * kSeconds;
-            spec.key_interval = kKeyInterval;
-            write_file(folder + "/" + rendition.name,
-                       ivf_file(rendition, synthetic_media::encode_vp9(spec)));
+            write_vp9(folder, rendition, kSeconds, kKeyInterval);
         }
+        write_vp9(folder, kLong, kLongSeconds, kLongKeyInterval);
         mkvmux_test::COpusSpec opus;
         opus.samples = int64_t{kSampleRate} * kSeconds;
         write_file(folder + "/audio.opus", mkvmux_test::encode_ogg_opus(opus).file);
