@@ -1,0 +1,445 @@
+// mkvmux --dash: a WebM file per track whose every cluster a DASH index
+// can name (one cue point per cluster, each cluster starting with a key
+// frame, the same cluster times across renditions with the same key-frame
+// times), one DateUTC for all, a side-car WebVTT file for subtitles, and a
+// manifest whose byte ranges, codecs and duration are the files' own, read
+// back here with the test reader. Wrong use and inputs WebM cannot carry
+// fail before anything is written.
+#ifndef MKVMUX_NOT_BUILT
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <algorithm>
+
+#include <gtest/gtest.h>
+#include <matroska/KaxBlock.h>
+#include <matroska/KaxBlockData.h>
+#include <matroska/KaxCluster.h>
+#include <matroska/KaxCues.h>
+#include <matroska/KaxCuesData.h>
+#include <matroska/KaxInfo.h>
+#include <matroska/KaxInfoData.h>
+#include <matroska/KaxSegment.h>
+#include <matroska/KaxTrackEntryData.h>
+#include <matroska/KaxTracks.h>
+
+#include "tests/support/ebml_reader.h"
+#include "tests/support/mkvmux/encoded_streams.h"
+#include "tests/support/mkvmux/harness.h"
+#include "tools/synthetic_media/video_encoders.h"
+
+namespace {
+
+using namespace mkvmux_test;
+using namespace libmatroska;
+using readback::id_of;
+
+constexpr int kFps = 25;
+constexpr int kSeconds = 4;
+
+void put_ivf_head(Bytes &out, const char *fourcc, int width, int height, size_t frames)
+{
+    out = text_bytes("DKIF");
+    put_le16(out, 0);
+    put_le16(out, 32);
+    const Bytes codec = text_bytes(fourcc);
+    out.insert(out.end(), codec.begin(), codec.end());
+    put_le16(out, static_cast<uint32_t>(width));
+    put_le16(out, static_cast<uint32_t>(height));
+    put_le32(out, kFps);
+    put_le32(out, 1);
+    put_le32(out, static_cast<uint32_t>(frames));
+    put_le32(out, 0);
+}
+
+void put_ivf_frame(Bytes &out, const Bytes &frame, size_t index)
+{
+    put_le32(out, static_cast<uint32_t>(frame.size()));
+    put_le64(out, index);
+    out.insert(out.end(), frame.begin(), frame.end());
+}
+
+// VP9 of the synthetic picture, a key frame every second.
+Bytes vp9_ivf(int width, int height)
+{
+    synthetic_media::VideoSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.fps = kFps;
+    spec.frames = kFps * kSeconds;
+    spec.key_interval = kFps;
+    const synthetic_media::EncodedStream stream = synthetic_media::encode_vp9(spec);
+    Bytes out;
+    put_ivf_head(out, "VP90", width, height, stream.packets.size());
+    for (size_t i = 0; i < stream.packets.size(); ++i) {
+        put_ivf_frame(out, stream.packets[i].data, i);
+    }
+    return out;
+}
+
+// VP8 frames the reader and the plug-in take by their first bytes alone:
+// a key frame every `key_interval` frames, key frames of `key_size` bytes
+// and the others of `size`.
+Bytes vp8_ivf(int frames, int key_interval, size_t key_size, size_t size)
+{
+    Bytes out;
+    put_ivf_head(out, "VP80", 320, 240, static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i) {
+        const bool key = i % key_interval == 0;
+        Bytes frame(key ? key_size : size, 0x5A);
+        frame[0] = key ? 0x00 : 0x01;
+        if (key) {
+            const uint8_t head[] = {0x9D, 0x01, 0x2A, 0x40, 0x01, 0xF0, 0x00};
+            std::copy(std::begin(head), std::end(head), frame.begin() + 3);
+        }
+        put_ivf_frame(out, frame, static_cast<size_t>(i));
+    }
+    return out;
+}
+
+const char kSrt[] = "1\n00:00:00,500 --> 00:00:01,250\nFirst --> cue\n\n"
+                    "2\n00:00:02,000 --> 00:00:03,500\n<i>Second</i>\nline two\n\n";
+const char kVtt[] = "WEBVTT\n\n00:00:00.500 --> 00:00:01.250\nFirst --&gt; cue\n\n"
+                    "00:00:02.000 --> 00:00:03.500\n<i>Second</i>\nline two\n";
+
+// One Representation of the manifest, its attributes and children's.
+struct CRepresentation {
+    std::map<std::string, std::string> attributes;
+    std::string base_url;
+    std::string index_range;
+    std::string initialization;
+};
+
+std::string attribute(const std::string &text, const std::string &name)
+{
+    const std::regex pattern(" " + name + "=\"([^\"]*)\"");
+    std::smatch match;
+    return std::regex_search(text, match, pattern) ? match[1].str() : "";
+}
+
+std::vector<CRepresentation> representations(const std::string &mpd)
+{
+    std::vector<CRepresentation> found;
+    const std::regex block("<Representation([^>]*)>([\\s\\S]*?)</Representation>");
+    for (auto it = std::sregex_iterator(mpd.begin(), mpd.end(), block);
+         it != std::sregex_iterator(); ++it) {
+        CRepresentation r;
+        const std::string head = (*it)[1].str();
+        const std::string body = (*it)[2].str();
+        for (const char *name :
+             {"id", "codecs", "width", "height", "audioSamplingRate", "bandwidth"}) {
+            r.attributes[name] = attribute(head, name);
+        }
+        std::smatch match;
+        if (std::regex_search(body, match, std::regex("<BaseURL>([^<]*)</BaseURL>"))) {
+            r.base_url = match[1].str();
+        }
+        r.index_range = attribute(body, "indexRange");
+        r.initialization = attribute(body, "range");
+        found.push_back(r);
+    }
+    return found;
+}
+
+// What a written file of the presentation is, read back.
+struct CReadBack {
+    bool complete = false;
+    uint64_t cues_position = 0;
+    uint64_t cues_end = 0;
+    uint64_t tracks_end = 0;
+    std::vector<uint64_t> clusters; // positions
+    // Per cluster, whether its first block is a key frame.
+    std::vector<bool> clusters_open_with_key_frames;
+    std::vector<uint64_t> cue_times;
+    std::vector<uint64_t> cue_clusters; // positions
+    int64_t date = 0;
+    double end_ms = 0; // Duration, CodecDelay and the end trim
+};
+
+// A key frame is a SimpleBlock with the key flag, or a BlockGroup that
+// references no other block.
+bool opens_with_key_frame(const readback::Element &cluster)
+{
+    for (const readback::Element &child : cluster.children) {
+        if (child.id == id_of<KaxSimpleBlock>()) {
+            return readback::decode_block(child).keyframe;
+        }
+        if (child.id == id_of<KaxBlockGroup>()) {
+            return child.child(id_of<KaxReferenceBlock>()) == nullptr;
+        }
+    }
+    return false;
+}
+
+CReadBack read_back(const std::string &path)
+{
+    CReadBack r;
+    const readback::File file = readback::parse_file(path);
+    r.complete = file.complete;
+    EXPECT_TRUE(file.complete) << path << ": " << file.problem;
+    const readback::Element *segment = file.segment();
+    if (segment == nullptr) {
+        ADD_FAILURE() << path << ": no Segment";
+        return r;
+    }
+    const readback::Element *info = segment->child(id_of<KaxInfo>());
+    const readback::Element *cues = segment->child(id_of<KaxCues>());
+    const readback::Element *tracks = segment->child(id_of<KaxTracks>());
+    const std::vector<const readback::Element *> clusters =
+        segment->children_with(id_of<KaxCluster>());
+    if (info == nullptr || cues == nullptr || tracks == nullptr || clusters.empty()) {
+        ADD_FAILURE() << path << ": no Info, Cues, Tracks or Cluster";
+        return r;
+    }
+    r.cues_position = cues->position;
+    r.cues_end = cues->end();
+    r.tracks_end = tracks->end();
+    r.date = info->child(id_of<KaxDateUTC>())->int_value();
+    r.end_ms = info->child(id_of<KaxDuration>())->float_value();
+    const readback::Element *entry = tracks->child(id_of<KaxTrackEntry>());
+    if (const readback::Element *delay = entry->child(id_of<KaxCodecDelay>())) {
+        r.end_ms += static_cast<double>(delay->uint_value()) / 1e6;
+    }
+    for (const readback::Element *group : clusters.back()->children_with(id_of<KaxBlockGroup>())) {
+        if (const readback::Element *padding = group->child(id_of<KaxDiscardPadding>())) {
+            r.end_ms += static_cast<double>(padding->int_value()) / 1e6;
+        }
+    }
+    for (const readback::Element *cluster : clusters) {
+        r.clusters.push_back(cluster->position);
+    }
+    for (const readback::Element *cluster : clusters) {
+        r.clusters_open_with_key_frames.push_back(opens_with_key_frame(*cluster));
+    }
+    for (const readback::Element *point : cues->children_with(id_of<KaxCuePoint>())) {
+        r.cue_times.push_back(point->child(id_of<KaxCueTime>())->uint_value());
+        r.cue_clusters.push_back(
+            segment->data_start() +
+            point->find({id_of<KaxCueTrackPositions>(), id_of<KaxCueClusterPosition>()})
+                ->uint_value());
+    }
+    return r;
+}
+
+std::string range_of(uint64_t first, uint64_t end)
+{
+    return std::to_string(first) + "-" + std::to_string(end - 1);
+}
+
+// Every cluster is a cue point's, and each starts with a key frame.
+void expect_indexed_key_frame_clusters(const std::string &name, const CReadBack &r)
+{
+    EXPECT_EQ(r.cue_clusters, r.clusters) << name << ": one cue point per cluster";
+    EXPECT_EQ(r.clusters_open_with_key_frames, std::vector<bool>(r.clusters.size(), true))
+        << name << ": clusters that open with a frame that is no key frame";
+}
+
+TEST(MkvmuxDash, WritesAPresentationTheManifestDescribes)
+{
+    const CTempDir dir;
+    write_file(dir.file("high.ivf"), vp9_ivf(320, 240));
+    write_file(dir.file("low.ivf"), vp9_ivf(160, 120));
+    COpusSpec opus;
+    opus.samples = 48000 * kSeconds;
+    write_file(dir.file("audio.opus"), encode_ogg_opus(opus).file);
+    write_text(dir.file("subs.srt"), kSrt);
+    const std::string out = dir.file("out");
+    const CRun run = run_mkvmux({"--dash", out, dir.file("high.ivf"), dir.file("low.ivf"),
+                                 dir.file("audio.opus"), "--language", "eng", dir.file("subs.srt"),
+                                 "--language", "ger"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(out + "/manifest.mpd: 4 representations"), std::string::npos) << run.out;
+
+    // The folder holds our files and nothing else.
+    const std::string all = run_program({"/bin/ls", "-A", out}).out;
+    EXPECT_EQ(all, "audio.webm\nhigh.webm\nlow.webm\nmanifest.mpd\nsubs.vtt\n");
+
+    const Bytes vtt = read_file(out + "/subs.vtt");
+    EXPECT_EQ(std::string(vtt.begin(), vtt.end()), kVtt);
+
+    const Bytes mpd_bytes = read_file(out + "/manifest.mpd");
+    const std::string mpd(mpd_bytes.begin(), mpd_bytes.end());
+    EXPECT_NE(mpd.find("type=\"static\""), std::string::npos);
+    EXPECT_NE(mpd.find("profiles=\"urn:mpeg:dash:profile:webm-on-demand:2012\""),
+              std::string::npos);
+    EXPECT_NE(mpd.find("mimeType=\"text/vtt\" lang=\"ger\""), std::string::npos) << mpd;
+
+    const std::map<std::string, std::string> codecs = {
+        {"high.webm", "vp09.00.20.08"}, {"low.webm", "vp09.00.10.08"}, {"audio.webm", "opus"}};
+    std::map<std::string, CReadBack> files;
+    double longest_ms = 0;
+    for (const CRepresentation &r : representations(mpd)) {
+        if (r.base_url == "subs.vtt") {
+            continue;
+        }
+        ASSERT_TRUE(codecs.count(r.base_url)) << r.base_url;
+        const CReadBack back = read_back(out + "/" + r.base_url);
+        ASSERT_TRUE(back.complete);
+        EXPECT_LT(back.cues_position, back.clusters.front()) << r.base_url;
+        EXPECT_EQ(r.index_range, range_of(back.cues_position, back.cues_end)) << r.base_url;
+        EXPECT_EQ(r.initialization, range_of(0, back.tracks_end)) << r.base_url;
+        EXPECT_EQ(r.attributes.at("codecs"), codecs.at(r.base_url));
+        expect_indexed_key_frame_clusters(r.base_url, back);
+        longest_ms = std::max(longest_ms, back.end_ms);
+        files[r.base_url] = back;
+    }
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files["high.webm"].cue_times, files["low.webm"].cue_times);
+    EXPECT_EQ(files["high.webm"].cue_times.size(), static_cast<size_t>(kSeconds));
+    EXPECT_EQ(files["high.webm"].date, files["low.webm"].date);
+    EXPECT_EQ(files["high.webm"].date, files["audio.webm"].date);
+
+    char duration[32];
+    std::snprintf(duration, sizeof duration, "PT%.3fS", std::ceil(longest_ms) / 1000.0);
+    EXPECT_NE(mpd.find(std::string("mediaPresentationDuration=\"") + duration + "\""),
+              std::string::npos)
+        << mpd;
+    const std::vector<CRepresentation> listed = representations(mpd);
+    const auto high = std::find_if(listed.begin(), listed.end(), [](const CRepresentation &r) {
+        return r.base_url == "high.webm";
+    });
+    ASSERT_NE(high, listed.end());
+    EXPECT_EQ(high->attributes.at("width"), "320");
+    EXPECT_EQ(high->attributes.at("height"), "240");
+    const auto audio = std::find_if(listed.begin(), listed.end(), [](const CRepresentation &r) {
+        return r.base_url == "audio.webm";
+    });
+    ASSERT_NE(audio, listed.end());
+    EXPECT_EQ(audio->attributes.at("audioSamplingRate"), "48000");
+}
+
+// A rendition whose groups of pictures outgrow the clusters' byte limit
+// gets clusters inside them, but its cue points, and so its subsegments,
+// stay at the key frames the other rendition has.
+TEST(MkvmuxDash, RenditionsKeepTheirCuePointsWhenOneOutgrowsTheClusterLimit)
+{
+    const CTempDir dir;
+    // Key frames every 2 s; 120 kB frames pass 5 MiB within each group.
+    write_file(dir.file("big.ivf"), vp8_ivf(4 * kFps, 2 * kFps, 120000, 120000));
+    write_file(dir.file("small.ivf"), vp8_ivf(4 * kFps, 2 * kFps, 1000, 1000));
+    const std::string out = dir.file("out");
+    const CRun run = run_mkvmux({"-q", "--dash", out, dir.file("big.ivf"), dir.file("small.ivf")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const CReadBack big = read_back(out + "/big.webm");
+    const CReadBack small = read_back(out + "/small.webm");
+    EXPECT_GT(big.clusters.size(), small.clusters.size());
+    EXPECT_EQ(big.cue_times, small.cue_times);
+    EXPECT_EQ(small.cue_times, (std::vector<uint64_t>{0, 2000}));
+    // Its key frames still open clusters, and only they are indexed.
+    for (size_t i = 0; i < big.cue_clusters.size(); ++i) {
+        const size_t cluster =
+            std::find(big.clusters.begin(), big.clusters.end(), big.cue_clusters[i]) -
+            big.clusters.begin();
+        ASSERT_LT(cluster, big.clusters.size());
+        EXPECT_TRUE(big.clusters_open_with_key_frames[cluster]) << big.cue_times[i];
+    }
+}
+
+// Another run into the same folder replaces our files and leaves the rest.
+TEST(MkvmuxDash, ReplacesItsOwnFilesOnly)
+{
+    const CTempDir dir;
+    write_file(dir.file("video.ivf"), vp8_ivf(2 * kFps, kFps, 500, 200));
+    const std::string out = dir.file("out");
+    ASSERT_EQ(::mkdir(out.c_str(), 0777), 0);
+    write_text(out + "/notes.txt", "mine");
+    write_text(out + "/video.webm", "an older file");
+    const CRun run = run_mkvmux({"-q", "--dash", out, dir.file("video.ivf")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run_program({"/bin/ls", "-A", out}).out, "manifest.mpd\nnotes.txt\nvideo.webm\n");
+    const Bytes notes = read_file(out + "/notes.txt");
+    EXPECT_EQ(std::string(notes.begin(), notes.end()), "mine");
+    EXPECT_TRUE(readback::parse_file(out + "/video.webm").complete);
+}
+
+struct CDashErrorRow {
+    std::string name;
+    // Makes the inputs in dir; returns the arguments.
+    std::function<std::vector<std::string>(const CTempDir &)> args;
+    int status;
+    std::string message;
+};
+
+std::ostream &operator<<(std::ostream &out, const CDashErrorRow &row)
+{
+    return out << row.name;
+}
+
+class MkvmuxDashError : public testing::TestWithParam<CDashErrorRow> {};
+
+TEST_P(MkvmuxDashError, FailsBeforeAnythingIsWritten)
+{
+    const CTempDir dir;
+    write_file(dir.file("video.ivf"), vp8_ivf(kFps, kFps, 500, 200));
+    write_file(dir.file("video.h264"), sample_h264());
+    write_file(dir.file("subs.srt"), sample_srt());
+    write_file(dir.file("subs.ass"), sample_ass());
+    write_text(dir.file("file"), "a file");
+    const std::vector<std::string> before = dir.entries();
+    const CRun run = run_mkvmux(GetParam().args(dir));
+    EXPECT_EQ(run.status, GetParam().status) << run.err;
+    EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+    EXPECT_EQ(dir.entries(), before);
+}
+
+std::vector<std::string> dash_args(const CTempDir &dir, std::vector<std::string> rest)
+{
+    std::vector<std::string> args = {"--dash", dir.file("out")};
+    args.insert(args.end(), rest.begin(), rest.end());
+    return args;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MkvmuxDashError,
+    testing::Values(
+        CDashErrorRow{"WithAnOutputFile",
+                      [](const CTempDir &d) {
+                          return dash_args(d, {"-o", d.file("x.webm"), d.file("video.ivf")});
+                      },
+                      2, "-o does not apply"},
+        CDashErrorRow{"WithChapters",
+                      [](const CTempDir &d) {
+                          return dash_args(d, {"--chapter", "0:00=Start", d.file("video.ivf")});
+                      },
+                      2, "has no chapters"},
+        CDashErrorRow{"WithAFormat",
+                      [](const CTempDir &d) {
+                          return dash_args(d, {"--format", "webm", d.file("video.ivf")});
+                      },
+                      2, "--format does not apply"},
+        CDashErrorRow{"OnlySubtitles",
+                      [](const CTempDir &d) { return dash_args(d, {d.file("subs.srt")}); }, 2,
+                      "needs an audio or video input"},
+        CDashErrorRow{"H264",
+                      [](const CTempDir &d) {
+                          return dash_args(d, {d.file("video.ivf"), d.file("video.h264")});
+                      },
+                      1, "video.h264: the plug-in refused the tracks"},
+        CDashErrorRow{"SsaSubtitles",
+                      [](const CTempDir &d) {
+                          return dash_args(d, {d.file("video.ivf"), d.file("subs.ass")});
+                      },
+                      1, "subs.ass: its subtitles"},
+        CDashErrorRow{
+            "AFileForTheFolder",
+            [](const CTempDir &d) {
+                return std::vector<std::string>{"--dash", d.file("file"), d.file("video.ivf")};
+            },
+            1, "exists and is not a folder"},
+        CDashErrorRow{"AFolderWithoutParent",
+                      [](const CTempDir &d) {
+                          return std::vector<std::string>{"--dash", d.file("missing/out"),
+                                                          d.file("video.ivf")};
+                      },
+                      1, "cannot make the folder"}),
+    [](const testing::TestParamInfo<CDashErrorRow> &row) { return row.param.name; });
+
+} // namespace
+
+#endif
