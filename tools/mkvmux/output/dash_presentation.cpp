@@ -44,11 +44,19 @@ std::string system_error(const std::string &what, int error)
     return what + ": " + std::strerror(error);
 }
 
+std::string without_trailing_slashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    return path;
+}
+
 // DIR, made when it is not there (its parent must be); removed again when
 // the presentation fails.
 class CPresentationFolder {
   public:
-    explicit CPresentationFolder(const std::string &path) : path_(path)
+    explicit CPresentationFolder(const std::string &path) : path_(without_trailing_slashes(path))
     {
         struct stat info {};
         if (::stat(path.c_str(), &info) == 0) {
@@ -155,6 +163,9 @@ void write_whole_file(const std::string &path, const std::string &text)
 // a file name take as they are.
 std::string stem_of(const std::string &path)
 {
+    if (path == kStandardInput) {
+        return "stdin";
+    }
     std::string name = path.substr(path.find_last_of('/') + 1);
     const size_t dot = name.find_last_of('.');
     if (dot != std::string::npos && dot > 0) {
@@ -167,7 +178,7 @@ std::string stem_of(const std::string &path)
             c = '_';
         }
     }
-    if (name.empty() || name[0] == '.' || name == "-") {
+    if (name.empty() || name[0] == '.') {
         name = "track" + name;
     }
     return name;
@@ -199,9 +210,12 @@ std::vector<CPlannedFile> plan_files(const std::vector<CMuxTrack> &tracks)
     std::vector<CPlannedFile> files;
     std::vector<std::string> taken = {kDashManifestName};
     for (const CMuxTrack &track : tracks) {
+        // Tracks of one input share its reopening; an input given twice is
+        // two inputs.
         const size_t siblings =
             std::count_if(tracks.begin(), tracks.end(), [&](const CMuxTrack &other) {
-                return other.input_name == track.input_name;
+                return track.reopen ? other.reopen == track.reopen
+                                    : other.input_name == track.input_name;
             });
         CPlannedFile file;
         file.track = &track;
@@ -334,7 +348,7 @@ void run_dash(const CDashJob &dash)
     CPresentationFolder folder(dash.folder);
     const std::vector<CPlannedFile> files = plan_files(dash.tracks);
     check_presentation(dash, folder, files);
-    CStagingFolder staging(dash.folder);
+    CStagingFolder staging(without_trailing_slashes(dash.folder));
     // The files of a presentation share one DateUTC.
     const int64_t date_utc = static_cast<int64_t>(std::time(nullptr));
 
