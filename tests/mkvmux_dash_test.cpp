@@ -83,6 +83,25 @@ Bytes vp9_ivf(int width, int height)
     return out;
 }
 
+// AV1 of the synthetic picture, a key frame every second.
+Bytes av1_ivf(int width, int height)
+{
+    synthetic_media::VideoSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.fps = kFps;
+    spec.frames = kFps;
+    spec.key_interval = kFps;
+    const synthetic_media::EncodedStream stream =
+        synthetic_media::encode_av1(spec, synthetic_media::Av1Form::sequence_header);
+    Bytes out;
+    put_ivf_head(out, "AV01", width, height, stream.packets.size());
+    for (size_t i = 0; i < stream.packets.size(); ++i) {
+        put_ivf_frame(out, stream.packets[i].data, i);
+    }
+    return out;
+}
+
 // VP8 frames the reader and the plug-in take by their first bytes alone:
 // a key frame every `key_interval` frames, key frames of `key_size` bytes
 // and the others of `size`.
@@ -339,6 +358,33 @@ TEST(MkvmuxDash, RenditionsKeepTheirCuePointsWhenOneOutgrowsTheClusterLimit)
         ASSERT_LT(cluster, big.clusters.size());
         EXPECT_TRUE(big.clusters_open_with_key_frames[cluster]) << big.cue_times[i];
     }
+}
+
+// AV1's codecs value: the profile, level, tier and bit depth of the
+// stream's sequence header, as the file's codec configuration record has
+// them.
+TEST(MkvmuxDash, NamesAv1ByItsSequenceHeader)
+{
+    const CTempDir dir;
+    write_file(dir.file("video.ivf"), av1_ivf(160, 120));
+    const std::string out = dir.file("out");
+    const CRun run = run_mkvmux({"-q", "--dash", out, dir.file("video.ivf")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const readback::File file = readback::parse_file(out + "/video.webm");
+    ASSERT_NE(file.segment(), nullptr);
+    const readback::Element *record = file.segment()->find(
+        {id_of<KaxTracks>(), id_of<KaxTrackEntry>(), id_of<KaxCodecPrivate>()});
+    ASSERT_NE(record, nullptr);
+    ASSERT_GE(record->data.size(), 4u);
+    char codecs[32];
+    std::snprintf(codecs, sizeof codecs, "av01.%d.%02dM.08", record->data[1] >> 5,
+                  record->data[1] & 0x1F);
+    const Bytes mpd = read_file(out + "/manifest.mpd");
+    const std::vector<CRepresentation> listed =
+        representations(std::string(mpd.begin(), mpd.end()));
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].attributes.at("codecs"), codecs);
+    EXPECT_EQ(record->data[2] & 0x80, 0) << "a main-tier stream";
 }
 
 // Another run into the same folder replaces our files and leaves the rest.
