@@ -10,7 +10,6 @@
 #include <cmath>
 #include <functional>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -137,33 +136,50 @@ struct CRepresentation {
 
 std::string attribute(const std::string &text, const std::string &name)
 {
-    const std::regex pattern(" " + name + "=\"([^\"]*)\"");
-    std::smatch match;
-    return std::regex_search(text, match, pattern) ? match[1].str() : "";
+    const std::string key = " " + name + "=\"";
+    const size_t at = text.find(key);
+    if (at == std::string::npos) {
+        return "";
+    }
+    const size_t begin = at + key.size();
+    return text.substr(begin, text.find('"', begin) - begin);
+}
+
+// The text between `open` and `close` from `from` on; npos when none.
+std::string between(const std::string &text, const std::string &open, const std::string &close,
+                    size_t &from)
+{
+    const size_t at = text.find(open, from);
+    const size_t end = at == std::string::npos ? at : text.find(close, at + open.size());
+    if (end == std::string::npos) {
+        from = std::string::npos;
+        return "";
+    }
+    from = end + close.size();
+    return text.substr(at + open.size(), end - at - open.size());
 }
 
 std::vector<CRepresentation> representations(const std::string &mpd)
 {
     std::vector<CRepresentation> found;
-    const std::regex block("<Representation([^>]*)>([\\s\\S]*?)</Representation>");
-    for (auto it = std::sregex_iterator(mpd.begin(), mpd.end(), block);
-         it != std::sregex_iterator(); ++it) {
+    size_t from = 0;
+    while (true) {
+        const std::string block = between(mpd, "<Representation", "</Representation>", from);
+        if (from == std::string::npos) {
+            return found;
+        }
         CRepresentation r;
-        const std::string head = (*it)[1].str();
-        const std::string body = (*it)[2].str();
+        const std::string head = block.substr(0, block.find('>'));
         for (const char *name :
              {"id", "codecs", "width", "height", "audioSamplingRate", "bandwidth"}) {
             r.attributes[name] = attribute(head, name);
         }
-        std::smatch match;
-        if (std::regex_search(body, match, std::regex("<BaseURL>([^<]*)</BaseURL>"))) {
-            r.base_url = match[1].str();
-        }
-        r.index_range = attribute(body, "indexRange");
-        r.initialization = attribute(body, "range");
+        size_t at = 0;
+        r.base_url = between(block, "<BaseURL>", "</BaseURL>", at);
+        r.index_range = attribute(block, "indexRange");
+        r.initialization = attribute(block, "range");
         found.push_back(r);
     }
-    return found;
 }
 
 // What a written file of the presentation is, read back.
