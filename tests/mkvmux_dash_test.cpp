@@ -126,6 +126,17 @@ const char kSrt[] = "1\n00:00:00,500 --> 00:00:01,250\nFirst --> cue\n\n"
 const char kVtt[] = "WEBVTT\n\n00:00:00.500 --> 00:00:01.250\nFirst --&gt; cue\n\n"
                     "00:00:02.000 --> 00:00:03.500\n<i>Second</i>\nline two\n";
 
+// A WebVTT input's header, notes, identifiers and settings reach the
+// side-car file; its times are the packets'.
+const char kVttInput[] = "WEBVTT - with a header\n\nSTYLE\n::cue { color: yellow }\n\n"
+                         "NOTE the first cue\n\n"
+                         "intro\n00:00.500 --> 00:01.250 line:0 align:start\nHello\n\n"
+                         "00:02.000 --> 00:03.500\n<v Ann>two</v>\nlines\n";
+const char kVttSidecar[] = "WEBVTT - with a header\n\nSTYLE\n::cue { color: yellow }\n\n"
+                           "NOTE the first cue\n\n"
+                           "intro\n00:00:00.500 --> 00:00:01.250 line:0 align:start\nHello\n\n"
+                           "00:00:02.000 --> 00:00:03.500\n<v Ann>two</v>\nlines\n";
+
 // One Representation of the manifest, its attributes and children's.
 struct CRepresentation {
     std::map<std::string, std::string> attributes;
@@ -401,6 +412,18 @@ TEST(MkvmuxDash, NamesAv1ByItsSequenceHeader)
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].attributes.at("codecs"), codecs);
     EXPECT_EQ(record->data[2] & 0x80, 0) << "a main-tier stream";
+}
+
+TEST(MkvmuxDash, WebvttInputKeepsItsBlocksInTheSidecar)
+{
+    const CTempDir dir;
+    write_file(dir.file("video.ivf"), vp8_ivf(4 * kFps, kFps, 500, 200));
+    write_text(dir.file("talk.vtt"), kVttInput);
+    const std::string out = dir.file("out");
+    const CRun run = run_mkvmux({"-q", "--dash", out, dir.file("video.ivf"), dir.file("talk.vtt")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Bytes vtt = read_file(out + "/talk.vtt");
+    EXPECT_EQ(std::string(vtt.begin(), vtt.end()), kVttSidecar);
 }
 
 // Another run into the same folder replaces our files and leaves the rest.

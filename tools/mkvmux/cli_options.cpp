@@ -368,7 +368,7 @@ std::string usage_text()
            "  --chapter TIME=TITLE  one chapter (may be repeated)\n"
            "  --dash DIR            a DASH presentation in the folder DIR (made when it is\n"
            "                        not there): each audio and video track a WebM file of\n"
-           "                        its own, each SRT input a WebVTT file, and\n"
+           "                        its own, each SRT or WebVTT input a WebVTT file, and\n"
            "                        DIR/manifest.mpd; files of the same names are replaced,\n"
            "                        other files in DIR left alone\n"
            "  --plugin PATH         the plug-in to load (default: libmatroskaenc.so beside\n"

@@ -258,11 +258,11 @@ void check_presentation(const CDashJob &dash, const CPresentationFolder &folder,
     for (const CPlannedFile &file : files) {
         names.push_back(file.name);
         if (file.content == EDashContent::text) {
-            if (file.track->input->codec().codec_id != HOST_CODEC_TEXT) {
+            if (!becomes_webvtt(file.track->input->codec().codec_id)) {
                 throw CInputError(file.track->input_name + ": its subtitles (" +
                                   file.track->input->description() +
                                   ") cannot become the WebVTT file of a DASH presentation; "
-                                  "SRT subtitles can");
+                                  "SRT and WebVTT subtitles can");
             }
             continue;
         }
@@ -358,8 +358,9 @@ void run_dash(const CDashJob &dash)
         const std::string staged = staging.add(file.name);
         const std::string shown = folder.file(file.name);
         if (file.content == EDashContent::text) {
-            const std::vector<CSubtitleCue> cues = read_subtitle_cues(*file.track->input);
-            const std::string text = webvtt_file(cues);
+            const CSubtitles subtitles = read_subtitles(*file.track->input);
+            const std::vector<CSubtitleCue> &cues = subtitles.cues;
+            const std::string text = webvtt_file(subtitles);
             write_whole_file(staged, text);
             CDashRepresentation r;
             r.content = EDashContent::text;
