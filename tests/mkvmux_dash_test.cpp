@@ -199,6 +199,7 @@ struct CReadBack {
     uint64_t cues_position = 0;
     uint64_t cues_end = 0;
     uint64_t tracks_end = 0;
+    uint64_t info_position = 0;
     std::vector<uint64_t> clusters; // positions
     // Per cluster, whether its first block is a key frame.
     std::vector<bool> clusters_open_with_key_frames;
@@ -246,6 +247,7 @@ CReadBack read_back(const std::string &path)
     r.cues_position = cues->position;
     r.cues_end = cues->end();
     r.tracks_end = tracks->end();
+    r.info_position = info->position;
     r.date = info->child(id_of<KaxDateUTC>())->int_value();
     r.end_ms = info->child(id_of<KaxDuration>())->float_value();
     const readback::Element *entry = tracks->child(id_of<KaxTrackEntry>());
@@ -331,6 +333,7 @@ TEST(MkvmuxDash, WritesAPresentationTheManifestDescribes)
         EXPECT_EQ(r.index_range, range_of(back.cues_position, back.cues_end)) << r.base_url;
         EXPECT_EQ(r.initialization, range_of(0, back.tracks_end)) << r.base_url;
         EXPECT_EQ(r.attributes.at("codecs"), codecs.at(r.base_url));
+        EXPECT_LT(back.info_position, 8192u) << r.base_url;
         expect_indexed_key_frame_clusters(r.base_url, back);
         longest_ms = std::max(longest_ms, back.end_ms);
         files[r.base_url] = back;
@@ -424,6 +427,30 @@ TEST(MkvmuxDash, WebvttInputKeepsItsBlocksInTheSidecar)
     ASSERT_EQ(run.status, 0) << run.err;
     const Bytes vtt = read_file(out + "/talk.vtt");
     EXPECT_EQ(std::string(vtt.begin(), vtt.end()), kVttSidecar);
+}
+
+// dash.js looks for a file's Info in its first 8 KiB: Cues in front may
+// not push it further, for many cue points (ten minutes with a key frame
+// a second) nor for the uncounted ones of a pipe.
+TEST(MkvmuxDash, KeepsInfoWithinTheFirst8KiB)
+{
+    const CTempDir dir;
+    write_file(dir.file("long.ivf"), vp8_ivf(10 * 60 * kFps, kFps, 100, 50));
+    write_file(dir.file("short.ivf"), vp8_ivf(4 * kFps, kFps, 100, 50));
+    const std::string out = dir.file("out");
+    CRunSetup piped;
+    piped.in = CStream::pipe;
+    piped.in_bytes = read_file(dir.file("short.ivf"));
+    const CRun run = run_mkvmux(
+        {"-q", "--dash", out, dir.file("long.ivf"), "-", "--input-format", "ivf"}, piped);
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char *name : {"long.webm", "stdin.webm"}) {
+        const CReadBack back = read_back(out + "/" + name);
+        EXPECT_LT(back.info_position, 8192u) << name;
+        expect_indexed_key_frame_clusters(name, back);
+    }
+    EXPECT_GT(read_back(out + "/long.webm").cues_position, 8192u) << "Cues after the clusters";
+    EXPECT_LT(read_back(out + "/stdin.webm").cues_position, 8192u) << "Cues in front";
 }
 
 // Another run into the same folder replaces our files and leaves the rest.
