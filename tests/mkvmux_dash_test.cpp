@@ -13,7 +13,12 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 
 #include <gtest/gtest.h>
@@ -451,6 +456,76 @@ TEST(MkvmuxDash, KeepsInfoWithinTheFirst8KiB)
     }
     EXPECT_GT(read_back(out + "/long.webm").cues_position, 8192u) << "Cues after the clusters";
     EXPECT_LT(read_back(out + "/stdin.webm").cues_position, 8192u) << "Cues in front";
+}
+
+// The finished files of the staging folder inside `folder`; empty when
+// there is none.
+std::vector<std::string> staged_files(const std::string &folder)
+{
+    std::vector<std::string> names;
+    DIR *top = ::opendir(folder.c_str());
+    if (top == nullptr) {
+        return names;
+    }
+    while (const dirent *entry = ::readdir(top)) {
+        const std::string name = entry->d_name;
+        if (name.rfind(".mkvmux-dash-", 0) != 0) {
+            continue;
+        }
+        if (DIR *staging = ::opendir((folder + "/" + name).c_str())) {
+            while (const dirent *file = ::readdir(staging)) {
+                if (file->d_name[0] != '.') {
+                    names.push_back(file->d_name);
+                }
+            }
+            ::closedir(staging);
+        }
+    }
+    ::closedir(top);
+    return names;
+}
+
+// A run ended by a signal leaves nothing: not the files it finished, not
+// the one it was writing, not the folder it made.
+TEST(MkvmuxDash, InterruptedRunLeavesNothing)
+{
+    const CTempDir dir;
+    write_file(dir.file("first.ivf"), vp8_ivf(2 * kFps, kFps, 500, 200));
+    const Bytes second = vp8_ivf(100 * kFps, kFps, 500, 200);
+    const std::string out = dir.file("out");
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(input[0], STDIN_FILENO);
+        ::close(input[0]);
+        ::close(input[1]);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+        ::execl(MKVMUX_PATH, MKVMUX_PATH, "-q", "--dash", out.c_str(),
+                dir.file("first.ivf").c_str(), "-", "--input-format", "ivf", nullptr);
+        ::_exit(127);
+    }
+    ::close(input[0]);
+    // The second input's head and some frames; the pipe stays open, so the
+    // run waits for more with the first file finished.
+    const size_t some = second.size() / 10;
+    ASSERT_EQ(::write(input[1], second.data(), some), static_cast<ssize_t>(some));
+    bool finished = false;
+    for (int i = 0; i < 1000 && !finished; ++i) {
+        const std::vector<std::string> staged = staged_files(out);
+        finished = std::find(staged.begin(), staged.end(), "first.webm") != staged.end();
+        ::usleep(10000);
+    }
+    EXPECT_TRUE(finished) << "the first file was never finished";
+    ::kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(input[1]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGINT) << status;
+    struct stat info {};
+    EXPECT_NE(::stat(out.c_str(), &info), 0) << "the folder the run made is still there";
 }
 
 // Another run into the same folder replaces our files and leaves the rest.

@@ -21,6 +21,7 @@
 #include "tools/mkvmux/output/dash_file_index.h"
 #include "tools/mkvmux/output/dash_manifest.h"
 #include "tools/mkvmux/output/dash_subtitles.h"
+#include "tools/mkvmux/output/interrupt_cleanup.h"
 #include "tools/mkvmux/output/output_target.h"
 #include "tools/mkvmux/output/progress_line.h"
 
@@ -79,7 +80,10 @@ class CPresentationFolder {
     CPresentationFolder(const CPresentationFolder &) = delete;
     CPresentationFolder &operator=(const CPresentationFolder &) = delete;
 
+    const std::string &path() const { return path_; }
     std::string file(const std::string &name) const { return path_ + "/" + name; }
+    // True when this run made the folder.
+    bool created() const { return created_; }
     void keep() { kept_ = true; }
 
   private:
@@ -89,23 +93,28 @@ class CPresentationFolder {
 };
 
 // A hidden folder inside DIR where the files are made; what is still in it
-// when it goes is removed with it.
+// when it goes, or when a signal ends the run, is removed with it (and DIR
+// when the run made it).
 class CStagingFolder {
   public:
-    explicit CStagingFolder(const std::string &folder)
+    explicit CStagingFolder(const CPresentationFolder &folder)
     {
-        std::string pattern = folder + kStagingPattern;
+        std::string pattern = folder.path() + kStagingPattern;
+        const CInterruptsHeld held;
         if (::mkdtemp(pattern.data()) == nullptr) {
-            throw CInputError(system_error("cannot make a folder in " + folder, errno));
+            throw CInputError(system_error("cannot make a folder in " + folder.path(), errno));
         }
         path_ = pattern;
+        arm_folder_removal_on_interrupt(path_, folder.created() ? folder.path() : "");
     }
     ~CStagingFolder()
     {
+        const CInterruptsHeld held;
         for (const std::string &name : names_) {
             ::unlink(file(name).c_str());
         }
         ::rmdir(path_.c_str());
+        disarm_folder_removal_on_interrupt();
     }
     CStagingFolder(const CStagingFolder &) = delete;
     CStagingFolder &operator=(const CStagingFolder &) = delete;
@@ -114,12 +123,15 @@ class CStagingFolder {
     std::string add(const std::string &name)
     {
         names_.push_back(name);
+        add_to_folder_removal(file(name));
         return file(name);
     }
     // Moves the staged files to their names in `folder`, in the order they
     // were added.
     void commit(const CPresentationFolder &folder)
     {
+        // All of them or, when one cannot move, those before it.
+        const CInterruptsHeld held;
         for (const std::string &name : names_) {
             if (::rename(file(name).c_str(), folder.file(name).c_str()) != 0) {
                 throw CInputError(system_error("cannot move " + name + " into place", errno));
@@ -348,7 +360,7 @@ void run_dash(const CDashJob &dash)
     CPresentationFolder folder(dash.folder);
     const std::vector<CPlannedFile> files = plan_files(dash.tracks);
     check_presentation(dash, folder, files);
-    CStagingFolder staging(without_trailing_slashes(dash.folder));
+    CStagingFolder staging(folder);
     // The files of a presentation share one DateUTC.
     const int64_t date_utc = static_cast<int64_t>(std::time(nullptr));
 
