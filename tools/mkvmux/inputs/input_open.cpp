@@ -10,7 +10,21 @@
 
 namespace {
 
-enum class CInputKind { ivf, h264, hevc, obu, adts, mpeg_audio, ac3, flac, ogg, wav, srt, ssa };
+enum class CInputKind {
+    ivf,
+    h264,
+    hevc,
+    obu,
+    adts,
+    mpeg_audio,
+    ac3,
+    flac,
+    ogg,
+    wav,
+    srt,
+    ssa,
+    matroska
+};
 
 struct CInputFormat {
     CInputKind kind;
@@ -31,6 +45,7 @@ const CInputFormat kFormats[] = {
     {CInputKind::wav, "wav", "WAV (PCM, IMA ADPCM)"},
     {CInputKind::srt, "srt", "SRT"},
     {CInputKind::ssa, "ssa ass", "SSA/ASS"},
+    {CInputKind::matroska, "mkv mka mks webm", "Matroska, WebM"},
 };
 
 std::string extension_of(const std::string &path)
@@ -115,12 +130,12 @@ CTrackList single(std::unique_ptr<CInputTrack> track)
 
 } // namespace
 
-CTrackList open_input(const std::string &path, const CInputOptions &options)
+CTrackList open_input(const std::string &path, const CInputOptions &options, CInputExtras *extras)
 {
-    return open_input(std::make_shared<const CMappedFile>(path), options);
+    return open_input(std::make_shared<const CMappedFile>(path), options, extras);
 }
 
-CTrackList open_input(CSharedFile file, const CInputOptions &options)
+CTrackList open_input(CSharedFile file, const CInputOptions &options, CInputExtras *extras)
 {
     const std::string path = file->name();
     if (file->size() == 0) {
@@ -170,6 +185,8 @@ CTrackList open_input(CSharedFile file, const CInputOptions &options)
         return single(open_srt_track(file));
     case CInputKind::ssa:
         return single(open_ssa_track(file));
+    case CInputKind::matroska:
+        return open_matroska_tracks(file, extras);
     }
     throw CInputError("unknown input kind");
 }

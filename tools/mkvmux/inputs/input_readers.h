@@ -27,6 +27,10 @@ std::unique_ptr<CInputTrack> open_ac3_track(CSharedFile file);
 std::unique_ptr<CInputTrack> open_flac_track(CSharedFile file);
 // One track per Vorbis or Theora stream of the file.
 CTrackList open_ogg_tracks(CSharedFile file);
+// Matroska or WebM: one track per track entry; the file's chapters, tags
+// and attachments go into extras when it is given.
+struct CInputExtras;
+CTrackList open_matroska_tracks(CSharedFile file, CInputExtras *extras);
 std::unique_ptr<CInputTrack> open_wav_track(CSharedFile file);
 std::unique_ptr<CInputTrack> open_srt_track(CSharedFile file);
 std::unique_ptr<CInputTrack> open_ssa_track(CSharedFile file);

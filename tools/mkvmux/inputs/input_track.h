@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "matroskaenc/host_records.h"
+#include "tools/mkvmux/inputs/track_metadata.h"
 
 // HostCodecContext.sample_format of compressed audio whose decoded sample
 // format the stream does not fix: the plug-in then writes no BitDepth.
@@ -31,6 +32,10 @@ struct CInputPacket {
     // another order than they are decoded (B-frames); never after pts_ms.
     int64_t decode_ms = kDecodedAtPresentation;
     bool key = false;
+    // Nanoseconds of decoded audio to drop at the packet's end (a
+    // Matroska block's DiscardPadding); the host interface has no field
+    // for it yet, so it is read and kept, not written.
+    int64_t discard_padding_ns = 0;
 
     // The time packets are ordered by: the decode time.
     int64_t order_ms() const { return decode_ms == kDecodedAtPresentation ? pts_ms : decode_ms; }
@@ -51,6 +56,8 @@ class CInputTrack {
     // (a constant frame rate, audio frames of a fixed sample count); 0
     // when they do not.
     int64_t default_duration_ns() const { return default_duration_ns_; }
+    // Language, name, flags, timing and colour the input states.
+    const CTrackMetadata &metadata() const { return metadata_; }
 
     // The next packet in decode order with non-decreasing decode times
     // (presentation times when the stream has no other order); false at
@@ -73,6 +80,7 @@ class CInputTrack {
     int32_t aspect_num_ = 0;
     int32_t aspect_den_ = 0;
     int64_t default_duration_ns_ = 0;
+    CTrackMetadata metadata_;
 
   private:
     std::vector<uint8_t> config_;

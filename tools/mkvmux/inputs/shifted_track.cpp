@@ -17,6 +17,7 @@ class CShiftedTrack : public CInputTrack {
         aspect_num_ = track_->aspect_num();
         aspect_den_ = track_->aspect_den();
         default_duration_ns_ = track_->default_duration_ns();
+        metadata_ = track_->metadata();
     }
 
     bool next_packet(CInputPacket &packet) override
