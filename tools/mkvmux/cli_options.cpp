@@ -74,6 +74,8 @@ const std::vector<COption> &option_table()
              s.demo = true;
              s.output = v;
          }},
+        {"list", 0, false, COptionScope::global,
+         [](CMuxSettings &s, CInputSpec *, const std::string &) { s.list = true; }},
         {"quiet", 'q', false, COptionScope::global,
          [](CMuxSettings &s, CInputSpec *, const std::string &) { s.quiet = true; }},
         {"help", 'h', false, COptionScope::global,
@@ -149,6 +151,22 @@ const std::vector<COption> &option_table()
              }
              in->charset = v;
          }},
+        {"track", 0, true, COptionScope::input,
+         [](CMuxSettings &, CInputSpec *in, const std::string &v) {
+             if (!parse_track_numbers(v, in->tracks.numbers)) {
+                 throw CUsageError("--track needs track numbers from 1 as mkvmux --list shows "
+                                   "them, N or N,M,... (each once), not \"" +
+                                   v + "\"");
+             }
+         }},
+        {"no-video", 0, false, COptionScope::input,
+         [](CMuxSettings &, CInputSpec *in, const std::string &) { in->tracks.no_video = true; }},
+        {"no-audio", 0, false, COptionScope::input,
+         [](CMuxSettings &, CInputSpec *in, const std::string &) { in->tracks.no_audio = true; }},
+        {"no-subtitles", 0, false, COptionScope::input,
+         [](CMuxSettings &, CInputSpec *in, const std::string &) {
+             in->tracks.no_subtitles = true;
+         }},
         {"disable", 0, false, COptionScope::input,
          [](CMuxSettings &, CInputSpec *in, const std::string &) { in->disabled = true; }},
         // Test hook, not in --help: the nth write of the output fails with EIO.
@@ -206,6 +224,15 @@ void check(const CMuxSettings &settings)
         if (input.disabled && input.default_choice == CDefaultChoice::yes) {
             throw CUsageError(input.path + ": a track given --disable cannot be --default yes");
         }
+    }
+    if (settings.list) {
+        if (settings.inputs.empty()) {
+            throw CUsageError("--list needs an INPUT");
+        }
+        if (!settings.output.empty() || settings.demo) {
+            throw CUsageError("--list writes no output: it takes no -o or --demo");
+        }
+        return;
     }
     if (settings.output.empty()) {
         throw CUsageError(settings.demo ? "--demo needs an OUTPUT file"
@@ -289,6 +316,7 @@ std::string usage_text()
 {
     return "Usage: mkvmux [options] -o OUTPUT INPUT [input options] [INPUT [input options]]...\n"
            "       mkvmux --demo OUTPUT\n"
+           "       mkvmux --list INPUT...\n"
            "\n"
            "Muxes elementary streams and simple files into a Matroska (.mkv) or WebM (.webm)\n"
            "file through the matroskaenc plug-in.\n"
@@ -306,6 +334,8 @@ std::string usage_text()
            "  --plugin PATH         the plug-in to load (default: libmatroskaenc.so beside\n"
            "                        the program, then in the installed library folder)\n"
            "  --demo OUTPUT         mux a few seconds of synthetic video and audio\n"
+           "  --list                print each INPUT's tracks (number, type, codec,\n"
+           "                        language, name, duration) and mux nothing\n"
            "  -q, --quiet           no progress line, summary or warnings\n"
            "  -h, --help            this text\n"
            "  --version             the program's version\n"
@@ -332,6 +362,11 @@ std::string usage_text()
            "\n"
            "  --charset CHARSET     character set of an SRT or SSA/ASS input that is not\n"
            "                        UTF-8, e.g. windows-1252 or latin1\n"
+           "  --track N[,M...]      mux only these tracks of the input, in this order\n"
+           "                        (numbers as --list shows them, from 1)\n"
+           "  --no-video, --no-audio, --no-subtitles\n"
+           "                        leave out the input's tracks of that type\n"
+           "  (the other input options apply to each selected track of the input)\n"
            "\n"
            "An INPUT of - reads standard input (a pipe, say) to its end before the mux.\n"
            "Inputs, by extension or, when it says nothing, by their content:\n" +
@@ -343,6 +378,10 @@ std::string usage_text()
            "  mkvmux -o talk.mkv talk.flac slides.srt --language deu --chapters talk.txt\n"
            "  mkvmux -o out.mkv song.mp3 --chapter 0:00=Intro --chapter 1:30=Chorus\n"
            "  mkvmux --demo demo.webm\n"
+           "  mkvmux --list recording.mkv\n"
+           "  mkvmux -o fixed.mkv cut-recording.mkv            (repairs a cut file)\n"
+           "  mkvmux -o talk.webm recording.mkv --track 1,3 --language eng\n"
+           "  mkvmux -o music.mka concert.mkv --no-video --no-subtitles\n"
            "\n"
            "Exit status: 0 success, 1 the mux failed, 2 wrong usage.\n";
 }
