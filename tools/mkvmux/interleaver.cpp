@@ -14,6 +14,12 @@ CInterleaver::CInterleaver(std::vector<CInputTrack *> tracks, std::vector<std::s
         } catch (const CInputError &error) {
             throw CInputError(names_[i] + ": " + error.what());
         }
+        if (!pending_[i].has_packet && tracks_[i]->may_be_empty()) {
+            const CWarningScope scope(names_[i]);
+            report_warning("the track " + tracks_[i]->description() +
+                           " holds no packets; it is muxed empty");
+            continue;
+        }
         if (!pending_[i].has_packet) {
             throw CInputError(names_[i] + ": the input holds no packets");
         }

@@ -63,6 +63,10 @@ class CInputTrack {
     // (presentation times when the stream has no other order); false at
     // the end. Throws CInputError for input it cannot read.
     virtual bool next_packet(CInputPacket &packet) = 0;
+    // True for a track that may hold no packet at all (a track of a cut
+    // recording that was cut before its first block): it is muxed empty,
+    // with a warning, instead of failing the mux.
+    virtual bool may_be_empty() const { return false; }
     // Input bytes consumed so far and in all, for the progress line.
     virtual uint64_t bytes_read() const = 0;
     virtual uint64_t bytes_total() const = 0;

@@ -469,7 +469,14 @@ CMatroskaHead read_matroska_head(IByteSource &source)
     bool has_tracks = false;
     offset = element.data_offset();
     while (offset < head.segment_end && offset < source.size()) {
-        const CEbmlElement child = head_at(source, offset, "the segment's head");
+        CEbmlElement child;
+        if (has_tracks &&
+            (read_ebml_head(source.bytes_at(offset, kEbmlMaxHeadSize), offset, child) !=
+                 EEbmlHead::ok ||
+             (!child.unknown_size() && child.end() > source.size()))) {
+            break; // the cluster reader tells what is wrong there
+        }
+        child = head_at(source, offset, "the segment's head");
         if (child.id == mkv::kCluster) {
             break;
         }

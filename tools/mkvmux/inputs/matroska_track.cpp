@@ -123,6 +123,7 @@ class CMatroskaTrack : public CInputTrack {
         demuxer_->pop(index_);
         return true;
     }
+    bool may_be_empty() const override { return true; }
     uint64_t bytes_read() const override
     {
         return demuxer_->tells_progress(index_) ? demuxer_->bytes_read() : 0;

@@ -37,6 +37,7 @@ class CShiftedTrack : public CInputTrack {
         report_dropped();
         return false;
     }
+    bool may_be_empty() const override { return track_->may_be_empty(); }
     uint64_t bytes_read() const override { return track_->bytes_read(); }
     uint64_t bytes_total() const override { return track_->bytes_total(); }
 
