@@ -236,7 +236,13 @@ TEST_P(OtherWriters, LacedFramesAndBlockGroupsComeOutAtTheirExactTimes)
     write_file(dir.file("in.mkv"), other_writer_file(row));
     const CRun run = run_mkvmux({"-o", dir.file("out.mkv"), dir.file("in.mkv")});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(lines_with(run.err, "mkvmux: warning: "), std::vector<std::string>());
+    // Unknown sizes and no Cues: read as a live file or a cut recording.
+    EXPECT_EQ(lines_with(run.err, "mkvmux: warning: ").size(), row.unknown_sizes ? 1u : 0u)
+        << run.err;
+    EXPECT_EQ(lines_with(run.err,
+                         "mkvmux: warning: " + dir.file("in.mkv") + ": the file ends without Cues")
+                  .size(),
+              row.unknown_sizes ? 1u : 0u);
 
     const CMuxed out = read_muxed(dir.file("out.mkv"));
     ASSERT_EQ(out.tracks.size(), 3u);

@@ -89,6 +89,7 @@ CMatroskaDemuxer::CMatroskaDemuxer(std::unique_ptr<IByteSource> source, CMatrosk
     position_ = head_.clusters_offset;
     last_complete_ = position_;
     file_end_ = head_.segment_end;
+    has_cues_ = head_.has_cues;
 }
 
 bool CMatroskaDemuxer::tells_progress(size_t index) const
@@ -163,6 +164,8 @@ void CMatroskaDemuxer::step()
         // The sizes said there was more.
         if (file_end_ != kUnknownEnd || (in_cluster_ && cluster_end_ != kUnknownEnd)) {
             cut_short();
+        } else if (!has_cues_ && last_complete_ > head_.clusters_offset) {
+            ended_without_cues();
         } else {
             finish();
         }
@@ -262,6 +265,7 @@ void CMatroskaDemuxer::step_in_segment(const CEbmlElement &element)
         return;
     }
     // Cues, tags and the like after the clusters: skipped.
+    has_cues_ = has_cues_ || element.id == mkv::kCues;
     position_ = element.end();
     last_complete_ = std::min(position_, source_->size());
     source_->forget_before(position_);
@@ -530,6 +534,17 @@ bool CMatroskaDemuxer::find_cluster(uint64_t from, uint64_t &found, int64_t &tim
         ++at;
     }
     return false;
+}
+
+void CMatroskaDemuxer::ended_without_cues()
+{
+    report_warning("the file ends without Cues (it was cut short, or written live): read up "
+                   "to byte " +
+                   std::to_string(last_complete_) + ", where its last complete block ends, at " +
+                   seconds_text(reached_ns_));
+    finished_ = true;
+    damage_.finish();
+    report_unknown_tracks();
 }
 
 void CMatroskaDemuxer::cut_short()

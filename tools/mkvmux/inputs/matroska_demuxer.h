@@ -4,7 +4,9 @@
 // Timestamp plus the block's, times TimestampScale and TrackTimestampScale).
 //
 // Repair: a file cut at any byte is read up to its last complete block and
-// one warning names the byte where reading stops and the time reached.
+// one warning names the byte where reading stops and the time reached. A
+// file of unknown size that ends at a block without Cues is taken for a
+// cut recording too (a live file looks the same), with the same warning.
 // Bytes in the middle that are no valid cluster content (damage) are
 // skipped to the next cluster, found by its ID and a Timestamp that
 // follows the last one read within an hour; one warning (the damage
@@ -81,6 +83,7 @@ class CMatroskaDemuxer {
     bool find_cluster(uint64_t from, uint64_t &found, int64_t &timestamp);
     // Ends the reading at the last complete block, with the warning.
     void cut_short();
+    void ended_without_cues();
     void finish();
     void report_unknown_tracks();
 
@@ -99,6 +102,7 @@ class CMatroskaDemuxer {
     uint64_t last_complete_ = 0; // end of the last complete block
     int64_t reached_ns_ = 0;     // end of the latest frame read
     bool finished_ = false;
+    bool has_cues_ = false;
     size_t queued_ = 0; // frames queued by the current read_more
     uint64_t unknown_track_blocks_ = 0;
     CDamageReport damage_{"skipped to the next cluster"};

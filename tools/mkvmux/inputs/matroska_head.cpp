@@ -470,10 +470,9 @@ CMatroskaHead read_matroska_head(IByteSource &source)
     offset = element.data_offset();
     while (offset < head.segment_end && offset < source.size()) {
         CEbmlElement child;
-        if (has_tracks &&
-            (read_ebml_head(source.bytes_at(offset, kEbmlMaxHeadSize), offset, child) !=
-                 EEbmlHead::ok ||
-             (!child.unknown_size() && child.end() > source.size()))) {
+        if (has_tracks && (read_ebml_head(source.bytes_at(offset, kEbmlMaxHeadSize), offset,
+                                          child) != EEbmlHead::ok ||
+                           (!child.unknown_size() && child.end() > source.size()))) {
             break; // the cluster reader tells what is wrong there
         }
         child = head_at(source, offset, "the segment's head");
@@ -485,6 +484,7 @@ CMatroskaHead read_matroska_head(IByteSource &source)
                               " before the first cluster");
         }
         read_segment_child(source, child, head);
+        head.has_cues = head.has_cues || child.id == mkv::kCues;
         has_tracks = has_tracks || child.id == mkv::kTracks;
         offset = child.end();
         source.forget_before(offset);

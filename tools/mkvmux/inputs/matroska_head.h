@@ -60,7 +60,7 @@ struct CMatroskaAttachment {
 struct CMatroskaHead {
     std::string doc_type; // "matroska" or "webm"
     uint64_t segment_data_offset = 0;
-    uint64_t segment_end = 0; // the file's end when the segment's size is unknown
+    uint64_t segment_end = 0; // UINT64_MAX when the segment's size is unknown
     uint64_t timestamp_scale_ns = kDefaultTimestampScaleNs;
     double duration = -1.0; // Info's Duration in timestamp-scale units, -1: none
     std::vector<CMatroskaTrackEntry> tracks;
@@ -70,6 +70,7 @@ struct CMatroskaHead {
     std::vector<uint8_t> tags;
     std::vector<CMatroskaAttachment> attachments;
     uint64_t clusters_offset = 0; // where the first cluster (or the end) is
+    bool has_cues = false;        // Cues before the first cluster
 };
 
 // Reads the head; throws CInputError naming the byte where a file that is
