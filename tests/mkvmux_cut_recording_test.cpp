@@ -164,7 +164,7 @@ std::string manifest_entry(const std::string &name, const CMuxed &muxed)
                   "\"first_ms\": 0, \"end_ms\": %lld, \"frame_ms\": 40, \"width\": 320, "
                   "\"height\": 240, \"fps\": %d}, "
                   "{\"type\": \"Audio\", \"codec_id\": \"A_OPUS\", \"packets\": %zu, "
-                  "\"first_ms\": 0, \"end_ms\": %lld, \"frame_ms\": 20, \"channels\": 2, "
+                  "\"first_ms\": 0, \"end_ms\": %lld, \"frame_ms\": 20, \"channels\": 2, \"speaker_pitches_hz\": [440, 550], "
                   "\"sampling_rate\": %d}]}",
                   name.c_str(), static_cast<long long>(muxed.duration), video,
                   static_cast<long long>(end_of(muxed.tracks[0], 1000 / kFps)), kFps, audio,
