@@ -23,11 +23,14 @@ constexpr uint32_t kIdBlockGroup = 0xA0;
 constexpr uint32_t kIdBlock = 0xA1;
 constexpr uint32_t kIdBlockDuration = 0x9B;
 constexpr uint32_t kIdReferenceBlock = 0xFB;
+constexpr uint32_t kIdDiscardPadding = 0x75A2;
 constexpr uint32_t kIdCues = 0x1C53BB6B;
 constexpr uint32_t kIdCuePoint = 0xBB;
 constexpr uint32_t kIdCueTime = 0xB3;
 constexpr uint32_t kIdCueTrackPositions = 0xB7;
 constexpr uint32_t kIdCueTrack = 0xF7;
 constexpr uint32_t kIdCueClusterPosition = 0xF1;
+constexpr uint32_t kIdCueRelativePosition = 0xF0;
+constexpr uint32_t kIdCueDuration = 0xB2;
 
 #endif

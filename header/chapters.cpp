@@ -42,21 +42,30 @@ uint64_t edition_uid_for(uint32_t seconds)
 
 namespace {
 
+void clear_children(EbmlMaster &master)
+{
+    for (EbmlElement *child : master.GetElementList())
+        delete child;
+    master.RemoveAll();
+}
+
 // The edition holds exactly the children added here: libmatroska also
 // creates EditionFlagOrdered, which this file does not carry.
-void start_edition(KaxEditionEntry &edition)
+void start_edition(KaxEditionEntry &edition, EDocKind kind)
 {
-    for (EbmlElement *child : edition.GetElementList())
-        delete child;
-    edition.RemoveAll();
+    clear_children(edition);
+    if (kind == EDocKind::webm)
+        return;
     AddNewChild<KaxEditionFlagHidden>(edition).SetValue(0);
     AddNewChild<KaxEditionFlagDefault>(edition).SetValue(1);
     AddNewChild<KaxEditionUID>(edition).SetValue(
         edition_uid_for(static_cast<uint32_t>(std::time(nullptr))));
 }
 
-void fill_atom(KaxChapterAtom &atom, const HostChapter &chapter)
+void fill_atom(KaxChapterAtom &atom, const HostChapter &chapter, EDocKind kind)
 {
+    if (kind == EDocKind::webm)
+        clear_children(atom);
     const int32_t uid = static_cast<int32_t>(static_cast<uint32_t>(chapter.id) + 1u);
     GetChild<KaxChapterUID>(atom).SetValue(
         nonzero_uid(static_cast<uint64_t>(static_cast<int64_t>(uid))));
@@ -66,8 +75,10 @@ void fill_atom(KaxChapterAtom &atom, const HostChapter &chapter)
                                           chapter.time_base_den, 1, kNanosecondsPerSecond);
     GetChild<KaxChapterTimeStart>(atom).SetValue(
         static_cast<uint64_t>(std::max<int64_t>(start_ns, 0)));
-    GetChild<KaxChapterFlagHidden>(atom).SetValue(0);
-    GetChild<KaxChapterFlagEnabled>(atom).SetValue(1);
+    if (kind == EDocKind::matroska) {
+        GetChild<KaxChapterFlagHidden>(atom).SetValue(0);
+        GetChild<KaxChapterFlagEnabled>(atom).SetValue(1);
+    }
     const HostMetadataTag *title = host_metadata_get(chapter.metadata, kMetadataTitle, nullptr, 0);
     if (title == nullptr)
         return;
@@ -78,15 +89,16 @@ void fill_atom(KaxChapterAtom &atom, const HostChapter &chapter)
 
 } // namespace
 
-std::optional<uint64_t> write_chapters(IOCallback &io, const HostFormatContext &context)
+std::optional<uint64_t> write_chapters(IOCallback &io, const HostFormatContext &context,
+                                       EDocKind kind)
 {
     if (context.chapter_count == 0)
         return std::nullopt;
     KaxChapters chapters;
     KaxEditionEntry &edition = GetChild<KaxEditionEntry>(chapters);
-    start_edition(edition);
+    start_edition(edition, kind);
     for (uint32_t i = 0; i < context.chapter_count; ++i)
-        fill_atom(AddNewChild<KaxChapterAtom>(edition), *context.chapters[i]);
+        fill_atom(AddNewChild<KaxChapterAtom>(edition), *context.chapters[i], kind);
     chapters.Render(io, true, false, false);
     return chapters.GetElementPosition();
 }

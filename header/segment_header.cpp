@@ -18,6 +18,7 @@
 #include "header/text_conversion.h"
 #include "header/track_entries.h"
 #include "matroskaenc/host_constants.h"
+#include "matroskaenc/host_services.h"
 
 using namespace libebml;
 using namespace libmatroska;
@@ -25,34 +26,41 @@ using namespace libmatroska;
 namespace {
 
 // The reserved Void: its head, then zero data bytes.
-constexpr size_t kPlaceholderHeadSize = 3;
-const uint8_t kZeroBytes[kSeekHeadReservedSize] = {};
+constexpr size_t kZeroBatchSize = 4096;
+const uint8_t kZeroBytes[kZeroBatchSize] = {};
 
-// Opus track entries carry CodecDelay and SeekPreRoll. (An output of more
-// streams than a file can carry is refused with its tracks.)
+// Track entries with CodecDelay and SeekPreRoll: Opus, and streams whose
+// host states a codec delay. (An output of more streams than a file can
+// carry is refused with its tracks.)
 bool has_codec_delay(const HostFormatContext &context)
 {
     if (context.streams == nullptr || context.stream_count > kMaxTrackCount)
         return false;
     for (uint32_t i = 0; i < context.stream_count; ++i) {
         const HostStream *stream = context.streams[i];
-        if (stream != nullptr && stream->codec != nullptr &&
-            stream->codec->codec_id == HOST_CODEC_OPUS)
+        if (stream == nullptr || stream->codec == nullptr)
+            continue;
+        if (stream->codec->codec_id == HOST_CODEC_OPUS ||
+            host_metadata_get(stream->metadata, kMetadataCodecDelay, nullptr, 0) != nullptr)
             return true;
     }
     return false;
 }
 
 // The version is that of the newest element the file holds; readers of
-// version 2 read it all the same.
-void write_ebml_head(IOCallback &io, EDocKind kind, bool codec_delay)
+// version 2 read it all the same. Elements of version 4 that only the
+// packets bring raise it in the trailer, in place.
+void write_ebml_head(IOCallback &io, EDocKind kind, bool codec_delay, CSegmentLayout &layout)
 {
     EbmlHead head;
     GetChild<EDocType>(head).SetValue(kind == EDocKind::webm ? kDocTypeWebm : kDocTypeMatroska);
-    GetChild<EDocTypeVersion>(head).SetValue(codec_delay ? kDocTypeVersionWithCodecDelay
-                                                         : kDocTypeVersion);
+    EDocTypeVersion &version = GetChild<EDocTypeVersion>(head);
+    layout.doc_type_version = codec_delay ? kDocTypeVersion4 : kDocTypeVersion;
+    version.SetValue(layout.doc_type_version);
     GetChild<EDocTypeReadVersion>(head).SetValue(kDocTypeReadVersion);
     head.Render(io, true, false, false);
+    // One value byte follows the element's head.
+    layout.doc_type_version_position = version.GetElementPosition() + version.HeadSize();
 }
 
 // The segment's ID and a 5-byte size field holding "unknown": a file cut
@@ -66,13 +74,17 @@ void write_segment_head(IOCallback &io)
     io.write(bytes, cursor.written());
 }
 
-void write_placeholder(IOCallback &io)
+void write_placeholder(IOCallback &io, uint64_t data_size)
 {
-    uint8_t head[kPlaceholderHeadSize];
+    uint8_t head[kMaxIdLength + kMaxSizeLength];
     CByteCursor cursor(head);
-    cursor.put_head(kIdVoid, kSeekHeadReservedSize);
+    cursor.put_head(kIdVoid, data_size);
     io.write(head, cursor.written());
-    io.write(kZeroBytes, sizeof kZeroBytes);
+    for (uint64_t left = data_size; left > 0;) {
+        const size_t batch = left < kZeroBatchSize ? static_cast<size_t>(left) : kZeroBatchSize;
+        io.write(kZeroBytes, batch);
+        left -= batch;
+    }
 }
 
 std::string muxing_app()
@@ -80,7 +92,7 @@ std::string muxing_app()
     return "libebml v" + EbmlCodeVersion + " + libmatroska v" + KaxCodeVersion;
 }
 
-void fill_info(KaxInfo &info, bool with_duration)
+void fill_info(KaxInfo &info, bool with_duration, const std::optional<int64_t> &date_utc)
 {
     GetChild<KaxTimecodeScale>(info).SetValue(kTimecodeScaleNs);
     GetChild<KaxMuxingApp>(info).SetValue(utf8_to_utfstring(muxing_app().c_str()));
@@ -88,7 +100,8 @@ void fill_info(KaxInfo &info, bool with_duration)
     if (with_duration)
         GetChild<KaxDuration>(info).SetValue(0.0);
     // Seconds since 1970 in 64 bits, so dates after 2038 stay right.
-    GetChild<KaxDateUTC>(info).SetEpochDate(static_cast<int64>(std::time(nullptr)));
+    GetChild<KaxDateUTC>(info).SetEpochDate(
+        static_cast<int64>(date_utc ? *date_utc : std::time(nullptr)));
     uint8_t uid[kSegmentUidSize];
     make_segment_uid(uid);
     set_binary_copy(GetChild<KaxSegmentUID>(info), uid, kSegmentUidSize);
@@ -97,20 +110,21 @@ void fill_info(KaxInfo &info, bool with_duration)
 } // namespace
 
 void write_file_head(IOCallback &io, const HostFormatContext &context, EDocKind kind, bool seekable,
-                     CSegmentLayout &layout)
+                     const CHeadOptions &options, CSegmentLayout &layout)
 {
-    write_ebml_head(io, kind, has_codec_delay(context));
+    write_ebml_head(io, kind, has_codec_delay(context), layout);
 
     // Info is complete before the segment header is written: a failure
     // while building it leaves only the EBML head.
     KaxInfo info;
-    fill_info(info, seekable);
+    fill_info(info, seekable, options.date_utc);
 
     layout.segment_position = io.getFilePointer();
     write_segment_head(io);
     layout.data_start = io.getFilePointer();
     layout.placeholder_position = layout.data_start;
-    write_placeholder(io);
+    write_placeholder(io, options.reserved_space);
+    layout.placeholder_size = io.getFilePointer() - layout.placeholder_position;
 
     info.Render(io, true, false, false);
     layout.info_position = info.GetElementPosition();

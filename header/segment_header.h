@@ -4,6 +4,7 @@
 #define MATROSKAENC_HEADER_SEGMENT_HEADER_H
 
 #include <cstdint>
+#include <optional>
 
 #include <ebml/IOCallback.h>
 
@@ -15,8 +16,10 @@ constexpr const char *kWebmDescriptorName = "webm";
 constexpr const char *kDocTypeWebm = "webm";
 constexpr const char *kDocTypeMatroska = "matroska";
 constexpr uint64_t kDocTypeVersion = 2;
-// A file with CodecDelay and SeekPreRoll, elements of version 4 (Opus tracks).
-constexpr uint64_t kDocTypeVersionWithCodecDelay = 4;
+// A file with elements of version 4: CodecDelay and SeekPreRoll (Opus
+// tracks, a stream's "codec_delay"), DiscardPadding, CueRelativePosition,
+// CueDuration.
+constexpr uint64_t kDocTypeVersion4 = 4;
 constexpr uint64_t kDocTypeReadVersion = 2;
 
 // The segment's size field: 5 bytes, holding "unknown" until the trailer
@@ -24,8 +27,13 @@ constexpr uint64_t kDocTypeReadVersion = 2;
 constexpr int kSegmentSizeLength = 5;
 constexpr uint64_t kSegmentUnknownSize = (uint64_t{1} << 35) - 1;
 
-// Data bytes of the Void that reserves room for the main seek head.
-constexpr uint64_t kSeekHeadReservedSize = 4096;
+// What the head takes from the host's format-level options.
+struct CHeadOptions {
+    // Data bytes of the Void that reserves room for the main seek head and
+    // the Cues.
+    uint64_t reserved_space = 4096;
+    std::optional<int64_t> date_utc; // seconds since 1970; the clock's without it
+};
 
 // One timecode unit is 1 ms.
 constexpr uint64_t kTimecodeScaleNs = 1000000;
@@ -38,6 +46,6 @@ constexpr const char *kWritingApp = "matroskaenc " MATROSKAENC_VERSION;
 // `layout`. Info carries a Duration placeholder only when the output can
 // seek back to it; the doc type version follows the output's streams.
 void write_file_head(libebml::IOCallback &io, const HostFormatContext &context, EDocKind kind,
-                     bool seekable, CSegmentLayout &layout);
+                     bool seekable, const CHeadOptions &options, CSegmentLayout &layout);
 
 #endif

@@ -8,9 +8,12 @@
 #include <optional>
 
 struct CSegmentLayout {
-    uint64_t segment_position = 0;     // the Segment's ID
-    uint64_t data_start = 0;           // the first byte of the segment's data
-    uint64_t placeholder_position = 0; // the Void reserved for the main seek head
+    uint64_t doc_type_version_position = 0; // the EBML head's DocTypeVersion value byte
+    uint64_t doc_type_version = 0;          // as the head declared it
+    uint64_t segment_position = 0;          // the Segment's ID
+    uint64_t data_start = 0;                // the first byte of the segment's data
+    uint64_t placeholder_position = 0;      // the Void reserved for the seek head and Cues
+    uint64_t placeholder_size = 0;          // its bytes, head included
     uint64_t info_position = 0;
     std::optional<uint64_t> duration_position; // absent when Info has no Duration
     uint64_t tracks_position = 0;

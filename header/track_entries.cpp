@@ -1,6 +1,5 @@
 #include "header/track_entries.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -14,6 +13,7 @@
 #include "header/codec_private.h"
 #include "header/codec_tables.h"
 #include "header/opus_head.h"
+#include "header/stream_metadata.h"
 #include "header/text_conversion.h"
 #include "matroskaenc/host_constants.h"
 #include "matroskaenc/host_services.h"
@@ -43,12 +43,6 @@ void clear_children(EbmlMaster &master)
     for (EbmlElement *child : master.GetElementList())
         delete child;
     master.RemoveAll();
-}
-
-const char *metadata_value(const HostStream &stream, const char *key)
-{
-    const HostMetadataTag *tag = host_metadata_get(stream.metadata, key, nullptr, 0);
-    return tag != nullptr ? tag->value : nullptr;
 }
 
 int32_t bit_depth_of(const HostCodecContext &codec)
@@ -125,14 +119,27 @@ void add_video(KaxTrackEntry &entry, const HostStream &stream, const HostCodecCo
 // The samples an Opus decoder discards at the start (its OpusHead's
 // pre-skip) and the time it needs to converge after a seek. A malformed
 // OpusHead raises.
-void add_opus_timing(KaxTrackEntry &entry, const HostCodecContext &codec)
+uint64_t add_opus_timing(KaxTrackEntry &entry, const HostCodecContext &codec)
 {
     const size_t size = codec.codec_config != nullptr && codec.codec_config_size > 0
                             ? static_cast<size_t>(codec.codec_config_size)
                             : 0;
     const OpusHead head = parse_opus_head(codec.codec_config, size);
-    AddNewChild<KaxCodecDelay>(entry).SetValue(opus_codec_delay_ns(head.pre_skip));
+    const uint64_t delay = opus_codec_delay_ns(head.pre_skip);
+    AddNewChild<KaxCodecDelay>(entry).SetValue(delay);
     AddNewChild<KaxSeekPreRoll>(entry).SetValue(kOpusSeekPreRollNs);
+    return delay;
+}
+
+// The delay a decoder of any other codec discards at the start, as the
+// host states it ("codec_delay"); Opus derives its own from the pre-skip.
+uint64_t add_codec_delay(KaxTrackEntry &entry, const HostStream &stream, uint32_t index)
+{
+    const uint64_t delay =
+        metadata_nanoseconds(stream, kMetadataCodecDelay, index, true).value_or(0);
+    if (delay > 0)
+        AddNewChild<KaxCodecDelay>(entry).SetValue(delay);
+    return delay;
 }
 
 void add_audio(KaxTrackEntry &entry, const HostCodecContext &codec)
@@ -156,41 +163,6 @@ void copy_subtitle_label(const HostStream &stream, HostCodecContext &codec)
         language = kDefaultSubtitleLabel;
     std::strncpy(codec.label, language, HOST_LABEL_SIZE - 1);
     codec.label[HOST_LABEL_SIZE - 1] = '\0';
-}
-
-// A flag the host may set through stream metadata ("0" or "1"); `fallback`
-// when the stream has no such entry.
-uint64_t metadata_flag(const HostStream &stream, const char *key, uint32_t index, uint64_t fallback)
-{
-    const char *value = metadata_value(stream, key);
-    if (value == nullptr)
-        return fallback;
-    if (std::strcmp(value, "0") == 0)
-        return 0;
-    if (std::strcmp(value, "1") == 0)
-        return 1;
-    const std::string message = "Stream " + std::to_string(index) + ": metadata \"" + key +
-                                "\" must be \"0\" or \"1\", not \"" + value + "\".";
-    MKV_RAISE(MKV_ERROR_WRITE, message.c_str());
-}
-
-// The frame or sample duration the host gives as decimal nanoseconds, or 0
-// when the stream has none.
-uint64_t metadata_default_duration(const HostStream &stream, uint32_t index)
-{
-    const char *value = metadata_value(stream, kMetadataDefaultDuration);
-    if (value == nullptr)
-        return 0;
-    uint64_t nanoseconds = 0;
-    const char *end = value + std::strlen(value);
-    const auto [stop, error] = std::from_chars(value, end, nanoseconds);
-    if (error != std::errc() || stop != end || value == end || nanoseconds == 0) {
-        const std::string message =
-            "Stream " + std::to_string(index) + ": metadata \"" + kMetadataDefaultDuration +
-            "\" must be a positive count of nanoseconds, not \"" + value + "\".";
-        MKV_RAISE(MKV_ERROR_WRITE, message.c_str());
-    }
-    return nanoseconds;
 }
 
 // WebM carries VP8, VP9 and AV1 video and Vorbis and Opus audio.
@@ -269,6 +241,8 @@ CTrack add_entry(KaxTracks &tracks, HostStream &stream, uint32_t index, EDocKind
         MKV_RAISE(MKV_ERROR_UNSUPPORTED, webm_codecs_message(index).c_str());
 
     bool quicktime = false;
+    uint64_t codec_delay =
+        codec.codec_id == HOST_CODEC_OPUS ? 0 : add_codec_delay(entry, stream, index);
     switch (codec.media_type) {
     case HOST_MEDIA_VIDEO:
         type_element.SetValue(MATROSKA_TRACK_TYPE_VIDEO);
@@ -283,7 +257,7 @@ CTrack add_entry(KaxTracks &tracks, HostStream &stream, uint32_t index, EDocKind
         if (!has_codec_id)
             codec_id_element.SetValue(kAcmCodecId);
         if (codec.codec_id == HOST_CODEC_OPUS)
-            add_opus_timing(entry, codec);
+            codec_delay = add_opus_timing(entry, codec);
         add_audio(entry, codec);
         break;
     case HOST_MEDIA_SUBTITLE:
@@ -296,10 +270,10 @@ CTrack add_entry(KaxTracks &tracks, HostStream &stream, uint32_t index, EDocKind
     }
 
     write_codec_private(codec, entry, has_codec_id, quicktime, index);
-    if (const uint64_t duration = metadata_default_duration(stream, index))
-        AddNewChild<KaxTrackDefaultDuration>(entry).SetValue(duration);
+    if (const auto duration = metadata_nanoseconds(stream, kMetadataDefaultDuration, index, false))
+        AddNewChild<KaxTrackDefaultDuration>(entry).SetValue(*duration);
     host_set_stream_time_base(&stream, HOST_TIME_BASE_BITS, HOST_TIME_BASE_NUM, HOST_TIME_BASE_DEN);
-    return CTrack{number, codec.media_type, codec.codec_id, payload_form_of(codec)};
+    return CTrack{number, codec.media_type, codec.codec_id, payload_form_of(codec), codec_delay};
 }
 
 } // namespace

@@ -23,6 +23,7 @@ constexpr const char *kMetadataLanguage = "language";
 constexpr const char *kMetadataDefault = "default";                  // FlagDefault, "0" or "1"
 constexpr const char *kMetadataForced = "forced";                    // FlagForced, "0" or "1"
 constexpr const char *kMetadataDefaultDuration = "default_duration"; // nanoseconds
+constexpr const char *kMetadataCodecDelay = "codec_delay";           // nanoseconds
 
 constexpr const char *kMediaTypeMessage =
     "Only audio, video, and subtitles are supported for Matroska.";

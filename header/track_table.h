@@ -18,6 +18,7 @@ struct CTrack {
     int32_t media_type = 0; // HOST_MEDIA_*
     uint32_t codec_id = 0;  // host codec identifier
     EPayloadForm payload_form = EPayloadForm::as_given;
+    uint64_t codec_delay_ns = 0; // CodecDelay: what a decoder drops at the start
 };
 
 // One entry per host stream, in stream order.

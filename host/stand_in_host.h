@@ -2,7 +2,7 @@
  * matroskaenc stand-in host: the API our own hosts (tests, the command-line
  * tool, benchmarks) use around the services the plug-in imports.
  *
- * libmatroskaenc_host defines the ten services of
+ * libmatroskaenc_host defines the services of
  * "matroskaenc/host_services.h", GetVandrelException of
  * "matroskaenc/error_sink.h" and everything declared here. A process that
  * loads the plug-in links this library so the plug-in's undefined host_*
@@ -160,6 +160,19 @@ int32_t host_stream_time_base(const HostStream *stream, int32_t *bits, int32_t *
 /* Drops the stream's entry, if any; call it before the stream is freed or
  * its address is reused. */
 void host_stream_forget(const HostStream *stream);
+
+/* ---------------------------------------------------------------------------
+ * Format-level options
+ *
+ * host_format_options(context) returns the dictionary last given for the
+ * context's address, from a process-wide table guarded by a mutex; NULL
+ * when none was given. The dictionary stays the caller's: it must stay
+ * valid until write_header has returned.
+ * ------------------------------------------------------------------------- */
+/* Gives the output of `context` these options; NULL drops its entry (call
+ * that before the context is freed or its address reused). Returns 0,
+ * -EINVAL for a NULL context, or -ENOMEM (nothing changed then). */
+int32_t host_format_options_set(const HostFormatContext *context, const HostDictionary *options);
 
 /* ---------------------------------------------------------------------------
  * AVC conversion: host_avc_to_length_prefixed(in, &out, &size)

@@ -6,6 +6,7 @@
 #include "header/chapters.h"
 #include "header/segment_header.h"
 #include "header/track_entries.h"
+#include "muxer/format_options.h"
 #include "matroskaenc/host_constants.h"
 #include "matroskaenc/host_services.h"
 #include "matroskaenc/muxer.h"
@@ -37,15 +38,20 @@ void CMkvMuxContext::WriteHeader()
     kind_ = doc_kind_of(format_context_->descriptor);
     seekable_ = io_.can_seek();
 
-    write_file_head(io_, *format_context_, kind_, seekable_, layout_);
+    const CFormatOptions format_options = read_format_options(*format_context_);
+    CHeadOptions head_options;
+    head_options.reserved_space = format_options.reserved_space;
+    head_options.date_utc = format_options.date_utc;
+    write_file_head(io_, *format_context_, kind_, seekable_, head_options, layout_);
     CTrackTable tracks = write_tracks(io_, *format_context_, kind_, layout_.tracks_position);
-    if (kind_ == EDocKind::matroska)
-        layout_.chapters_position = write_chapters(io_, *format_context_);
+    layout_.chapters_position = write_chapters(io_, *format_context_, kind_);
 
-    CClusterWriter::COptions options;
-    options.segment_data_start = layout_.data_start;
-    options.seekable = seekable_;
-    options.lists_clusters = kind_ == EDocKind::matroska && seekable_;
+    CPacketWriterOptions options;
+    options.clusters.segment_data_start = layout_.data_start;
+    options.clusters.seekable = seekable_;
+    options.clusters.lists_clusters = kind_ == EDocKind::matroska && seekable_;
+    options.cue_points = format_options.cue_points;
+    options.version_4_declared = layout_.doc_type_version >= kDocTypeVersion4;
     packets_ = std::make_unique<CPacketWriter>(io_, *format_context_, std::move(tracks), options);
     packets_->start();
 

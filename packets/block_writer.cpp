@@ -17,7 +17,7 @@ constexpr uint8_t kNoFlags = 0x00;
 
 // Block group head, block head and the children after the payload, at most.
 constexpr size_t kMostHeaderBytes = 2 * (1 + kMaxSizeLength) + 2 + kTimecodeSize + kFlagsSize;
-constexpr size_t kMostTrailerBytes = 2 * kMaxIntegerElementSize;
+constexpr size_t kMostTrailerBytes = 3 * kMaxIntegerElementSize;
 
 size_t track_number_length(uint64_t number)
 {
@@ -69,10 +69,13 @@ void write_simple_block(libebml::IOCallback &io, const CBlock &block)
 void write_block_group(libebml::IOCallback &io, const CBlock &block)
 {
     const uint64_t block_size = block_data_size(block);
-    uint64_t group_size =
-        element_size(kIdBlock, block_size) + uint_element_size(kIdBlockDuration, block.duration);
+    uint64_t group_size = element_size(kIdBlock, block_size);
+    if (block.has_duration)
+        group_size += uint_element_size(kIdBlockDuration, block.duration);
     if (block.has_reference)
         group_size += sint_element_size(kIdReferenceBlock, block.reference);
+    if (block.discard_padding != 0)
+        group_size += sint_element_size(kIdDiscardPadding, block.discard_padding);
 
     uint8_t header[kMostHeaderBytes];
     CByteCursor head(header);
@@ -84,10 +87,14 @@ void write_block_group(libebml::IOCallback &io, const CBlock &block)
 
     uint8_t trailer[kMostTrailerBytes];
     CByteCursor tail(trailer);
-    tail.put_uint_element(kIdBlockDuration, block.duration);
+    if (block.has_duration)
+        tail.put_uint_element(kIdBlockDuration, block.duration);
     if (block.has_reference)
         tail.put_sint_element(kIdReferenceBlock, block.reference);
-    io.write(trailer, tail.written());
+    if (block.discard_padding != 0)
+        tail.put_sint_element(kIdDiscardPadding, block.discard_padding);
+    if (tail.written() > 0)
+        io.write(trailer, tail.written());
 }
 
 } // namespace

@@ -17,9 +17,12 @@ enum class EBlockKind {
 struct CBlock {
     EBlockKind kind = EBlockKind::simple;
     uint64_t track_number = 0;
-    int16_t timecode = 0;   // relative to the cluster's timecode
-    bool key_frame = false; // a SimpleBlock's key-frame flag
-    uint64_t duration = 0;  // a BlockGroup's BlockDuration
+    int16_t timecode = 0;     // relative to the cluster's timecode
+    bool key_frame = false;   // a SimpleBlock's key-frame flag
+    uint64_t duration = 0;    // a BlockGroup's BlockDuration
+    bool has_duration = true; // false: the BlockGroup has no BlockDuration
+    // Nanoseconds of decoded sound to drop at the block's end; 0: none.
+    int64_t discard_padding = 0;
     // A BlockGroup of a video frame that is not a key frame references the
     // track's previous frame: its time relative to this block.
     bool has_reference = false;

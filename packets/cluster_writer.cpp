@@ -1,26 +1,13 @@
 #include "packets/cluster_writer.h"
 
-#include <algorithm>
-#include <limits>
-
 #include "elements/ebml_coding.h"
 #include "elements/element_ids.h"
-#include "packets/packet_routing.h"
 
 namespace {
 
 constexpr size_t kClusterSizeLength = kMaxSizeLength;
 constexpr size_t kClusterHeadBytes = kMaxIdLength + kClusterSizeLength + kMaxIntegerElementSize;
 constexpr size_t kFirstListCapacity = 64;
-
-// a - b, saturated to the 64-bit range.
-int64_t saturated_difference(int64_t a, int64_t b)
-{
-    int64_t difference = 0;
-    if (__builtin_sub_overflow(a, b, &difference))
-        return b > 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
-    return difference;
-}
 
 } // namespace
 
@@ -37,23 +24,6 @@ void CClusterWriter::open_first()
     first_relative_position_ = relative_position_;
 }
 
-bool CClusterWriter::rule_fires(int64_t pts) const
-{
-    const int64_t offset = saturated_difference(pts, timecode_);
-    return counted_bytes_ > kClusterByteLimit || offset > kClusterTimeSpanMs ||
-           offset < kMinBlockOffsetMs;
-}
-
-void CClusterWriter::place_packet(int32_t size, int64_t pts)
-{
-    counted_bytes_ += size;
-    if (rule_fires(pts)) {
-        // A cluster's timecode is unsigned; a packet slightly before 0 goes
-        // into a cluster at 0.
-        switch_to(std::max<int64_t>(pts, 0));
-    }
-}
-
 void CClusterWriter::switch_to(int64_t timecode)
 {
     // The only step that can fail, made before anything changes.
@@ -61,6 +31,14 @@ void CClusterWriter::switch_to(int64_t timecode)
         relative_positions_.reserve(2 * relative_positions_.capacity() + 1);
     finish_open_cluster();
     open_at(timecode);
+}
+
+CBlockPlace CClusterWriter::place_block()
+{
+    const uint64_t data_start = position_ + id_length(kIdCluster) + kClusterSizeLength;
+    const CBlockPlace place{relative_position_, io_.getFilePointer() - data_start, !holds_block_};
+    holds_block_ = true;
+    return place;
 }
 
 void CClusterWriter::close() noexcept
@@ -84,6 +62,7 @@ void CClusterWriter::open_at(int64_t timecode)
         relative_positions_.push_back(relative_position_); // room was made beforehand
     timecode_ = timecode;
     counted_bytes_ = 0;
+    holds_block_ = false;
     open_ = true;
 }
 

@@ -1,7 +1,8 @@
 // The open cluster. A cluster's head is written when it opens, its blocks
 // as their packets arrive; when it closes, its real size is written into
 // the head if the output can seek (a stream keeps the "unknown" size, which
-// clusters may have). All the open cluster is, is a few numbers.
+// clusters may have). All the open cluster is, is a few numbers. When a
+// new cluster starts is the cluster rule's to say (packets/cluster_rule.h).
 //
 // A switch to the next cluster is transactional: what can fail (room for
 // the cluster's seek entry) is done before anything changes, so a failed
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include <ebml/IOCallback.h>
+
+#include "packets/cue_list.h"
 
 class CClusterWriter {
   public:
@@ -26,16 +29,20 @@ class CClusterWriter {
 
     // Opens the first cluster, at timecode 0.
     void open_first();
-    // Counts a packet's payload bytes for the open cluster and, when the
-    // cluster rule says so, closes it and opens the next one at the
-    // packet's time. Raises, having changed nothing but the count, when
-    // the switch cannot be made.
-    void place_packet(int32_t size, int64_t pts);
+    // Counts a packet's payload bytes for the open cluster.
+    void count(int32_t size) { counted_bytes_ += size; }
+    // Closes the open cluster and opens the next one at `timecode`.
+    // Raises, having changed nothing, when the switch cannot be made.
+    void switch_to(int64_t timecode);
+    // Where the block about to be written goes; the cluster holds a block
+    // from then on.
+    CBlockPlace place_block();
     // Closes the last cluster; no cluster is open afterwards.
     void close() noexcept;
 
     bool is_open() const { return open_; }
     int64_t timecode() const { return timecode_; }
+    int64_t counted_bytes() const { return counted_bytes_; }
     // Segment-relative position of the open cluster.
     uint64_t relative_position() const { return relative_position_; }
     uint64_t first_relative_position() const { return first_relative_position_; }
@@ -44,8 +51,6 @@ class CClusterWriter {
     const std::vector<uint64_t> &relative_positions() const { return relative_positions_; }
 
   private:
-    bool rule_fires(int64_t pts) const;
-    void switch_to(int64_t timecode);
     void open_at(int64_t timecode);
     void finish_open_cluster() noexcept;
 
@@ -57,6 +62,7 @@ class CClusterWriter {
     uint64_t first_relative_position_ = 0;
     int64_t timecode_ = 0;
     int64_t counted_bytes_ = 0; // payload bytes counted since it opened
+    bool holds_block_ = false;
     std::vector<uint64_t> relative_positions_;
 };
 

@@ -22,28 +22,35 @@ std::optional<uint64_t> audio_track_to_index(const CTrackTable &tracks)
 
 } // namespace
 
-CCueList::CCueList(const CTrackTable &tracks, bool enabled)
-    : enabled_(enabled), audio_track_(audio_track_to_index(tracks))
+CCueList::CCueList(const CTrackTable &tracks, bool enabled, ECuePoints which)
+    : enabled_(enabled), which_(which), audio_track_(audio_track_to_index(tracks))
 {
 }
 
 bool CCueList::wants(const CTrack &track, bool key_frame, int64_t pts,
-                     uint64_t cluster_position) const
+                     const CBlockPlace &place) const
 {
     // A CueTime is unsigned: a block before time 0 cannot be indexed.
     if (!enabled_ || pts < 0)
         return false;
-    if (track.media_type == HOST_MEDIA_VIDEO)
+    if (track.media_type == HOST_MEDIA_VIDEO) {
+        if (which_ == ECuePoints::clusters)
+            return key_frame && place.first_in_cluster &&
+                   last_indexed_cluster_ != place.cluster_position;
         return key_frame;
-    return audio_track_ == track.number && last_indexed_cluster_ != cluster_position;
+    }
+    return audio_track_ == track.number && last_indexed_cluster_ != place.cluster_position;
 }
 
-void CCueList::add(int64_t pts, const CTrack &track, uint64_t cluster_position)
+void CCueList::add(int64_t pts, const CTrack &track, const CBlockPlace &place, uint64_t duration)
 {
     if (points_.size() == points_.capacity())
         points_.reserve(std::max(kFirstCapacity, 2 * points_.capacity()));
-    points_.push_back({static_cast<uint64_t>(pts), track.number, cluster_position});
-    last_indexed_cluster_ = cluster_position;
+    const uint64_t relative = place.first_in_cluster ? 0 : place.relative_position;
+    points_.push_back(
+        {static_cast<uint64_t>(pts), track.number, place.cluster_position, relative, duration});
+    last_indexed_cluster_ = place.cluster_position;
+    needs_version_4_ = needs_version_4_ || relative != 0 || duration != 0;
 }
 
 void CCueList::sort()

@@ -10,6 +10,7 @@ constexpr int64_t kClusterByteLimit = 5242880;
 constexpr int64_t kClusterTimeSpanMs = 5000;
 // Block timecodes are signed 16-bit offsets from their cluster's timecode.
 constexpr int64_t kMinBlockOffsetMs = -32768;
+constexpr int64_t kMaxBlockOffsetMs = 32767;
 // Duration of a subtitle block whose own duration is 0 or unknown.
 constexpr int32_t kFallbackSubtitleDurationMs = 21;
 

@@ -8,6 +8,7 @@
 #include "errors/base_exception.h"
 #include "errors/error_report.h"
 #include "matroskaenc/host_constants.h"
+#include "packets/decoded_length.h"
 #include "packets/packet_payload.h"
 #include "packets/packet_routing.h"
 #include "packets/ssa_lines.h"
@@ -16,6 +17,7 @@
 namespace {
 
 constexpr int64_t kNoPreviousTime = std::numeric_limits<int64_t>::min();
+constexpr double kNsPerMs = 1e6;
 constexpr int64_t kNoPreviousReference = -1;
 
 constexpr const char *kBadStreamMessage = "Packet names a stream this output does not have.";
@@ -64,10 +66,11 @@ int32_t text_block_duration(const HostPacket &packet)
 } // namespace
 
 CPacketWriter::CPacketWriter(libebml::IOCallback &io, HostFormatContext &context,
-                             CTrackTable tracks, const CClusterWriter::COptions &options)
+                             CTrackTable tracks, const CPacketWriterOptions &options)
     : io_(io), context_(context), tracks_(std::move(tracks)),
-      previous_video_times_(tracks_.size(), kNoPreviousTime), clusters_(io, options),
-      cues_(tracks_, options.seekable)
+      discard_padding_allowed_(options.clusters.seekable || options.version_4_declared),
+      previous_video_times_(tracks_.size(), kNoPreviousTime), rule_(tracks_),
+      clusters_(io, options.clusters), cues_(tracks_, options.clusters.seekable, options.cue_points)
 {
 }
 
@@ -99,9 +102,25 @@ void CPacketWriter::write(const HostPacket &packet)
     if (packet.pts < kMinBlockOffsetMs)
         MKV_RAISE(MKV_ERROR_WRITE, kTooEarlyMessage);
 
-    clusters_.place_packet(packet.size, packet.pts);
+    const CPacketPlacement placement{static_cast<size_t>(packet.stream_index), packet.pts,
+                                     packet.size, is_key_frame(packet)};
+    clusters_.count(packet.size);
+    const CClusterDecision decision =
+        rule_.place(placement, clusters_.timecode(), clusters_.counted_bytes());
+    if (decision.opens_cluster)
+        clusters_.switch_to(decision.timecode);
     const int32_t duration = write_routed(packet, stream, track);
-    max_end_ = std::max(max_end_, saturated_sum(packet.pts, duration));
+    rule_.record(placement, decision, saturated_sum(packet.pts, duration));
+    note_end(track, packet.pts, duration);
+}
+
+// What a reader plays of the block ends its duration after its time, less
+// what the decoder drops at the track's start.
+void CPacketWriter::note_end(const CTrack &track, int64_t pts, int32_t duration)
+{
+    const double end = static_cast<double>(saturated_sum(pts, duration)) -
+                       static_cast<double>(track.codec_delay_ns) / kNsPerMs;
+    played_end_ms_ = std::max(played_end_ms_, end);
 }
 
 // Writes what the packet becomes and returns the duration its end time
@@ -110,15 +129,15 @@ int32_t CPacketWriter::write_routed(const HostPacket &packet, HostStream &stream
                                     const CTrack &track)
 {
     const HostCodecContext &codec = *stream.codec;
-    if (codec.media_type == HOST_MEDIA_AUDIO) {
-        const int32_t duration = non_negative(packet.duration);
-        write_media_block(packet, track, EBlockKind::simple, is_key_frame(packet), duration);
-        return duration;
-    }
+    if (codec.media_type == HOST_MEDIA_AUDIO)
+        return write_audio(packet, track);
     if (codec.media_type == HOST_MEDIA_VIDEO) {
-        const int32_t duration = non_negative(packet.duration);
-        write_media_block(packet, track, EBlockKind::group, is_key_frame(packet), duration);
-        return duration;
+        CBlock block;
+        block.kind = EBlockKind::group;
+        block.key_frame = is_key_frame(packet);
+        block.duration = static_cast<uint64_t>(non_negative(packet.duration));
+        write_media_block(packet, track, block);
+        return non_negative(packet.duration);
     }
     if (codec.codec_id == HOST_CODEC_SSA)
         return write_ssa_lines(packet, stream, track);
@@ -127,7 +146,32 @@ int32_t CPacketWriter::write_routed(const HostPacket &packet, HostStream &stream
     const int32_t duration = codec.codec_id == HOST_CODEC_DVD_SUBTITLE
                                  ? dvd_block_duration(packet)
                                  : text_block_duration(packet);
-    write_media_block(packet, track, EBlockKind::group, false, duration);
+    CBlock block;
+    block.kind = EBlockKind::group;
+    block.duration = static_cast<uint64_t>(duration);
+    write_media_block(packet, track, block);
+    return duration;
+}
+
+// A SimpleBlock; a packet that plays less than it decodes to (the padded
+// last packet of an encoder) is a BlockGroup whose DiscardPadding trims it.
+int32_t CPacketWriter::write_audio(const HostPacket &packet, const CTrack &track)
+{
+    const int32_t duration = non_negative(packet.duration);
+    CBlock block;
+    block.kind = EBlockKind::simple;
+    block.key_frame = is_key_frame(packet);
+    block.duration = static_cast<uint64_t>(duration);
+    if (discard_padding_allowed_) {
+        block.discard_padding = discard_padding_ns(track.codec_id, packet.data,
+                                                   static_cast<size_t>(packet.size), duration);
+    }
+    if (block.discard_padding != 0) {
+        block.kind = EBlockKind::group;
+        block.has_duration = false;
+        blocks_need_version_4_ = true;
+    }
+    write_media_block(packet, track, block);
     return duration;
 }
 
@@ -137,18 +181,14 @@ int16_t CPacketWriter::relative_timecode(int64_t pts) const
     return static_cast<int16_t>(pts - clusters_.timecode());
 }
 
-void CPacketWriter::write_media_block(const HostPacket &packet, const CTrack &track,
-                                      EBlockKind kind, bool key_frame, int32_t duration)
+void CPacketWriter::write_media_block(const HostPacket &packet, const CTrack &track, CBlock &block)
 {
     const CPacketPayload payload(packet, track.payload_form, track.codec_id);
-    CBlock block;
-    block.kind = kind;
     block.track_number = track.number;
     block.timecode = relative_timecode(packet.pts);
-    block.key_frame = key_frame;
-    block.duration = static_cast<uint64_t>(duration);
     block.payload = payload.data();
     block.payload_size = payload.size();
+    const bool key_frame = block.key_frame;
 
     const bool video = track.media_type == HOST_MEDIA_VIDEO;
     int64_t &previous = previous_video_times_[static_cast<size_t>(packet.stream_index)];
@@ -156,17 +196,18 @@ void CPacketWriter::write_media_block(const HostPacket &packet, const CTrack &tr
     // the relative time of the track's previous frame (-1 when it has
     // none). Without it, every block of a BlockGroup reads as a key frame,
     // and players seek to frames they cannot decode.
-    if (video && !key_frame && kind == EBlockKind::group) {
+    if (video && !key_frame && block.kind == EBlockKind::group) {
         block.has_reference = true;
         block.reference = kNoPreviousReference;
         if (previous != kNoPreviousTime &&
             __builtin_sub_overflow(previous, packet.pts, &block.reference))
             block.reference = kNoPreviousReference;
     }
+    const CBlockPlace place = clusters_.place_block();
     write_block(io_, block);
     if (video)
         previous = packet.pts;
-    index(packet, track, key_frame);
+    index(packet, track, key_frame, place);
 }
 
 int32_t CPacketWriter::write_ssa_lines(const HostPacket &packet, HostStream &stream,
@@ -175,6 +216,7 @@ int32_t CPacketWriter::write_ssa_lines(const HostPacket &packet, HostStream &str
     CSsaLineReader reader(packet.data, packet.size, stream.frame_counter);
     CSsaLine line;
     while (reader.next(line)) {
+        clusters_.place_block();
         CBlock block;
         block.kind = EBlockKind::group;
         block.track_number = track.number;
@@ -193,14 +235,14 @@ int32_t CPacketWriter::write_ssa_lines(const HostPacket &packet, HostStream &str
 
 // A cue point the list has no room for loses only itself: the block is in
 // the file, and the packet counts as written.
-void CPacketWriter::index(const HostPacket &packet, const CTrack &track, bool key_frame) noexcept
+void CPacketWriter::index(const HostPacket &packet, const CTrack &track, bool key_frame,
+                          const CBlockPlace &place) noexcept
 {
-    const uint64_t cluster = clusters_.relative_position();
-    if (!cues_.wants(track, key_frame, packet.pts, cluster))
+    if (!cues_.wants(track, key_frame, packet.pts, place))
         return;
     try {
         try {
-            cues_.add(packet.pts, track, cluster);
+            cues_.add(packet.pts, track, place);
         } catch (const std::bad_alloc &) {
             MKV_RAISE(MKV_ERROR_WRITE, kCueRefusedMessage);
         }

@@ -1,7 +1,7 @@
 // Everything between the header and the trailer: each packet is routed to
 // the block it becomes, placed in a cluster by the cluster rule, written at
-// once and, when it is a cue point, indexed; the largest end time is kept
-// for the Duration.
+// once and, when it is a cue point, indexed; the end of the last sound or
+// picture played is kept for the Duration.
 #ifndef MATROSKAENC_PACKETS_PACKET_WRITER_H
 #define MATROSKAENC_PACKETS_PACKET_WRITER_H
 
@@ -13,13 +13,23 @@
 #include "header/track_table.h"
 #include "matroskaenc/host_records.h"
 #include "packets/block_writer.h"
+#include "packets/cluster_rule.h"
 #include "packets/cluster_writer.h"
 #include "packets/cue_list.h"
+
+struct CPacketWriterOptions {
+    CClusterWriter::COptions clusters;
+    ECuePoints cue_points = ECuePoints::key_frames;
+    // The EBML head declares DocTypeVersion 4. An output that cannot seek
+    // back to raise it later writes version-4 elements into blocks only
+    // then.
+    bool version_4_declared = false;
+};
 
 class CPacketWriter {
   public:
     CPacketWriter(libebml::IOCallback &io, HostFormatContext &context, CTrackTable tracks,
-                  const CClusterWriter::COptions &options);
+                  const CPacketWriterOptions &options);
 
     // Opens the first cluster; the header calls it last.
     void start();
@@ -30,28 +40,37 @@ class CPacketWriter {
     // Closes the last cluster.
     void finish() noexcept;
 
-    int64_t max_end() const { return max_end_; }
+    // Milliseconds to the end of the last sound or picture played: each
+    // block's end less its track's CodecDelay; 0 without timed content.
+    double played_end_ms() const { return played_end_ms_; }
+    // True when a block holds an element of DocTypeVersion 4.
+    bool blocks_need_version_4() const { return blocks_need_version_4_; }
     CCueList &cues() { return cues_; }
     const CClusterWriter &clusters() const { return clusters_; }
 
   private:
     void check(const HostPacket &packet) const;
     int32_t write_routed(const HostPacket &packet, HostStream &stream, const CTrack &track);
-    void write_media_block(const HostPacket &packet, const CTrack &track, EBlockKind kind,
-                           bool key_frame, int32_t duration);
+    void write_media_block(const HostPacket &packet, const CTrack &track, CBlock &block);
+    int32_t write_audio(const HostPacket &packet, const CTrack &track);
     int32_t write_ssa_lines(const HostPacket &packet, HostStream &stream, const CTrack &track);
-    void index(const HostPacket &packet, const CTrack &track, bool key_frame) noexcept;
+    void index(const HostPacket &packet, const CTrack &track, bool key_frame,
+               const CBlockPlace &place) noexcept;
     int16_t relative_timecode(int64_t pts) const;
+    void note_end(const CTrack &track, int64_t pts, int32_t duration);
 
     libebml::IOCallback &io_;
     HostFormatContext &context_;
     CTrackTable tracks_;
+    bool discard_padding_allowed_;
     // Per stream, the time of the last video block written, which a later
     // non-key frame references.
     std::vector<int64_t> previous_video_times_;
+    CClusterRule rule_;
     CClusterWriter clusters_;
     CCueList cues_;
-    int64_t max_end_ = 0;
+    double played_end_ms_ = 0.0;
+    bool blocks_need_version_4_ = false;
 };
 
 #endif

@@ -619,11 +619,14 @@ TEST(References, NonKeyVideoFramesReferenceTheirTracksPreviousFrame)
     }
     ASSERT_EQ(output.trailer(), 0);
 
+    // The key frame opens the second cluster; the references cross it.
     const readback::File file = readback::parse(output.bytes());
     ASSERT_TRUE(file.complete) << file.problem;
-    const Element *cluster = file.segment()->child(id_of<KaxCluster>());
-    ASSERT_NE(cluster, nullptr);
-    const auto groups = cluster->children_with(id_of<KaxBlockGroup>());
+    std::vector<const Element *> groups;
+    for (const Element *cluster : file.segment()->children_with(id_of<KaxCluster>())) {
+        for (const Element *group : cluster->children_with(id_of<KaxBlockGroup>()))
+            groups.push_back(group);
+    }
     ASSERT_EQ(groups.size(), std::size(steps));
     for (size_t i = 0; i < groups.size(); ++i) {
         SCOPED_TRACE(i);

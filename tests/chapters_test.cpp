@@ -199,16 +199,51 @@ TEST(Chapters, NoChaptersWriteNoChaptersElement)
     EXPECT_EQ(file.segment()->child(id_of<KaxChapters>()), nullptr) << readback::dump(file);
 }
 
-TEST(Chapters, WebmWritesNoChaptersEvenWhenGiven)
+// WebM keeps the chapters in the subset its players read: one edition
+// without UID or flags, atoms with their UID, start and display, no flags.
+TEST(Chapters, WebmWritesTheWebmSubset)
 {
     harness::Output output(harness::webm());
     output.add_video(HOST_CODEC_VP8);
-    output.add_chapter(0, 1, 1000, 0, "Ignored");
+    output.add_chapter(0, 1, 1000, 0, "Anfang");
+    output.add_chapter(4, 1, 1000, 90500, "Mitte");
     ASSERT_EQ(output.header(), 0);
     ASSERT_EQ(output.trailer(), 0);
     const File file = readback::parse(output.bytes());
     ASSERT_TRUE(file.complete) << file.problem;
-    EXPECT_EQ(file.segment()->child(id_of<KaxChapters>()), nullptr) << readback::dump(file);
+    const Element *edition = file.segment()->find({id_of<KaxChapters>(), id_of<KaxEditionEntry>()});
+    ASSERT_NE(edition, nullptr) << readback::dump(file);
+    const std::vector<const Element *> atoms = edition->children_with(id_of<KaxChapterAtom>());
+    ASSERT_EQ(atoms.size(), 2u);
+    EXPECT_EQ(edition->children.size(), atoms.size()) << readback::dump(*edition);
+    const struct {
+        uint64_t uid;
+        uint64_t start_ns;
+        const char *title;
+    } expected[] = {{1, 0, "Anfang"}, {5, 90500000000, "Mitte"}};
+    for (size_t i = 0; i < atoms.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::vector<uint32_t> ids = {id_of<KaxChapterUID>(), id_of<KaxChapterTimeStart>(),
+                                           id_of<KaxChapterDisplay>()};
+        std::vector<uint32_t> found;
+        for (const Element &child : atoms[i]->children)
+            found.push_back(child.id);
+        EXPECT_EQ(found, ids) << readback::dump(*atoms[i]);
+        EXPECT_EQ(atoms[i]->child(id_of<KaxChapterUID>())->uint_value(), expected[i].uid);
+        EXPECT_EQ(atoms[i]->child(id_of<KaxChapterTimeStart>())->uint_value(),
+                  expected[i].start_ns);
+        EXPECT_EQ(
+            atoms[i]->find({id_of<KaxChapterDisplay>(), id_of<KaxChapterString>()})->string_value(),
+            expected[i].title);
+        EXPECT_EQ(atoms[i]
+                      ->find({id_of<KaxChapterDisplay>(), id_of<KaxChapterLanguage>()})
+                      ->string_value(),
+                  "eng");
+    }
+    bool listed = false;
+    for (const auto &[id, position] : readback::seek_entries(file.segment()->children[0]))
+        listed = listed || id == id_of<KaxChapters>();
+    EXPECT_TRUE(listed);
 }
 
 // The generator gives 0 for a few seconds every week; those seconds write 1.

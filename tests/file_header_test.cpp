@@ -274,7 +274,11 @@ TEST(FileHeader, OnlyTheExactNameWebmSelectsWebm)
 
         const Element &segment = *file.segment();
         const uint32_t seek_head_id = id_of<libmatroska::KaxSeekHead>();
-        EXPECT_EQ(segment.child(id_of<libmatroska::KaxChapters>()) != nullptr, !row.webm);
+        // Both keep chapters; WebM's edition has no UID.
+        EXPECT_EQ(
+            segment.find({id_of<libmatroska::KaxChapters>(), id_of<libmatroska::KaxEditionEntry>(),
+                          id_of<libmatroska::KaxEditionUID>()}) != nullptr,
+            !row.webm);
         // Matroska ends with the cluster seek head; WebM has only the main one.
         EXPECT_EQ(segment.children_with(seek_head_id).size(), row.webm ? 1u : 2u);
         EXPECT_EQ(segment.children.back().id == seek_head_id, !row.webm) << readback::dump(segment);

@@ -24,7 +24,7 @@ using namespace libmatroska;
 namespace {
 
 constexpr int64_t kFrameMs = 40;
-constexpr int64_t kLengthMs = 16000; // four clusters
+constexpr int64_t kLengthMs = 16000; // a key frame every 2 s opens a cluster: eight
 constexpr uint64_t kReservedSpace = 4099;
 
 std::vector<uint8_t> vorbis_config()
@@ -87,11 +87,12 @@ TEST(LiveOutput, ClustersOfASeekableOutputGetTheirSizeInAnEightByteField)
         ASSERT_EQ(output.packet(0, pts, std::vector<uint8_t>(300, 1), 1, kFrameMs), 0);
     ASSERT_EQ(output.trailer(), 0);
 
+    // Every frame a key frame: one opens a cluster every second.
     const readback::File file = readback::parse(output.bytes());
     ASSERT_TRUE(file.complete) << file.problem;
     const std::vector<const Element *> clusters =
         file.segment()->children_with(id_of<KaxCluster>());
-    ASSERT_EQ(clusters.size(), 4u);
+    ASSERT_EQ(clusters.size(), 16u);
     for (const Element *cluster : clusters) {
         EXPECT_FALSE(cluster->unknown_size) << cluster->position;
         EXPECT_EQ(cluster->size_length, 8u) << cluster->position;
@@ -134,7 +135,7 @@ TEST(LiveOutput, StreamGetsALiveFileWithoutFixUps)
         ASSERT_NE(info, nullptr);
         EXPECT_EQ(info->child(id_of<KaxDuration>()), nullptr) << "a Duration nobody can fill in";
         const std::vector<const Element *> clusters = segment.children_with(id_of<KaxCluster>());
-        ASSERT_EQ(clusters.size(), 4u);
+        ASSERT_EQ(clusters.size(), 8u);
         for (const Element *cluster : clusters)
             EXPECT_TRUE(cluster->unknown_size);
         EXPECT_EQ(segment.children.back().id, id_of<KaxCluster>()) << "something follows the "

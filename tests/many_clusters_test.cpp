@@ -38,6 +38,7 @@ using namespace libmatroska;
 
 constexpr int64_t kByteLimit = 5242880;
 constexpr int64_t kTimeSpanMs = 5000;
+constexpr int64_t kKeyFrameClusterSpanMs = 1000;
 constexpr int64_t kLengthMs = 60000;
 
 enum class Muxer { matroska, webm, built_module };
@@ -119,11 +120,11 @@ std::string ssa_time(int64_t ms)
     return text;
 }
 
-// Video 25 fps with a key frame every 25 frames (bulky between 10 s and
-// 30 s, so that the byte limit closes clusters there and the time span
-// elsewhere), audio 50 packets a second, text subtitles every 2 s with an
-// empty packet now and then, and SSA packets of two dialogue lines every
-// 3 s.
+// Video 25 fps with a key frame every 25 frames but for a 12 s group of
+// pictures from 40 s (bulky between 10 s and 14 s, so that the byte limit
+// closes clusters there and the time span in the long group), audio 50 packets a second, text
+// subtitles every 2 s with an empty packet now and then, and SSA packets of two dialogue lines
+// every 3 s.
 std::vector<PacketSpec> interleaved_packets(bool with_subtitles)
 {
     struct Timed {
@@ -136,9 +137,9 @@ std::vector<PacketSpec> interleaved_packets(bool with_subtitles)
 
     for (int64_t i = 0; i * 40 < kLengthMs; ++i) {
         const int64_t pts = i * 40;
-        const bool key = i % 25 == 0;
-        const bool bulky = pts >= 10000 && pts < 30000;
-        const size_t size = key ? 50000 : bulky ? 60000 : 2000 + static_cast<size_t>(i % 7) * 100;
+        const bool key = i % 25 == 0 && (pts <= 40000 || pts >= 52000);
+        const bool bulky = pts >= 10000 && pts < 14000;
+        const size_t size = key ? 50000 : bulky ? 250000 : 2000 + static_cast<size_t>(i % 7) * 100;
         PacketSpec packet;
         packet.stream = kVideo;
         packet.pts = pts;
@@ -201,17 +202,39 @@ Plan make_plan(bool with_subtitles)
     plan.cluster_timecodes = {0};
     int64_t counted = 0;
     int64_t read_order = 0;
+    // The video and audio ends so far, whether the open cluster holds video,
+    // and the time of the last key frame that opened a cluster's video.
+    int64_t media_end = 0;
+    bool video_in_cluster = false;
+    std::optional<int64_t> key_frame_cluster;
     for (const PacketSpec &packet : plan.packets) {
         if (packet.stream >= kText && packet.data.empty())
             continue; // an empty subtitle packet changes nothing
         counted += static_cast<int64_t>(packet.data.size());
         const int64_t timecode = plan.cluster_timecodes.back();
+        const bool key = packet.stream == kVideo && (packet.flags & HOST_PACKET_FLAG_KEY) != 0;
+        // A key frame opens a cluster a second after the last one a key
+        // frame opened; the byte and time limits close one at the next
+        // packet that starts where nothing else plays.
+        const bool by_key =
+            key && video_in_cluster &&
+            (!key_frame_cluster || packet.pts - *key_frame_cluster >= kKeyFrameClusterSpanMs);
         const bool by_bytes = counted > kByteLimit;
-        if (by_bytes || packet.pts > timecode + kTimeSpanMs) {
-            ++(by_bytes ? plan.byte_switches : plan.time_switches);
+        const bool full = by_bytes || packet.pts > timecode + kTimeSpanMs;
+        if (by_key || (full && media_end <= packet.pts)) {
+            if (!by_key)
+                ++(by_bytes ? plan.byte_switches : plan.time_switches);
             counted = 0;
+            video_in_cluster = false;
             plan.cluster_timecodes.push_back(packet.pts);
         }
+        if (packet.stream == kVideo) {
+            if (key && !video_in_cluster)
+                key_frame_cluster = packet.pts;
+            video_in_cluster = true;
+        }
+        if (packet.stream == kVideo || packet.stream == kAudio)
+            media_end = std::max(media_end, packet.pts + packet.duration);
         const size_t cluster = plan.cluster_timecodes.size() - 1;
         const uint64_t track = static_cast<uint64_t>(packet.stream) + 1;
         int64_t duration = 0;

@@ -269,7 +269,9 @@ TEST(OpusInput, PacketsTimedFromTheTocFromZeroAndTheLastOneTrimmed)
     EXPECT_EQ(muxed.tracks[0].blocks.size(), opus.packets);
     EXPECT_NEAR(static_cast<double>(muxed.tracks[0].value(id_of<KaxCodecDelay>())),
                 opus.pre_skip * 1e9 / 48000, 1.0);
-    EXPECT_DOUBLE_EQ(muxed.duration, static_cast<double>(opus_ms(opus.pre_skip + clip.samples)));
+    // The Duration is the end of the last sample played: the pre-skip the
+    // decoder drops is not counted.
+    EXPECT_NEAR(muxed.duration, clip.samples * 1000.0 / 48000, 1.0);
 }
 
 TEST(OpusInput, EveryStreamOfAFileUpToEightChannels)

@@ -893,17 +893,17 @@ TEST(MkvmuxDemo, WebmHoldsVp9AndOpus)
     const Bytes &opus_head = written.tracks[1].codec_private;
     EXPECT_EQ(std::string(opus_head.begin(), opus_head.begin() + 8), "OpusHead");
     EXPECT_TRUE(written.chapters.empty());
-    // The Opus packets cover the encoder's pre-skip too, and the last one
-    // ends where the tone does: the file lasts the demo's length and the
-    // pre-skip (OpusHead bytes 10-11, 48 kHz samples), not a whole packet
-    // of padding more.
+    // The Opus packets cover the encoder's pre-skip too (OpusHead bytes
+    // 10-11, 48 kHz samples, the track's CodecDelay), and the last one ends
+    // where the tone does: the file lasts the demo's length, neither the
+    // pre-skip nor a packet of padding more.
     ASSERT_FALSE(written.tracks[1].blocks.empty());
     ASSERT_GE(opus_head.size(), 12u);
     const int pre_skip = opus_head[10] | opus_head[11] << 8;
     const double tone_end_ms = kDemoSeconds * 1000 + pre_skip * 1000.0 / kOpusRate;
-    EXPECT_NEAR(written.duration, tone_end_ms, 1.0);
+    EXPECT_NEAR(written.duration, kDemoSeconds * 1000, 1.0);
     const int64_t last = written.tracks[1].blocks.back().time;
-    EXPECT_GT(last + kOpusPacketMs, written.duration);
+    EXPECT_GT(last + kOpusPacketMs, tone_end_ms);
 }
 
 TEST(MkvmuxDemo, MatroskaReachesEveryCodecPrivateBuilder)

@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include <ebml/EbmlHead.h>
+#include <ebml/EbmlSubHead.h>
 #include <ebml/EbmlVoid.h>
 #include <matroska/KaxInfo.h>
 #include <matroska/KaxSegment.h>
@@ -731,6 +734,48 @@ TEST(TrackEntries, MetadataKeysSetDefaultForcedAndDefaultDuration)
     }
 }
 
+// A stream's "codec_delay" is its CodecDelay, for any codec but Opus, which
+// takes its own from the OpusHead's pre-skip; either makes the file one of
+// DocTypeVersion 4.
+TEST(TrackEntries, CodecDelayFromTheHostForAnyCodec)
+{
+    struct Row {
+        const char *label;
+        int32_t media_type;
+        uint32_t codec;
+        const char *delay;
+        std::optional<uint64_t> written;
+        uint64_t doc_type_version;
+    };
+    const Row rows[] = {
+        {"MP3 encoder delay", HOST_MEDIA_AUDIO, HOST_CODEC_MP3, "13061224", 13061224u, 4},
+        {"video", HOST_MEDIA_VIDEO, HOST_CODEC_VP8, "80000000", 80000000u, 4},
+        {"a delay of 0 writes none", HOST_MEDIA_AUDIO, HOST_CODEC_MP3, "0", std::nullopt, 4},
+        {"no key", HOST_MEDIA_AUDIO, HOST_CODEC_MP3, nullptr, std::nullopt, 2},
+        {"Opus keeps its pre-skip", HOST_MEDIA_AUDIO, HOST_CODEC_OPUS, "5", 6500000u, 4},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        harness::Output output;
+        HostStream &stream = row.media_type == HOST_MEDIA_VIDEO ? output.add_video(row.codec)
+                                                                : output.add_audio(row.codec);
+        if (row.codec == HOST_CODEC_OPUS)
+            output.set_config(stream, codec_fixtures::kOpusStereoHead);
+        if (row.delay != nullptr)
+            output.set_metadata(stream, "codec_delay", row.delay);
+        const File file = written_header(output);
+        const std::vector<const Element *> entries = entries_of(file);
+        ASSERT_EQ(entries.size(), 1u);
+        const Element *delay = entries[0]->child(id_of<KaxCodecDelay>());
+        ASSERT_EQ(delay != nullptr, row.written.has_value());
+        if (delay != nullptr) {
+            EXPECT_EQ(delay->uint_value(), *row.written);
+        }
+        EXPECT_EQ(file.ebml_head()->child(id_of<libebml::EDocTypeVersion>())->uint_value(),
+                  row.doc_type_version);
+    }
+}
+
 TEST(TrackEntries, MalformedMetadataKeysAreRefusedNamingTheStream)
 {
     struct Row {
@@ -745,6 +790,9 @@ TEST(TrackEntries, MalformedMetadataKeysAreRefusedNamingTheStream)
         {"default_duration", "40ms"},
         {"default_duration", ""},
         {"default_duration", "18446744073709551616"},
+        {"codec_delay", "-1"},
+        {"codec_delay", "1.5"},
+        {"codec_delay", ""},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(std::string(row.key) + "=" + row.value);

@@ -156,9 +156,13 @@ TEST(Trailer, MainSeekHeadIndexesEveryTopElementAtItsPosition)
         const Element &seek_head = segment.children[0];
         ASSERT_EQ(seek_head.id, id_of<KaxSeekHead>()) << readback::dump(segment);
         EXPECT_EQ(seek_head.position, file.segment_data_start());
-        const Element &filler = segment.children[1];
+        // Cues that fit the reserved space follow the seek head there.
+        const bool cues_in_front = segment.children[1].id == id_of<KaxCues>();
+        EXPECT_EQ(cues_in_front, row.packets) << readback::dump(segment);
+        ASSERT_GE(segment.children.size(), cues_in_front ? 3u : 2u);
+        const Element &filler = segment.children[cues_in_front ? 2 : 1];
         EXPECT_EQ(filler.id, id_of<libebml::EbmlVoid>());
-        EXPECT_EQ(filler.position, seek_head.end());
+        EXPECT_EQ(filler.position, segment.children[cues_in_front ? 1 : 0].end());
         const Element *info = segment.child(id_of<KaxInfo>());
         ASSERT_NE(info, nullptr);
         EXPECT_EQ(filler.end(), info->position);

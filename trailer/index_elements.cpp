@@ -13,8 +13,13 @@ constexpr size_t kSmallestVoid = 2;
 
 uint64_t cue_positions_size(const CCuePoint &point)
 {
-    return uint_element_size(kIdCueTrack, point.track) +
-           uint_element_size(kIdCueClusterPosition, point.cluster_position);
+    uint64_t size = uint_element_size(kIdCueTrack, point.track) +
+                    uint_element_size(kIdCueClusterPosition, point.cluster_position);
+    if (point.relative_position != 0)
+        size += uint_element_size(kIdCueRelativePosition, point.relative_position);
+    if (point.duration != 0)
+        size += uint_element_size(kIdCueDuration, point.duration);
+    return size;
 }
 
 uint64_t cue_point_data_size(const CCuePoint &point)
@@ -30,12 +35,24 @@ void put_cue_point(CByteCursor &cursor, const CCuePoint &point)
     cursor.put_head(kIdCueTrackPositions, cue_positions_size(point));
     cursor.put_uint_element(kIdCueTrack, point.track);
     cursor.put_uint_element(kIdCueClusterPosition, point.cluster_position);
+    if (point.relative_position != 0)
+        cursor.put_uint_element(kIdCueRelativePosition, point.relative_position);
+    if (point.duration != 0)
+        cursor.put_uint_element(kIdCueDuration, point.duration);
 }
 
 uint64_t seek_data_size(const CSeekEntry &entry)
 {
     return element_size(kIdSeekId, id_length(entry.id)) +
            uint_element_size(kIdSeekPosition, entry.position);
+}
+
+uint64_t seek_head_data_size(const CSeekEntry *entries, size_t count)
+{
+    uint64_t data_size = 0;
+    for (size_t i = 0; i < count; ++i)
+        data_size += element_size(kIdSeek, seek_data_size(entries[i]));
+    return data_size;
 }
 
 void put_seek(CByteCursor &cursor, const CSeekEntry &entry)
@@ -77,6 +94,36 @@ void write_master(libebml::IOCallback &io, uint32_t id, size_t count, SizeOf siz
 
 } // namespace
 
+uint64_t cues_size(const std::vector<CCuePoint> &points) noexcept
+{
+    uint64_t data_size = 0;
+    for (const CCuePoint &point : points)
+        data_size += element_size(kIdCuePoint, cue_point_data_size(point));
+    return element_size(kIdCues, data_size);
+}
+
+uint64_t seek_head_size(const CSeekEntry *entries, size_t count) noexcept
+{
+    return element_size(kIdSeekHead, seek_head_data_size(entries, count));
+}
+
+bool leaves_room_for_void(uint64_t used, uint64_t size) noexcept
+{
+    return used == size || used + kSmallestVoid <= size;
+}
+
+size_t render_void_head(uint8_t *head, uint64_t size) noexcept
+{
+    // The size field keeps the length the whole `size` would take, and the
+    // data shrinks by that field.
+    const uint64_t rest = size - id_length(kIdVoid);
+    const size_t size_length = coded_size_length(rest);
+    CByteCursor cursor(head);
+    cursor.put_id(kIdVoid);
+    cursor.put_size(rest - size_length, size_length);
+    return cursor.written();
+}
+
 void write_cues(libebml::IOCallback &io, const std::vector<CCuePoint> &points) noexcept
 {
     write_master(
@@ -95,30 +142,11 @@ void write_cluster_seek_head(libebml::IOCallback &io,
         [&](CByteCursor &cursor, size_t i) { put_seek(cursor, entry(i)); });
 }
 
-bool render_seek_head_and_void(const CSeekEntry *entries, size_t count, uint8_t *space,
-                               size_t size) noexcept
+size_t render_seek_head(const CSeekEntry *entries, size_t count, uint8_t *out) noexcept
 {
-    uint64_t data_size = 0;
-    for (size_t i = 0; i < count; ++i)
-        data_size += element_size(kIdSeek, seek_data_size(entries[i]));
-    const uint64_t seek_head_size = element_size(kIdSeekHead, data_size);
-    if (seek_head_size > size || (seek_head_size < size && seek_head_size + kSmallestVoid > size))
-        return false;
-
-    CByteCursor cursor(space);
-    cursor.put_head(kIdSeekHead, data_size);
+    CByteCursor cursor(out);
+    cursor.put_head(kIdSeekHead, seek_head_data_size(entries, count));
     for (size_t i = 0; i < count; ++i)
         put_seek(cursor, entries[i]);
-    if (cursor.written() == size)
-        return true;
-
-    // The Void covers the rest exactly: its size field keeps the length the
-    // whole rest would take, and its data shrinks by that field.
-    const uint64_t rest = size - cursor.written() - id_length(kIdVoid);
-    const size_t size_length = coded_size_length(rest);
-    const uint64_t void_data = rest - size_length;
-    cursor.put_id(kIdVoid);
-    cursor.put_size(void_data, size_length);
-    std::memset(space + cursor.written(), 0, static_cast<size_t>(void_data));
-    return true;
+    return cursor.written();
 }

@@ -9,20 +9,33 @@
 
 namespace {
 
-// The reserved space: the placeholder Void's head and data.
-constexpr size_t kReservedSpace = 3 + kSeekHeadReservedSize;
 // The main seek head lists at most: Info, Tracks, Chapters, the first
 // Cluster, Cues and the cluster seek head.
 constexpr size_t kMostMainSeekEntries = 6;
+// Its bytes at most: a 4-byte ID and a 2-byte size, and 21 bytes an entry
+// (a Seek of a 4-byte SeekID and an 8-byte SeekPosition).
+constexpr size_t kMostSeekHeadSize = 6 + 21 * kMostMainSeekEntries;
+constexpr size_t kMostVoidHeadSize = kMaxIdLength + kMaxSizeLength;
 // Duration: a 4-byte float element, 7 bytes in all.
 constexpr size_t kDurationFloatSize = 4;
 constexpr size_t kDurationElementSize = 2 + 1 + kDurationFloatSize;
+// A seek entry's position takes at most this many rounds to settle when the
+// seek head's own size moves what it points at.
+constexpr int kMostLayoutRounds = 4;
 
 class CMainSeekHead {
   public:
     void add(uint32_t id, uint64_t position) { entries_[count_++] = {id, position}; }
+    void set(uint32_t id, uint64_t position)
+    {
+        for (size_t i = 0; i < count_; ++i) {
+            if (entries_[i].id == id)
+                entries_[i].position = position;
+        }
+    }
     const CSeekEntry *entries() const { return entries_; }
     size_t count() const { return count_; }
+    uint64_t size() const { return seek_head_size(entries_, count_); }
 
   private:
     CSeekEntry entries_[kMostMainSeekEntries];
@@ -37,28 +50,78 @@ void write_at(libebml::IOCallback &io, uint64_t position, const uint8_t *bytes, 
     io.setFilePointer(static_cast<int64>(end));
 }
 
-// The seek head and the Void behind it go into the reserved space in one
-// write, after everything they point at is written: a host killed at any
-// moment leaves either the old head or the new one.
-void write_main_seek_head(libebml::IOCallback &io, const CSegmentLayout &layout,
-                          const CMainSeekHead &seek_head)
+// Whether Cues of `cues_bytes` fit into the reserved space behind the seek
+// head; if so, points the seek head's Cues entry there.
+bool place_cues_in_front(const CSegmentLayout &layout, CMainSeekHead &seek_head,
+                         uint64_t cues_bytes)
 {
-    uint8_t space[kReservedSpace];
-    if (render_seek_head_and_void(seek_head.entries(), seek_head.count(), space, sizeof space))
-        write_at(io, layout.placeholder_position, space, sizeof space);
+    const uint64_t front = layout.relative(layout.placeholder_position);
+    uint64_t position = 0;
+    for (int round = 0; round < kMostLayoutRounds && position != front + seek_head.size();
+         ++round) {
+        position = front + seek_head.size();
+        seek_head.set(kIdCues, position);
+    }
+    const uint64_t used = seek_head.size() + cues_bytes;
+    return position == front + seek_head.size() && used <= layout.placeholder_size &&
+           leaves_room_for_void(used, layout.placeholder_size);
+}
+
+// The Cues behind the seek head's room, and the head of the Void after
+// them; both lie inside the reserved Void until the seek head is written.
+void write_cues_in_front(libebml::IOCallback &io, const CSegmentLayout &layout,
+                         uint64_t seek_head_size, const CCueList &cues, uint64_t cues_bytes)
+{
+    const uint64_t end = io.getFilePointer();
+    const uint64_t start = layout.placeholder_position + seek_head_size;
+    io.setFilePointer(static_cast<int64>(start));
+    write_cues(io, cues.points());
+    const uint64_t rest = layout.placeholder_size - seek_head_size - cues_bytes;
+    if (rest > 0) {
+        uint8_t head[kMostVoidHeadSize];
+        io.write(head, render_void_head(head, rest));
+    }
+    io.setFilePointer(static_cast<int64>(end));
+}
+
+// The seek head (and the head of the Void behind it, unless the Cues are
+// there) goes into the reserved space in one write, after everything it
+// points at is written: a host killed at any moment leaves either the old
+// head or the new one. The Void's data are the zeros the space was written
+// with.
+void write_main_seek_head(libebml::IOCallback &io, const CSegmentLayout &layout,
+                          const CMainSeekHead &seek_head, uint64_t cues_in_front)
+{
+    uint8_t bytes[kMostSeekHeadSize + kMostVoidHeadSize];
+    size_t size = render_seek_head(seek_head.entries(), seek_head.count(), bytes);
+    const uint64_t used = size + cues_in_front;
+    if (cues_in_front == 0 && used < layout.placeholder_size)
+        size += render_void_head(bytes + size, layout.placeholder_size - used);
+    write_at(io, layout.placeholder_position, bytes, size);
+}
+
+// Elements of version 4 that only the packets brought raise the version
+// the EBML head declares; its value byte keeps its place.
+void raise_doc_type_version(libebml::IOCallback &io, const CSegmentLayout &layout,
+                            bool needs_version_4)
+{
+    if (!needs_version_4 || layout.doc_type_version >= kDocTypeVersion4)
+        return;
+    const uint8_t version = static_cast<uint8_t>(kDocTypeVersion4);
+    write_at(io, layout.doc_type_version_position, &version, 1);
 }
 
 // The Duration in milliseconds, as the 4-byte float the header left room
 // for. A file without timed content has no duration to give (Duration must
 // be above 0): its placeholder becomes a Void of the same size.
-void rewrite_duration(libebml::IOCallback &io, const CSegmentLayout &layout, int64_t max_end)
+void rewrite_duration(libebml::IOCallback &io, const CSegmentLayout &layout, double played_end_ms)
 {
     if (!layout.duration_position)
         return;
     uint8_t bytes[kDurationElementSize];
     CByteCursor cursor(bytes);
-    if (max_end > 0) {
-        const auto value = static_cast<float>(static_cast<double>(max_end));
+    if (played_end_ms > 0.0) {
+        const auto value = static_cast<float>(played_end_ms);
         uint32_t bits = 0;
         std::memcpy(&bits, &value, sizeof bits);
         cursor.put_head(kIdDuration, kDurationFloatSize);
@@ -101,20 +164,35 @@ void write_trailer_elements(libebml::IOCallback &io, const CSegmentLayout &layou
     seek_head.add(kIdCluster, packets.clusters().first_relative_position());
 
     // Cues without a cue point would break the format's rules: none then,
-    // and no seek entry for them.
+    // and no seek entry for them. They go in front of the clusters when
+    // they fit into the reserved space, else after the last cluster.
     CCueList &cues = packets.cues();
+    const std::vector<uint64_t> &clusters = packets.clusters().relative_positions();
+    const bool lists_clusters = kind == EDocKind::matroska && !clusters.empty();
+    uint64_t cues_bytes = 0;
     if (!cues.empty()) {
         cues.sort();
-        seek_head.add(kIdCues, layout.relative(io.getFilePointer()));
-        write_cues(io, cues.points());
+        cues_bytes = cues_size(cues.points());
+        seek_head.add(kIdCues, 0);
     }
-    const std::vector<uint64_t> &clusters = packets.clusters().relative_positions();
-    if (kind == EDocKind::matroska && !clusters.empty()) {
+    if (lists_clusters)
         seek_head.add(kIdSeekHead, layout.relative(io.getFilePointer()));
-        write_cluster_seek_head(io, clusters);
-    }
+    const bool in_front = !cues.empty() && place_cues_in_front(layout, seek_head, cues_bytes);
 
-    write_main_seek_head(io, layout, seek_head);
-    rewrite_duration(io, layout, packets.max_end());
+    raise_doc_type_version(
+        io, layout, packets.blocks_need_version_4() || (!cues.empty() && cues.needs_version_4()));
+    if (in_front) {
+        write_cues_in_front(io, layout, seek_head.size(), cues, cues_bytes);
+    } else if (!cues.empty()) {
+        seek_head.set(kIdCues, layout.relative(io.getFilePointer()));
+        write_cues(io, cues.points());
+        if (lists_clusters)
+            seek_head.set(kIdSeekHead, layout.relative(io.getFilePointer()));
+    }
+    if (lists_clusters)
+        write_cluster_seek_head(io, clusters);
+
+    write_main_seek_head(io, layout, seek_head, in_front ? cues_bytes : 0);
+    rewrite_duration(io, layout, packets.played_end_ms());
     rewrite_segment_size(io, layout);
 }

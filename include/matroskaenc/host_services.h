@@ -2,7 +2,8 @@
  * matroskaenc: the services the host provides to the plug-in.
  *
  * The plug-in imports these by name and leaves them undefined; they are
- * resolved from the process that loads it. The stand-in host library
+ * resolved from the process that loads it. All but host_format_options are
+ * required. The stand-in host library
  * (libmatroskaenc_host) provides all of them.
  */
 #ifndef MATROSKAENC_HOST_SERVICES_H
@@ -40,6 +41,12 @@ int32_t host_avc_to_length_prefixed(const uint8_t *in, uint8_t **out, int32_t *s
 int64_t host_rescale(int64_t value, int32_t num1, int32_t den1, int32_t num2, int32_t den2);
 /* Releases a buffer that host_avc_to_length_prefixed returned. */
 void host_free(void *buffer);
+
+/* Optional: a host may leave it undefined (the plug-in imports it weakly,
+ * and a process without it loads the plug-in as before). The format-level
+ * options of the output (format_options.h), read with host_metadata_get;
+ * NULL for none. Called once, in write_header. */
+const HostDictionary *host_format_options(const HostFormatContext *context);
 
 #ifdef __cplusplus
 }

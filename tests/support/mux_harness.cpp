@@ -64,6 +64,19 @@ Output::~Output()
     if (!trailer_called_ && slot_value() != nullptr && descriptor_ != nullptr)
         descriptor_->write_trailer(&context_);
     host_output_close(output_);
+    if (options_ != nullptr) {
+        host_format_options_set(&context_, nullptr);
+        host_dictionary_free(options_);
+    }
+}
+
+void Output::set_format_option(const char *key, const char *value)
+{
+    if (options_ == nullptr) {
+        options_ = host_dictionary_create();
+        host_format_options_set(&context_, options_);
+    }
+    host_dictionary_set(options_, key, value);
 }
 
 void Output::use_output(HostByteOutput *output)

@@ -49,6 +49,8 @@ class Output {
     void set_metadata(HostStream &stream, const char *key, const char *value);
     HostChapter &add_chapter(int32_t id, int32_t num, int32_t den, int64_t start,
                              const char *title);
+    // Sets a format-level option the output's host service hands over.
+    void set_format_option(const char *key, const char *value);
 
     int32_t header();
     int32_t packet(const PacketSpec &wanted);
@@ -78,6 +80,7 @@ class Output {
     std::vector<HostStream *> stream_refs_;
     std::vector<HostChapter *> chapter_refs_;
     std::vector<uint8_t> slot_;
+    HostDictionary *options_ = nullptr;
     bool trailer_called_ = false;
     void relink();
 };

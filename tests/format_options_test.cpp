@@ -1,0 +1,103 @@
+// Format-level options, as a host hands them over through the optional
+// host service: each changes what it names, and a value it does not take
+// fails the header with one report naming the option, before anything is
+// written.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <ebml/EbmlVoid.h>
+#include <gtest/gtest.h>
+#include <matroska/KaxInfo.h>
+#include <matroska/KaxSegment.h>
+#include <matroska/KaxSemantic.h>
+
+#include "matroskaenc/format_options.h"
+#include "matroskaenc/host_constants.h"
+#include "tests/support/ebml_reader.h"
+#include "tests/support/mux_harness.h"
+
+namespace {
+
+using readback::Element;
+using readback::id_of;
+using namespace libmatroska;
+
+TEST(FormatOptions, ValuesNotTakenFailTheHeaderNamingTheOption)
+{
+    struct Row {
+        const char *key;
+        const char *value;
+    };
+    const Row rows[] = {
+        {MKV_OPTION_RESERVED_SPACE, "4095"},   {MKV_OPTION_RESERVED_SPACE, "67108865"},
+        {MKV_OPTION_RESERVED_SPACE, "8k"},     {MKV_OPTION_RESERVED_SPACE, "-4096"},
+        {MKV_OPTION_RESERVED_SPACE, ""},       {MKV_OPTION_DATE_UTC, "-1"},
+        {MKV_OPTION_DATE_UTC, "253402300800"}, {MKV_OPTION_DATE_UTC, "now"},
+        {MKV_OPTION_CUE_POINTS, "all"},        {MKV_OPTION_CUE_POINTS, ""},
+    };
+    for (bool webm : {false, true}) {
+        for (const Row &row : rows) {
+            SCOPED_TRACE(std::string(webm ? "WebM " : "Matroska ") + row.key + "=" + row.value);
+            harness::Output output(webm ? harness::webm() : harness::matroska());
+            output.add_video(HOST_CODEC_VP8);
+            output.set_format_option(row.key, row.value);
+            harness::reset_sink();
+            EXPECT_EQ(output.header(), -1);
+            const harness::SinkState sink = harness::sink_state();
+            EXPECT_EQ(sink.reports, 1);
+            EXPECT_EQ(sink.code, MKV_ERROR_WRITE);
+            EXPECT_EQ(sink.description.rfind("Format option \"" + std::string(row.key) + "\"", 0),
+                      0u)
+                << sink.description;
+            EXPECT_NE(sink.description.find("\"" + std::string(row.value) + "\"",
+                                            std::string(row.key).size() + 16),
+                      std::string::npos)
+                << sink.description;
+            EXPECT_TRUE(output.bytes().empty());
+            EXPECT_EQ(output.trailer(), -1);
+        }
+    }
+}
+
+TEST(FormatOptions, DateUtcAndReservedSpaceAreTheHostsAndUnknownKeysChangeNothing)
+{
+    harness::Output output;
+    output.add_video(HOST_CODEC_VP8);
+    output.set_format_option(MKV_OPTION_DATE_UTC, "1767225600"); // 2026-01-01
+    output.set_format_option(MKV_OPTION_RESERVED_SPACE, "20000");
+    output.set_format_option("a key of a later version", "whatever");
+    ASSERT_EQ(output.header(), 0) << harness::sink_state().description;
+    ASSERT_EQ(output.packet(0, 0, {0x10, 0x02, 0x00}, HOST_PACKET_FLAG_KEY, 40), 0);
+    ASSERT_EQ(output.trailer(), 0);
+    const readback::File file = readback::parse(output.bytes());
+    ASSERT_TRUE(file.complete) << file.problem;
+    const Element *info = file.segment()->child(id_of<KaxInfo>());
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->child(id_of<KaxDateUTC>())->int_value(), 1767225600);
+    EXPECT_EQ(info->position - file.segment_data_start(), 20000u + 4);
+}
+
+// Renditions muxed apart share one DateUTC when their host gives it, and
+// each file keeps its own SegmentUID.
+TEST(FormatOptions, FilesGivenOneDateShareIt)
+{
+    std::vector<int64_t> dates;
+    std::vector<std::vector<uint8_t>> uids;
+    for (int i = 0; i < 2; ++i) {
+        harness::Output output(harness::webm());
+        output.add_video(HOST_CODEC_VP8);
+        output.set_format_option(MKV_OPTION_DATE_UTC, "0");
+        ASSERT_EQ(output.header(), 0) << harness::sink_state().description;
+        ASSERT_EQ(output.trailer(), 0);
+        const readback::File file = readback::parse(output.bytes());
+        const Element *info = file.segment()->child(id_of<KaxInfo>());
+        dates.push_back(info->child(id_of<KaxDateUTC>())->int_value());
+        uids.push_back(info->child(id_of<KaxSegmentUID>())->data);
+    }
+    EXPECT_EQ(dates[0], 0);
+    EXPECT_EQ(dates[1], 0);
+    EXPECT_NE(uids[0], uids[1]);
+}
+
+} // namespace
