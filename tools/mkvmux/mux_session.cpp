@@ -47,6 +47,12 @@ class CHostRecords {
                 set(stream.metadata, "default_duration",
                     std::to_string(track.input->default_duration_ns()));
             }
+            // A CodecDelay the input states (Opus takes its own from the
+            // OpusHead).
+            const int64_t codec_delay = track.input->metadata().codec_delay_ns;
+            if (codec_delay > 0 && codecs_[i].codec_id != HOST_CODEC_OPUS) {
+                set(stream.metadata, "codec_delay", std::to_string(codec_delay));
+            }
             stream_refs_.push_back(&stream);
         }
         for (size_t i = 0; i < job.chapters.size(); ++i) {

@@ -23,6 +23,7 @@
 #include "tools/mkvmux/inputs/input_readers.h"
 #include "tools/mkvmux/inputs/matroska_codec.h"
 #include "tools/mkvmux/inputs/matroska_demuxer.h"
+#include "tools/mkvmux/inputs/parsers/opus_packet.h"
 #include "tools/mkvmux/report.h"
 
 namespace {
@@ -88,7 +89,8 @@ class CMatroskaTrack : public CInputTrack {
         if (head.duration >= 0) {
             const double ns = head.duration * static_cast<double>(head.timestamp_scale_ns);
             if (ns < static_cast<double>(kMaxTimestampMs) * kNanosecondsPerMs) {
-                stated_end_ns_ = static_cast<int64_t>(ns);
+                // The Duration leaves out what the decoder drops at the start.
+                stated_end_ns_ = static_cast<int64_t>(ns) + metadata_.codec_delay_ns;
                 metadata_.duration_ms = nanoseconds_to_ms(stated_end_ns_);
             }
         }
@@ -184,6 +186,16 @@ class CMatroskaTrack : public CInputTrack {
 
     int64_t end_ns(const CMatroskaFrame &frame, int64_t start)
     {
+        int64_t end = natural_end_ns(frame, start);
+        if (frame.discard_padding_ns > 0) {
+            // What the decoder drops at the end does not play.
+            end = std::max(start, end - frame.discard_padding_ns);
+        }
+        return end;
+    }
+
+    int64_t natural_end_ns(const CMatroskaFrame &frame, int64_t start)
+    {
         if (frame.lace_count > 1) {
             return start + lace_spacing(frame, 0);
         }
@@ -192,6 +204,9 @@ class CMatroskaTrack : public CInputTrack {
         }
         if (default_duration_ns_ > 0) {
             return start + default_duration_ns_;
+        }
+        if (const int64_t decoded = decoded_ns(frame)) {
+            return start + decoded;
         }
         // Until the next frame shown: the nearest later start ahead.
         int64_t end = INT64_MAX;
@@ -210,9 +225,23 @@ class CMatroskaTrack : public CInputTrack {
             return end;
         }
         // The track's last frame: as long as the one before, but not past
-        // the Duration the file states.
+        // the end the file states.
         end = start + std::max<int64_t>(last_duration_ns_, 0);
         return stated_end_ns_ > start ? std::min(end, stated_end_ns_) : end;
+    }
+
+    // What an Opus packet decodes to, by its TOC byte; 0 for other codecs
+    // and for a packet whose TOC does not fit it.
+    int64_t decoded_ns(const CMatroskaFrame &frame)
+    {
+        if (codec_.codec_id != HOST_CODEC_OPUS) {
+            return 0;
+        }
+        try {
+            return samples_to_ns(opus_packet_samples(demuxer_->payload(frame)), kOpusRate);
+        } catch (const CInputError &) {
+            return 0;
+        }
     }
 
     // The earliest presentation time of this frame and those ahead of it.
