@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tools/mkvmux/inputs/held_byte_source.h"
 #include "tools/mkvmux/inputs/parsers/ebml_walker.h"
 #include "tools/mkvmux/inputs/parsers/matroska_ids.h"
 #include "tools/mkvmux/media_time.h"
@@ -83,7 +84,7 @@ std::string seconds_text(int64_t ns)
 
 } // namespace
 
-CMatroskaDemuxer::CMatroskaDemuxer(std::unique_ptr<IByteSource> source, CMatroskaHead head)
+CMatroskaDemuxer::CMatroskaDemuxer(CSharedSource source, CMatroskaHead head)
     : source_(std::move(source)), head_(std::move(head)), queues_(head_.tracks.size())
 {
     position_ = head_.clusters_offset;
@@ -119,6 +120,7 @@ void CMatroskaDemuxer::pop(size_t index)
     if (queue.size() == 0) {
         return;
     }
+    queue.held = queue.frames[queue.head].offset;
     ++queue.head;
     if (queue.head == queue.frames.size()) {
         queue.frames.clear();
@@ -133,13 +135,36 @@ void CMatroskaDemuxer::pop(size_t index)
 void CMatroskaDemuxer::drop(size_t index)
 {
     queues_[index].live = false;
+    queues_[index].held = UINT64_MAX;
     queues_[index].frames.clear();
     queues_[index].head = 0;
 }
 
 CByteView CMatroskaDemuxer::payload(const CMatroskaFrame &frame)
 {
-    return source_->bytes_at(frame.offset, frame.size);
+    return source_bytes(*source_, frame.offset, frame.size);
+}
+
+void CMatroskaDemuxer::release_read()
+{
+    release_before(position_);
+}
+
+void CMatroskaDemuxer::release_before(uint64_t offset)
+{
+    uint64_t first_needed = offset;
+    for (const CQueue &queue : queues_) {
+        first_needed = std::min(first_needed, queue.held);
+        if (queue.size() > 0) {
+            first_needed = std::min(first_needed, queue.frames[queue.head].offset);
+        }
+    }
+    source_->release(first_needed);
+}
+
+uint64_t CMatroskaDemuxer::input_size() const
+{
+    return source_->known_size() != kUnknownSize ? source_->known_size() : source_->bytes_arrived();
 }
 
 bool CMatroskaDemuxer::read_more()
@@ -160,7 +185,7 @@ void CMatroskaDemuxer::step()
         finish();
         return;
     }
-    if (position_ >= source_->size()) {
+    if (source_->ends_at(position_)) {
         // The sizes said there was more.
         if (file_end_ != kUnknownEnd || (in_cluster_ && cluster_end_ != kUnknownEnd)) {
             cut_short();
@@ -172,7 +197,8 @@ void CMatroskaDemuxer::step()
         return;
     }
     CEbmlElement element;
-    switch (read_ebml_head(source_->bytes_at(position_, kEbmlMaxHeadSize), position_, element)) {
+    switch (
+        read_ebml_head(source_bytes(*source_, position_, kEbmlMaxHeadSize), position_, element)) {
     case EEbmlHead::needs_more:
         cut_short();
         return;
@@ -202,12 +228,12 @@ void CMatroskaDemuxer::step_in_cluster(const CEbmlElement &element)
         damaged(element.offset);
         return;
     }
-    if (element.end() > source_->size()) {
+    if (!source_->has(element.offset, static_cast<size_t>(element.end() - element.offset))) {
         cut_short();
         return;
     }
     const CByteView payload =
-        source_->bytes_at(element.data_offset(), static_cast<size_t>(element.size));
+        source_bytes(*source_, element.data_offset(), static_cast<size_t>(element.size));
     bool valid = true;
     switch (element.id) {
     case mkv::kClusterTimestamp: {
@@ -236,7 +262,7 @@ void CMatroskaDemuxer::step_in_cluster(const CEbmlElement &element)
     }
     position_ = element.end();
     last_complete_ = position_;
-    source_->forget_before(position_);
+    release_read();
 }
 
 void CMatroskaDemuxer::step_in_segment(const CEbmlElement &element)
@@ -255,7 +281,8 @@ void CMatroskaDemuxer::step_in_segment(const CEbmlElement &element)
         damaged(element.offset);
         return;
     }
-    if (element.end() > std::min(file_end_, source_->size())) {
+    if (element.end() > file_end_ ||
+        !source_->has(element.offset, static_cast<size_t>(element.end() - element.offset))) {
         // Bytes that are no element of the segment, or one cut short.
         if (is_segment_child(element.id)) {
             cut_short();
@@ -267,8 +294,8 @@ void CMatroskaDemuxer::step_in_segment(const CEbmlElement &element)
     // Cues, tags and the like after the clusters: skipped.
     has_cues_ = has_cues_ || element.id == mkv::kCues;
     position_ = element.end();
-    last_complete_ = std::min(position_, source_->size());
-    source_->forget_before(position_);
+    last_complete_ = position_;
+    release_read();
 }
 
 void CMatroskaDemuxer::enter_cluster(const CEbmlElement &element)
@@ -495,25 +522,25 @@ void CMatroskaDemuxer::damaged(uint64_t at)
 
 bool CMatroskaDemuxer::find_cluster(uint64_t from, uint64_t &found, int64_t &timestamp)
 {
-    const uint64_t end = std::min(file_end_, source_->size());
+    const uint64_t end = file_end_;
     const int64_t gap_ticks =
         kPlausibleGapNs /
         static_cast<int64_t>(std::min<uint64_t>(head_.timestamp_scale_ns, kPlausibleGapNs));
     const int64_t latest =
         std::max(last_cluster_time_, reached_ns_ / static_cast<int64_t>(std::min<uint64_t>(
                                                        head_.timestamp_scale_ns, INT64_MAX)));
-    for (uint64_t at = from; at + kClusterIdSize <= end;) {
-        const CByteView window = source_->bytes_at(at, kScanWindow);
+    for (uint64_t at = from; at + kClusterIdSize <= end && !source_->ends_at(at);) {
+        const CByteView window = source_bytes(*source_, at, kScanWindow);
         const void *hit = std::memchr(window.data(), kClusterIdFirst, window.size());
         if (hit == nullptr) {
             at += window.size();
-            source_->forget_before(at);
+            release_before(at);
             continue;
         }
         at += static_cast<uint64_t>(static_cast<const uint8_t *>(hit) - window.data());
         CEbmlElement cluster;
         CEbmlElement first;
-        const CByteView head = source_->bytes_at(at, 2 * kEbmlMaxHeadSize + sizeof(uint64_t));
+        const CByteView head = source_bytes(*source_, at, 2 * kEbmlMaxHeadSize + sizeof(uint64_t));
         uint64_t ticks = 0;
         if (read_ebml_head(head, at, cluster) == EEbmlHead::ok && cluster.id == mkv::kCluster &&
             read_ebml_head(head.tail(cluster.head_size), 0, first) == EEbmlHead::ok &&
@@ -549,14 +576,13 @@ void CMatroskaDemuxer::ended_without_cues()
 
 void CMatroskaDemuxer::cut_short()
 {
-    const uint64_t size = source_->size();
+    const uint64_t size = input_size();
     const uint64_t lost = size > last_complete_ ? size - last_complete_ : 0;
     report_warning("the file is cut short or damaged at its end: read up to byte " +
                    std::to_string(last_complete_) + ", where its last complete block ends, at " +
                    seconds_text(reached_ns_) + "; the " + std::to_string(lost) +
                    (lost == 1 ? " byte after it is" : " bytes after it are") + " left out");
     finished_ = true;
-    position_ = size;
     damage_.finish();
     report_unknown_tracks();
 }
@@ -578,10 +604,9 @@ void CMatroskaDemuxer::finish()
     finished_ = true;
     damage_.finish();
     report_unknown_tracks();
-    const uint64_t size = source_->size();
+    const uint64_t size = input_size();
     if (file_end_ != kUnknownEnd && size > file_end_) {
         report_warning(std::to_string(size - file_end_) + " bytes after the segment's end (byte " +
                        std::to_string(file_end_) + ") are left out");
     }
-    position_ = size;
 }

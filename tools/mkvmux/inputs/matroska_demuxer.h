@@ -39,7 +39,7 @@ struct CMatroskaFrame {
 
 class CMatroskaDemuxer {
   public:
-    CMatroskaDemuxer(std::unique_ptr<IByteSource> source, CMatroskaHead head);
+    CMatroskaDemuxer(CSharedSource source, CMatroskaHead head);
 
     const CMatroskaHead &head() const { return head_; }
     // Frame k (0: the next one) of the track at index (its place in the
@@ -49,12 +49,12 @@ class CMatroskaDemuxer {
     void pop(size_t index);
     // The track's frames are not wanted (it was not selected).
     void drop(size_t index);
-    // The frame's payload; valid until the track's next pop.
+    // The frame's payload; valid until the track's next pop after this one.
     CByteView payload(const CMatroskaFrame &frame);
     // Input bytes read so far and in all; tell_progress() is true for the
     // one live track that reports them (the progress line adds up tracks).
-    uint64_t bytes_read() const { return position_; }
-    uint64_t bytes_total() const { return source_->size(); }
+    uint64_t bytes_read() const { return finished_ ? input_size() : position_; }
+    uint64_t bytes_total() const { return progress_total(*source_); }
     bool tells_progress(size_t index) const;
 
   private:
@@ -64,6 +64,7 @@ class CMatroskaDemuxer {
         std::vector<CMatroskaFrame> frames;
         size_t head = 0;
         bool live = true;
+        uint64_t held = UINT64_MAX; // the payload of the frame popped last
         size_t size() const { return frames.size() - head; }
     };
 
@@ -83,11 +84,16 @@ class CMatroskaDemuxer {
     bool find_cluster(uint64_t from, uint64_t &found, int64_t &timestamp);
     // Ends the reading at the last complete block, with the warning.
     void cut_short();
+    // Releases the input up to what is read and not held by a queued or
+    // handed-out frame.
+    void release_read();
+    void release_before(uint64_t offset);
+    uint64_t input_size() const;
     void ended_without_cues();
     void finish();
     void report_unknown_tracks();
 
-    std::unique_ptr<IByteSource> source_;
+    CSharedSource source_;
     CMatroskaHead head_;
     std::vector<CQueue> queues_;
     std::vector<uint32_t> lace_sizes_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tools/mkvmux/inputs/held_byte_source.h"
 #include "tools/mkvmux/inputs/parsers/ebml_walker.h"
 #include "tools/mkvmux/inputs/parsers/matroska_ids.h"
 #include "tools/mkvmux/media_time.h"
@@ -25,7 +26,7 @@ std::string at_byte(uint64_t offset)
 CEbmlElement head_at(IByteSource &source, uint64_t offset, const char *what)
 {
     CEbmlElement element;
-    const CByteView bytes = source.bytes_at(offset, kEbmlMaxHeadSize);
+    const CByteView bytes = source_bytes(source, offset, kEbmlMaxHeadSize);
     switch (read_ebml_head(bytes, offset, element)) {
     case EEbmlHead::ok:
         return element;
@@ -45,7 +46,7 @@ CByteView payload_of(IByteSource &source, const CEbmlElement &element, const cha
         throw CInputError(std::string(what) + at_byte(element.offset) + " has no usable size");
     }
     const CByteView data =
-        source.bytes_at(element.data_offset(), static_cast<size_t>(element.size));
+        source_bytes(source, element.data_offset(), static_cast<size_t>(element.size));
     if (data.size() < element.size) {
         throw CInputError(std::string("the file is cut short within ") + what +
                           at_byte(element.offset));
@@ -432,7 +433,8 @@ void read_segment_child(IByteSource &source, const CEbmlElement &child, CMatrosk
         return;
     case mkv::kTags: {
         const CByteView payload = payload_of(source, child, "the tags");
-        const CByteView whole = source.bytes_at(child.offset, child.head_size + payload.size());
+        const CByteView whole =
+            source_bytes(source, child.offset, child.head_size + payload.size());
         head.tags.insert(head.tags.end(), whole.data(), whole.data() + whole.size());
         return;
     }
@@ -468,11 +470,12 @@ CMatroskaHead read_matroska_head(IByteSource &source)
     head.segment_end = element.unknown_size() ? UINT64_MAX : element.end();
     bool has_tracks = false;
     offset = element.data_offset();
-    while (offset < head.segment_end && offset < source.size()) {
+    while (offset < head.segment_end && !source.ends_at(offset)) {
         CEbmlElement child;
-        if (has_tracks && (read_ebml_head(source.bytes_at(offset, kEbmlMaxHeadSize), offset,
-                                          child) != EEbmlHead::ok ||
-                           (!child.unknown_size() && child.end() > source.size()))) {
+        if (has_tracks &&
+            (read_ebml_head(source_bytes(source, offset, kEbmlMaxHeadSize), offset, child) !=
+                 EEbmlHead::ok ||
+             (!child.unknown_size() && !source.has(child.offset, child.end() - child.offset)))) {
             break; // the cluster reader tells what is wrong there
         }
         child = head_at(source, offset, "the segment's head");
@@ -487,11 +490,11 @@ CMatroskaHead read_matroska_head(IByteSource &source)
         head.has_cues = head.has_cues || child.id == mkv::kCues;
         has_tracks = has_tracks || child.id == mkv::kTracks;
         offset = child.end();
-        source.forget_before(offset);
+        source.release(offset);
     }
     if (!has_tracks) {
-        throw CInputError(offset >= source.size()
-                              ? "the file is cut short" + at_byte(source.size()) +
+        throw CInputError(source.ends_at(offset)
+                              ? "the file is cut short" + at_byte(offset) +
                                     ", before its track list"
                               : "no track list before the first cluster" + at_byte(offset) +
                                     " (mkvmux reads Matroska files front to back)");

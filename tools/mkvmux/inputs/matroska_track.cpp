@@ -19,6 +19,7 @@
 #include <cstdio>
 
 #include "matroskaenc/host_constants.h"
+#include "tools/mkvmux/inputs/held_byte_source.h"
 #include "tools/mkvmux/inputs/input_extras.h"
 #include "tools/mkvmux/inputs/input_readers.h"
 #include "tools/mkvmux/inputs/matroska_codec.h"
@@ -317,7 +318,7 @@ class CMatroskaTrack : public CInputTrack {
 
 CTrackList open_matroska_tracks(CSharedFile file, CInputExtras *extras)
 {
-    std::unique_ptr<IByteSource> source = held_byte_source(file);
+    CSharedSource source = held_byte_source(std::move(file));
     CMatroskaHead head = read_matroska_head(*source);
     if (head.tracks.empty()) {
         throw CInputError("the file has no tracks");
