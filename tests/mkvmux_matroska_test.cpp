@@ -23,6 +23,7 @@
 #include <matroska/KaxTracks.h>
 
 #include "tests/support/ebml_writer.h"
+#include "tests/support/mkvmux/encoded_streams.h"
 #include "tests/support/mkvmux/harness.h"
 
 namespace {
@@ -105,6 +106,63 @@ TEST_P(RoundTrip, GivesTheSameTracksBlocksAndCues)
 
 INSTANTIATE_TEST_SUITE_P(DemoOutputs, RoundTrip, testing::Values("mkv", "webm"),
                          [](const testing::TestParamInfo<std::string> &row) { return row.param; });
+
+// Each track's blocks in order: time, flags and bytes.
+std::vector<std::vector<std::tuple<int64_t, uint8_t, Bytes>>>
+track_blocks(const readback::File &file)
+{
+    std::vector<std::vector<std::tuple<int64_t, uint8_t, Bytes>>> tracks;
+    for (const readback::FileBlock &block : readback::blocks_of(file)) {
+        tracks.resize(std::max<size_t>(tracks.size(), block.track));
+        tracks[block.track - 1].emplace_back(block.time, block.view.flags, block.view.frame);
+    }
+    return tracks;
+}
+
+// (time, track) of every cue point.
+std::vector<std::pair<uint64_t, uint64_t>> cue_points(const readback::File &file)
+{
+    std::vector<std::pair<uint64_t, uint64_t>> points;
+    const Element *cues = file.segment()->child(id_of<KaxCues>());
+    if (cues == nullptr) {
+        return points;
+    }
+    for (const Element *point : cues->children_with(id_of<KaxCuePoint>())) {
+        const Element *track = point->find({id_of<KaxCueTrackPositions>(), id_of<KaxCueTrack>()});
+        points.emplace_back(point->child(id_of<KaxCueTime>())->uint_value(),
+                            track != nullptr ? track->uint_value() : 0);
+    }
+    return points;
+}
+
+// H.264 with B-frames: blocks in decode order with presentation times,
+// 29.97 fps (times that do not fall on milliseconds), and PCM beside it.
+// The file does not keep the decode times the first mux interleaved by,
+// so the remux may interleave the tracks a frame's delay apart; each
+// track's blocks and the cue points stay the same.
+TEST(RoundTripOfBFrames, KeepsEachTracksBlocksAndTheCuePoints)
+{
+    const CTempDir dir;
+    CVideoSpec clip;
+    clip.frames = 120;
+    clip.fps_num = 30000;
+    clip.fps_den = 1001;
+    clip.key_interval = 30;
+    write_file(dir.file("video.h264"), encode_h264(clip).stream);
+    write_file(dir.file("tone.wav"), sample_wav(48000 * 4));
+    const CRun first = run_mkvmux(
+        {"--quiet", "-o", dir.file("first.mkv"), dir.file("video.h264"), dir.file("tone.wav")});
+    ASSERT_EQ(first.status, 0) << first.err;
+    const CRun again = run_mkvmux({"-o", dir.file("again.mkv"), dir.file("first.mkv")});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(lines_with(again.err, "mkvmux: warning: "), std::vector<std::string>());
+    const readback::File before = readback::parse_file(dir.file("first.mkv"));
+    const readback::File after = readback::parse_file(dir.file("again.mkv"));
+    EXPECT_EQ(track_leaves(after), track_leaves(before));
+    EXPECT_EQ(track_blocks(after), track_blocks(before));
+    EXPECT_FALSE(cue_points(before).empty());
+    EXPECT_EQ(cue_points(after), cue_points(before));
+}
 
 // ---- Files of other writers, made with the tests' EBML writer ----
 
