@@ -449,11 +449,10 @@ TEST_F(Repair, AFileCutAtAnyByteKeepsEveryCompleteBlockWithOneWarning)
 
 TEST_F(Repair, GarbageAfterALiveFileIsLeftOutWithOneWarning)
 {
-    CRunSetup setup;
-    setup.out_file = dir_->file("live.mkv");
-    const CRun live = run_mkvmux({"--quiet", "-o", "-", dir_->file("whole.mkv")}, setup);
+    // Written into a pipe: a live file, of unknown sizes and without Cues.
+    const CRun live = run_mkvmux({"--quiet", "-o", "-", dir_->file("whole.mkv")});
     ASSERT_EQ(live.status, 0) << live.err;
-    Bytes bytes = read_file(dir_->file("live.mkv"));
+    Bytes bytes(live.out.begin(), live.out.end());
     const size_t clean = bytes.size();
     for (int i = 0; i < 5000; ++i) {
         bytes.push_back(static_cast<uint8_t>(i * 37 + 11));

@@ -325,7 +325,7 @@ std::string usage_text()
            "  -o, --output OUTPUT   the file to write (written to a temporary file beside\n"
            "                        it and renamed when complete; links are written\n"
            "                        through); - writes to standard output, and a pipe or\n"
-           "                        a device is written in place\n"
+           "                        a device is written in place (see below)\n"
            "  --format FORMAT       matroska (mkv) or webm; by default webm when OUTPUT ends\n"
            "                        in .webm, else matroska\n"
            "  --chapters FILE       chapters from a file of CHAPTERnn=HH:MM:SS.mmm and\n"
@@ -346,8 +346,9 @@ std::string usage_text()
            "  --default yes|no      whether the track is a default track (by default the\n"
            "                        first enabled track of each type is)\n"
            "  --forced              mark the track as forced (subtitles to show always)\n"
-           "  --sync MS             shift the input's times by MS milliseconds; a negative\n"
-           "                        shift drops what would come before the start\n"
+           "  --sync MS             shift the input's times by MS milliseconds; what would\n"
+           "                        be presented before 0 is left out (video up to the\n"
+           "                        next key frame), with a warning\n"
            "  --name NAME           track name\n"
            "  --fps RATE            frame rate of an H.264, HEVC or AV1 OBU stream: 25,\n"
            "                        30000/1001 or 29.97 (from 1/1001 to 1000); by default\n"
@@ -369,6 +370,9 @@ std::string usage_text()
            "  (the other input options apply to each selected track of the input)\n"
            "\n"
            "An INPUT of - reads standard input (a pipe, say) to its end before the mux.\n"
+           "An OUTPUT of - redirected to a regular file (> out.webm) is written there\n"
+           "complete, with Duration and Cues; to a pipe, a device or a file open for\n"
+           "appending (>> out.webm) it is a live file, without Duration and Cues.\n"
            "Inputs, by extension or, when it says nothing, by their content:\n" +
            supported_inputs() +
            "\n"
@@ -382,6 +386,7 @@ std::string usage_text()
            "  mkvmux -o fixed.mkv cut-recording.mkv            (repairs a cut file)\n"
            "  mkvmux -o talk.webm recording.mkv --track 1,3 --language eng\n"
            "  mkvmux -o music.mka concert.mkv --no-video --no-subtitles\n"
+           "  mkvmux --format webm -o - video.ivf > clip.webm\n"
            "\n"
            "Exit status: 0 success, 1 the mux failed, 2 wrong usage.\n";
 }

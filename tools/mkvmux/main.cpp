@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "matroskaenc/host_constants.h"
@@ -294,6 +295,39 @@ std::vector<std::string> input_paths(const CMuxSettings &settings)
     return paths;
 }
 
+// A pipe or a device is read once: given twice (standard input as "-" and
+// as /dev/stdin, say), the second would find nothing left.
+void check_streams_given_once(const CMuxSettings &settings)
+{
+    struct CStreamInput {
+        dev_t device;
+        ino_t inode;
+        size_t index;
+    };
+    std::vector<CStreamInput> seen;
+    for (size_t i = 0; i < settings.inputs.size(); ++i) {
+        const std::string &path = settings.inputs[i].path;
+        struct stat status {};
+        const int found =
+            path == kStandardInput ? ::fstat(STDIN_FILENO, &status) : ::stat(path.c_str(), &status);
+        if (found != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)) {
+            continue;
+        }
+        for (const CStreamInput &earlier : seen) {
+            if (earlier.device == status.st_dev && earlier.inode == status.st_ino) {
+                const std::string &first = settings.inputs[earlier.index].path;
+                throw CUsageError(
+                    path + ": " + (path == first ? "given twice" : "the same stream as " + first) +
+                    " (inputs " + std::to_string(earlier.index + 1) + " and " +
+                    std::to_string(i + 1) +
+                    "): a pipe or device can be read only once; save it to a file to use "
+                    "it twice");
+            }
+        }
+        seen.push_back({status.st_dev, status.st_ino, i});
+    }
+}
+
 // A chapter that starts where nothing plays any more is most likely a
 // mistake in its time.
 void warn_of_chapters_past_end(const CMuxJob &job, int64_t duration_ms)
@@ -339,6 +373,13 @@ int run(const CMuxSettings &settings)
     CMuxJob job;
     job.output = resolve_output(settings.output);
     check_output_is_no_input(job.output, input_paths(settings));
+    check_streams_given_once(settings);
+    if (job.output.appending) {
+        const CWarningScope scope(job.output.name);
+        report_warning("standard output is a file open for appending, where nothing written "
+                       "can be changed: written as a live file, without Duration and Cues "
+                       "(redirect with > for a complete file)");
+    }
     if (settings.demo) {
         add_demo_tracks(webm, set);
         if (!webm) {

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include <unistd.h>
+
 #include "host/stand_in_host.h"
 #include "matroskaenc/error_sink.h"
 #include "matroskaenc/host_constants.h"
@@ -14,6 +16,7 @@
 #include "tools/mkvmux/inputs/mapped_file.h"
 #include "tools/mkvmux/interleaver.h"
 #include "tools/mkvmux/media_time.h"
+#include "tools/mkvmux/output/in_place_output.h"
 #include "tools/mkvmux/output/progress_line.h"
 #include "tools/mkvmux/output/safe_output.h"
 
@@ -47,11 +50,9 @@ class CHostRecords {
                 set(stream.metadata, "default_duration",
                     std::to_string(track.input->default_duration_ns()));
             }
-            // A CodecDelay the input states (Opus takes its own from the
-            // OpusHead).
-            const int64_t codec_delay = track.input->metadata().codec_delay_ns;
-            if (codec_delay > 0 && codecs_[i].codec_id != HOST_CODEC_OPUS) {
-                set(stream.metadata, "codec_delay", std::to_string(codec_delay));
+            // Opus's comes from its identification header.
+            if (track.input->codec_delay_ns() > 0 && codecs_[i].codec_id != HOST_CODEC_OPUS) {
+                set(stream.metadata, "codec_delay", std::to_string(track.input->codec_delay_ns()));
             }
             stream_refs_.push_back(&stream);
         }
@@ -204,13 +205,15 @@ class CPluginRun {
     bool open_ = false;
 };
 
-// The output's destination: a temporary file renamed when complete, or a
-// stream written in order.
+// The output's destination: a temporary file renamed when complete,
+// standard output's file written in place, or a stream written in order.
 class CMuxOutput {
   public:
     explicit CMuxOutput(const COutputTarget &target) : target_(target)
     {
-        if (!target_.stream) {
+        if (target_.in_place) {
+            in_place_ = std::make_unique<CInPlaceOutput>(STDOUT_FILENO);
+        } else if (!target_.stream) {
             file_ = std::make_unique<CSafeOutput>(target_);
         }
     }
@@ -223,6 +226,9 @@ class CMuxOutput {
         if (file_) {
             return host_output_open_file(file_->temp_path().c_str());
         }
+        if (in_place_) {
+            return in_place_->open();
+        }
         // A reader that goes away makes writes fail (EPIPE), reported as
         // the output's write error, instead of ending the program.
         ::signal(SIGPIPE, SIG_IGN);
@@ -234,11 +240,15 @@ class CMuxOutput {
         if (file_) {
             file_->commit();
         }
+        if (in_place_) {
+            in_place_->commit(target_.name);
+        }
     }
 
   private:
     const COutputTarget &target_;
     std::unique_ptr<CSafeOutput> file_;
+    std::unique_ptr<CInPlaceOutput> in_place_;
     int fd_ = -1;
 };
 
@@ -278,6 +288,15 @@ HostPacket host_packet(const CInputPacket &packet, size_t track)
     host.duration = static_cast<int32_t>(std::clamp<int64_t>(packet.duration_ms, 0, INT32_MAX));
     host.subtitle_duration = host.duration;
     return host;
+}
+
+// Where what a reader plays of the packet ends: its end less the delay a
+// decoder drops at the track's start.
+int64_t played_end_ms(const CMuxJob &job, size_t track, const CInputPacket &packet)
+{
+    const int64_t delay_ms = scale_rounded(job.tracks[track].input->codec_delay_ns(),
+                                           kMillisecondsPerSecond, kNanosecondsPerSecond);
+    return packet.pts_ms + packet.duration_ms - delay_ms;
 }
 
 std::string packet_step(const CMuxJob &job, size_t track, const CInputPacket &packet)
@@ -327,7 +346,7 @@ CMuxSummary run_mux(const CMuxJob &job)
         if (status < 0 || host_error_report_count() > 0 || host_output_error(output) != 0) {
             check_step(packet_step(job, track, packet), status, output, name);
         }
-        summary.duration_ms = std::max(summary.duration_ms, packet.pts_ms + packet.duration_ms);
+        summary.duration_ms = std::max(summary.duration_ms, played_end_ms(job, track, packet));
         ++summary.packets;
         progress.update(interleaver.bytes_read(), interleaver.bytes_total(),
                         host_output_size(output));

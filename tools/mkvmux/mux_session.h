@@ -43,7 +43,8 @@ struct CMuxSummary {
 
 // Runs the mux; throws CInputError with a one-line message naming the step
 // (and, when the plug-in reported, its code and message). A file output is
-// created only on success; a stream output gets the bytes as they come.
+// created only on success; standard output's file is cut back to its size
+// before when a run fails; a stream output gets the bytes as they come.
 CMuxSummary run_mux(const CMuxJob &job);
 
 #endif

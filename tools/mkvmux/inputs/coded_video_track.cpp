@@ -100,8 +100,10 @@ void CCodedVideoTrack::emit(int64_t place, CInputPacket &packet)
     if (picture.end - picture.begin > INT32_MAX) {
         throw CInputError("picture too large");
     }
-    const int64_t frame = place + delay_;
-    if (frame < decoded_ && !warned_late_) {
+    // Decoded `delay_` frames before its place: the first pictures are
+    // decoded before 0, and none is presented before it is decoded.
+    const int64_t decode_frame = decoded_ - delay_;
+    if (place < decode_frame && !warned_late_) {
         report_warning("the stream reorders its pictures more deeply than at its start: "
                        "some are presented before they are decoded");
         warned_late_ = true;
@@ -109,9 +111,9 @@ void CCodedVideoTrack::emit(int64_t place, CInputPacket &packet)
     packet.data = bytes_.data() + picture.begin;
     packet.size = static_cast<int32_t>(picture.end - picture.begin);
     packet.key = picture.key;
-    packet.pts_ms = clock_.time_ms(frame);
-    packet.duration_ms = clock_.time_ms(frame + 1) - packet.pts_ms;
-    packet.decode_ms = clock_.time_ms(decoded_);
+    packet.pts_ms = clock_.time_ms(place);
+    packet.duration_ms = clock_.time_ms(place + 1) - packet.pts_ms;
+    packet.decode_ms = clock_.time_ms(decode_frame);
     ++decoded_;
     read_ = picture.end;
 }

@@ -2,9 +2,11 @@
 // reader of the codec cuts the pictures in decode order and gives each its
 // picture order count; this base keeps them in decode order and times them
 // in presentation order at the stream's frame rate. A presentation time is
-// the picture's place in presentation order plus a constant delay, so that
-// no picture is presented before it is decoded. Pictures before the first
-// one a decoder can start at are left out, with a warning.
+// the picture's place in presentation order: the first picture shown is at
+// 0, nothing is added. Decode times run a constant delay (the reorder
+// depth) earlier, so that no picture is presented before it is decoded:
+// with B-frames the first pictures are decoded before 0. Pictures before
+// the first one a decoder can start at are left out, with a warning.
 #ifndef MKVMUX_CODED_VIDEO_TRACK_H
 #define MKVMUX_CODED_VIDEO_TRACK_H
 
@@ -64,7 +66,7 @@ class CCodedVideoTrack : public CInputTrack {
     CPresentationOrder order_{0};
     bool probe_ = false;
     std::deque<CCodedPicture> queue_; // taken from the reader, not yet emitted
-    int64_t delay_ = 0;               // frames
+    int64_t delay_ = 0;               // frames decoded before the first is presented
     int64_t decoded_ = 0;             // pictures emitted
     int64_t left_out_ = 0;            // pictures before the first start
     bool started_ = false;

@@ -2,10 +2,13 @@
 // audio, AC-3): found by their headers, checked by the header that follows,
 // one packet per frame, timed by the samples of the frames before.
 //
-// An MP3 file's Xing/Info or VBRI frame holds no audio and is left out;
-// the encoder delay and padding of its LAME tag move the times back by the
-// delay (the first frame starts slightly before 0) and shorten the last
-// frame by the padding, so that the stream lasts as long as its input.
+// An MP3 file's Xing/Info or VBRI frame holds no audio and is left out.
+// The encoder delay and padding of its LAME tag say which decoded samples
+// are no part of the input: the frames stay timed from 0, the samples a
+// decoder plays before the first one of the input (the encoder's delay and
+// the decoder's own) become the track's codec delay, and the last frame is
+// shortened by the padding that is left of its decoded samples, so that
+// the stream plays as long as its input.
 // Bytes that are not frames in the middle of the stream are damage: the
 // reader goes on at the next frame and counts the time of the frames lost
 // from the bytes lost.
@@ -24,6 +27,11 @@ namespace {
 constexpr size_t kId3HeaderSize = 10;
 constexpr uint8_t kId3FooterFlag = 0x10;
 constexpr size_t kId3v1TagSize = 128;
+// A layer 3 decoder's output lags its input by this many samples (528 of
+// the synthesis filter bank and 1 of the hybrid filter bank): the decoded
+// stream begins that much later than the encoder's delay says and ends
+// that much later, too.
+constexpr int64_t kMp3DecoderDelay = 529;
 
 // Bytes of an ID3v2 tag at the start of the stream (0 when there is none).
 size_t id3v2_size(CByteView bytes)
@@ -113,8 +121,9 @@ class CFramedAudioTrack : public CInputTrack {
         }
         position_ += first_.frame_size;
         if (info.has_gap_info) {
-            delay_ = info.delay;
-            padding_ = info.padding;
+            const int64_t decoded_delay = info.delay + kMp3DecoderDelay;
+            codec_delay_ns_ = samples_to_ns(decoded_delay, first_.sample_rate);
+            padding_ = std::max<int64_t>(0, int64_t{info.padding} - kMp3DecoderDelay);
         }
     }
     void emit(const CAudioFrameHeader &header, CInputPacket &packet)
@@ -122,12 +131,13 @@ class CFramedAudioTrack : public CInputTrack {
         packet.data = bytes_.data() + position_ + header.header_size;
         packet.size = static_cast<int32_t>(header.frame_size - header.header_size);
         position_ += header.frame_size;
-        int64_t end = samples_ + header.samples;
+        int64_t played = header.samples;
         if (padding_ > 0 && ends_stream()) {
-            end -= std::min<int64_t>(padding_, header.samples);
+            played -= std::min<int64_t>(padding_, header.samples);
         }
-        packet.pts_ms = samples_to_ms(samples_ - delay_, first_.sample_rate);
-        packet.duration_ms = samples_to_ms(end - delay_, first_.sample_rate) - packet.pts_ms;
+        packet.pts_ms = samples_to_ms(samples_, first_.sample_rate);
+        packet.duration_ms =
+            trimmed_duration_ms(samples_, played, header.samples, first_.sample_rate);
         packet.key = true;
         samples_ += header.samples;
         ++frames_;
@@ -190,8 +200,7 @@ class CFramedAudioTrack : public CInputTrack {
     uint64_t skipped_ = 0;
     int64_t frames_ = 0;
     uint64_t frame_bytes_ = 0;
-    int64_t delay_ = 0;   // samples the times move back by
-    int64_t padding_ = 0; // samples the last frame is shorter by
+    int64_t padding_ = 0; // decoded samples the last frame is shorter by
     CDamageReport damage_;
 };
 

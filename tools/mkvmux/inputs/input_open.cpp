@@ -121,6 +121,32 @@ CSharedFile utf8_text(CSharedFile file, const std::string &charset)
     return file;
 }
 
+// The reader of the input's kind. An input whose name gave its kind but
+// whose content the reader does not take is often misnamed: the error then
+// says what its content looks like.
+CTrackList read_as(const CInputFormat &format, CSharedFile file, const CInputOptions &options,
+                   CInputExtras *extras);
+
+CTrackList read_with_hint(const CInputFormat &format, CSharedFile file,
+                          const CInputOptions &options, bool named_by_extension,
+                          CInputExtras *extras)
+{
+    try {
+        return read_as(format, file, options, extras);
+    } catch (const CInputError &error) {
+        const char *content = named_by_extension ? recognise_content(file->view()) : nullptr;
+        const CInputFormat *looks_like = content != nullptr ? format_named(content) : nullptr;
+        if (looks_like == nullptr || looks_like->kind == format.kind) {
+            throw;
+        }
+        const std::string extensions = looks_like->extensions;
+        const std::string kind = extensions.substr(0, extensions.find(' '));
+        throw CInputError(std::string(error.what()) + "; its content looks like " +
+                          looks_like->name + " (name it ." + kind + " or give --input-format " +
+                          kind + ")");
+    }
+}
+
 CTrackList single(std::unique_ptr<CInputTrack> track)
 {
     CTrackList tracks;
@@ -160,7 +186,17 @@ CTrackList open_input(CSharedFile file, const CInputOptions &options, CInputExtr
     if (is_text_kind(format->kind)) {
         file = utf8_text(file, options.charset);
     }
-    switch (format->kind) {
+    const bool named_by_extension =
+        options.kind.empty() && format_named(extension_of(path)) == format;
+    return read_with_hint(*format, file, options, named_by_extension, extras);
+}
+
+namespace {
+
+CTrackList read_as(const CInputFormat &format, CSharedFile file, const CInputOptions &options,
+                   CInputExtras *extras)
+{
+    switch (format.kind) {
     case CInputKind::ivf:
         return single(open_ivf_track(file));
     case CInputKind::obu:
@@ -190,6 +226,8 @@ CTrackList open_input(CSharedFile file, const CInputOptions &options, CInputExtr
     }
     throw CInputError("unknown input kind");
 }
+
+} // namespace
 
 bool is_input_kind(const std::string &name)
 {

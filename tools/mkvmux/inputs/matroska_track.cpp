@@ -82,7 +82,7 @@ class CMatroskaTrack : public CInputTrack {
         metadata_.default_track = entry.flag_default;
         metadata_.forced = entry.flag_forced;
         metadata_.enabled = entry.flag_enabled;
-        metadata_.codec_delay_ns = static_cast<int64_t>(
+        codec_delay_ns_ = static_cast<int64_t>(
             std::min<uint64_t>(entry.codec_delay_ns, static_cast<uint64_t>(INT64_MAX)));
         metadata_.seek_preroll_ns = static_cast<int64_t>(
             std::min<uint64_t>(entry.seek_preroll_ns, static_cast<uint64_t>(INT64_MAX)));
@@ -91,7 +91,7 @@ class CMatroskaTrack : public CInputTrack {
             const double ns = head.duration * static_cast<double>(head.timestamp_scale_ns);
             if (ns < static_cast<double>(kMaxTimestampMs) * kNanosecondsPerMs) {
                 // The Duration leaves out what the decoder drops at the start.
-                stated_end_ns_ = static_cast<int64_t>(ns) + metadata_.codec_delay_ns;
+                stated_end_ns_ = static_cast<int64_t>(ns) + codec_delay_ns_;
                 metadata_.duration_ms = nanoseconds_to_ms(stated_end_ns_);
             }
         }

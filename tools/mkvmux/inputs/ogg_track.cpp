@@ -8,8 +8,12 @@
 // bytes) from the first one at 0, and each page's granule position says
 // where the next page starts: after a gap (lost or damaged pages) the
 // times go on where the stream's own times say. The last page's granule
-// position trims the last packet. Theora packets are frames of the
-// stream's frame rate; after a gap the granule position tells the frame.
+// position trims the last packet (it plays fewer samples than it decodes
+// to; a packet left with none is left out). A Vorbis stream whose first
+// page ends before its samples do (a negative start) still starts at 0:
+// the samples before its start are its codec delay. Theora packets are
+// frames of the stream's frame rate; after a gap the granule position
+// tells the frame.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -215,8 +219,9 @@ struct CVorbisSetup {
 // its samples or frames; skipped packets become no block.
 struct CPlacement {
     int64_t start = 0;
-    int64_t end = 0;
+    int64_t end = 0; // where it stops playing: before start + decoded when trimmed
     bool skipped = false;
+    int64_t decoded = 0; // samples the packet decodes to
 };
 
 class COggTrack : public CInputTrack {
@@ -246,7 +251,15 @@ class COggTrack : public CInputTrack {
             describe_theora(headers[0]);
             break;
         }
+        // The first page with audio or video, so that where the stream
+        // starts is known before the mux.
+        if (next_ >= page_.packets.size() && stream_.next(page_)) {
+            next_ = 0;
+        }
         place_page();
+        if (kind_ == CXiphCodec::vorbis && origin_ < 0) {
+            codec_delay_ns_ = samples_to_ns(-origin_, rate_);
+        }
     }
 
     bool next_packet(CInputPacket &packet) override
@@ -359,13 +372,17 @@ class COggTrack : public CInputTrack {
         int64_t total = 0;
         for (size_t i = next_; i < page_.packets.size(); ++i) {
             const int64_t samples = samples_of(page_.packets[i]);
-            placements_[i] = CPlacement{0, std::max<int64_t>(samples, 0), samples < 0};
-            total += placements_[i].end;
+            const int64_t decoded = std::max<int64_t>(samples, 0);
+            placements_[i] = CPlacement{0, decoded, samples < 0, decoded};
+            total += decoded;
         }
         const bool anchored = page_.granule != kNoGranule;
         int64_t start = position_;
         if (!started_) {
-            start = anchored ? page_.granule - total : 0;
+            // A first page that is also the last one and ends before its
+            // samples do trims the end; any other gives the start.
+            const bool end_trim = page_.last && anchored && page_.granule < total;
+            start = anchored && !end_trim ? page_.granule - total : 0;
             origin_ = start;
             started_ = true;
         } else if (page_.after_gap) {
@@ -392,6 +409,8 @@ class COggTrack : public CInputTrack {
         for (size_t i = page_.packets.size(); i > next_; --i) {
             CPlacement &placement = placements_[i - 1];
             placement.end = std::max(placement.start, std::min(placement.end, end));
+            placement.skipped =
+                placement.skipped || (placement.end == placement.start && placement.decoded > 0);
         }
     }
     // Theora: one frame per packet; an empty packet repeats the frame
@@ -432,8 +451,10 @@ class COggTrack : public CInputTrack {
             packet.key = (ogg.packet[0] & kTheoraInterFlag) == 0;
             return;
         }
-        packet.pts_ms = samples_to_ms(placement.start - origin_, rate_);
-        packet.duration_ms = samples_to_ms(placement.end - origin_, rate_) - packet.pts_ms;
+        const int64_t start = placement.start - origin_;
+        packet.pts_ms = samples_to_ms(start, rate_);
+        packet.duration_ms =
+            trimmed_duration_ms(start, placement.end - placement.start, placement.decoded, rate_);
         packet.key = true;
     }
     int64_t frame_time(int64_t frame) const
@@ -462,6 +483,8 @@ class COggTrack : public CInputTrack {
         codec_.channels = head.channels;
         codec_.sample_format = kSampleFormatNone;
         rate_ = kOpusRate;
+        // The plug-in writes this CodecDelay from the identification header.
+        codec_delay_ns_ = samples_to_ns(head.pre_skip, kOpusRate);
         description_ = "Opus " + std::to_string(head.channels) + " ch";
     }
     void describe_theora(const std::vector<uint8_t> &identification)

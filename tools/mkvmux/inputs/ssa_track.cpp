@@ -6,6 +6,7 @@
 #include "matroskaenc/host_constants.h"
 #include "tools/mkvmux/inputs/parsers/text_lines.h"
 #include "tools/mkvmux/inputs/text_cue_track.h"
+#include "tools/mkvmux/media_time.h"
 #include "tools/mkvmux/report.h"
 
 namespace {
@@ -44,7 +45,8 @@ std::unique_ptr<CInputTrack> open_ssa_track(CSharedFile file)
     bool has_script_info = false;
     std::vector<CTextCue> cues;
     size_t skipped = 0;
-    for (const std::string &line : lines) {
+    for (size_t number = 1; number <= lines.size(); ++number) {
+        const std::string &line = lines[number - 1];
         const std::string text = trim(line);
         if (!text.empty() && text[0] == '[') {
             section = text;
@@ -54,6 +56,12 @@ std::unique_ptr<CInputTrack> open_ssa_track(CSharedFile file)
         if (in_events && starts_with_nocase(text, kDialogue)) {
             CTextCue cue;
             if (parse_dialogue(text, cue)) {
+                // Shown for no time: most likely its times are swapped.
+                if (cue.end_ms < cue.start_ms) {
+                    report_warning("line " + std::to_string(number) + ": the Dialogue ends (" +
+                                   format_clock_time(cue.end_ms) + ") before it starts (" +
+                                   format_clock_time(cue.start_ms) + "); it is shown for no time");
+                }
                 cue.text = text;
                 cues.push_back(std::move(cue));
             } else {

@@ -1,5 +1,5 @@
 // What an input states about a track besides its codec, as a container's
-// track entry gives it: language, name, flags, timing and colour. Inputs
+// track entry gives it: language, name, flags, seek pre-roll and colour. Inputs
 // without such entries (elementary streams) state none of it.
 #ifndef MKVMUX_TRACK_METADATA_H
 #define MKVMUX_TRACK_METADATA_H
@@ -18,7 +18,6 @@ struct CTrackMetadata {
     bool default_track = true;
     bool forced = false;
     bool enabled = true;
-    int64_t codec_delay_ns = 0;  // what the decoder drops at the start
     int64_t seek_preroll_ns = 0; // what it decodes before a seek target
     // The payload of a Matroska Colour element as read (matrix, range,
     // transfer, primaries, mastering metadata), kept for a writer of
