@@ -33,6 +33,9 @@ struct CTrackSet {
     CTrackList owned;
     std::vector<CMuxTrack> tracks;
     std::vector<CDefaultChoice> default_choices; // one per track
+    // The inputs' tags and attachments, read and kept for a writer of them
+    // (the plug-in takes neither yet).
+    std::vector<CInputExtras> kept;
 };
 
 CInputOptions input_options(const CInputSpec &wanted)
@@ -132,6 +135,10 @@ void add_input_tracks(const CInputSpec &wanted, CTrackSet &set, std::vector<CCha
     CTrackList tracks = selected_tracks(wanted, open_named_input(wanted, extras), numbers);
     check_aspect_option(wanted, tracks);
     chapters.insert(chapters.end(), extras.chapters.begin(), extras.chapters.end());
+    if (!extras.tags.empty() || !extras.attachments.empty()) {
+        extras.chapters.clear();
+        set.kept.push_back(std::move(extras));
+    }
     for (auto &track : tracks) {
         if (wanted.sync_ms != 0) {
             track = shift_track(std::move(track), wanted.sync_ms);
