@@ -55,6 +55,16 @@ std::vector<std::pair<uint32_t, Bytes>> leaves_of(const Element *element)
     return out;
 }
 
+std::vector<std::pair<uint32_t, Bytes>> without(std::vector<std::pair<uint32_t, Bytes>> leaves,
+                                                uint32_t id)
+{
+    leaves.erase(
+        std::remove_if(leaves.begin(), leaves.end(),
+                       [id](const std::pair<uint32_t, Bytes> &leaf) { return leaf.first == id; }),
+        leaves.end());
+    return leaves;
+}
+
 // A block as the file has it: cluster, track, time, flags and bytes.
 using CBlockRow = std::tuple<uint64_t, uint64_t, int64_t, uint8_t, Bytes>;
 
@@ -95,8 +105,10 @@ TEST_P(RoundTrip, GivesTheSameTracksBlocksAndCues)
     EXPECT_FALSE(leaves_of(before.segment()->child(id_of<KaxCues>())).empty());
     EXPECT_EQ(leaves_of(after.segment()->child(id_of<KaxCues>())),
               leaves_of(before.segment()->child(id_of<KaxCues>())));
-    EXPECT_EQ(leaves_of(after.segment()->child(id_of<KaxChapters>())),
-              leaves_of(before.segment()->child(id_of<KaxChapters>())));
+    // The EditionUID is made anew by each mux.
+    EXPECT_EQ(
+        without(leaves_of(after.segment()->child(id_of<KaxChapters>())), id_of<KaxEditionUID>()),
+        without(leaves_of(before.segment()->child(id_of<KaxChapters>())), id_of<KaxEditionUID>()));
     const Element *duration_before =
         before.segment()->find({id_of<KaxInfo>(), id_of<KaxDuration>()});
     const Element *duration_after = after.segment()->find({id_of<KaxInfo>(), id_of<KaxDuration>()});
