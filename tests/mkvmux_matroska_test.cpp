@@ -437,25 +437,28 @@ TEST_F(Repair, AFileCutAtAnyByteKeepsEveryCompleteBlockWithOneWarning)
         SCOPED_TRACE("cut at byte " + std::to_string(cut));
         write_file(dir_->file("cut.mkv"), Bytes(whole_->begin(), whole_->begin() + cut));
         const CRun run = run_mkvmux({"-o", dir_->file("repaired.mkv"), dir_->file("cut.mkv")});
+        std::multiset<std::pair<uint64_t, int64_t>> expected;
+        for (const CBlockEnd &end : ends) {
+            if (end.end <= cut) {
+                expected.insert({end.track, end.time});
+            }
+        }
+        if (expected.empty()) {
+            // Cut before its first complete block: nothing to mux.
+            EXPECT_EQ(run.status, 1) << run.err;
+            EXPECT_NE(run.err.find("cut.mkv: the input holds no packets"), std::string::npos)
+                << run.err;
+            continue;
+        }
         ASSERT_EQ(run.status, 0) << run.err;
         const std::vector<std::string> cut_warnings = lines_with(
             run.err, "mkvmux: warning: " + dir_->file("cut.mkv") + ": the file is cut short");
         ASSERT_EQ(cut_warnings.size(), 1u) << run.err;
-        std::multiset<std::pair<uint64_t, int64_t>> expected;
-        uint64_t last_end = first_cluster;
-        for (const CBlockEnd &end : ends) {
-            if (end.end <= cut) {
-                expected.insert({end.track, end.time});
-                last_end = std::max(last_end, end.end);
-            }
-        }
         EXPECT_NE(cut_warnings[0].find("read up to byte "), std::string::npos);
         EXPECT_EQ(blocks_in(dir_->file("repaired.mkv")), expected);
         const readback::File repaired = readback::parse_file(dir_->file("repaired.mkv"));
         EXPECT_TRUE(repaired.complete) << repaired.problem;
-        if (!expected.empty()) {
-            EXPECT_NE(repaired.segment()->child(kCues), nullptr);
-        }
+        EXPECT_NE(repaired.segment()->child(kCues), nullptr);
     }
 }
 

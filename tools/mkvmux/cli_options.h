@@ -9,6 +9,7 @@
 #include "tools/mkvmux/chapter_list.h"
 #include "tools/mkvmux/display_size.h"
 #include "tools/mkvmux/media_time.h"
+#include "tools/mkvmux/split_plan.h"
 #include "tools/mkvmux/track_selection.h"
 
 enum class COutputFormat { automatic, matroska, webm };
@@ -40,6 +41,7 @@ struct CMuxSettings {
     std::vector<CInputSpec> inputs;
     std::vector<std::string> chapter_files;
     std::vector<CChapter> chapters; // from --chapter, in command-line order
+    CSplitOption split;             // --split, --split-keep-times
     bool quiet = false;
     bool demo = false;
     bool list = false; // --list: print the inputs' tracks, mux nothing

@@ -22,8 +22,8 @@ struct CInputOptions {
 // goes into extras when it is given.
 CTrackList open_input(const std::string &path, const CInputOptions &options,
                       CInputExtras *extras = nullptr);
-// The same for a file already held (its name gives the extension).
-CTrackList open_input(CSharedFile file, const CInputOptions &options,
+// The same for a source already open (its name gives the extension).
+CTrackList open_input(CSharedSource source, const CInputOptions &options,
                       CInputExtras *extras = nullptr);
 // "IVF (VP8), H.264 Annex-B, ..." for --help.
 std::string supported_inputs();

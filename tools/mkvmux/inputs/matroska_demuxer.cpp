@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tools/mkvmux/inputs/held_byte_source.h"
+#include "tools/mkvmux/inputs/source_bytes.h"
 #include "tools/mkvmux/inputs/parsers/ebml_walker.h"
 #include "tools/mkvmux/inputs/parsers/matroska_ids.h"
 #include "tools/mkvmux/media_time.h"
@@ -229,7 +229,13 @@ void CMatroskaDemuxer::step_in_cluster(const CEbmlElement &element)
         return;
     }
     if (!source_->has(element.offset, static_cast<size_t>(element.end() - element.offset))) {
-        cut_short();
+        // A size larger than a stream's window is damage, not the end.
+        if (source_->known_size() == kUnknownSize &&
+            element.end() - element.offset > kMaxWindowBytes) {
+            damaged(element.offset);
+        } else {
+            cut_short();
+        }
         return;
     }
     const CByteView payload =

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tools/mkvmux/inputs/held_byte_source.h"
+#include "tools/mkvmux/inputs/source_bytes.h"
 #include "tools/mkvmux/inputs/parsers/ebml_walker.h"
 #include "tools/mkvmux/inputs/parsers/matroska_ids.h"
 #include "tools/mkvmux/media_time.h"

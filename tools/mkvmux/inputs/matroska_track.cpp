@@ -19,7 +19,6 @@
 #include <cstdio>
 
 #include "matroskaenc/host_constants.h"
-#include "tools/mkvmux/inputs/held_byte_source.h"
 #include "tools/mkvmux/inputs/input_extras.h"
 #include "tools/mkvmux/inputs/input_readers.h"
 #include "tools/mkvmux/inputs/matroska_codec.h"
@@ -92,7 +91,7 @@ class CMatroskaTrack : public CInputTrack {
             if (ns < static_cast<double>(kMaxTimestampMs) * kNanosecondsPerMs) {
                 // The Duration leaves out what the decoder drops at the start.
                 stated_end_ns_ = static_cast<int64_t>(ns) + codec_delay_ns_;
-                metadata_.duration_ms = nanoseconds_to_ms(stated_end_ns_);
+                metadata_.duration_ms = nanoseconds_to_ms(static_cast<int64_t>(ns));
             }
         }
     }
@@ -316,9 +315,8 @@ class CMatroskaTrack : public CInputTrack {
 
 } // namespace
 
-CTrackList open_matroska_tracks(CSharedFile file, CInputExtras *extras)
+CTrackList open_matroska_tracks(CSharedSource source, CInputExtras *extras)
 {
-    CSharedSource source = held_byte_source(std::move(file));
     CMatroskaHead head = read_matroska_head(*source);
     if (head.tracks.empty()) {
         throw CInputError("the file has no tracks");
