@@ -176,6 +176,55 @@ TEST(RoundTripOfBFrames, KeepsEachTracksBlocksAndTheCuePoints)
     EXPECT_EQ(cue_points(after), cue_points(before));
 }
 
+// Every leaf of every cluster (blocks, durations, BlockAdditions).
+std::vector<std::pair<uint32_t, Bytes>> cluster_leaves(const readback::File &file)
+{
+    std::vector<std::pair<uint32_t, Bytes>> out;
+    for (const Element *cluster : file.segment()->children_with(id_of<KaxCluster>())) {
+        leaves(*cluster, out);
+    }
+    return out;
+}
+
+// WebVTT cues with an identifier, settings, a NOTE block and a timestamp in
+// their text: Matroska keeps the text relative to the block and the rest in
+// a BlockAdditional, WebM keeps them in the block; read back, both give the
+// cues the plug-in took.
+class WebvttRoundTrip : public testing::TestWithParam<std::string> {};
+
+TEST_P(WebvttRoundTrip, GivesTheSameBlocksAndAdditions)
+{
+    const CTempDir dir;
+    const CRun demo = run_mkvmux({"--quiet", "--demo", dir.file("demo.webm")});
+    ASSERT_EQ(demo.status, 0) << demo.err;
+    write_text(dir.file("cues.vtt"),
+               "WEBVTT\n\nSTYLE\n::cue { color: lime }\n\nNOTE before intro\n\n"
+               "intro\n00:00.500 --> 00:02.000 line:0 align:start\n"
+               "Hello <00:01.000>world\n\n00:02.500 --> 00:02.900\nBye\n");
+    const std::string first = dir.file("first." + GetParam());
+    const std::string again = dir.file("again." + GetParam());
+    const CRun mux = run_mkvmux({"-q", "-o", first, dir.file("demo.webm"), dir.file("cues.vtt")});
+    ASSERT_EQ(mux.status, 0) << mux.err;
+    const CRun remux = run_mkvmux({"-o", again, first});
+    ASSERT_EQ(remux.status, 0) << remux.err;
+    EXPECT_EQ(lines_with(remux.err, "mkvmux: warning: "), std::vector<std::string>());
+    const readback::File before = readback::parse_file(first);
+    const readback::File after = readback::parse_file(again);
+    EXPECT_EQ(track_leaves(after), track_leaves(before));
+    const auto blocks_before = cluster_leaves(before);
+    // Matroska's cue with identifier and settings has its BlockAdditional.
+    const bool has_addition =
+        std::any_of(blocks_before.begin(), blocks_before.end(),
+                    [](const auto &leaf) { return leaf.first == id_of<KaxBlockAdditional>(); });
+    EXPECT_EQ(has_addition, GetParam() == "mkv");
+    EXPECT_EQ(cluster_leaves(after), blocks_before);
+    EXPECT_EQ(leaves_of(after.segment()->child(id_of<KaxCues>())),
+              leaves_of(before.segment()->child(id_of<KaxCues>())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, WebvttRoundTrip, testing::Values("mkv", "webm"),
+                         [](const testing::TestParamInfo<std::string> &row) { return row.param; });
+
 // ---- Files of other writers, made with the tests' EBML writer ----
 
 constexpr uint32_t kSegment = 0x18538067;
@@ -624,6 +673,35 @@ TEST(MatroskaCodecs, ACodecThePlugInCannotWriteIsListedAndLeftOutByTrack)
         << refused.err;
     const CRun kept = run_mkvmux({"-o", dir.file("x.mkv"), dir.file("odd.mkv"), "--track", "1"});
     EXPECT_EQ(kept.status, 0) << kept.err;
+}
+
+TEST(MatroskaCodecs, AWebmWebvttTrackKeepsItsKind)
+{
+    const CTempDir dir;
+    const Bytes cue = ew::element(
+        kBlockGroup,
+        ew::join({ew::element(kBlock, ew::block_payload(2, 0, 0, {text_bytes("id\n\nHi")})),
+                  ew::uint_element(kBlockDuration, 900)}));
+    const Bytes file = ew::join(
+        {ew::ebml_header("webm"),
+         ew::element(
+             kSegment,
+             ew::join(
+                 {ew::element(kTracks, ew::join({video_entry(1, "V_VP8"),
+                                                 track_entry(2, 0x11, "D_WEBVTT/CAPTIONS", {})})),
+                  ew::element(kCluster,
+                              ew::join({ew::uint_element(kClusterTimestamp, 0),
+                                        ew::element(kSimpleBlock,
+                                                    ew::block_payload(1, 0, 0x80, {frame(50, 1)})),
+                                        cue}))}))});
+    write_file(dir.file("captions.webm"), file);
+    const CRun run = run_mkvmux({"-o", dir.file("out.webm"), dir.file("captions.webm")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const CMuxed out = read_muxed(dir.file("out.webm"));
+    ASSERT_EQ(out.tracks.size(), 2u);
+    EXPECT_EQ(out.tracks[1].codec_id, "D_WEBVTT/CAPTIONS");
+    ASSERT_EQ(out.tracks[1].blocks.size(), 1u);
+    EXPECT_EQ(out.tracks[1].blocks[0].frame, text_bytes("id\n\nHi"));
 }
 
 TEST(MatroskaCodecs, AMatroskaFileIsRecognisedByItsContent)

@@ -1,5 +1,6 @@
 #include "tools/mkvmux/inputs/matroska_codec.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -26,6 +27,8 @@ constexpr uint64_t kPcmBits32 = 32;
 constexpr uint64_t kPcmBits64 = 64;
 
 const char kAcmCodecId[] = "A_MS/ACM";
+const char kWebvttCodecId[] = "S_TEXT/WEBVTT";
+const char kWebmWebvttPrefix[] = "D_WEBVTT/";
 const char kVfwCodecId[] = "V_MS/VFW/FOURCC";
 const char kLegacyAac[] = "A_AAC/";
 
@@ -83,6 +86,7 @@ const CCodecName kCodecNames[] = {
     {HOST_CODEC_ADPCM_IMA_WAV, "IMA ADPCM"},
     {HOST_CODEC_TEXT, "SRT text"},
     {HOST_CODEC_SSA, "SSA/ASS text"},
+    {HOST_CODEC_WEBVTT, "WebVTT text"},
     {HOST_CODEC_PCM_S16LE, "PCM"},
     {HOST_CODEC_PCM_S16BE, "PCM"},
     {HOST_CODEC_PCM_U8, "PCM"},
@@ -262,6 +266,26 @@ bool read_bitmap_info(const CMatroskaTrackEntry &entry, CMatroskaCodec &out, std
     return true;
 }
 
+// WebVTT, which the plug-in writes as S_TEXT/WEBVTT or D_WEBVTT/<KIND>.
+bool read_webvtt(const CMatroskaTrackEntry &entry, CMatroskaCodec &out)
+{
+    const size_t prefix = sizeof kWebmWebvttPrefix - 1;
+    if (entry.codec_id == kWebvttCodecId) {
+        out.webvtt = CMatroskaCodec::EWebvtt::matroska;
+        out.config = entry.codec_private;
+    } else if (entry.codec_id.compare(0, prefix, kWebmWebvttPrefix) == 0) {
+        out.webvtt = CMatroskaCodec::EWebvtt::webm;
+        out.webvtt_kind = entry.codec_id.substr(prefix);
+        for (char &c : out.webvtt_kind) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+    } else {
+        return false;
+    }
+    out.codec.codec_id = HOST_CODEC_WEBVTT;
+    return true;
+}
+
 // The host codec of a CodecID the plug-in has in its table.
 bool read_table_codec(const CMatroskaTrackEntry &entry, CMatroskaCodec &out, std::string &why)
 {
@@ -392,6 +416,8 @@ bool matroska_codec(const CMatroskaTrackEntry &entry, CMatroskaCodec &out, std::
         known = read_wave_format(entry, out, why);
     } else if (entry.codec_id == kVfwCodecId && out.codec.media_type == HOST_MEDIA_VIDEO) {
         known = read_bitmap_info(entry, out, why);
+    } else if (out.codec.media_type == HOST_MEDIA_SUBTITLE && read_webvtt(entry, out)) {
+        known = true;
     } else {
         known = read_table_codec(entry, out, why);
     }

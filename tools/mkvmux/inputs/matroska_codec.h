@@ -21,6 +21,12 @@ struct CMatroskaCodec {
     // The blocks hold "ReadOrder,Layer,Style,..." and become the Dialogue
     // lines the plug-in takes.
     bool ssa_blocks = false;
+    // WebVTT: Matroska's blocks hold the cue text with timestamps relative to
+    // the block and a BlockAdditional of settings, identifier and NOTE
+    // blocks; WebM's hold identifier, settings and text. Either becomes the
+    // cue packet the plug-in takes.
+    enum class EWebvtt { none, matroska, webm } webvtt = EWebvtt::none;
+    std::string webvtt_kind; // of D_WEBVTT/<KIND>, lower case
 };
 
 // The codec of an entry; false with `why` set (a sentence fragment such as

@@ -31,6 +31,12 @@ constexpr int64_t kPlausibleGapNs = int64_t{3600} * kNanosecondsPerSecond;
 constexpr int64_t kMaxTimeNs = kMaxTimestampMs * 1000000;
 constexpr size_t kQueueCompactAt = 1024;
 
+// The first byte a frame needs: its payload's or its BlockAdditional's.
+uint64_t first_byte(const CMatroskaFrame &frame)
+{
+    return frame.addition_size > 0 ? std::min(frame.offset, frame.addition_offset) : frame.offset;
+}
+
 bool is_cluster_child(uint32_t id)
 {
     switch (id) {
@@ -120,7 +126,7 @@ void CMatroskaDemuxer::pop(size_t index)
     if (queue.size() == 0) {
         return;
     }
-    queue.held = queue.frames[queue.head].offset;
+    queue.held = first_byte(queue.frames[queue.head]);
     ++queue.head;
     if (queue.head == queue.frames.size()) {
         queue.frames.clear();
@@ -156,7 +162,7 @@ void CMatroskaDemuxer::release_before(uint64_t offset)
     for (const CQueue &queue : queues_) {
         first_needed = std::min(first_needed, queue.held);
         if (queue.size() > 0) {
-            first_needed = std::min(first_needed, queue.frames[queue.head].offset);
+            first_needed = std::min(first_needed, first_byte(queue.frames[queue.head]));
         }
     }
     source_->release(first_needed);
@@ -254,6 +260,8 @@ void CMatroskaDemuxer::step_in_cluster(const CEbmlElement &element)
         break;
     }
     case mkv::kSimpleBlock:
+        addition_offset_ = 0;
+        addition_size_ = 0;
         valid = read_block(payload, element.data_offset(), true, false, kNoDurationNs, 0);
         break;
     case mkv::kBlockGroup:
@@ -316,8 +324,51 @@ void CMatroskaDemuxer::enter_cluster(const CEbmlElement &element)
     position_ = element.data_offset();
 }
 
+CByteView CMatroskaDemuxer::addition(const CMatroskaFrame &frame)
+{
+    if (frame.addition_size == 0) {
+        return CByteView();
+    }
+    return source_bytes(*source_, frame.addition_offset, frame.addition_size);
+}
+
+// The BlockAdditional of BlockAddID 1 (the default ID) among BlockMores.
+bool CMatroskaDemuxer::read_additions(CByteView payload, uint64_t offset)
+{
+    CEbmlChildren mores(payload, offset);
+    CEbmlElement more;
+    CByteView data;
+    while (mores.next(more, data)) {
+        if (more.id != mkv::kBlockMore) {
+            continue;
+        }
+        CEbmlChildren fields(data, more.data_offset());
+        CEbmlElement field;
+        CByteView value;
+        uint64_t id = 1;
+        CEbmlElement additional;
+        bool has_additional = false;
+        while (fields.next(field, value)) {
+            if (field.id == mkv::kBlockAddId && !ebml_uint(value, id)) {
+                return false;
+            }
+            if (field.id == mkv::kBlockAdditional) {
+                additional = field;
+                has_additional = true;
+            }
+        }
+        if (id == 1 && has_additional && additional.size <= UINT32_MAX) {
+            addition_offset_ = additional.data_offset();
+            addition_size_ = static_cast<uint32_t>(additional.size);
+        }
+    }
+    return mores.ok();
+}
+
 bool CMatroskaDemuxer::read_block_group(CByteView payload, uint64_t offset)
 {
+    addition_offset_ = 0;
+    addition_size_ = 0;
     CEbmlChildren children(payload, offset);
     CEbmlElement child;
     CByteView data;
@@ -347,6 +398,11 @@ bool CMatroskaDemuxer::read_block_group(CByteView payload, uint64_t offset)
             break;
         case mkv::kDiscardPadding:
             if (!ebml_int(data, discard_padding)) {
+                return false;
+            }
+            break;
+        case mkv::kBlockAdditions:
+            if (!read_additions(data, child.data_offset())) {
                 return false;
             }
             break;
@@ -491,6 +547,8 @@ void CMatroskaDemuxer::queue_frames(size_t track, uint64_t block_offset, int64_t
             frame.lace_count = static_cast<uint32_t>(count);
         }
         frame.discard_padding_ns = i + 1 == count ? discard_padding : 0;
+        frame.addition_offset = addition_offset_;
+        frame.addition_size = addition_size_;
         offset += frame.size;
         queue.frames.push_back(frame);
         ++queued_;

@@ -35,6 +35,8 @@ struct CMatroskaFrame {
     uint32_t lace_count = 1; // frames in its block whose spacing is not known yet
     bool key = false;
     int64_t discard_padding_ns = 0;
+    uint64_t addition_offset = 0; // a BlockAdditional of BlockAddID 1
+    uint32_t addition_size = 0;
 };
 
 class CMatroskaDemuxer {
@@ -51,6 +53,8 @@ class CMatroskaDemuxer {
     void drop(size_t index);
     // The frame's payload; valid until the track's next pop after this one.
     CByteView payload(const CMatroskaFrame &frame);
+    // Its block's BlockAdditional (BlockAddID 1), empty when none.
+    CByteView addition(const CMatroskaFrame &frame);
     // Input bytes read so far and in all; tell_progress() is true for the
     // one live track that reports them (the progress line adds up tracks).
     uint64_t bytes_read() const { return finished_ ? input_size() : position_; }
@@ -76,6 +80,7 @@ class CMatroskaDemuxer {
     bool read_block_group(CByteView payload, uint64_t offset);
     bool read_block(CByteView block, uint64_t offset, bool simple, bool key, int64_t duration,
                     int64_t discard_padding);
+    bool read_additions(CByteView payload, uint64_t offset);
     bool split_lacing(CByteView block, size_t at, uint8_t lacing);
     void queue_frames(size_t track, uint64_t payload_offset, int64_t time_ns, int64_t duration_ns,
                       bool key, int64_t discard_padding);
@@ -97,6 +102,8 @@ class CMatroskaDemuxer {
     CMatroskaHead head_;
     std::vector<CQueue> queues_;
     std::vector<uint32_t> lace_sizes_;
+    uint64_t addition_offset_ = 0; // of the BlockGroup being read
+    uint32_t addition_size_ = 0;
     uint64_t position_ = 0;
     uint64_t file_end_ = 0; // the segment's end, or the input's when it is shorter
     bool in_cluster_ = false;

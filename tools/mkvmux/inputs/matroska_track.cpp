@@ -24,6 +24,7 @@
 #include "tools/mkvmux/inputs/matroska_codec.h"
 #include "tools/mkvmux/inputs/matroska_demuxer.h"
 #include "tools/mkvmux/inputs/parsers/opus_packet.h"
+#include "tools/mkvmux/inputs/parsers/webvtt_text.h"
 #include "tools/mkvmux/report.h"
 
 namespace {
@@ -65,6 +66,8 @@ class CMatroskaTrack : public CInputTrack {
             set_config(std::move(codec.config));
             description_ = codec.description;
             ssa_blocks_ = codec.ssa_blocks;
+            webvtt_ = codec.webvtt;
+            metadata_.webvtt_kind = codec.webvtt_kind;
         } else {
             codec_.media_type = codec.codec.media_type;
             description_ = entry.codec_id.empty() ? "no CodecID" : entry.codec_id;
@@ -263,6 +266,8 @@ class CMatroskaTrack : public CInputTrack {
         const CByteView payload = demuxer_->payload(frame);
         if (ssa_blocks_) {
             dialogue_line(payload, start, end);
+        } else if (webvtt_ == CMatroskaCodec::EWebvtt::matroska) {
+            webvtt_cue(payload, demuxer_->addition(frame), nanoseconds_to_ms(start));
         } else if (!stripped_.empty()) {
             buffer_.assign(stripped_.begin(), stripped_.end());
             buffer_.insert(buffer_.end(), payload.data(), payload.data() + payload.size());
@@ -273,6 +278,59 @@ class CMatroskaTrack : public CInputTrack {
         }
         packet.data = buffer_.data();
         packet.size = static_cast<int32_t>(buffer_.size());
+    }
+
+    // A Matroska WebVTT block becomes the cue packet: the NOTE blocks, the
+    // identifier and settings lines (from the BlockAdditional "settings LF
+    // identifier LF NOTE blocks") and the text with its timestamps made
+    // absolute again.
+    void webvtt_cue(CByteView text, CByteView addition, int64_t block_ms)
+    {
+        const std::string more(reinterpret_cast<const char *>(addition.data()), addition.size());
+        const size_t settings_end = std::min(more.find('\n'), more.size());
+        const size_t identifier_end =
+            std::min(more.find('\n', std::min(settings_end + 1, more.size())), more.size());
+        const std::string settings = more.substr(0, settings_end);
+        const std::string identifier =
+            settings_end < more.size()
+                ? more.substr(settings_end + 1, identifier_end - settings_end - 1)
+                : std::string();
+        const std::string comments =
+            identifier_end < more.size() ? more.substr(identifier_end + 1) : std::string();
+        std::string cue = comments + identifier + "\n" + settings + "\n";
+        absolute_timestamps(std::string(reinterpret_cast<const char *>(text.data()), text.size()),
+                            block_ms, cue);
+        buffer_.assign(cue.begin(), cue.end());
+    }
+
+    // Appends text with each "<timestamp>" tag moved by block_ms.
+    static void absolute_timestamps(const std::string &text, int64_t block_ms, std::string &out)
+    {
+        size_t copied = 0;
+        for (size_t open = text.find('<'); open != std::string::npos;
+             open = text.find('<', open + 1)) {
+            const size_t close = text.find('>', open);
+            int64_t ms = 0;
+            if (close == std::string::npos ||
+                !parse_webvtt_timestamp(text.substr(open + 1, close - open - 1), ms)) {
+                continue;
+            }
+            out += text.substr(copied, open + 1 - copied) + webvtt_timestamp(ms + block_ms) + ">";
+            copied = close + 1;
+        }
+        out += text.substr(copied);
+    }
+
+    // "<hh:mm:ss.ttt>" without the brackets.
+    static std::string webvtt_timestamp(int64_t ms)
+    {
+        char text[48];
+        std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%03lld",
+                      static_cast<long long>(ms / (kSecondsPerHour * 1000)),
+                      static_cast<long long>(ms / (kSecondsPerMinute * 1000) % kSecondsPerMinute),
+                      static_cast<long long>(ms / 1000 % kSecondsPerMinute),
+                      static_cast<long long>(ms % 1000));
+        return text;
     }
 
     // "ReadOrder,Layer,Style,Name,..." becomes "Dialogue: Layer,Start,End,
@@ -307,6 +365,7 @@ class CMatroskaTrack : public CInputTrack {
     std::vector<uint8_t> stripped_;
     std::vector<uint8_t> buffer_;
     bool ssa_blocks_ = false;
+    CMatroskaCodec::EWebvtt webvtt_ = CMatroskaCodec::EWebvtt::none;
     bool video_ = false;
     int64_t decode_ns_ = INT64_MIN;
     int64_t last_duration_ns_ = 0;

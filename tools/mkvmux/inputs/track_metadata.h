@@ -24,6 +24,7 @@ struct CTrackMetadata {
     // colour; empty when the input has none.
     std::vector<uint8_t> colour;
     int64_t duration_ms = kUnknownDurationMs; // as the input states it
+    std::string webvtt_kind; // a WebVTT track's kind ("captions"); empty: subtitles
     // Why the track cannot be muxed (a codec the plug-in cannot write);
     // empty when it can.
     std::string unusable;

@@ -36,6 +36,10 @@ constexpr uint32_t kBlock = 0xA1;
 constexpr uint32_t kBlockDuration = 0x9B;
 constexpr uint32_t kReferenceBlock = 0xFB;
 constexpr uint32_t kDiscardPadding = 0x75A2;
+constexpr uint32_t kBlockAdditions = 0x75A1;
+constexpr uint32_t kBlockMore = 0xA6;
+constexpr uint32_t kBlockAddId = 0xEE;
+constexpr uint32_t kBlockAdditional = 0xA5;
 
 // Tracks
 constexpr uint32_t kTrackEntry = 0xAE;
