@@ -29,6 +29,7 @@ constexpr uint64_t kPcmBits64 = 64;
 const char kAcmCodecId[] = "A_MS/ACM";
 const char kWebvttCodecId[] = "S_TEXT/WEBVTT";
 const char kWebmWebvttPrefix[] = "D_WEBVTT/";
+const char kWebvttSignature[] = "WEBVTT";
 const char kVfwCodecId[] = "V_MS/VFW/FOURCC";
 const char kLegacyAac[] = "A_AAC/";
 
@@ -266,20 +267,33 @@ bool read_bitmap_info(const CMatroskaTrackEntry &entry, CMatroskaCodec &out, std
     return true;
 }
 
-// WebVTT, which the plug-in writes as S_TEXT/WEBVTT or D_WEBVTT/<KIND>.
-bool read_webvtt(const CMatroskaTrackEntry &entry, CMatroskaCodec &out)
+bool is_webvtt(const std::string &codec_id)
+{
+    return codec_id == kWebvttCodecId ||
+           codec_id.compare(0, sizeof kWebmWebvttPrefix - 1, kWebmWebvttPrefix) == 0;
+}
+
+// WebVTT, which the plug-in writes as S_TEXT/WEBVTT (the header block as
+// CodecPrivate) or D_WEBVTT/<KIND> (no header: "WEBVTT" stands for it).
+bool read_webvtt(const CMatroskaTrackEntry &entry, CMatroskaCodec &out, std::string &why)
 {
     const size_t prefix = sizeof kWebmWebvttPrefix - 1;
     if (entry.codec_id == kWebvttCodecId) {
         out.webvtt = CMatroskaCodec::EWebvtt::matroska;
         out.config = entry.codec_private;
-    } else if (entry.codec_id.compare(0, prefix, kWebmWebvttPrefix) == 0) {
+    } else {
         out.webvtt = CMatroskaCodec::EWebvtt::webm;
         out.webvtt_kind = entry.codec_id.substr(prefix);
         for (char &c : out.webvtt_kind) {
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         }
-    } else {
+    }
+    if (out.config.empty()) {
+        out.config.assign(kWebvttSignature, kWebvttSignature + sizeof kWebvttSignature - 1);
+    }
+    if (out.config.size() < sizeof kWebvttSignature - 1 ||
+        std::memcmp(out.config.data(), kWebvttSignature, sizeof kWebvttSignature - 1) != 0) {
+        why = "its CodecPrivate is no WebVTT header (it does not begin with WEBVTT)";
         return false;
     }
     out.codec.codec_id = HOST_CODEC_WEBVTT;
@@ -416,8 +430,8 @@ bool matroska_codec(const CMatroskaTrackEntry &entry, CMatroskaCodec &out, std::
         known = read_wave_format(entry, out, why);
     } else if (entry.codec_id == kVfwCodecId && out.codec.media_type == HOST_MEDIA_VIDEO) {
         known = read_bitmap_info(entry, out, why);
-    } else if (out.codec.media_type == HOST_MEDIA_SUBTITLE && read_webvtt(entry, out)) {
-        known = true;
+    } else if (out.codec.media_type == HOST_MEDIA_SUBTITLE && is_webvtt(entry.codec_id)) {
+        known = read_webvtt(entry, out, why);
     } else {
         known = read_table_codec(entry, out, why);
     }

@@ -25,6 +25,7 @@
 #include "tools/mkvmux/inputs/matroska_demuxer.h"
 #include "tools/mkvmux/inputs/parsers/opus_packet.h"
 #include "tools/mkvmux/inputs/parsers/webvtt_text.h"
+#include "packets/webvtt_cue.h"
 #include "tools/mkvmux/report.h"
 
 namespace {
@@ -104,12 +105,32 @@ class CMatroskaTrack : public CInputTrack {
 
     bool next_packet(CInputPacket &packet) override
     {
-        const CMatroskaFrame *next = demuxer_->peek(index_, 0);
-        if (next == nullptr) {
-            return false;
+        while (const CMatroskaFrame *next = demuxer_->peek(index_, 0)) {
+            // A copy: looking ahead may move the queue.
+            const CMatroskaFrame frame = *next;
+            take(frame, packet);
+            demuxer_->pop(index_);
+            if (webvtt_ == CMatroskaCodec::EWebvtt::none || takes_cue(packet)) {
+                return true;
+            }
+            ++cues_left_out_;
         }
-        // A copy: looking ahead may move the queue.
-        const CMatroskaFrame frame = *next;
+        report_cues_left_out();
+        return false;
+    }
+    bool may_be_empty() const override { return true; }
+    uint64_t bytes_read() const override
+    {
+        return demuxer_->tells_progress(index_) ? demuxer_->bytes_read() : 0;
+    }
+    uint64_t bytes_total() const override
+    {
+        return demuxer_->tells_progress(index_) ? demuxer_->bytes_total() : 0;
+    }
+
+  private:
+    void take(const CMatroskaFrame &frame, CInputPacket &packet)
+    {
         const int64_t start = start_ns(frame, 0);
         const int64_t end = end_ns(frame, start);
         last_duration_ns_ = end - start;
@@ -125,20 +146,31 @@ class CMatroskaTrack : public CInputTrack {
             }
         }
         set_data(frame, start, end, packet);
-        demuxer_->pop(index_);
-        return true;
-    }
-    bool may_be_empty() const override { return true; }
-    uint64_t bytes_read() const override
-    {
-        return demuxer_->tells_progress(index_) ? demuxer_->bytes_read() : 0;
-    }
-    uint64_t bytes_total() const override
-    {
-        return demuxer_->tells_progress(index_) ? demuxer_->bytes_total() : 0;
     }
 
-  private:
+    // A WebVTT cue the plug-in takes: of the cue packet's form, lasting,
+    // not before the cue before it.
+    bool takes_cue(const CInputPacket &packet)
+    {
+        CWebvttCue cue;
+        const char *problem = nullptr;
+        if (packet.duration_ms <= 0 || packet.pts_ms < previous_cue_ms_ ||
+            !split_webvtt_cue(packet.data, static_cast<size_t>(packet.size), cue, problem)) {
+            return false;
+        }
+        previous_cue_ms_ = packet.pts_ms;
+        return true;
+    }
+    void report_cues_left_out()
+    {
+        if (cues_left_out_ > 0) {
+            report_warning(std::to_string(cues_left_out_) +
+                           " WebVTT cues of no cue form, of no duration or out of order are "
+                           "left out");
+            cues_left_out_ = 0;
+        }
+    }
+
     // The pixel aspect of a DisplayWidth x DisplayHeight given in pixels.
     void set_display_aspect(const CMatroskaTrackEntry &entry)
     {
@@ -366,6 +398,8 @@ class CMatroskaTrack : public CInputTrack {
     std::vector<uint8_t> buffer_;
     bool ssa_blocks_ = false;
     CMatroskaCodec::EWebvtt webvtt_ = CMatroskaCodec::EWebvtt::none;
+    int64_t previous_cue_ms_ = INT64_MIN;
+    int64_t cues_left_out_ = 0;
     bool video_ = false;
     int64_t decode_ns_ = INT64_MIN;
     int64_t last_duration_ns_ = 0;
