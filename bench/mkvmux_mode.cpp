@@ -311,10 +311,10 @@ CJsonObject remux_figures(const CMkvmuxSettings &settings, CWorkFolder &folder,
         .number("to_webm_seconds", seconds[2])
         .number("to_matroska_ratio_vs_cat_and_sync", seconds[1] / seconds[0])
         .number("to_webm_ratio_vs_cat_and_sync", seconds[2] / seconds[0])
+        .number("source_mib", source_mib)
+        // The whole process's, the input's mapped pages counted while held.
         .number("to_matroska_peak_rss_mib", median(rss[1]))
-        .number("to_matroska_rss_above_input_mib", median(rss[1]) - source_mib)
-        .number("to_webm_peak_rss_mib", median(rss[2]))
-        .number("to_webm_rss_above_input_mib", median(rss[2]) - source_mib);
+        .number("to_webm_peak_rss_mib", median(rss[2]));
     return figures;
 }
 
