@@ -20,6 +20,7 @@
 #include "tools/mkvmux/inputs/shifted_track.h"
 #include "tools/mkvmux/media_time.h"
 #include "tools/mkvmux/mux_session.h"
+#include "tools/mkvmux/output/dash_presentation.h"
 #include "tools/mkvmux/output/plugin_loader.h"
 #include "tools/mkvmux/output/progress_line.h"
 #include "tools/mkvmux/report.h"
@@ -38,6 +39,15 @@ struct CTrackSet {
     // (the plug-in takes neither yet).
     std::vector<CInputExtras> kept;
 };
+
+// A regular file, or standard input redirected from one.
+bool is_regular_file(const std::string &path)
+{
+    struct stat info {};
+    const int status =
+        path == kStandardInput ? ::fstat(STDIN_FILENO, &info) : ::stat(path.c_str(), &info);
+    return status == 0 && S_ISREG(info.st_mode);
+}
 
 CInputOptions input_options(const CInputSpec &wanted)
 {
@@ -140,10 +150,37 @@ void add_input_tracks(const CInputSpec &wanted, CTrackSet &set, std::vector<CCha
         extras.chapters.clear();
         set.kept.push_back(std::move(extras));
     }
-    for (auto &track : tracks) {
-        if (wanted.sync_ms != 0) {
-            track = shift_track(std::move(track), wanted.sync_ms);
+    const int64_t sync_ms = wanted.sync_ms;
+    const auto shifted = [sync_ms](CTrackList list) {
+        for (auto &track : list) {
+            if (track && sync_ms != 0) {
+                track = shift_track(std::move(track), sync_ms);
+            }
         }
+        return list;
+    };
+    tracks = shifted(std::move(tracks));
+    // A file can be read again, by the dry run before the mux; a pipe is
+    // read once. Read again, it gives all its tracks; those not selected
+    // are closed at once.
+    std::shared_ptr<const CReopenInput> reopen;
+    if (is_regular_file(wanted.path)) {
+        const std::string path = wanted.path;
+        const CInputOptions options = input_options(wanted);
+        const std::vector<size_t> kept = numbers;
+        reopen = std::make_shared<const CReopenInput>([path, options, shifted, kept]() {
+            CTrackList all = open_input(path, options);
+            for (size_t i = 0; i < all.size(); ++i) {
+                if (std::find(kept.begin(), kept.end(), i + 1) == kept.end()) {
+                    all[i].reset();
+                }
+            }
+            return shifted(std::move(all));
+        });
+    }
+    for (size_t selected = 0; selected < tracks.size(); ++selected) {
+        std::unique_ptr<CInputTrack> &track = tracks[selected];
+        const size_t index = numbers[selected] - 1;
         const CTrackMetadata &stated = track->metadata();
         CMuxTrack mux;
         mux.input = track.get();
@@ -159,6 +196,8 @@ void add_input_tracks(const CInputSpec &wanted, CTrackSet &set, std::vector<CCha
                                 wanted.has_aspect && video ? wanted.aspect : stated_aspect);
         mux.aspect_num = static_cast<int32_t>(aspect.num);
         mux.aspect_den = static_cast<int32_t>(aspect.den);
+        mux.reopen = reopen;
+        mux.index_in_input = index;
         set.tracks.push_back(mux);
         set.default_choices.push_back(default_choice_of(wanted, stated));
         set.owned.push_back(std::move(track));
@@ -264,6 +303,12 @@ void add_demo_tracks(bool webm, CTrackSet &set)
         mux.input_name = "demo " + demo.track->description();
         mux.language = demo.language;
         mux.name = demo.name;
+        const CMemoryTrack *stored = demo.track.get();
+        mux.reopen = std::make_shared<const CReopenInput>([stored]() {
+            CTrackList list;
+            list.push_back(stored->from_start());
+            return list;
+        });
         set.tracks.push_back(mux);
         set.default_choices.push_back(CDefaultChoice::automatic);
         set.owned.push_back(std::move(demo.track));
@@ -439,8 +484,32 @@ void print_summary(const CMuxJob &job, const CMuxSummary &summary, double second
                  parts.c_str(), static_cast<long long>(summary.packets), seconds);
 }
 
+// --dash: a presentation of one file per track.
+int run_dash_presentation(const CMuxSettings &settings)
+{
+    CTrackSet set;
+    std::vector<CChapter> chapters; // a presentation carries none
+    for (const CInputSpec &wanted : settings.inputs) {
+        add_input_tracks(wanted, set, chapters);
+    }
+    choose_default_tracks(set);
+    const CPlugin plugin = load_plugin(settings.plugin_path);
+    CDashJob job;
+    job.folder = settings.dash_folder;
+    job.webm = plugin.webm;
+    job.tracks = set.tracks;
+    job.input_paths = input_paths(settings);
+    job.show_progress = !settings.quiet && ::isatty(STDERR_FILENO) != 0;
+    job.quiet = settings.quiet;
+    run_dash(job);
+    return 0;
+}
+
 int run(const CMuxSettings &settings)
 {
+    if (!settings.dash_folder.empty()) {
+        return run_dash_presentation(settings);
+    }
     const auto start = std::chrono::steady_clock::now();
     const bool webm = is_webm_output(settings);
     CTrackSet set;

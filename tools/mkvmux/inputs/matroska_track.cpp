@@ -25,7 +25,7 @@
 #include "tools/mkvmux/inputs/matroska_demuxer.h"
 #include "tools/mkvmux/inputs/parsers/opus_packet.h"
 #include "tools/mkvmux/inputs/parsers/webvtt_text.h"
-#include "packets/webvtt_cue.h"
+#include "codecs/bitstream/webvtt_cue.h"
 #include "tools/mkvmux/report.h"
 
 namespace {
