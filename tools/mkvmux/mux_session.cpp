@@ -59,6 +59,7 @@ class CHostRecords {
             if (track.input->codec_delay_ns() > 0 && codecs_[i].codec_id != HOST_CODEC_OPUS) {
                 set(stream.metadata, "codec_delay", std::to_string(track.input->codec_delay_ns()));
             }
+            set(stream.metadata, "webvtt_kind", track.input->metadata().webvtt_kind);
             stream_refs_.push_back(&stream);
         }
         for (size_t i = 0; i < chapter_list.size(); ++i) {
