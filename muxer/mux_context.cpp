@@ -4,6 +4,7 @@
 
 #include "errors/base_exception.h"
 #include "header/chapters.h"
+#include "header/reserved_space.h"
 #include "header/segment_header.h"
 #include "header/stream_colours.h"
 #include "header/track_entries.h"
@@ -49,6 +50,7 @@ void CMkvMuxContext::WriteHeader()
     CTrackTable tracks =
         write_tracks(io_, *format_context_, kind_, colours, layout_.tracks_position);
     layout_.chapters_position = write_chapters(io_, *format_context_, kind_);
+    write_cue_room(io_, format_options.reserved_space, layout_);
 
     CPacketWriterOptions options;
     options.clusters.segment_data_start = layout_.data_start;

@@ -1,7 +1,8 @@
 // mkvmux and colour: what each input states outside its configuration
 // (HEVC and H.264 SEI of the first access unit, AV1 metadata OBUs, a VP9
-// key frame's colour space and range) in the Colour element, the options
-// that set or override it, and the values they refuse.
+// key frame's colour space and range, a Matroska input's Colour element)
+// in the Colour element, the options that set or override it, and the
+// values they refuse.
 #ifndef MKVMUX_NOT_BUILT
 
 #include <optional>
@@ -13,6 +14,7 @@
 #include <matroska/KaxSemantic.h>
 #include <matroska/KaxTracks.h>
 
+#include "tests/support/ebml_writer.h"
 #include "tests/support/mkvmux/encoded_streams.h"
 #include "tests/support/mkvmux/harness.h"
 
@@ -67,8 +69,9 @@ Bytes plain_vp9_ivf()
 // The Colour element of the output's only track, or nullptr.
 const Element *colour_of(const CMuxed &muxed)
 {
-    if (muxed.tracks.size() != 1)
+    if (muxed.tracks.size() != 1) {
         return nullptr;
+    }
     const Element *video = muxed.tracks[0].entry->child(id_of<KaxTrackVideo>());
     return video != nullptr ? video->child(id_of<KaxVideoColour>()) : nullptr;
 }
@@ -77,8 +80,9 @@ void expect_fields(const Element &colour, const Fields &fields)
 {
     std::vector<uint32_t> ids;
     for (const Element &child : colour.children) {
-        if (child.id != id_of<KaxVideoColourMasterMeta>())
+        if (child.id != id_of<KaxVideoColourMasterMeta>()) {
             ids.push_back(child.id);
+        }
     }
     std::vector<uint32_t> expected;
     for (const auto &[id, value] : fields) {
@@ -119,8 +123,9 @@ Fields pq_fields(uint64_t bits, bool light_levels)
 {
     Fields fields = {{kMatrix, 9}, {kBits, bits},   {kSubsamplingHorz, 1}, {kSubsamplingVert, 1},
                      {kRange, 1},  {kTransfer, 16}, {kPrimaries, 9}};
-    if (light_levels)
+    if (light_levels) {
         fields.insert(fields.end(), {{kMaxCll, 1000}, {kMaxFall, 400}});
+    }
     return fields;
 }
 
@@ -167,14 +172,83 @@ TEST(MkvmuxColour, EachInputsStatedColourReachesTheFile)
         const CMuxed muxed = read_muxed(dir.file(row.output));
         const Element *colour = colour_of(muxed);
         ASSERT_EQ(colour != nullptr, row.fields.has_value()) << readback::dump(muxed.file);
-        if (colour == nullptr)
+        if (colour == nullptr) {
             continue;
+        }
         expect_fields(*colour, *row.fields);
-        if (row.mastering)
+        if (row.mastering) {
             expect_hdr10_mastering(*colour);
-        else
+        } else {
             EXPECT_EQ(colour->child(id_of<KaxVideoColourMasterMeta>()), nullptr);
+        }
     }
+}
+
+namespace ew = ebml_writer;
+
+// A Matroska file of one VP8 key frame whose Colour element holds values
+// the format does not allow beside ones it does.
+Bytes matroska_with_colour()
+{
+    const Bytes mastering = ew::element(
+        0x55D0, ew::join({ew::float_element(0x55D1, 0.708), ew::float_element(0x55D2, 0.292),
+                          ew::float_element(0x55D3, 0.17), ew::float_element(0x55D4, 0.797),
+                          ew::float_element(0x55D5, 0.131), ew::float_element(0x55D6, 0.046),
+                          ew::float_element(0x55D7, 0.3127), ew::float_element(0x55D8, 0.329),
+                          ew::float_element(0x55D9, 1000.0), ew::float_element(0x55DA, 0.005)}));
+    const Bytes colour =
+        ew::element(0x55B0, ew::join({ew::uint_element(0x55B1, 9),     // matrix: BT.2020
+                                      ew::uint_element(0x55B9, 3),     // range: derived, no key
+                                      ew::uint_element(0x55BA, 16),    // PQ
+                                      ew::uint_element(0x55BB, 3),     // primaries: reserved
+                                      ew::uint_element(0x55BC, 70000), // MaxCLL beyond 16 bits
+                                      ew::uint_element(0x55BD, 400), mastering}));
+    const Bytes entry = ew::element(
+        0xAE, ew::join({ew::uint_element(0xD7, 1), ew::uint_element(0x73C5, 1),
+                        ew::uint_element(0x83, 1), ew::string_element(0x86, "V_VP8"),
+                        ew::element(0xE0, ew::join({ew::uint_element(0xB0, 64),
+                                                    ew::uint_element(0xBA, 48), colour}))}));
+    const Bytes cluster = ew::join(
+        {ew::uint_element(0xE7, 0),
+         ew::element(0xA3, ew::block_payload(1, 0, 0x80, {Bytes{0x10, 0x02, 0x00, 0x9D}}))});
+    return ew::join(
+        {ew::ebml_header(),
+         ew::element(
+             0x18538067,
+             ew::join({ew::element(0x1549A966, ew::uint_element(0x2AD7B1, 1000000)),
+                       ew::element(0x1654AE6B, entry), ew::element(0x1F43B675, cluster)}))});
+}
+
+// What a Matroska input's Colour element states is kept (and what mkvmux
+// muxed once comes out again); values the format does not allow are left
+// out, each with a warning.
+TEST(MkvmuxColour, AMatroskaInputsColourIsKept)
+{
+    const CTempDir dir;
+    write_file(dir.file("hdr10.hevc"), hdr10_hevc_stream(kFrames));
+    ASSERT_EQ(run_mkvmux({"-q", "-o", dir.file("first.mkv"), dir.file("hdr10.hevc")}).status, 0);
+    CRun run = run_mkvmux({"-o", dir.file("again.mkv"), dir.file("first.mkv")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const CMuxed again = read_muxed(dir.file("again.mkv"));
+    ASSERT_NE(colour_of(again), nullptr) << readback::dump(again.file);
+    expect_fields(*colour_of(again), pq_fields(10, true));
+    expect_hdr10_mastering(*colour_of(again));
+
+    write_file(dir.file("odd.mkv"), matroska_with_colour());
+    run = run_mkvmux({"-o", dir.file("odd.webm"), dir.file("odd.mkv")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string prefix =
+        "mkvmux: warning: " + dir.file("odd.mkv") + ": the Colour element's ";
+    EXPECT_NE(run.err.find(prefix + "Primaries 3 is not a value the format allows: left out"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(prefix + "MaxCLL 70000 is not a value the format allows: left out"),
+              std::string::npos)
+        << run.err;
+    const CMuxed odd = read_muxed(dir.file("odd.webm"));
+    ASSERT_NE(colour_of(odd), nullptr) << readback::dump(odd.file);
+    expect_fields(*colour_of(odd), {{kMatrix, 9}, {kTransfer, 16}, {kMaxFall, 400}});
+    expect_hdr10_mastering(*colour_of(odd));
 }
 
 TEST(MkvmuxColour, OptionsSetAndOverrideTheStreamsColour)
@@ -226,8 +300,9 @@ TEST(MkvmuxColour, OptionsSetAndOverrideTheStreamsColour)
         const Element *colour = colour_of(muxed);
         ASSERT_NE(colour, nullptr) << readback::dump(muxed.file);
         expect_fields(*colour, row.fields);
-        if (row.mastering)
+        if (row.mastering) {
             expect_hdr10_mastering(*colour);
+        }
     }
 }
 

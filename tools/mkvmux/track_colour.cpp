@@ -69,8 +69,9 @@ constexpr const char *kMasteringSyntax =
 template <size_t N> std::string names_of(const CName (&names)[N])
 {
     std::string text;
-    for (const CName &name : names)
+    for (const CName &name : names) {
         text += (text.empty() ? "" : ", ") + std::string(name.name);
+    }
     return text;
 }
 
@@ -87,8 +88,9 @@ uint64_t parse_code(const std::string &option, const std::string &value, EH273Fi
                     const CName (&names)[N])
 {
     for (const CName &name : names) {
-        if (value == name.name)
+        if (value == name.name) {
             return name.code;
+        }
     }
     uint64_t code = 0;
     if (!parse_number(value, code)) {
@@ -119,12 +121,14 @@ bool parse_pair(const std::string &text, size_t &at, const char *name, uint64_t 
 {
     const size_t length = std::strlen(name);
     if (text.compare(at, length, name) != 0 || at + length >= text.size() ||
-        text[at + length] != '(')
+        text[at + length] != '(') {
         return false;
+    }
     const size_t comma = text.find(',', at + length + 1);
     const size_t close = text.find(')', at + length + 1);
-    if (comma == std::string::npos || close == std::string::npos || comma > close)
+    if (comma == std::string::npos || close == std::string::npos || comma > close) {
         return false;
+    }
     const std::string first = text.substr(at + length + 1, comma - at - length - 1);
     const std::string second = text.substr(comma + 1, close - comma - 1);
     at = close + 1;
@@ -141,8 +145,9 @@ void parse_mastering_display(const std::string &value, CVideoColour &colour)
         parse_pair(value, at, "G", xy[0], xy[1]) && parse_pair(value, at, "B", xy[2], xy[3]) &&
         parse_pair(value, at, "R", xy[4], xy[5]) && parse_pair(value, at, "WP", xy[6], xy[7]) &&
         parse_pair(value, at, "L", max, min) && at == value.size();
-    for (const uint64_t coordinate : xy)
+    for (const uint64_t coordinate : xy) {
         valid = valid && coordinate <= kMaxChromaticity;
+    }
     if (!valid || max > UINT32_MAX || min > max) {
         throw CUsageError("--mastering-display takes " + std::string(kMasteringSyntax) +
                           " (the smallest luminance not above the largest), not \"" + value + "\"");
@@ -218,8 +223,9 @@ std::vector<std::pair<const char *, std::string>> colour_metadata(const CVideoCo
 {
     std::vector<std::pair<const char *, std::string>> keys;
     const auto add = [&](const char *key, const std::optional<uint64_t> &value) {
-        if (value)
+        if (value) {
             keys.emplace_back(key, std::to_string(*value));
+        }
     };
     add(MKV_METADATA_COLOUR_PRIMARIES, colour.primaries);
     add(MKV_METADATA_COLOUR_TRANSFER, colour.transfer_characteristics);
@@ -239,8 +245,9 @@ std::vector<std::pair<const char *, std::string>> colour_metadata(const CVideoCo
     if (const auto &p = colour.mastering_primaries) {
         std::string text;
         for (const double value : {p->red_x, p->red_y, p->green_x, p->green_y, p->blue_x, p->blue_y,
-                                   p->white_x, p->white_y})
+                                   p->white_x, p->white_y}) {
             text += (text.empty() ? "" : ",") + decimal(value);
+        }
         keys.emplace_back(MKV_METADATA_COLOUR_MASTERING_PRIMARIES, text);
     }
     if (const auto &l = colour.mastering_luminance) {

@@ -58,8 +58,9 @@ Bytes ivf_of(const char *fourcc, const EncodedStream &stream)
 Bytes annex_b_of(const EncodedStream &stream)
 {
     Bytes out = stream.config;
-    for (const synthetic_media::EncodedPacket &packet : stream.packets)
+    for (const synthetic_media::EncodedPacket &packet : stream.packets) {
         out.insert(out.end(), packet.data.begin(), packet.data.end());
+    }
     return out;
 }
 

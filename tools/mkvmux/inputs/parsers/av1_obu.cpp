@@ -61,8 +61,9 @@ CAv1SequenceInfo parse_av1_sequence_header(CByteView payload)
     info.width = static_cast<int32_t>(header.max_frame_width);
     info.height = static_cast<int32_t>(header.max_frame_height);
     info.constant_rate = header.timing_info_present && header.equal_picture_interval;
-    if (header.timing_info_present)
+    if (header.timing_info_present) {
         info.time_scale = header.time_scale;
+    }
     if (info.constant_rate) {
         info.ticks_per_picture = uint64_t{header.num_units_in_display_tick} *
                                  (uint64_t{header.num_ticks_per_picture_minus_1} + 1);

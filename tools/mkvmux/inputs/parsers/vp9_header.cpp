@@ -37,8 +37,9 @@ const CColourSpaceCodes kColourSpaces[] = {
 std::optional<CVideoColour> vp9_frame_colour(const CVp9FrameInfo &frame)
 {
     if (!frame.key || frame.colour_space >= std::size(kColourSpaces) ||
-        (frame.colour_space == kColourSpaceUnknown && !frame.full_range))
+        (frame.colour_space == kColourSpaceUnknown && !frame.full_range)) {
         return std::nullopt;
+    }
     CVideoColour colour;
     colour.bits_per_channel = frame.bit_depth;
     colour.chroma_subsampling_horz = frame.subsampling_x ? 1 : 0;
