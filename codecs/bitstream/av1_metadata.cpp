@@ -1,6 +1,7 @@
 #include "codecs/bitstream/av1_metadata.h"
 
 #include "codecs/bitstream/av1_obu.h"
+#include "codecs/bitstream/big_endian.h"
 
 namespace {
 
@@ -12,24 +13,14 @@ constexpr double kChromaticityScale = 65536.0;
 constexpr double kLuminanceMaxScale = 256.0;
 constexpr double kLuminanceMinScale = 16384.0;
 
-uint32_t be16(const uint8_t *bytes)
-{
-    return uint32_t{bytes[0]} << 8 | bytes[1];
-}
-
-uint32_t be32(const uint8_t *bytes)
-{
-    return be16(bytes) << 16 | be16(bytes + 2);
-}
-
 // The primaries in the order red, green, blue, then the white point.
 void read_mdcv(const uint8_t *bytes, CVideoColour &colour)
 {
-    const auto at = [&](size_t i) { return be16(bytes + 2 * i) / kChromaticityScale; };
+    const auto at = [&](size_t i) { return read_be16(bytes + 2 * i) / kChromaticityScale; };
     colour.mastering_primaries =
         CMasteringPrimaries{at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7)};
-    const double max = be32(bytes + 16) / kLuminanceMaxScale;
-    const double min = be32(bytes + 20) / kLuminanceMinScale;
+    const double max = read_be32(bytes + 16) / kLuminanceMaxScale;
+    const double min = read_be32(bytes + 20) / kLuminanceMinScale;
     if (min <= max)
         colour.mastering_luminance = CMasteringLuminance{max, min};
 }
@@ -43,8 +34,8 @@ bool read_av1_hdr_metadata(const uint8_t *payload, size_t size, CVideoColour &co
     if (payload == nullptr || !read_av1_leb128(payload, size, at, type))
         return false;
     if (type == kAv1MetadataHdrCll && size - at >= kCllSize) {
-        colour.max_cll = be16(payload + at);
-        colour.max_fall = be16(payload + at + 2);
+        colour.max_cll = read_be16(payload + at);
+        colour.max_fall = read_be16(payload + at + 2);
         return true;
     }
     if (type == kAv1MetadataHdrMdcv && size - at >= kMdcvSize) {

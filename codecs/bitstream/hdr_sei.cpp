@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "codecs/bitstream/big_endian.h"
+
 namespace {
 
 constexpr uint8_t kEmulationPrevention = 0x03;
@@ -10,10 +12,6 @@ constexpr uint8_t kTrailingBits = 0x80;
 
 constexpr size_t kMasteringDisplaySize = 24; // 3 primaries, white point, two luminances
 constexpr size_t kLightLevelSize = 4;
-// Chromaticities count in 0.00002 (up to 1), luminances in 0.0001 cd/m².
-constexpr uint32_t kMaxChromaticity = 50000;
-constexpr double kChromaticitiesPerUnit = 50000.0;
-constexpr double kLuminancesPerCandela = 10000.0;
 
 // The unit's payload without its emulation-prevention bytes.
 std::vector<uint8_t> unescaped_payload(const uint8_t *nal, size_t size, size_t header_size)
@@ -32,42 +30,32 @@ std::vector<uint8_t> unescaped_payload(const uint8_t *nal, size_t size, size_t h
     return payload;
 }
 
-uint32_t be16(const uint8_t *bytes)
-{
-    return uint32_t{bytes[0]} << 8 | bytes[1];
-}
-
-uint32_t be32(const uint8_t *bytes)
-{
-    return be16(bytes) << 16 | be16(bytes + 2);
-}
-
 // The primaries are given in the order green, blue, red, as the standards
 // suggest and encoders write them.
 bool read_mastering_display(const uint8_t *bytes, CVideoColour &colour)
 {
     uint32_t chromaticity[8];
     for (size_t i = 0; i < 8; ++i) {
-        chromaticity[i] = be16(bytes + 2 * i);
-        if (chromaticity[i] > kMaxChromaticity)
+        chromaticity[i] = read_be16(bytes + 2 * i);
+        if (chromaticity[i] > kSeiMaxChromaticity)
             return false;
     }
-    const uint32_t max = be32(bytes + 16);
-    const uint32_t min = be32(bytes + 20);
+    const uint32_t max = read_be32(bytes + 16);
+    const uint32_t min = read_be32(bytes + 20);
     if (min > max)
         return false;
-    const auto at = [&](size_t i) { return chromaticity[i] / kChromaticitiesPerUnit; };
+    const auto at = [&](size_t i) { return chromaticity[i] / kSeiChromaticitiesPerUnit; };
     colour.mastering_primaries =
         CMasteringPrimaries{at(4), at(5), at(0), at(1), at(2), at(3), at(6), at(7)};
     colour.mastering_luminance =
-        CMasteringLuminance{max / kLuminancesPerCandela, min / kLuminancesPerCandela};
+        CMasteringLuminance{max / kSeiLuminancesPerCandela, min / kSeiLuminancesPerCandela};
     return true;
 }
 
 void read_light_level(const uint8_t *bytes, CVideoColour &colour)
 {
-    colour.max_cll = be16(bytes);
-    colour.max_fall = be16(bytes + 2);
+    colour.max_cll = read_be16(bytes);
+    colour.max_fall = read_be16(bytes + 2);
 }
 
 // A payload type or size: 0xFF bytes, each adding 255, then the last byte.

@@ -12,6 +12,11 @@
 
 constexpr uint32_t kSeiMasteringDisplayColourVolume = 137;
 constexpr uint32_t kSeiContentLightLevel = 144;
+// The units of its values (and of x265's --master-display): chromaticities
+// in 0.00002 (50000 is 1), luminances in 0.0001 cd/m².
+constexpr uint32_t kSeiMaxChromaticity = 50000;
+constexpr double kSeiChromaticitiesPerUnit = 50000.0;
+constexpr double kSeiLuminancesPerCandela = 10000.0;
 
 // Reads the messages of an SEI NAL unit (its header of header_size bytes,
 // 1 for H.264, 2 for HEVC, and emulation-prevention bytes in place) into

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "codecs/bitstream/h273_codes.h"
+#include "codecs/bitstream/hdr_sei.h"
 #include "matroskaenc/colour_metadata.h"
 #include "tools/mkvmux/input_error.h"
 
@@ -56,11 +57,8 @@ const CName kRangeNames[] = {
 };
 
 constexpr uint64_t kMaxLightLevel = MKV_MAX_COLOUR_LIGHT_LEVEL;
-// --mastering-display counts chromaticities in 0.00002 (50000 is 1) and
-// luminances in 0.0001 cd/m².
-constexpr uint64_t kMaxChromaticity = 50000;
-constexpr double kChromaticitiesPerUnit = 50000.0;
-constexpr double kLuminancesPerCandela = 10000.0;
+// --mastering-display counts as the SEI does.
+constexpr uint64_t kMaxChromaticity = kSeiMaxChromaticity;
 constexpr const char *kMasteringSyntax =
     "G(x,y)B(x,y)R(x,y)WP(x,y)L(max,min) with x and y in units of 0.00002 (0 to 50000) and "
     "the luminances in units of 0.0001 cd/m², e.g. "
@@ -152,12 +150,14 @@ void parse_mastering_display(const std::string &value, CVideoColour &colour)
         throw CUsageError("--mastering-display takes " + std::string(kMasteringSyntax) +
                           " (the smallest luminance not above the largest), not \"" + value + "\"");
     }
-    const auto unit = [&](size_t i) { return static_cast<double>(xy[i]) / kChromaticitiesPerUnit; };
+    const auto unit = [&](size_t i) {
+        return static_cast<double>(xy[i]) / kSeiChromaticitiesPerUnit;
+    };
     colour.mastering_primaries =
         CMasteringPrimaries{unit(4), unit(5), unit(0), unit(1), unit(2), unit(3), unit(6), unit(7)};
     colour.mastering_luminance =
-        CMasteringLuminance{static_cast<double>(max) / kLuminancesPerCandela,
-                            static_cast<double>(min) / kLuminancesPerCandela};
+        CMasteringLuminance{static_cast<double>(max) / kSeiLuminancesPerCandela,
+                            static_cast<double>(min) / kSeiLuminancesPerCandela};
 }
 
 // The shortest decimal that reads back as the same double.
