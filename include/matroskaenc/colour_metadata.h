@@ -51,7 +51,7 @@
  * collocated, 2 half (0: unspecified). */
 #define MKV_METADATA_COLOUR_CHROMA_SITING_HORZ "colour_chroma_siting_horz"
 #define MKV_METADATA_COLOUR_CHROMA_SITING_VERT "colour_chroma_siting_vert"
-/* MaxCLL and MaxFALL in cd/m², 0 to 65535. */
+/* MaxCLL and MaxFALL in cd/m^2, 0 to 65535. */
 #define MKV_METADATA_COLOUR_MAX_CLL "colour_max_cll"
 #define MKV_METADATA_COLOUR_MAX_FALL "colour_max_fall"
 #define MKV_MAX_COLOUR_LIGHT_LEVEL 65535
@@ -60,7 +60,7 @@
  * white point x, white point y; BT.2020 primaries and a D65 white point:
  * "0.708,0.292,0.17,0.797,0.131,0.046,0.3127,0.329". */
 #define MKV_METADATA_COLOUR_MASTERING_PRIMARIES "colour_mastering_primaries"
-/* Its luminance in cd/m², the largest then the smallest, separated by a
+/* Its luminance in cd/m^2, the largest then the smallest, separated by a
  * comma, 0 <= smallest <= largest: "1000,0.0001". */
 #define MKV_METADATA_COLOUR_MASTERING_LUMINANCE "colour_mastering_luminance"
 
