@@ -1,12 +1,24 @@
 // The colour of a VP9 stream, as a VP codec configuration record states it:
-// bit depth, chroma subsampling, range and the colour description. A
-// codec-feature list names no colour.
+// bit depth, chroma subsampling, range and the colour description (a value
+// VP9 or ITU-T H.273 does not define is left out; the configuration builder
+// refuses the record). A codec-feature list names no colour.
 #include "codecs/bitstream/h273_codes.h"
 #include "codecs/codec_private.h"
 #include "codecs/video_colour.h"
 #include "codecs/vp_codec_record.h"
 
 namespace {
+
+// The bit depths of VP9.
+constexpr uint8_t kVp9BitDepths[] = {8, 10, 12};
+
+void add_bit_depth(uint8_t depth, CVideoColour &colour)
+{
+    for (const uint8_t known : kVp9BitDepths) {
+        if (depth == known)
+            colour.bits_per_channel = depth;
+    }
+}
 
 void add_chroma(uint8_t subsampling, CVideoColour &colour)
 {
@@ -47,7 +59,7 @@ std::optional<CVideoColour> read_vp9_colour(const HostCodecContext &codec)
         return std::nullopt;
     CVideoColour colour;
     const uint8_t depth = config[kVpRecordDepthAt];
-    colour.bits_per_channel = depth >> kVpRecordDepthShift;
+    add_bit_depth(static_cast<uint8_t>(depth >> kVpRecordDepthShift), colour);
     add_chroma(depth >> kVpRecordChromaShift & kVpRecordChromaMask, colour);
     colour.range = (depth & kVpRecordFullRangeBit) != 0 ? kColourRangeFull : kColourRangeBroadcast;
     colour.primaries = stated_h273_code(EH273Field::primaries, config[kVpRecordPrimariesAt]);

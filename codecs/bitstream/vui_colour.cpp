@@ -8,6 +8,7 @@ constexpr uint32_t kChromaFormat420 = 1;
 constexpr uint32_t kChromaFormat422 = 2;
 constexpr uint32_t kChromaFormat444 = 3;
 constexpr uint64_t kBaseBitDepth = 8;
+constexpr uint32_t kMaxBitDepthMinus8 = 8; // 16 bits
 
 // Where chroma_sample_loc_type 0 to 5 puts a 4:2:0 picture's chroma
 // samples: left or between the luma columns, top, between the rows or
@@ -61,7 +62,8 @@ std::optional<CVideoColour> vui_colour(const CVuiStart &vui, uint32_t chroma_for
     if (!vui.video_signal_type && !vui.chroma_location)
         return std::nullopt;
     CVideoColour colour;
-    colour.bits_per_channel = kBaseBitDepth + bit_depth_luma_minus8;
+    if (bit_depth_luma_minus8 <= kMaxBitDepthMinus8)
+        colour.bits_per_channel = kBaseBitDepth + bit_depth_luma_minus8;
     add_chroma_subsampling(chroma_format_idc, colour);
     if (vui.chroma_location && chroma_format_idc == kChromaFormat420)
         add_siting(vui.chroma_sample_loc_type_top_field, colour);
