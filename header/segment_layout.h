@@ -17,7 +17,8 @@ struct CSegmentLayout {
     uint64_t info_position = 0;
     std::optional<uint64_t> duration_position; // absent when Info has no Duration
     uint64_t tracks_position = 0;
-    std::optional<uint64_t> chapters_position; // absent when no Chapters were written
+    std::optional<uint64_t> chapters_position;    // absent when no Chapters were written
+    std::optional<uint64_t> attachments_position; // absent without attachments
 
     // An element's position as seek heads and cue points give it: from the
     // start of the segment's data.

@@ -273,7 +273,8 @@ CTrack add_entry(KaxTracks &tracks, HostStream &stream, uint32_t index, EDocKind
     if (const auto duration = metadata_nanoseconds(stream, kMetadataDefaultDuration, index, false))
         AddNewChild<KaxTrackDefaultDuration>(entry).SetValue(*duration);
     host_set_stream_time_base(&stream, HOST_TIME_BASE_BITS, HOST_TIME_BASE_NUM, HOST_TIME_BASE_DEN);
-    return CTrack{number, codec.media_type, codec.codec_id, payload_form_of(codec), codec_delay};
+    return CTrack{number,     number, codec.media_type, codec.codec_id, payload_form_of(codec),
+                  codec_delay};
 }
 
 } // namespace
@@ -288,8 +289,14 @@ CTrackTable write_tracks(IOCallback &io, HostFormatContext &context, EDocKind ki
     KaxTracks tracks;
     CTrackTable table;
     table.reserve(count);
-    for (uint32_t i = 0; i < count; ++i)
-        table.push_back(add_entry(tracks, *context.streams[i], i, kind));
+    for (uint32_t i = 0; i < count; ++i) {
+        HostStream &stream = *context.streams[i];
+        // An attachment is no track; the tracks after it keep their numbers.
+        if (stream.codec->media_type == HOST_MEDIA_ATTACHMENT)
+            table.push_back(CTrack{0, 0, HOST_MEDIA_ATTACHMENT, HOST_CODEC_NONE});
+        else
+            table.push_back(add_entry(tracks, stream, i, kind));
+    }
 
     // Tracks without entries is written all the same; the library only
     // renders a master that lacks a mandatory child when forced.

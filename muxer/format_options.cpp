@@ -69,5 +69,7 @@ CFormatOptions read_format_options(const HostFormatContext &context)
                          "a count of seconds since 1970 from 0 to 253402300799"));
     if (const char *value = option_value(given, MKV_OPTION_CUE_POINTS))
         options.cue_points = cue_points_option(value);
+    if (const char *value = option_value(given, MKV_OPTION_TITLE))
+        options.title = value;
     return options;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "matroskaenc/format_options.h"
 #include "matroskaenc/host_records.h"
@@ -14,6 +15,7 @@ struct CFormatOptions {
     uint64_t reserved_space = MKV_MIN_RESERVED_SPACE;
     std::optional<int64_t> date_utc; // seconds since 1970; the clock's without it
     ECuePoints cue_points = ECuePoints::key_frames;
+    std::string title; // Info's Title, UTF-8; empty: none
 };
 
 // The output's options; the defaults when the host gives none. Raises,

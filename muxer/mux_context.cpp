@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "errors/base_exception.h"
+#include "header/attachments.h"
 #include "header/chapters.h"
 #include "header/segment_header.h"
 #include "header/track_entries.h"
@@ -10,6 +11,7 @@
 #include "matroskaenc/host_constants.h"
 #include "matroskaenc/host_services.h"
 #include "matroskaenc/muxer.h"
+#include "trailer/statistics_tags.h"
 #include "trailer/trailer.h"
 
 namespace {
@@ -38,13 +40,23 @@ void CMkvMuxContext::WriteHeader()
     kind_ = doc_kind_of(format_context_->descriptor);
     seekable_ = io_.can_seek();
 
+    // Everything the host gives is read and checked before the first byte
+    // is written.
     const CFormatOptions format_options = read_format_options(*format_context_);
+    const CAttachments attachments(*format_context_, kind_);
+    const CHostTags host_tags = read_host_tags(*format_context_);
     CHeadOptions head_options;
     head_options.reserved_space = format_options.reserved_space;
     head_options.date_utc = format_options.date_utc;
+    head_options.title = format_options.title;
     write_file_head(io_, *format_context_, kind_, seekable_, head_options, layout_);
     CTrackTable tracks = write_tracks(io_, *format_context_, kind_, layout_.tracks_position);
     layout_.chapters_position = write_chapters(io_, *format_context_, kind_);
+    layout_.attachments_position = attachments.write(io_);
+    // The statistics are added when the trailer can come back to the Tags.
+    tags_ = std::make_unique<CHeadTags>(host_tags, tracks,
+                                        seekable_ ? statistics_tags_room(tracks) : 0);
+    tags_->write(io_);
 
     CPacketWriterOptions options;
     options.clusters.segment_data_start = layout_.data_start;
@@ -72,6 +84,6 @@ void CMkvMuxContext::WriteTrailer()
 {
     if (state_ != EState::open)
         MKV_RAISE(MKV_ERROR_WRITE, kNoHeaderMessage);
-    write_trailer_elements(io_, layout_, *packets_, kind_, seekable_);
+    write_trailer_elements(io_, layout_, *packets_, *tags_, kind_, seekable_);
     host_flush(io_.output());
 }

@@ -21,6 +21,8 @@ constexpr double kNsPerMs = 1e6;
 constexpr int64_t kNoPreviousReference = -1;
 
 constexpr const char *kBadStreamMessage = "Packet names a stream this output does not have.";
+constexpr const char *kAttachmentMessage =
+    "Packet names an attachment stream; attachments take no packets.";
 constexpr const char *kBadPayloadMessage = "Packet payload size is invalid.";
 constexpr const char *kTooEarlyMessage =
     "Packet timestamp lies too far before the start of the output to be written.";
@@ -70,7 +72,8 @@ CPacketWriter::CPacketWriter(libebml::IOCallback &io, HostFormatContext &context
     : io_(io), context_(context), tracks_(std::move(tracks)),
       discard_padding_allowed_(options.clusters.seekable || options.version_4_declared),
       previous_video_times_(tracks_.size(), kNoPreviousTime), rule_(tracks_),
-      clusters_(io, options.clusters), cues_(tracks_, options.clusters.seekable, options.cue_points)
+      clusters_(io, options.clusters),
+      cues_(tracks_, options.clusters.seekable, options.cue_points), statistics_(tracks_.size())
 {
 }
 
@@ -90,6 +93,8 @@ void CPacketWriter::check(const HostPacket &packet) const
         MKV_RAISE(MKV_ERROR_WRITE, kBadStreamMessage);
     if (packet.size < 0 || (packet.size > 0 && packet.data == nullptr))
         MKV_RAISE(MKV_ERROR_WRITE, kBadPayloadMessage);
+    if (tracks_[static_cast<size_t>(packet.stream_index)].media_type == HOST_MEDIA_ATTACHMENT)
+        MKV_RAISE(MKV_ERROR_WRITE, kAttachmentMessage);
 }
 
 void CPacketWriter::write(const HostPacket &packet)
@@ -205,6 +210,9 @@ void CPacketWriter::write_media_block(const HostPacket &packet, const CTrack &tr
     }
     const CBlockPlace place = clusters_.place_block();
     write_block(io_, block);
+    statistics_[static_cast<size_t>(packet.stream_index)].count(
+        packet.pts, saturated_sum(packet.pts, static_cast<int64_t>(block.duration)),
+        payload.size());
     if (video)
         previous = packet.pts;
     index(packet, track, key_frame, place);
@@ -229,6 +237,9 @@ int32_t CPacketWriter::write_ssa_lines(const HostPacket &packet, HostStream &str
         block.payload = line.text;
         block.payload_size = line.text_size;
         write_block(io_, block);
+        statistics_[static_cast<size_t>(packet.stream_index)].count(
+            packet.pts, saturated_sum(packet.pts, static_cast<int64_t>(block.duration)),
+            uint64_t{line.prefix_size} + line.text_size);
     }
     return reader.largest_duration();
 }

@@ -16,6 +16,7 @@
 #include "packets/cluster_rule.h"
 #include "packets/cluster_writer.h"
 #include "packets/cue_list.h"
+#include "packets/track_statistics.h"
 
 struct CPacketWriterOptions {
     CClusterWriter::COptions clusters;
@@ -47,6 +48,9 @@ class CPacketWriter {
     bool blocks_need_version_4() const { return blocks_need_version_4_; }
     CCueList &cues() { return cues_; }
     const CClusterWriter &clusters() const { return clusters_; }
+    // The tracks, and what their blocks add up to, in stream order.
+    const CTrackTable &tracks() const { return tracks_; }
+    const std::vector<CTrackStatistics> &statistics() const { return statistics_; }
 
   private:
     void check(const HostPacket &packet) const;
@@ -69,6 +73,7 @@ class CPacketWriter {
     CClusterRule rule_;
     CClusterWriter clusters_;
     CCueList cues_;
+    std::vector<CTrackStatistics> statistics_;
     double played_end_ms_ = 0.0;
     bool blocks_need_version_4_ = false;
 };

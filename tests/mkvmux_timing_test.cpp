@@ -843,11 +843,14 @@ TEST_P(StreamLength, IsTheInputsLength)
     if (!mediainfo::unavailable().empty()) {
         GTEST_SKIP() << mediainfo::unavailable();
     }
-    // mediainfo finds the same length for the file and its track.
+    // mediainfo finds the same length for the file and its track (the
+    // track's from its DURATION statistics tag, to the nanosecond).
     const mediainfo::Report report = mediainfo::run("--Output=JSON " + dir.file("out.mka"));
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.3f", static_cast<double>(row.duration_ms) / 1000);
-    EXPECT_EQ(report.count("\"Duration\": \"" + std::string(seconds) + "\""), 2) << report.json;
+    EXPECT_EQ(report.count("\"Duration\": \"" + std::string(seconds) + "\""), 1) << report.json;
+    EXPECT_EQ(report.count("\"Duration\": \"" + std::string(seconds) + "000000\""), 1)
+        << report.json;
 }
 
 INSTANTIATE_TEST_SUITE_P(
