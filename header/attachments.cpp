@@ -41,7 +41,11 @@ bool is_printable_ascii(const std::string &text)
     return true;
 }
 
-// A random FileUID other than 0 and than those before it.
+// A random FileUID other than those before it. Its top bit is set, so that
+// it is never 0 and always takes 8 bytes: the file's layout does not depend
+// on the draw.
+constexpr uint64_t kUidTopBit = uint64_t{1} << 63;
+
 uint64_t fresh_uid(const std::vector<CAttachment> &before)
 {
     for (;;) {
@@ -49,7 +53,8 @@ uint64_t fresh_uid(const std::vector<CAttachment> &before)
         make_segment_uid(random);
         uint64_t uid = 0;
         std::memcpy(&uid, random, sizeof uid);
-        bool taken = uid == 0;
+        uid |= kUidTopBit;
+        bool taken = false;
         for (const CAttachment &file : before)
             taken = taken || file.uid == uid;
         if (!taken)
