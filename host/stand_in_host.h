@@ -56,6 +56,18 @@ extern "C" {
  * set (EINVAL for a NULL path, ENOMEM, or the error of open(2)). */
 HostByteOutput *host_output_open_file(const char *path);
 
+/* Opens an output that writes in place to the open file descriptor fd of a
+ * file that can seek (a regular file, such as a redirected standard output),
+ * buffered as host_output_open_file's: position 0 of the output is the
+ * descriptor's offset when it is opened, and the file's bytes before it are
+ * left alone. host_output_close does not close fd; it leaves the
+ * descriptor's offset at the end of the output, where a later writer of the
+ * same descriptor goes on. Returns the new output, or NULL with errno set
+ * (EBADF for a negative fd, ESPIPE when fd cannot seek, EINVAL when it is
+ * open for appending, where writes land at the end whatever the position,
+ * ENOMEM). */
+HostByteOutput *host_output_open_descriptor(int fd);
+
 /* Opens an output that writes to the open file descriptor fd in order, for
  * destinations that cannot seek (a pipe, a socket, a character device).
  * Writes are collected in a 64 KiB buffer and reach fd when it is full, on

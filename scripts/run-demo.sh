@@ -20,3 +20,4 @@ out=${1:-.}
 case "$out" in /*) ;; *) out="$caller/$out" ;; esac
 build/release/tools/mkvmux --demo "$out/demo.webm"
 build/release/tools/mkvmux --demo "$out/demo.mkv"
+echo "wrote $out/demo.webm and $out/demo.mkv"

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -344,6 +345,54 @@ TEST(ByteOutput, OpenFileFailsInAMissingDirectory)
     errno = 0;
     EXPECT_EQ(host_output_open_file(nullptr), nullptr);
     EXPECT_EQ(errno, EINVAL);
+}
+
+// A descriptor's output is the file from the descriptor's offset on: the
+// bytes before stay, seeks and rewrites stay within the output, and the
+// descriptor stays open with its offset at the output's end.
+TEST(ByteOutput, DescriptorOutputWritesInPlaceFromItsOffset)
+{
+    const std::string path = temp_path("descriptor");
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "lead:", 5), 5);
+    HostByteOutput *output = host_output_open_descriptor(fd);
+    ASSERT_NE(output, nullptr);
+    write_text(output, "xxxx-body");
+    EXPECT_EQ(host_seek(output, 0, HOST_SEEK_SET), 0);
+    write_text(output, "head");
+    EXPECT_EQ(host_seek(output, 0, HOST_SEEK_END), 9);
+    write_text(output, "-end");
+    EXPECT_EQ(host_output_size(output), 13);
+    EXPECT_EQ(host_output_close(output), 0);
+    EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 18);
+    ASSERT_EQ(::write(fd, ".", 1), 1); // the descriptor is still open
+    ::close(fd);
+    EXPECT_EQ(read_file(path), "lead:head-body-end.");
+    unlink(path.c_str());
+}
+
+TEST(ByteOutput, DescriptorOutputRefusesWhatCannotBeWrittenInPlace)
+{
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    errno = 0;
+    EXPECT_EQ(host_output_open_descriptor(ends[1]), nullptr);
+    EXPECT_EQ(errno, ESPIPE);
+    ::close(ends[0]);
+    ::close(ends[1]);
+    // Appending writes land at the end whatever the position.
+    const std::string path = temp_path("append");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    ASSERT_GE(fd, 0);
+    errno = 0;
+    EXPECT_EQ(host_output_open_descriptor(fd), nullptr);
+    EXPECT_EQ(errno, EINVAL);
+    ::close(fd);
+    unlink(path.c_str());
+    errno = 0;
+    EXPECT_EQ(host_output_open_descriptor(-1), nullptr);
+    EXPECT_EQ(errno, EBADF);
 }
 
 TEST(ByteOutput, NullOutputIsHarmless)

@@ -6,6 +6,8 @@
 set -eu
 build=$1
 libdir=$2
+compiler=${3:-cc}
+host_flags=${4:-}
 work=$(mktemp -d "${TMPDIR:-/tmp}/mkvmux-install.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fail() { echo "mkvmux_install: $*" >&2; exit 1; }
@@ -19,6 +21,20 @@ mv "$work/prefix" "$work/moved"
 unset LD_LIBRARY_PATH
 "$work/moved/bin/mkvmux" -q --demo "$work/demo.webm" || fail "the installed mkvmux failed"
 [ -s "$work/demo.webm" ] || fail "no demo file written"
+
+# pkg-config answers from the moved tree: a host compiles and links against
+# what the .pc file names there.
+export PKG_CONFIG_PATH="$work/moved/$libdir/pkgconfig"
+plugin=$(pkg-config --variable=plugin matroskaenc) || fail "pkg-config does not know matroskaenc"
+[ -f "$plugin" ] || fail "the .pc file names a plug-in that is not there: $plugin"
+case "$plugin" in "$work/moved/"*) ;; *) fail "the .pc file points outside the moved tree: $plugin" ;; esac
+printf '%s\n' '#include <matroskaenc/muxer.h>' '#include <matroskaenc/stand_in_host.h>' \
+  'int main(void) { HostDictionary *d = host_dictionary_create(); host_dictionary_free(d); return d == 0; }' \
+  >"$work/host.c"
+# shellcheck disable=SC2046,SC2086
+"$compiler" $host_flags -o "$work/host" "$work/host.c" $(pkg-config --cflags --libs matroskaenc) \
+  "-Wl,-rpath,$work/moved/$libdir" || fail "a host does not build from pkg-config's flags"
+"$work/host" || fail "the host built from pkg-config's flags does not run"
 
 mv "$work/moved/$libdir/libmatroskaenc.so" "$work/"
 if "$work/moved/bin/mkvmux" -q --demo "$work/again.webm" 2>"$work/err"; then

@@ -1,7 +1,8 @@
 // mkvmux's output never damages what is not its output: links are written
 // through, an existing file keeps its mode and owner, an output that is an
 // input is refused before anything is written, devices and pipes are
-// written in place; "-" streams to standard output.
+// written in place; "-" streams to standard output, or writes a complete
+// file in place when a shell redirected it to a regular file.
 #ifndef MKVMUX_NOT_BUILT
 
 #include <functional>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 #include <matroska/KaxCluster.h>
+#include <matroska/KaxCues.h>
 #include <matroska/KaxInfo.h>
 #include <matroska/KaxInfoData.h>
 #include <matroska/KaxSegment.h>
@@ -257,6 +259,125 @@ TEST(MkvmuxStream, AReaderThatGoesAwayFailsTheMuxWithItsMessage)
     const CRun run = run_program({"/bin/bash", "-c", "set -o pipefail; " + command});
     EXPECT_NE(run.err.find("mkvmux: writing - failed: Broken pipe"), std::string::npos) << run.err;
     EXPECT_NE(run.status, 141); // not killed by SIGPIPE
+}
+
+// ---------------------------------------------------------------------------
+// "-" redirected by a shell: a regular file is written in place and
+// complete, from the offset the shell left; appending, a pipe and a device
+// get the live file
+
+enum class CWritten { complete, live, nothing };
+
+struct CRedirectRow {
+    std::string name;
+    std::string before;  // the file's bytes before the command; "-" for no file
+    std::string command; // sh; MKVMUX is the mux into standard output, FILE the file
+    std::string lead;    // the file's bytes before the mux's
+    std::string tail;    // and after them
+    CWritten written;
+    bool warns_of_append;
+};
+
+std::ostream &operator<<(std::ostream &out, const CRedirectRow &row)
+{
+    return out << row.name;
+}
+
+class MkvmuxRedirect : public testing::TestWithParam<CRedirectRow> {};
+
+std::string replaced(std::string text, const std::string &name, const std::string &value)
+{
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at)) {
+        text.replace(at, name.size(), value);
+        at += value.size();
+    }
+    return text;
+}
+
+// Complete: sizes known, a Duration and Cues. Live: clusters and segment
+// of unknown size, no Duration.
+void expect_written(const Bytes &bytes, CWritten written)
+{
+    const readback::File file = readback::parse(bytes);
+    ASSERT_TRUE(file.complete) << file.problem << "\n" << readback::dump(file);
+    const readback::Element *segment = file.segment();
+    ASSERT_NE(segment, nullptr);
+    const bool complete = written == CWritten::complete;
+    EXPECT_EQ(segment->unknown_size, !complete);
+    EXPECT_EQ(segment->find({id_of<libmatroska::KaxInfo>(), id_of<libmatroska::KaxDuration>()}) !=
+                  nullptr,
+              complete);
+    EXPECT_EQ(segment->child(id_of<libmatroska::KaxCues>()) != nullptr, complete);
+    for (const readback::Element *cluster :
+         segment->children_with(id_of<libmatroska::KaxCluster>())) {
+        EXPECT_EQ(cluster->unknown_size, !complete);
+    }
+    EXPECT_EQ(segment->end(), bytes.size()); // nothing behind the segment
+}
+
+TEST_P(MkvmuxRedirect, WritesWhatTheStandardOutputCanTake)
+{
+    const CRedirectRow &row = GetParam();
+    const CTempDir dir;
+    write_file(dir.file("video.ivf"), sample_ivf());
+    const std::string file = dir.file("out.mkv");
+    if (row.before != "-") {
+        write_text(file, row.before);
+    }
+    const std::string mux = std::string(MKVMUX_PATH) + " -o - " + dir.file("video.ivf");
+    const CRun run = run_program(
+        {"/bin/sh", "-c", replaced(replaced(row.command, "MKVMUX", mux), "FILE", file)});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("standard output is a file open for appending") != std::string::npos,
+              row.warns_of_append)
+        << run.err;
+    if (row.written == CWritten::nothing) {
+        EXPECT_NE(run.err.find("mkvmux: writing - failed"), std::string::npos) << run.err;
+        EXPECT_EQ(read_file(file), text_bytes(row.lead + row.tail));
+        return;
+    }
+    EXPECT_NE(run.err.find("-: 1 track (VP8"), std::string::npos) << run.err;
+    const Bytes bytes = read_file(file);
+    ASSERT_GE(bytes.size(), row.lead.size() + row.tail.size());
+    EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + static_cast<long>(row.lead.size())),
+              text_bytes(row.lead));
+    EXPECT_EQ(Bytes(bytes.end() - static_cast<long>(row.tail.size()), bytes.end()),
+              text_bytes(row.tail));
+    expect_written(Bytes(bytes.begin() + static_cast<long>(row.lead.size()),
+                         bytes.end() - static_cast<long>(row.tail.size())),
+                   row.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, MkvmuxRedirect,
+    testing::Values(
+        CRedirectRow{"IntoANewFile", "-", "MKVMUX > FILE", "", "", CWritten::complete, false},
+        CRedirectRow{"OverAnOldFile", "old bytes", "MKVMUX > FILE", "", "", CWritten::complete,
+                     false},
+        // The shell's offset after bytes of its own: the file goes on from
+        // there, and so does the shell after it.
+        CRedirectRow{"AfterBytesOfTheShell", "-", "{ printf lead; MKVMUX; printf tail; } > FILE",
+                     "lead", "tail", CWritten::complete, false},
+        // Appending: every write lands at the end, nothing can be changed.
+        CRedirectRow{"AppendedToAFile", "old", "MKVMUX >> FILE", "old", "", CWritten::live, true},
+        CRedirectRow{"AppendedToANewFile", "-", "MKVMUX >> FILE", "", "", CWritten::live, true},
+        CRedirectRow{"IntoAPipe", "-", "MKVMUX | cat > FILE", "", "", CWritten::live, false},
+        // A failed mux leaves the file as it was, the shell's offset too.
+        CRedirectRow{"FailingAfterBytesOfTheShell", "-",
+                     "{ printf lead; MKVMUX --fail-writes-after 3; printf tail; } > FILE", "lead",
+                     "tail", CWritten::nothing, false}),
+    [](const testing::TestParamInfo<CRedirectRow> &row) { return row.param.name; });
+
+TEST(MkvmuxRedirect, IntoDevNullNeedsNoFile)
+{
+    const CTempDir dir;
+    write_file(dir.file("video.ivf"), sample_ivf());
+    const CRun run =
+        run_program({"/bin/sh", "-c",
+                     std::string(MKVMUX_PATH) + " -o - " + dir.file("video.ivf") + " > /dev/null"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(lines_with(run.err, "mkvmux: warning: "), std::vector<std::string>()) << run.err;
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"video.ivf"});
 }
 
 } // namespace

@@ -993,6 +993,18 @@ const std::vector<CFailureRow> &failure_rows()
         {"EmptyInput",
          [](const CTempDir &dir) { return with_input(dir, "empty.flac", {}, "out.mkv"); }, 1,
          "empty.flac: the file is empty"},
+        {"StandardInputTwice",
+         [](const CTempDir &dir) {
+             return std::vector<std::string>{"-o", dir.file("out.mkv"), "-", "/dev/stdin"};
+         },
+         2,
+         "/dev/stdin: the same stream as - (inputs 1 and 2): a pipe or device can be read "
+         "only once"},
+        {"FlacNamedMp3",
+         [](const CTempDir &dir) {
+             return with_input(dir, "song.mp3", flac_fixture().bytes, "out.mkv");
+         },
+         1, "; its content looks like FLAC (name it .flac or give --input-format flac)"},
         {"UnknownExtension",
          [](const CTempDir &dir) { return with_input(dir, "data.xyz", garbage(100), "out.mkv"); },
          1, "data.xyz: unknown input kind (extension .xyz)"},
@@ -1194,6 +1206,31 @@ TEST(MediaTime, ParsesRatesAndScalesExactly)
     EXPECT_EQ(scale_rounded(1001, 1001 * 1000, 30000), 33400);
     EXPECT_EQ(samples_to_ms(1024, 48000), 21);
     EXPECT_EQ(samples_to_ms(2048, 48000), 43);
+}
+
+// A trimmed last packet plays its trimmed end rounded to nearest, but never
+// as long as (or longer than) the whole packet would: the plug-in could not
+// tell it is trimmed.
+TEST(MediaTime, TrimmedDurationsNeverExceedThePacket)
+{
+    struct CRow {
+        int64_t start, played, samples, rate, duration_ms;
+    };
+    const CRow rows[] = {
+        {288000, 312, 960, 48000, 7},   // Opus: 6006.5 ms rounds to 6007
+        {288000, 960, 960, 48000, 20},  // not trimmed
+        {264960, 745, 1152, 44100, 17}, // MP3: 6025.06 - 6008.16 ms
+        // 104.49 to 130.59 ms rounds to 104 to 131, 27 ms: more than the
+        // 26.12 ms the frame decodes to.
+        {4608, 1151, 1152, 44100, 26},
+        {4608, 1152, 1152, 44100, 27}, // the whole frame keeps its rounding
+        {0, 0, 1152, 44100, 0},
+    };
+    for (const CRow &row : rows) {
+        EXPECT_EQ(trimmed_duration_ms(row.start, row.played, row.samples, row.rate),
+                  row.duration_ms)
+            << row.start << " + " << row.played << " of " << row.samples;
+    }
 }
 
 CMuxSettings parse(std::vector<const char *> args)
@@ -1581,11 +1618,67 @@ TEST(Interleaver, RejectsTimesGoingBackOutOfRangeAndEmptyTracks)
                   std::string::npos);
     }
     EXPECT_THROW(CInterleaver({memory_track(owned, {})}, {"empty"}), CInputError);
-    // A stream may begin slightly before 0 (an encoder's delay), no earlier.
-    EXPECT_THROW(CInterleaver({memory_track(owned, {kEarliestTimeMs - 1})}, {"negative"}),
-                 CInputError);
-    EXPECT_NO_THROW(CInterleaver({memory_track(owned, {kEarliestTimeMs})}, {"delayed"}));
+    // No packet is presented before 0.
+    EXPECT_THROW(CInterleaver({memory_track(owned, {-1})}, {"negative"}), CInputError);
     EXPECT_THROW(CInterleaver({memory_track(owned, {kMaxTimestampMs + 1})}, {"far"}), CInputError);
+}
+
+// Packets with a decode time of their own: B-frames, the first decoded
+// before 0.
+class CDecodeOrderTrack : public CInputTrack {
+  public:
+    struct CTimes {
+        int64_t pts;
+        int64_t decode;
+    };
+    explicit CDecodeOrderTrack(std::vector<CTimes> times) : times_(std::move(times)) {}
+    bool next_packet(CInputPacket &packet) override
+    {
+        if (next_ == times_.size()) {
+            return false;
+        }
+        packet.data = &byte_;
+        packet.size = 1;
+        packet.pts_ms = times_[next_].pts;
+        packet.decode_ms = times_[next_].decode;
+        packet.duration_ms = 40;
+        ++next_;
+        return true;
+    }
+    uint64_t bytes_read() const override { return 0; }
+    uint64_t bytes_total() const override { return 0; }
+
+  private:
+    std::vector<CTimes> times_;
+    size_t next_ = 0;
+    uint8_t byte_ = 0;
+};
+
+TEST(Interleaver, OrdersByDecodeTimesBeforeZeroAndHandsOverPresentationTimes)
+{
+    CTrackList owned;
+    CDecodeOrderTrack video({{0, -80}, {160, -40}, {80, 0}, {40, 40}, {120, 80}});
+    CInterleaver interleaver({&video, memory_track(owned, {0, 21, 43, 64})}, {"v.h264", "a"});
+    std::vector<std::pair<size_t, int64_t>> order;
+    CInputPacket packet;
+    size_t track = 0;
+    while (interleaver.next(packet, track)) {
+        order.emplace_back(track, packet.pts_ms);
+    }
+    EXPECT_EQ(
+        order,
+        (std::vector<std::pair<size_t, int64_t>>{
+            {0, 0}, {0, 160}, {0, 80}, {1, 0}, {1, 21}, {0, 40}, {1, 43}, {1, 64}, {0, 120}}));
+    // Decode times may go far before 0; presentation times never.
+    CDecodeOrderTrack slow({{0, -16016000}});
+    EXPECT_NO_THROW(CInterleaver({&slow}, {"slow.h264"}));
+    CDecodeOrderTrack early({{-1, -81}});
+    try {
+        CInterleaver interleaver_early({&early}, {"early.h264"});
+        FAIL() << "no error";
+    } catch (const CInputError &error) {
+        EXPECT_EQ(std::string(error.what()), "early.h264: packet time out of range (-1 ms)");
+    }
 }
 
 TEST(ChapterFile, ReadsNumberedChaptersInOrder)

@@ -1,7 +1,8 @@
 # mkvmux's timing held to real readers: H.264 Annex-B streams from libx264
-# at its defaults (B-frames) and at 30000/1001 fps are muxed by mkvmux;
-# mediainfo must report their frame rates, and Chromium must show their
-# frames in order, one after the other.
+# at its defaults (B-frames) at 30, 30000/1001 and 25 fps are muxed by
+# mkvmux, one of them with an Opus tone; mediainfo must report their frame
+# rates, no delay and their frame counts, and Chromium must show frame k at
+# k / rate s, from the first, and the one muxed with sound at its own time.
 if(TARGET mkvmux)
   add_executable(conformance_timing_streams
     ${CMAKE_CURRENT_SOURCE_DIR}/conformance/timing/timing_streams.cpp
@@ -15,13 +16,18 @@ if(TARGET mkvmux)
     COMMAND conformance_timing_streams ${CONFORMANCE_TIMING})
   set_tests_properties(conformance_timing_streams PROPERTIES
     TIMEOUT 120 FIXTURES_SETUP conformance_timing_streams)
-  foreach(stream bframes ntsc)
+  foreach(stream bframes ntsc pal)
     add_test(NAME conformance_timing_mux_${stream} COMMAND mkvmux --quiet
       --plugin $<TARGET_FILE:matroskaenc> -o ${CONFORMANCE_TIMING}/${stream}.mkv
       ${CONFORMANCE_TIMING}/${stream}.h264)
     set_tests_properties(conformance_timing_mux_${stream} PROPERTIES TIMEOUT 120
       FIXTURES_REQUIRED conformance_timing_streams FIXTURES_SETUP conformance_timing_files)
   endforeach()
+  add_test(NAME conformance_timing_mux_bframes_audio COMMAND mkvmux --quiet
+    --plugin $<TARGET_FILE:matroskaenc> -o ${CONFORMANCE_TIMING}/bframes_audio.mkv
+    ${CONFORMANCE_TIMING}/bframes_audio.h264 ${CONFORMANCE_TIMING}/tone.opus)
+  set_tests_properties(conformance_timing_mux_bframes_audio PROPERTIES TIMEOUT 120
+    FIXTURES_REQUIRED conformance_timing_streams FIXTURES_SETUP conformance_timing_files)
   set(CONFORMANCE_TIMING_OPTIONS)
   if(MATROSKAENC_SANITIZE)
     set(CONFORMANCE_TIMING_OPTIONS --no-browser)

@@ -1,8 +1,10 @@
 // mkvmux's timing of streams that carry no timestamps: presentation times
 // from the picture order count (with B-frames, blocks stay in decode order
-// with their presentation times), the frame rate the stream states, exact
-// times at rates like 30000/1001, and streams that start before a picture
-// a decoder can start at.
+// with their presentation times, the first shown at 0), the frame rate the
+// stream states, exact times at rates like 30000/1001, streams that start
+// before a picture a decoder can start at, and --sync on them; and the
+// lengths of audio streams: encoder delays as CodecDelay, end trims as
+// DiscardPadding, no block before 0.
 #ifndef MKVMUX_NOT_BUILT
 
 #include <algorithm>
@@ -14,6 +16,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <matroska/KaxBlock.h>
+#include <matroska/KaxCluster.h>
 #include <matroska/KaxSemantic.h>
 
 #include "tests/support/mediainfo.h"
@@ -260,16 +264,13 @@ TEST(H264Timing, BFramesKeepDecodeOrderWithTheirPresentationTimes)
     write_file(dir.file("b.h264"), video.stream);
     const std::vector<CInputPacket> packets = packets_of(dir.file("b.h264"));
     ASSERT_EQ(packets.size(), video.frames.size());
-    // x264 states 2 reordered frames: every picture is presented 2 frames
-    // after its place.
-    std::vector<int64_t> expected;
-    for (const int64_t frame : video.frames) {
-        expected.push_back(frame + 2);
-    }
-    EXPECT_EQ(presented_frames(packets, CRational{30, 1}), expected);
+    // Every picture is presented at its own frame's time, nothing added;
+    // x264 states 2 reordered frames: pictures are decoded 2 frames
+    // earlier, the first two before 0.
+    EXPECT_EQ(presented_frames(packets, CRational{30, 1}), video.frames);
     const CFrameClock clock(CRational{30, 1});
     for (size_t i = 0; i < packets.size(); ++i) {
-        EXPECT_EQ(packets[i].decode_ms, clock.time_ms(static_cast<int64_t>(i))) << i;
+        EXPECT_EQ(packets[i].decode_ms, clock.time_ms(static_cast<int64_t>(i) - 2)) << i;
         EXPECT_LE(packets[i].decode_ms, packets[i].pts_ms) << i;
         EXPECT_EQ(packets[i].key, video.keys[i]) << i;
     }
@@ -284,7 +285,8 @@ TEST(H264Timing, BFramesKeepDecodeOrderWithTheirPresentationTimes)
     for (size_t i = 0; i < blocks.size(); ++i) {
         EXPECT_EQ(blocks[i].time, packets[i].pts_ms) << i;
     }
-    EXPECT_DOUBLE_EQ(muxed.duration, static_cast<double>(clock.time_ms(clip.frames + 2)));
+    EXPECT_EQ(blocks[0].time, 0);
+    EXPECT_DOUBLE_EQ(muxed.duration, static_cast<double>(clock.time_ms(clip.frames)));
 }
 
 TEST(H264Timing, SyncMovesPresentationAndDecodeTimesAlike)
@@ -636,9 +638,8 @@ TEST(H264Timing, AStreamCutBeforeAnIdrPictureStartsAtIt)
     const CMuxed muxed = read_muxed(dir.file("cut.mkv"));
     ASSERT_EQ(muxed.tracks.size(), 1u);
     EXPECT_EQ(muxed.tracks[0].blocks.size(), video.frames.size() - next_key);
-    // Times count from the IDR picture: its place is 0.
-    const CFrameClock clock(CRational{30, 1});
-    EXPECT_EQ(muxed.tracks[0].blocks[0].time, clock.time_ms(2));
+    // Times count from the IDR picture: it is presented at 0.
+    EXPECT_EQ(muxed.tracks[0].blocks[0].time, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -673,13 +674,18 @@ TEST(HevcTiming, BFramesKeepDecodeOrderWithTheirPresentationTimes)
     write_file(dir.file("b.hevc"), video.stream);
     const std::vector<CInputPacket> packets = packets_of(dir.file("b.hevc"));
     ASSERT_EQ(packets.size(), video.frames.size());
-    const int64_t delay =
-        constant_delay(presented_frames(packets, CRational{30, 1}), video.frames, 0);
-    EXPECT_GE(delay, 1);
-    EXPECT_LE(delay, 4);
+    // Presented at their own frames' times; decoded a constant number of
+    // frames (the reorder depth, 1 to 4) earlier.
+    EXPECT_EQ(constant_delay(presented_frames(packets, CRational{30, 1}), video.frames, 0), 0);
     const CFrameClock clock(CRational{30, 1});
+    int64_t depth = 0;
+    while (depth < 5 && packets[0].decode_ms < clock.time_ms(-depth)) {
+        ++depth;
+    }
+    EXPECT_GE(depth, 1);
+    EXPECT_LE(depth, 4);
     for (size_t i = 0; i < packets.size(); ++i) {
-        EXPECT_EQ(packets[i].decode_ms, clock.time_ms(static_cast<int64_t>(i))) << i;
+        EXPECT_EQ(packets[i].decode_ms, clock.time_ms(static_cast<int64_t>(i) - depth)) << i;
         EXPECT_LE(packets[i].decode_ms, packets[i].pts_ms) << i;
         EXPECT_EQ(packets[i].key, video.keys[i]) << i;
     }
@@ -755,6 +761,171 @@ TEST(HevcTiming, AStreamCutBeforeACraPictureStartsAtItWithoutItsRaslPictures)
     // The CRA picture is presented first.
     const std::vector<int64_t> presented = presented_frames(packets, CRational{30, 1});
     EXPECT_EQ(*std::min_element(presented.begin(), presented.end()), presented[0]);
+}
+
+// ---------------------------------------------------------------------------
+// B-frame streams start at 0, with or without other tracks
+
+struct CBFrameRow {
+    std::string name;
+    std::string file_name;
+    std::function<CEncodedVideo(const CVideoSpec &)> encode;
+    bool with_audio;
+};
+
+std::ostream &operator<<(std::ostream &out, const CBFrameRow &row)
+{
+    return out << row.name;
+}
+
+class BFrameStream : public testing::TestWithParam<CBFrameRow> {};
+
+// 150 frames at 25 fps from the encoder at its defaults: the first picture
+// shown is at 0 and the last one ends at 6 s, as mediainfo reads it too.
+TEST_P(BFrameStream, IsPresentedFromZeroWithNothingAdded)
+{
+    const CBFrameRow &row = GetParam();
+    const CTempDir dir;
+    CVideoSpec clip;
+    clip.frames = 150;
+    clip.fps_num = 25;
+    const CEncodedVideo video = row.encode(clip);
+    ASSERT_NE(std::adjacent_find(video.frames.begin(), video.frames.end(), std::greater<>()),
+              video.frames.end())
+        << "the encoder wrote no B-frames";
+    write_file(dir.file(row.file_name), video.stream);
+    std::vector<std::string> args = {"-o", dir.file("b.mkv"), dir.file(row.file_name)};
+    if (row.with_audio) {
+        write_file(dir.file("six.wav"), sample_wav(6 * 48000));
+        args.push_back(dir.file("six.wav"));
+    }
+    const CRun run = run_mkvmux(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(lines_with(run.err, "mkvmux: warning: "), std::vector<std::string>()) << run.err;
+    EXPECT_NE(run.out.find("duration 0:00:06.000"), std::string::npos) << run.out;
+    const CMuxed muxed = read_muxed(dir.file("b.mkv"));
+    ASSERT_EQ(muxed.tracks.size(), row.with_audio ? 2u : 1u);
+    const std::vector<CMuxedBlock> &blocks = muxed.tracks[0].blocks;
+    ASSERT_EQ(blocks.size(), 150u);
+    // In decode order, each at the time of the frame it shows.
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        EXPECT_EQ(blocks[i].time, video.frames[i] * 40) << i;
+    }
+    EXPECT_EQ(blocks[0].time, 0);
+    if (row.with_audio) {
+        EXPECT_EQ(muxed.tracks[1].blocks.front().time, 0);
+    }
+    EXPECT_DOUBLE_EQ(muxed.duration, 6000.0);
+    if (!mediainfo::unavailable().empty()) {
+        GTEST_SKIP() << mediainfo::unavailable();
+    }
+    const mediainfo::Report report =
+        mediainfo::run("'--Inform=Video;%Delay% %Duration% %FrameCount%' " + dir.file("b.mkv"));
+    EXPECT_EQ(report.json, "0 6000 150\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, BFrameStream,
+                         testing::Values(CBFrameRow{"X264", "b.h264", encode_h264, false},
+                                         CBFrameRow{"X264WithAudio", "b.h264", encode_h264, true},
+                                         CBFrameRow{"X265", "b.hevc", encode_hevc, false}),
+                         RowName());
+
+// --sync leaves out only what would be presented before 0, and then the
+// pictures that cannot be decoded without it, up to the next key frame;
+// decode times before 0 are no reason to leave out anything.
+TEST(BFrameSync, LeavesOutOnlyWhatIsPresentedBeforeZero)
+{
+    const CTempDir dir;
+    CVideoSpec clip;
+    clip.frames = 100;
+    clip.fps_num = 25;
+    clip.key_interval = 50;
+    const CEncodedVideo video = encode_h264(clip);
+    write_file(dir.file("b.h264"), video.stream);
+    const size_t second_key = static_cast<size_t>(
+        std::find(video.keys.begin() + 1, video.keys.end(), true) - video.keys.begin());
+    ASSERT_LT(second_key, video.keys.size());
+    const int64_t second_key_ms = video.frames[second_key] * 40;
+    struct CRow {
+        std::string sync;
+        size_t left_out; // pictures, in decode order
+        std::string warning;
+    };
+    const std::string input = "mkvmux: warning: " + dir.file("b.h264") + ": ";
+    const std::vector<CRow> rows = {
+        {"10", 0, ""},
+        {"-1", second_key,
+         "--sync -1: left out the first " + std::to_string(second_key) +
+             " pictures, up to the key frame at " + std::to_string(second_key_ms - 1) +
+             " ms: 1 picture would be presented before the beginning (the first at -1 ms), and " +
+             std::to_string(second_key - 1) + " others cannot be decoded without it"},
+        {"-" + std::to_string(second_key_ms), second_key,
+         "--sync -" + std::to_string(second_key_ms) + ": left out the first " +
+             std::to_string(second_key) +
+             " pictures, which would start before the beginning (the first at -" +
+             std::to_string(second_key_ms) + " ms)"},
+    };
+    for (const CRow &row : rows) {
+        SCOPED_TRACE(row.sync);
+        const int64_t shift = std::stoll(row.sync);
+        const CRun run =
+            run_mkvmux({"-o", dir.file("s.mkv"), dir.file("b.h264"), "--sync", row.sync});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(lines_with(run.err, "mkvmux: warning: "),
+                  row.warning.empty() ? std::vector<std::string>()
+                                      : std::vector<std::string>{input + row.warning});
+        const CMuxed muxed = read_muxed(dir.file("s.mkv"));
+        ASSERT_EQ(muxed.tracks.size(), 1u);
+        const std::vector<CMuxedBlock> &blocks = muxed.tracks[0].blocks;
+        ASSERT_EQ(blocks.size(), video.frames.size() - row.left_out);
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            EXPECT_EQ(blocks[i].time, video.frames[i + row.left_out] * 40 + shift) << i;
+        }
+    }
+}
+
+// An open GOP (libx265's default): a stream that --sync makes start at a
+// CRA picture leaves out the pictures that follow it in decode order and
+// are presented before it, as they may refer to pictures left out.
+TEST(BFrameSync, StartsAtAnOpenGopWithoutItsLeadingPictures)
+{
+    const CTempDir dir;
+    CVideoSpec clip;
+    clip.frames = 60;
+    clip.fps_num = 25;
+    clip.key_interval = 24;
+    const CEncodedVideo video = encode_hevc(clip);
+    write_file(dir.file("b.hevc"), video.stream);
+    const size_t cra = static_cast<size_t>(
+        std::find(video.keys.begin() + 1, video.keys.end(), true) - video.keys.begin());
+    ASSERT_LT(cra, video.keys.size());
+    std::vector<int64_t> kept;
+    kept.push_back(video.frames[cra]);
+    for (size_t i = cra + 1; i < video.frames.size(); ++i) {
+        if (video.frames[i] > video.frames[cra]) {
+            kept.push_back(video.frames[i]);
+        }
+    }
+    ASSERT_LT(kept.size(), video.frames.size() - cra) << "libx265 wrote no open GOP";
+    const CRun run = run_mkvmux({"-o", dir.file("s.mkv"), dir.file("b.hevc"), "--sync", "-1"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> warnings = lines_with(run.err, "mkvmux: warning: ");
+    ASSERT_EQ(warnings.size(), 1u) << run.err;
+    EXPECT_NE(warnings[0].find("--sync -1: left out the first " +
+                               std::to_string(video.frames.size() - kept.size()) + " pictures"),
+              std::string::npos)
+        << warnings[0];
+    const CMuxed muxed = read_muxed(dir.file("s.mkv"));
+    ASSERT_EQ(muxed.tracks.size(), 1u);
+    std::vector<int64_t> times;
+    for (const CMuxedBlock &block : muxed.tracks[0].blocks) {
+        times.push_back(block.time);
+    }
+    std::vector<int64_t> expected;
+    for (const int64_t frame : kept) {
+        expected.push_back(frame * 40 - 1);
+    }
+    EXPECT_EQ(times, expected);
 }
 
 // ---------------------------------------------------------------------------
@@ -839,7 +1010,8 @@ TEST_P(StreamLength, IsTheInputsLength)
         EXPECT_EQ(muxed.tracks[0].blocks.size(), row.blocks);
     }
     EXPECT_EQ(muxed.tracks[0].blocks[0].time, row.first_ms);
-    EXPECT_DOUBLE_EQ(muxed.duration, static_cast<double>(row.duration_ms));
+    // A codec delay of a fraction of a millisecond is taken from the end.
+    EXPECT_NEAR(muxed.duration, static_cast<double>(row.duration_ms), 0.5);
     if (!mediainfo::unavailable().empty()) {
         GTEST_SKIP() << mediainfo::unavailable();
     }
@@ -859,8 +1031,7 @@ INSTANTIATE_TEST_SUITE_P(
         // 6 s at 44.1 kHz: 264600 samples, 576 of delay and 936 of padding
         // in 231 frames; the tag frame is no audio.
         CLengthRow{"Mp3WithLameTag", "six.mp3",
-                   [] { return mp3_with(CTagFrame::info_with_lame, 231, 576, 936); }, 231, -13,
-                   6000},
+                   [] { return mp3_with(CTagFrame::info_with_lame, 231, 576, 936); }, 231, 0, 6000},
         CLengthRow{"Mp3WithXingTag", "xing.mp3",
                    [] { return mp3_with(CTagFrame::xing, 231, 0, 0); }, 231, 0, 6034},
         CLengthRow{"Mp3WithVbriTag", "vbri.mp3",
@@ -869,6 +1040,137 @@ INSTANTIATE_TEST_SUITE_P(
                    [] { return mp3_with(CTagFrame::none, 231, 0, 0); }, 231, 0, 6034},
         CLengthRow{"Vorbis", "six.ogg", [] { return encode_ogg_vorbis(264600, 44100, 2); }, 0, 0,
                    6000}),
+    RowName());
+
+// ---------------------------------------------------------------------------
+// Encoder delays and end trims: blocks from 0, the delay as CodecDelay, the
+// padding of the last packet as its DiscardPadding
+
+// The DiscardPadding of the file's last block, 0 when it has none.
+int64_t last_discard_padding(const CMuxed &muxed)
+{
+    const readback::Element *segment = muxed.file.segment();
+    int64_t padding = 0;
+    for (const readback::Element *cluster : segment->children_with(id_of<KaxCluster>())) {
+        for (const readback::Element &child : cluster->children) {
+            if (child.id == id_of<KaxSimpleBlock>()) {
+                padding = 0;
+            } else if (child.id == id_of<KaxBlockGroup>()) {
+                const readback::Element *discard = child.child(id_of<KaxDiscardPadding>());
+                padding = discard != nullptr ? discard->int_value() : 0;
+            }
+        }
+    }
+    return padding;
+}
+
+// Rounded to nearest, as a whole number of units of 1/unit s.
+int64_t samples_in(int64_t samples, int64_t rate, int64_t unit)
+{
+    return (samples * unit + rate / 2) / rate;
+}
+
+constexpr int64_t kNsPerSecond = 1000000000;
+
+struct CTrimmed {
+    Bytes file;
+    uint64_t codec_delay_ns = 0; // 0: no CodecDelay
+    int64_t discard_ns = 0;      // of the last block
+    int64_t played_ms = 0;       // of the source
+};
+
+// An Opus file and what it must become: the pre-skip is the CodecDelay, the
+// last 20 ms packet plays up to the end of the source's samples.
+CTrimmed trimmed_opus(int64_t samples)
+{
+    COpusSpec clip;
+    clip.samples = samples;
+    const COggOpus opus = encode_ogg_opus(clip);
+    const int64_t last_start = static_cast<int64_t>(opus.packets - 1) * 960;
+    const int64_t duration_ms =
+        samples_in(opus.pre_skip + samples, 48000, 1000) - samples_in(last_start, 48000, 1000);
+    return {opus.file, static_cast<uint64_t>(samples_in(opus.pre_skip, 48000, kNsPerSecond)),
+            20000000 - duration_ms * 1000000, samples_in(samples, 48000, 1000)};
+}
+
+struct CTrimRow {
+    std::string name;
+    std::string input;
+    std::string output;
+    std::function<CTrimmed()> make;
+};
+
+std::ostream &operator<<(std::ostream &out, const CTrimRow &row)
+{
+    return out << row.name;
+}
+
+class EncoderDelay : public testing::TestWithParam<CTrimRow> {};
+
+TEST_P(EncoderDelay, IsCodecDelayAndTheEndTrimIsDiscardPadding)
+{
+    const CTrimRow &row = GetParam();
+    const CTrimmed expected = row.make();
+    const CTempDir dir;
+    write_file(dir.file(row.input), expected.file);
+    const CRun run = run_mkvmux({"-o", dir.file(row.output), dir.file(row.input)});
+    ASSERT_EQ(run.status, 0) << run.err;
+    char summary[64];
+    std::snprintf(summary, sizeof summary, "duration 0:00:%02lld.%03lld",
+                  static_cast<long long>(expected.played_ms / 1000),
+                  static_cast<long long>(expected.played_ms % 1000));
+    EXPECT_NE(run.out.find(summary), std::string::npos) << run.out;
+    const CMuxed muxed = read_muxed(dir.file(row.output));
+    ASSERT_EQ(muxed.tracks.size(), 1u);
+    const std::vector<CMuxedBlock> &blocks = muxed.tracks[0].blocks;
+    ASSERT_FALSE(blocks.empty());
+    EXPECT_EQ(blocks.front().time, 0);
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        ASSERT_GE(blocks[i].time, 0) << i;
+    }
+    EXPECT_EQ(muxed.tracks[0].value(id_of<KaxCodecDelay>(), 0), expected.codec_delay_ns);
+    EXPECT_EQ(last_discard_padding(muxed), expected.discard_ns);
+    // Block times are whole milliseconds: the end is within half of one.
+    EXPECT_NEAR(muxed.duration, static_cast<double>(expected.played_ms), 0.5);
+    if (!mediainfo::unavailable().empty()) {
+        GTEST_SKIP() << mediainfo::unavailable();
+    }
+    const mediainfo::Report report =
+        mediainfo::run("'--Inform=General;%Duration%' " + dir.file(row.output));
+    EXPECT_EQ(report.json, std::to_string(expected.played_ms) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, EncoderDelay,
+    testing::Values(
+        // 6 s at 44.1 kHz in 231 frames, 576 samples of encoder delay and
+        // 936 of padding; a decoder's output lags by 529 more samples, so
+        // 1105 are dropped at the start and 407 of the last frame's 1152.
+        CTrimRow{"Mp3WithLameTag", "six.mp3", "six.mka",
+                 [] {
+                     const int64_t last_start = 230 * 1152;
+                     const int64_t duration_ms = samples_in(last_start + 745, 44100, 1000) -
+                                                 samples_in(last_start, 44100, 1000);
+                     return CTrimmed{mp3_with(CTagFrame::info_with_lame, 231, 576, 936),
+                                     static_cast<uint64_t>(samples_in(1105, 44100, kNsPerSecond)),
+                                     samples_in(1152, 44100, kNsPerSecond) - duration_ms * 1000000,
+                                     6000};
+                 }},
+        CTrimRow{"OpusSixSeconds", "six.opus", "six.webm", [] { return trimmed_opus(288000); }},
+        // Its one page is also its last: the granule position trims the end.
+        CTrimRow{"OpusOnOnePage", "short.opus", "short.webm", [] { return trimmed_opus(4800); }},
+        // The first page's granule position says the stream starts 1000
+        // samples before 0: those are the codec delay.
+        CTrimRow{"VorbisStartingBeforeZero", "early.ogg", "early.mka",
+                 [] {
+                     return CTrimmed{encode_ogg_vorbis(265600, 44100, 2, 1000),
+                                     static_cast<uint64_t>(samples_in(1000, 44100, kNsPerSecond)),
+                                     0, 6000};
+                 }},
+        CTrimRow{"VorbisOnOnePage", "short.ogg", "short.mka",
+                 [] {
+                     return CTrimmed{encode_ogg_vorbis(1000, 44100, 2), 0, 0, 23};
+                 }}),
     RowName());
 
 } // namespace

@@ -152,7 +152,7 @@ TEST(MkvmuxSync, ShiftsAnInputsTimesAndDropsWhatWouldStartBeforeZero)
             ASSERT_EQ(warnings.size(), 1u) << run.err;
             EXPECT_EQ(warnings[0], "mkvmux: warning: " + dir.file("captions.srt") +
                                        ": --sync -600: left out the first 1 packet, which would "
-                                       "start before the beginning");
+                                       "start before the beginning (the first at -100 ms)");
         } else {
             EXPECT_TRUE(warnings.empty()) << run.err;
         }

@@ -74,6 +74,25 @@ TEST(Warnings, OfEveryInputNameItOnItsOwnLine)
                                ": ignored a partial sample block at the end of the WAV data");
 }
 
+// An SSA/ASS event that ends before it starts is written, shown for no
+// time, and its line is named.
+TEST(Warnings, SsaEventEndingBeforeItStartsNamesItsLine)
+{
+    const CTempDir dir;
+    write_text(dir.file("swapped.ass"),
+               "[Script Info]\nScriptType: v4.00+\n\n[Events]\n"
+               "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+               "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,Fine\n"
+               "Dialogue: 0,0:00:05.00,0:00:03.50,Default,,0,0,0,,Swapped\n");
+    const CRun run = run_mkvmux({"-o", dir.file("out.mkv"), dir.file("swapped.ass")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> warnings = lines_with(run.err, "mkvmux: warning: ");
+    ASSERT_EQ(warnings.size(), 1u) << run.err;
+    EXPECT_EQ(warnings[0], "mkvmux: warning: " + dir.file("swapped.ass") +
+                               ": line 7: the Dialogue ends (0:00:03.500) before it starts "
+                               "(0:00:05.000); it is shown for no time");
+}
+
 } // namespace
 
 #else

@@ -4,10 +4,13 @@
 //   node mkvmux_timing_check.js [--no-browser] FOLDER
 // FOLDER holds timing.json and, for every stream it names, the Matroska
 // file mkvmux wrote from it. mediainfo must report each file's frame rate
-// as its stream's (29.970 for 30000/1001). Chromium must show the frames
-// in order when the file is read frame by frame, as the seek check reads
-// a frame: at each frame's time the picture must spell the next frame's
-// number, none shown twice and none left out.
+// as its stream's (29.970 for 30000/1001), with no delay and the stream's
+// frame count. Chromium must show every frame at its own time when the
+// file is read frame by frame, as the seek check reads a frame: at the
+// time of frame k (k / rate s) the picture must spell k, from the first
+// frame on (B-frames add no delay), none shown twice and none left out. A
+// stream muxed with sound (its "audio" names the other input) must also be
+// read at each frame's own time with that media time.
 const fs = require('fs');
 const path = require('path');
 const { launchChromium } = require('./lib/chromium');
@@ -17,8 +20,8 @@ const { Report, ReaderUnavailable } = require('./lib/report');
 
 const PAGE_TIMEOUT_MS = 30000;
 const READ_TIMEOUT_MS = 240000;
-// Frames read beyond the stream's own, for a delay at its start.
-const EXTRA_FRAMES = 4;
+// Frames read beyond the stream's own: past its end the last one stays.
+const EXTRA_FRAMES = 2;
 
 function fileOf(stream) {
   return stream.name.replace(/\.h264$/, '.mkv');
@@ -42,6 +45,12 @@ function checkWithMediainfo(fail, file, stream) {
   if (video.FrameRate_Mode !== 'CFR') {
     fail(`frame rate mode: mediainfo says ${video.FrameRate_Mode}, the stream's is constant`);
   }
+  if (video.Delay !== undefined && Number(video.Delay) !== 0) {
+    fail(`delay: mediainfo says ${video.Delay} s, the first frame is shown at 0`);
+  }
+  if (video.FrameCount !== String(stream.frames)) {
+    fail(`frame count: mediainfo says ${video.FrameCount}, the stream has ${stream.frames}`);
+  }
 }
 
 // The middle of every frame's time, from the file's start.
@@ -53,20 +62,46 @@ function frameTimes(stream) {
   return times;
 }
 
-// Before the first frame's time a player shows the first frame: those
-// repeats are left out; then each frame must follow the one before.
+// Frame k at the time of frame k, from the first: a delay at the start
+// would show frame 0 more than once.
 function checkOrder(fail, codes, stream) {
-  let first = 0;
-  while (first + 1 < codes.length && codes[first + 1] === codes[0]) first += 1;
-  const shown = codes.slice(first, first + stream.frames);
+  const shown = codes.slice(0, stream.frames);
   const inOrder = shown.length === stream.frames && shown.every((code, n) => code === n);
   if (!inOrder) {
     fail(`frames read one after the other: ${codes.join(',')}; expected 0 to`
-      + ` ${stream.frames - 1}, each once and in order`);
+      + ` ${stream.frames - 1}, frame k at k / rate s, each once and in order`);
   }
 }
 
-async function readFrames(browser, server, name, stream, picture) {
+// Into each frame's time by this much: far from its neighbours.
+const INTO_FRAME_S = 0.013;
+// A presented frame's media time may be this far off its own.
+const FRAME_TIME_TOLERANCE_S = 0.002;
+
+function frameStarts(stream) {
+  const times = [];
+  for (let n = 0; n < stream.frames; n += 1) times.push((n * stream.fps_den) / stream.fps_num);
+  return times;
+}
+
+// Frame k must be the one shown from k / fps on, with that media time.
+function checkFrameTimes(fail, read, stream) {
+  const starts = frameStarts(stream);
+  const late = [];
+  starts.forEach((start, n) => {
+    const time = read.frameTimes[n];
+    const timeOff = time !== null && Math.abs(time - start) > FRAME_TIME_TOLERANCE_S;
+    if (read.codes[n] !== n || timeOff) {
+      late.push(`${start.toFixed(3)} s: frame ${read.codes[n]} (time ${time})`);
+    }
+  });
+  if (late.length > 0) {
+    fail(`${late.length} of ${starts.length} frames are not shown at their own time; at`
+      + ` ${late.slice(0, 6).join(', ')}${late.length > 6 ? ', ...' : ''}`);
+  }
+}
+
+async function readFrames(browser, server, name, stream, picture, times = frameTimes(stream)) {
   const page = await browser.openPage(`${server.url}/page/frames.html`);
   const started = Date.now();
   while (await page.evaluate('typeof window.conformanceFrames') !== 'function') {
@@ -76,7 +111,7 @@ async function readFrames(browser, server, name, stream, picture) {
     }
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
-  const wanted = { url: `${server.url}/files/${encodeURIComponent(name)}`, times: frameTimes(stream), picture };
+  const wanted = { url: `${server.url}/files/${encodeURIComponent(name)}`, times, picture };
   return page.evaluate(`window.conformanceFrames(${JSON.stringify(wanted)})`, READ_TIMEOUT_MS);
 }
 
@@ -112,6 +147,16 @@ async function main(argv) {
           return;
         }
         checkOrder(fail, read.codes, stream);
+        if (!stream.audio) return;
+        const timed = await readFrames(chromium, server, fileOf(stream), stream, picture,
+          frameStarts(stream).map((t) => t + INTO_FRAME_S));
+        if (timed.failure) {
+          fail(timed.failure);
+          return;
+        }
+        console.log(`      frame k shown from k / ${stream.fps_num / stream.fps_den} s:`
+          + ` first frame time ${timed.frameTimes[0]} s, codes ${timed.codes.slice(0, 8).join(',')} ...`);
+        checkFrameTimes(fail, timed, stream);
       });
     }
   } finally {

@@ -25,8 +25,9 @@ void CInterleaver::check_time(size_t track) const
 {
     const CInputPacket &packet = pending_[track].packet;
     const int64_t order = packet.order_ms();
-    if (packet.pts_ms < kEarliestTimeMs || packet.pts_ms > kMaxTimestampMs ||
-        packet.duration_ms < 0 || order < kEarliestTimeMs || order > kMaxTimestampMs) {
+    // Decode times may lie before 0 (B-frames), presentation times never.
+    if (packet.pts_ms < 0 || packet.pts_ms > kMaxTimestampMs || packet.duration_ms < 0 ||
+        order < -kMaxTimestampMs || order > kMaxTimestampMs) {
         throw CInputError(names_[track] + ": packet time out of range (" +
                           std::to_string(packet.pts_ms) + " ms)");
     }

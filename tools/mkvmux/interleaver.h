@@ -29,8 +29,9 @@ class CInterleaver {
         bool needs_refill = false;
     };
     void refill(size_t track);
-    // Throws for a presentation or decode time outside kEarliestTimeMs to
-    // kMaxTimestampMs or a negative duration.
+    // Throws for a presentation time outside 0 to kMaxTimestampMs, a decode
+    // time outside -kMaxTimestampMs to kMaxTimestampMs or a negative
+    // duration.
     void check_time(size_t track) const;
 
     std::vector<CInputTrack *> tracks_;

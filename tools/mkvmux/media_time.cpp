@@ -1,5 +1,6 @@
 #include "tools/mkvmux/media_time.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <limits>
@@ -41,6 +42,16 @@ int64_t scale_rounded(int64_t value, int64_t num, int64_t den)
         return std::numeric_limits<int64_t>::min();
     }
     return static_cast<int64_t>(result);
+}
+
+int64_t trimmed_duration_ms(int64_t start, int64_t played, int64_t samples, int64_t rate)
+{
+    const int64_t start_ms = samples_to_ms(start, rate);
+    if (played >= samples) {
+        return samples_to_ms(start + samples, rate) - start_ms;
+    }
+    const int64_t whole_ms = samples * kMillisecondsPerSecond / rate; // rounded down
+    return std::min(samples_to_ms(start + played, rate) - start_ms, whole_ms);
 }
 
 bool parse_rational(const std::string &text, CRational &value)

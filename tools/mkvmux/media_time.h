@@ -32,6 +32,13 @@ inline int64_t samples_to_ns(int64_t samples, int64_t rate)
     return scale_rounded(samples, kNanosecondsPerSecond, rate);
 }
 
+// Milliseconds that a packet of `samples` starting at sample `start` plays
+// when its end is trimmed to `played` of them (padding an encoder added):
+// its trimmed end rounded to nearest, less its start, but never more than
+// the whole packet's decoded length, so that the plug-in can tell it is
+// trimmed. Without a trim (played >= samples), the packet's duration.
+int64_t trimmed_duration_ms(int64_t start, int64_t played, int64_t samples, int64_t rate);
+
 // Times of the frames of a stream at a constant frame rate: each time is
 // rounded from the exact one, so rounding never accumulates.
 class CFrameClock {

@@ -51,6 +51,9 @@ struct FilePlan {
     std::vector<ChapterPlan> chapters;
     bool with_packets = true;
     int min_clusters = 0; // the file is meant to hold more clusters than this
+    // The length of the source the streams were encoded from, which a
+    // player must report as the file's; 0: not stated.
+    int64_t source_ms = 0;
 };
 
 // Every file of the matrix, encoded.

@@ -20,6 +20,21 @@ using synthetic_media::Rgb;
 constexpr const char *default_language = "und";
 // CodecDelay and SeekPreRoll, which an Opus track carries, came in version 4.
 constexpr int doc_type_version_with_codec_delay = 4;
+// Where an OpusHead holds its pre-skip (16 bits, little-endian), and the
+// rate it counts in.
+constexpr size_t opus_head_pre_skip_at = 10;
+constexpr double opus_pre_skip_rate = 48000;
+
+// The decoder delay a reader drops at the track's start, in ms (Opus: the
+// pre-skip); 0 for other codecs.
+double codec_delay_ms(const TrackPlan &t)
+{
+    const std::vector<uint8_t> &head = t.stream.config;
+    if (t.codec_id != HOST_CODEC_OPUS || head.size() < opus_head_pre_skip_at + 2)
+        return 0;
+    const int pre_skip = head[opus_head_pre_skip_at] | head[opus_head_pre_skip_at + 1] << 8;
+    return pre_skip * 1000 / opus_pre_skip_rate;
+}
 
 const char *track_type(int32_t media_type)
 {
@@ -109,6 +124,8 @@ void write_track(JsonWriter &w, const TrackPlan &t, bool with_packets)
         }
         w.key("end_ms").value(end);
         w.key("frame_ms").value(static_cast<int64_t>(longest));
+        if (codec_delay_ms(t) != 0)
+            w.key("codec_delay_ms").value(codec_delay_ms(t));
     }
     w.end_object();
 }
@@ -138,6 +155,8 @@ void write_file(JsonWriter &w, const WrittenFile &f)
     w.key("container").value(plan.webm ? "WebM" : "Matroska");
     w.key("doc_type_version").value(declared_doc_type_version(plan, f.muxed));
     w.key("duration_ms").value(f.muxed.duration_ms);
+    if (plan.source_ms != 0)
+        w.key("source_ms").value(plan.source_ms);
     w.key("size").value(static_cast<int64_t>(f.muxed.bytes.size()));
     w.key("clusters").begin_array();
     for (const ClusterPlace &c : f.muxed.clusters) {

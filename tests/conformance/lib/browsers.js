@@ -18,6 +18,9 @@ const BROWSERS = {
     timelineFromFirstPacket: false,
     // A seek far ahead asks for the cluster with a range request.
     fetchesSeekTargetByRange: true,
+    // Its timeline is the blocks' less the track's CodecDelay: Opus audio
+    // of a 6.000 s source ends at 6.000 s.
+    timelineCountsCodecDelay: false,
   },
   firefox: {
     name: 'firefox',
@@ -33,6 +36,11 @@ const BROWSERS = {
     // asks for one only when the Cues lie some megabytes ahead), so the
     // requests after a seek show nothing about the Cues.
     fetchesSeekTargetByRange: false,
+    // Its timeline is the blocks' own: it drops an Opus track's pre-skip
+    // from the decoded sound but moves no time by it, so the sound of a
+    // 6.000 s source ends at 6.000 s plus the CodecDelay (measured: 6.006 s
+    // for a pre-skip of 312 samples).
+    timelineCountsCodecDelay: true,
   },
 };
 

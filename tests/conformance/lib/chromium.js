@@ -50,12 +50,20 @@ async function openTab(cdp, url) {
       messages.push(message.params.args.map((a) => a.value).join(' '));
     } else if (message.method === 'Runtime.exceptionThrown') {
       messages.push(`exception: ${message.params.exceptionDetails.text}`);
+    } else if (message.method === 'Media.playerMessagesLogged') {
+      // The media pipeline's own log (what chrome://media-internals shows).
+      for (const m of message.params.messages) messages.push(`media ${m.level}: ${m.message}`);
+    } else if (message.method === 'Media.playerErrorsRaised') {
+      for (const e of message.params.errors) {
+        messages.push(`media error: ${e.errorType} ${e.code}${e.data ? ` ${JSON.stringify(e.data)}` : ''}`);
+      }
     }
   });
   const send = (method, params = {}, timeoutMs = COMMAND_TIMEOUT_MS) => cdp.send(method, params,
     { sessionId, timeoutMs });
   await send('Runtime.enable');
   await send('Page.enable');
+  await send('Media.enable');
   await send('Page.navigate', { url });
   return {
     messages,

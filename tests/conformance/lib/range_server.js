@@ -32,9 +32,14 @@ function parseRange(header, size) {
   return [first, last];
 }
 
+// Pieces of at least this size, one every PACE_MS at most: a timer cannot
+// pace much finer.
+const MIN_PIECE = 4096;
+const PACE_MS = 10;
+
 // Passes the bytes on at about `bytesPerSecond`.
 function throttle(bytesPerSecond) {
-  const CHUNK = 4096;
+  const CHUNK = Math.max(MIN_PIECE, Math.round((bytesPerSecond * PACE_MS) / 1000));
   const pauseMs = (CHUNK * 1000) / bytesPerSecond;
   return new Transform({
     transform(chunk, encoding, done) {
@@ -55,8 +60,10 @@ function throttle(bytesPerSecond) {
 
 // `roots` maps a URL prefix ("/files/") to a folder. Resolves to
 // { url, close(), requests, throttled } once listening. `requests.log`
-// lists every request for a file as { path, first, last } (whole-file
-// requests have first 0 and no range); paths in `throttled` (a Map of
+// lists every request for a file as { path, first, last, ranged, sent }
+// (whole-file requests have first 0 and no range; `sent` counts the bytes
+// of the body sent so far, which is less than asked for when the reader
+// stopped reading); paths in `throttled` (a Map of
 // path to bytes per second) are sent slowly, so a reader that wants a
 // later part soon must ask for it with a range.
 function startServer(roots) {
@@ -87,7 +94,8 @@ function startServer(roots) {
         return;
       }
       const [first, last] = range || [0, stat.size - 1];
-      requests.log.push({ path: url.pathname, first, last, ranged: Boolean(range) });
+      const entry = { path: url.pathname, first, last, ranged: Boolean(range), sent: 0 };
+      requests.log.push(entry);
       headers['Content-Length'] = String(stat.size === 0 ? 0 : last - first + 1);
       if (range) headers['Content-Range'] = `bytes ${first}-${last}/${stat.size}`;
       res.writeHead(range ? 206 : 200, headers);
@@ -99,6 +107,7 @@ function startServer(roots) {
       body.on('error', () => res.destroy());
       if (throttled.has(url.pathname)) body = body.pipe(throttle(throttled.get(url.pathname)));
       res.on('close', () => body.destroy());
+      body.on('data', (chunk) => { entry.sent += chunk.length; });
       body.pipe(res);
     });
   });

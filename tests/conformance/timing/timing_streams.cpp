@@ -1,8 +1,9 @@
 // Writes the H.264 Annex-B streams of mkvmux's timing conformance check:
 // libx264 at its defaults (3 B-frames in a pyramid), showing the synthetic
-// picture whose bottom band spells each frame's number, one at
-// 30 and one at 30000/1001 frames per second; and timing.json saying what
-// they hold and how the picture is laid out.
+// picture whose bottom band spells each frame's number, at 30, 30000/1001
+// and 25 frames per second, and one at 25 to be muxed with an Ogg Opus tone
+// of the same length; and timing.json saying what they hold and how the
+// picture is laid out.
 //   conformance_timing_streams OUTPUT_FOLDER
 #include <cstdio>
 #include <fstream>
@@ -25,9 +26,14 @@ struct CStream {
     const char *name;
     uint32_t fps_num;
     uint32_t fps_den;
+    const char *audio; // the Ogg Opus file muxed with it, or nullptr
 };
 
-const CStream kStreams[] = {{"bframes.h264", 30, 1}, {"ntsc.h264", 30000, 1001}};
+const CStream kStreams[] = {{"bframes.h264", 30, 1, nullptr},
+                            {"ntsc.h264", 30000, 1001, nullptr},
+                            {"pal.h264", 25, 1, nullptr},
+                            {"bframes_audio.h264", 25, 1, "tone.opus"}};
+constexpr int kOpusRate = 48000;
 
 void write_file(const std::string &path, const std::vector<uint8_t> &bytes)
 {
@@ -71,6 +77,8 @@ std::string description()
         w.key("fps_num").value(static_cast<int64_t>(stream.fps_num));
         w.key("fps_den").value(static_cast<int64_t>(stream.fps_den));
         w.key("frames").value(kFrames);
+        if (stream.audio != nullptr)
+            w.key("audio").value(stream.audio);
         w.end_object();
     }
     w.end_array();
@@ -95,6 +103,12 @@ int main(int argc, char **argv)
             clip.fps_den = stream.fps_den;
             clip.key_interval = kKeyInterval;
             write_file(folder + "/" + stream.name, mkvmux_test::encode_h264(clip).stream);
+            if (stream.audio != nullptr) {
+                mkvmux_test::COpusSpec tone;
+                tone.samples =
+                    static_cast<int64_t>(kFrames) * kOpusRate * stream.fps_den / stream.fps_num;
+                write_file(folder + "/" + stream.audio, mkvmux_test::encode_ogg_opus(tone).file);
+            }
         }
         const std::string text = description();
         write_file(folder + "/timing.json", std::vector<uint8_t>(text.begin(), text.end()));

@@ -102,8 +102,10 @@ struct COggOpus {
 COggOpus encode_ogg_opus(const COpusSpec &clip);
 
 // Ogg Vorbis from libvorbis (quality 0.3) of a tone: `samples` per channel
-// at `rate`, the last page's granule position ending it exactly.
-Bytes encode_ogg_vorbis(int64_t samples, int rate, int channels);
+// at `rate`, the last page's granule position ending it exactly. With a
+// `start_trim`, every granule position is that much lower: the stream
+// starts before 0, and its first `start_trim` samples are not played.
+Bytes encode_ogg_vorbis(int64_t samples, int rate, int channels, int64_t start_trim = 0);
 
 // Annex-B H.264, High profile.
 CEncodedVideo encode_h264(const CVideoSpec &clip);

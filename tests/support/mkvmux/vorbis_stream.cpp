@@ -38,16 +38,17 @@ struct CVorbisEncoder {
     CVorbisEncoder(const CVorbisEncoder &) = delete;
     CVorbisEncoder &operator=(const CVorbisEncoder &) = delete;
 
-    // Takes what the encoder has made into pages.
-    void drain(COggPages &pages)
+    // Takes what the encoder has made into pages, granule positions
+    // lowered by start_trim.
+    void drain(COggPages &pages, int64_t start_trim)
     {
         while (vorbis_analysis_blockout(&dsp, &block) == 1) {
             vorbis_analysis(&block, nullptr);
             vorbis_bitrate_addblock(&block);
             ogg_packet packet;
             while (vorbis_bitrate_flushpacket(&dsp, &packet) == 1) {
-                pages.packet(Bytes(packet.packet, packet.packet + packet.bytes), packet.granulepos,
-                             packet.e_o_s != 0);
+                pages.packet(Bytes(packet.packet, packet.packet + packet.bytes),
+                             packet.granulepos - start_trim, packet.e_o_s != 0);
             }
         }
     }
@@ -60,7 +61,7 @@ struct CVorbisEncoder {
 
 } // namespace
 
-Bytes encode_ogg_vorbis(int64_t samples, int rate, int channels)
+Bytes encode_ogg_vorbis(int64_t samples, int rate, int channels, int64_t start_trim)
 {
     CVorbisEncoder encoder(rate, channels);
     COggPages pages(kSerial);
@@ -79,10 +80,10 @@ Bytes encode_ogg_vorbis(int64_t samples, int rate, int channels)
             }
         }
         vorbis_analysis_wrote(&encoder.dsp, count);
-        encoder.drain(pages);
+        encoder.drain(pages, start_trim);
     }
     vorbis_analysis_wrote(&encoder.dsp, 0); // the end
-    encoder.drain(pages);
+    encoder.drain(pages, start_trim);
     return pages.bytes();
 }
 

@@ -14,8 +14,8 @@ constexpr size_t kDelayProbePictures = 64;
 
 } // namespace
 
-CCodedVideoTrack::CCodedVideoTrack(CSharedFile file, const char *start_name)
-    : file_(std::move(file)), bytes_(file_->view()), start_name_(start_name)
+CCodedVideoTrack::CCodedVideoTrack(CSharedSource source, const char *start_name)
+    : source_(std::move(source)), start_name_(start_name)
 {
 }
 
@@ -41,6 +41,10 @@ bool CCodedVideoTrack::pull()
         started_ = started_ || picture.key;
         if (!started_ || picture.skipped) {
             ++left_out_;
+            if (!started_) {
+                done_ = picture.end; // nothing emitted lies before it
+                source_->release(done_);
+            }
             continue;
         }
         if (picture.count_known) {
@@ -69,13 +73,15 @@ void CCodedVideoTrack::probe_delay()
 
 bool CCodedVideoTrack::next_packet(CInputPacket &packet)
 {
+    // The packet emitted last is given up now.
+    source_->release(done_);
     if (probe_) {
         probe_delay();
     }
     int64_t place = 0;
     while (!order_.take(place)) {
         if (!pull() && order_.pending() == 0) {
-            read_ = bytes_.size();
+            read_ = source_->bytes_arrived();
             if (!started_) {
                 throw CInputError(std::string("the stream has no ") + start_name_ + " to start at");
             }
@@ -100,18 +106,22 @@ void CCodedVideoTrack::emit(int64_t place, CInputPacket &packet)
     if (picture.end - picture.begin > INT32_MAX) {
         throw CInputError("picture too large");
     }
-    const int64_t frame = place + delay_;
-    if (frame < decoded_ && !warned_late_) {
+    // Decoded `delay_` frames before its place: the first pictures are
+    // decoded before 0, and none is presented before it is decoded.
+    const int64_t decode_frame = decoded_ - delay_;
+    if (place < decode_frame && !warned_late_) {
         report_warning("the stream reorders its pictures more deeply than at its start: "
                        "some are presented before they are decoded");
         warned_late_ = true;
     }
-    packet.data = bytes_.data() + picture.begin;
+    packet.data =
+        source_->bytes(picture.begin, static_cast<size_t>(picture.end - picture.begin)).data();
     packet.size = static_cast<int32_t>(picture.end - picture.begin);
     packet.key = picture.key;
-    packet.pts_ms = clock_.time_ms(frame);
-    packet.duration_ms = clock_.time_ms(frame + 1) - packet.pts_ms;
-    packet.decode_ms = clock_.time_ms(decoded_);
+    packet.pts_ms = clock_.time_ms(place);
+    packet.duration_ms = clock_.time_ms(place + 1) - packet.pts_ms;
+    packet.decode_ms = clock_.time_ms(decode_frame);
     ++decoded_;
     read_ = picture.end;
+    done_ = picture.end;
 }

@@ -2,9 +2,11 @@
 // reader of the codec cuts the pictures in decode order and gives each its
 // picture order count; this base keeps them in decode order and times them
 // in presentation order at the stream's frame rate. A presentation time is
-// the picture's place in presentation order plus a constant delay, so that
-// no picture is presented before it is decoded. Pictures before the first
-// one a decoder can start at are left out, with a warning.
+// the picture's place in presentation order: the first picture shown is at
+// 0, nothing is added. Decode times run a constant delay (the reorder
+// depth) earlier, so that no picture is presented before it is decoded:
+// with B-frames the first pictures are decoded before 0. Pictures before
+// the first one a decoder can start at are left out, with a warning.
 #ifndef MKVMUX_CODED_VIDEO_TRACK_H
 #define MKVMUX_CODED_VIDEO_TRACK_H
 
@@ -18,8 +20,8 @@
 #include "tools/mkvmux/inputs/presentation_order.h"
 
 struct CCodedPicture {
-    size_t begin = 0; // the picture's bytes in the input
-    size_t end = 0;
+    uint64_t begin = 0; // the picture's bytes in the input
+    uint64_t end = 0;
     bool key = false;          // a decoder can start here
     bool skipped = false;      // cannot be decoded where the stream starts: left out
     bool begins_count = false; // its picture order count begins anew
@@ -34,11 +36,11 @@ class CCodedVideoTrack : public CInputTrack {
   public:
     bool next_packet(CInputPacket &packet) final;
     uint64_t bytes_read() const override { return read_; }
-    uint64_t bytes_total() const override { return bytes_.size(); }
+    uint64_t bytes_total() const override { return progress_total(*source_); }
 
   protected:
     // start_name names the pictures a stream starts at ("IDR picture").
-    CCodedVideoTrack(CSharedFile file, const char *start_name);
+    CCodedVideoTrack(CSharedSource source, const char *start_name);
     // Called once the stream's parameters are known: the rate it states,
     // --fps, and the most pictures that follow a picture in decode order
     // and precede it in presentation order (kUnknownReorder: not stated).
@@ -47,8 +49,9 @@ class CCodedVideoTrack : public CInputTrack {
     // The next picture in decode order; false at the end.
     virtual bool next_picture(CCodedPicture &picture) = 0;
 
-    CSharedFile file_;
-    CByteView bytes_;
+    // The pictures taken lie in the source until they are emitted: the
+    // track releases the bytes before the next one it will emit.
+    CSharedSource source_;
 
   private:
     // Reads the next picture the track keeps into the queue; false at the
@@ -64,13 +67,14 @@ class CCodedVideoTrack : public CInputTrack {
     CPresentationOrder order_{0};
     bool probe_ = false;
     std::deque<CCodedPicture> queue_; // taken from the reader, not yet emitted
-    int64_t delay_ = 0;               // frames
+    int64_t delay_ = 0;               // frames decoded before the first is presented
     int64_t decoded_ = 0;             // pictures emitted
     int64_t left_out_ = 0;            // pictures before the first start
     bool started_ = false;
     bool ended_ = false;
     bool warned_late_ = false;
-    size_t read_ = 0;
+    uint64_t read_ = 0;
+    uint64_t done_ = 0; // the bytes before it are emitted or left out
 };
 
 #endif

@@ -2,10 +2,13 @@
 // audio, AC-3): found by their headers, checked by the header that follows,
 // one packet per frame, timed by the samples of the frames before.
 //
-// An MP3 file's Xing/Info or VBRI frame holds no audio and is left out;
-// the encoder delay and padding of its LAME tag move the times back by the
-// delay (the first frame starts slightly before 0) and shorten the last
-// frame by the padding, so that the stream lasts as long as its input.
+// An MP3 file's Xing/Info or VBRI frame holds no audio and is left out.
+// The encoder delay and padding of its LAME tag say which decoded samples
+// are no part of the input: the frames stay timed from 0, the samples a
+// decoder plays before the first one of the input (the encoder's delay and
+// the decoder's own) become the track's codec delay, and the last frame is
+// shortened by the padding that is left of its decoded samples, so that
+// the stream plays as long as its input.
 // Bytes that are not frames in the middle of the stream are damage: the
 // reader goes on at the next frame and counts the time of the frames lost
 // from the bytes lost.
@@ -24,6 +27,13 @@ namespace {
 constexpr size_t kId3HeaderSize = 10;
 constexpr uint8_t kId3FooterFlag = 0x10;
 constexpr size_t kId3v1TagSize = 128;
+// Bytes a frame header parser looks at, at most.
+constexpr size_t kHeaderLook = 16;
+// A layer 3 decoder's output lags its input by this many samples (528 of
+// the synthesis filter bank and 1 of the hybrid filter bank): the decoded
+// stream begins that much later than the encoder's delay says and ends
+// that much later, too.
+constexpr int64_t kMp3DecoderDelay = 529;
 
 // Bytes of an ID3v2 tag at the start of the stream (0 when there is none).
 size_t id3v2_size(CByteView bytes)
@@ -44,18 +54,18 @@ size_t id3v2_size(CByteView bytes)
 
 class CFramedAudioTrack : public CInputTrack {
   public:
-    CFramedAudioTrack(CSharedFile file, AudioHeaderParser parser, const char *kind)
-        : file_(std::move(file)), bytes_(file_->view()), parser_(parser),
+    CFramedAudioTrack(CSharedSource source, AudioHeaderParser parser, const char *kind)
+        : source_(std::move(source)), parser_(parser),
           damage_("resumed at the next valid frame (the time lost is estimated from the bytes "
                   "lost)")
     {
-        position_ = id3v2_size(bytes_);
-        const size_t first = find_frame(position_, false);
-        if (first == bytes_.size()) {
+        position_ = id3v2_size(source_->bytes(0, kId3HeaderSize));
+        const uint64_t first = find_frame(position_, false);
+        if (source_->ends_at(first)) {
             throw CInputError(std::string("no ") + kind + " frame found");
         }
         position_ = first;
-        parser_(bytes_, first, first_);
+        parse_at(first, first_);
         codec_.media_type = HOST_MEDIA_AUDIO;
         codec_.codec_id = first_.codec_id;
         codec_.sample_rate = first_.sample_rate;
@@ -77,12 +87,13 @@ class CFramedAudioTrack : public CInputTrack {
 
     bool next_packet(CInputPacket &packet) override
     {
-        while (position_ < bytes_.size()) {
+        source_->release(position_);
+        while (!source_->ends_at(position_)) {
             CAudioFrameHeader header;
-            if (parser_(bytes_, position_, header) && header.stream_key == first_.stream_key) {
-                if (!bytes_.has(position_, header.frame_size)) {
+            if (parse_at(position_, header) && header.stream_key == first_.stream_key) {
+                if (!source_->has(position_, header.frame_size)) {
                     report_warning("ignored a truncated frame at the end of the stream");
-                    position_ = bytes_.size();
+                    position_ = source_->bytes_arrived();
                     break;
                 }
                 emit(header, packet);
@@ -98,57 +109,65 @@ class CFramedAudioTrack : public CInputTrack {
         return false;
     }
     uint64_t bytes_read() const override { return position_; }
-    uint64_t bytes_total() const override { return bytes_.size(); }
+    uint64_t bytes_total() const override { return progress_total(*source_); }
 
   private:
+    bool parse_at(uint64_t offset, CAudioFrameHeader &header) const
+    {
+        return parser_(source_->bytes(offset, kHeaderLook), 0, header);
+    }
     // Leaves out an MP3 tag frame and keeps its encoder delay and padding.
     void skip_info_frame()
     {
-        if (!bytes_.has(position_, first_.frame_size)) {
+        if (!source_->has(position_, first_.frame_size)) {
             return;
         }
-        const CMp3InfoFrame info = read_mp3_info_frame(bytes_.sub(position_, first_.frame_size));
+        const CMp3InfoFrame info = read_mp3_info_frame(
+            source_->bytes(position_, first_.frame_size).sub(0, first_.frame_size));
         if (!info.present) {
             return;
         }
         position_ += first_.frame_size;
         if (info.has_gap_info) {
-            delay_ = info.delay;
-            padding_ = info.padding;
+            const int64_t decoded_delay = info.delay + kMp3DecoderDelay;
+            codec_delay_ns_ = samples_to_ns(decoded_delay, first_.sample_rate);
+            padding_ = std::max<int64_t>(0, int64_t{info.padding} - kMp3DecoderDelay);
         }
     }
     void emit(const CAudioFrameHeader &header, CInputPacket &packet)
     {
-        packet.data = bytes_.data() + position_ + header.header_size;
+        packet.data = source_->bytes(position_, header.frame_size).data() + header.header_size;
         packet.size = static_cast<int32_t>(header.frame_size - header.header_size);
         position_ += header.frame_size;
-        int64_t end = samples_ + header.samples;
+        int64_t played = header.samples;
         if (padding_ > 0 && ends_stream()) {
-            end -= std::min<int64_t>(padding_, header.samples);
+            played -= std::min<int64_t>(padding_, header.samples);
         }
-        packet.pts_ms = samples_to_ms(samples_ - delay_, first_.sample_rate);
-        packet.duration_ms = samples_to_ms(end - delay_, first_.sample_rate) - packet.pts_ms;
+        packet.pts_ms = samples_to_ms(samples_, first_.sample_rate);
+        packet.duration_ms =
+            trimmed_duration_ms(samples_, played, header.samples, first_.sample_rate);
         packet.key = true;
         samples_ += header.samples;
         ++frames_;
         frame_bytes_ += header.frame_size;
     }
     // True when no frame follows position_ (an ID3v1 tag may).
-    bool ends_stream() const
+    bool ends_stream()
     {
-        const size_t left = bytes_.size() - position_;
-        return left == 0 || (left == kId3v1TagSize && bytes_.matches(position_, "TAG", 3));
+        const CByteView rest = source_->bytes(position_, kId3v1TagSize + 1);
+        return rest.empty() || (rest.size() == kId3v1TagSize && rest.matches(0, "TAG", 3));
     }
     // Moves to the next frame after position_ (or to the end), counting the
     // bytes passed over; an ID3v1 tag at the very end is not counted. Bytes
     // passed over between frames are damage: the frames they held count.
     void resync()
     {
-        const size_t next = find_frame(position_ + 1, true);
-        const size_t passed = next - position_;
-        const bool id3v1 =
-            next == bytes_.size() && passed == kId3v1TagSize && bytes_.matches(position_, "TAG", 3);
-        if (next < bytes_.size() && frames_ > 0) {
+        const bool tag = source_->bytes(position_, 3).matches(0, "TAG", 3);
+        const uint64_t next = find_frame(position_ + 1, true);
+        const uint64_t passed = next - position_;
+        const bool at_end = source_->ends_at(next);
+        const bool id3v1 = at_end && passed == kId3v1TagSize && tag;
+        if (!at_end && frames_ > 0) {
             const int64_t average = static_cast<int64_t>(frame_bytes_) / frames_;
             const int64_t lost = (static_cast<int64_t>(passed) + average / 2) / average;
             const int64_t lost_samples = lost * first_.samples;
@@ -161,54 +180,54 @@ class CFramedAudioTrack : public CInputTrack {
         position_ = next;
     }
     // The first offset from start where a frame header is confirmed by the
-    // header of the frame after it (or by the frame ending the stream);
-    // the size of the stream when there is none.
-    size_t find_frame(size_t start, bool same_stream) const
+    // header of the frame after it (or by the frame ending the stream); the
+    // end of the input when there is none. The bytes passed over are let go.
+    uint64_t find_frame(uint64_t start, bool same_stream) const
     {
-        for (size_t offset = start; offset < bytes_.size(); ++offset) {
+        uint64_t offset = start;
+        for (; !source_->ends_at(offset); ++offset) {
+            source_->release(offset);
             CAudioFrameHeader header;
-            if (!parser_(bytes_, offset, header) ||
+            if (!parse_at(offset, header) ||
                 (same_stream && header.stream_key != first_.stream_key)) {
                 continue;
             }
-            const size_t end = offset + header.frame_size;
+            const uint64_t end = offset + header.frame_size;
             CAudioFrameHeader next;
-            if (end == bytes_.size() ||
-                (parser_(bytes_, end, next) && next.stream_key == header.stream_key)) {
+            if (source_->ends_at(end) ||
+                (parse_at(end, next) && next.stream_key == header.stream_key)) {
                 return offset;
             }
         }
-        return bytes_.size();
+        return offset;
     }
 
-    CSharedFile file_;
-    CByteView bytes_;
+    CSharedSource source_;
     AudioHeaderParser parser_;
     CAudioFrameHeader first_;
-    size_t position_ = 0;
+    uint64_t position_ = 0;
     int64_t samples_ = 0;
     uint64_t skipped_ = 0;
     int64_t frames_ = 0;
     uint64_t frame_bytes_ = 0;
-    int64_t delay_ = 0;   // samples the times move back by
-    int64_t padding_ = 0; // samples the last frame is shorter by
+    int64_t padding_ = 0; // decoded samples the last frame is shorter by
     CDamageReport damage_;
 };
 
 } // namespace
 
-std::unique_ptr<CInputTrack> open_adts_track(CSharedFile file)
+std::unique_ptr<CInputTrack> open_adts_track(CSharedSource source)
 {
-    return std::make_unique<CFramedAudioTrack>(std::move(file), parse_adts_header, "AAC");
+    return std::make_unique<CFramedAudioTrack>(std::move(source), parse_adts_header, "AAC");
 }
 
-std::unique_ptr<CInputTrack> open_mpeg_audio_track(CSharedFile file)
+std::unique_ptr<CInputTrack> open_mpeg_audio_track(CSharedSource source)
 {
-    return std::make_unique<CFramedAudioTrack>(std::move(file), parse_mpeg_audio_header,
+    return std::make_unique<CFramedAudioTrack>(std::move(source), parse_mpeg_audio_header,
                                                "MPEG audio");
 }
 
-std::unique_ptr<CInputTrack> open_ac3_track(CSharedFile file)
+std::unique_ptr<CInputTrack> open_ac3_track(CSharedSource source)
 {
-    return std::make_unique<CFramedAudioTrack>(std::move(file), parse_ac3_header, "AC-3");
+    return std::make_unique<CFramedAudioTrack>(std::move(source), parse_ac3_header, "AC-3");
 }

@@ -13,10 +13,6 @@
 // format the stream does not fix: the plug-in then writes no BitDepth.
 constexpr int32_t kSampleFormatNone = -1;
 
-// The earliest time a packet may have: a stream whose encoder put a delay
-// at its start (an MP3 encoder's) begins slightly before 0.
-constexpr int64_t kEarliestTimeMs = -1000;
-
 // CInputPacket.decode_ms of a packet decoded when it is presented.
 constexpr int64_t kDecodedAtPresentation = INT64_MIN;
 
@@ -25,10 +21,12 @@ constexpr int64_t kDecodedAtPresentation = INT64_MIN;
 struct CInputPacket {
     const uint8_t *data = nullptr;
     int32_t size = 0;
-    int64_t pts_ms = 0;      // presentation time, milliseconds
+    int64_t pts_ms = 0;      // presentation time, milliseconds; never negative
     int64_t duration_ms = 0; // display or playing time, milliseconds
     // Decode time, milliseconds, of a stream whose frames are presented in
-    // another order than they are decoded (B-frames); never after pts_ms.
+    // another order than they are decoded (B-frames); never after pts_ms,
+    // so before 0 for the first frames of a stream whose first frame shown
+    // is at 0.
     int64_t decode_ms = kDecodedAtPresentation;
     bool key = false;
 
@@ -51,6 +49,11 @@ class CInputTrack {
     // (a constant frame rate, audio frames of a fixed sample count); 0
     // when they do not.
     int64_t default_duration_ns() const { return default_duration_ns_; }
+    // Nanoseconds a decoder plays of the stream's start that are not part
+    // of its sound (an encoder's delay, Opus's pre-skip): the packets are
+    // timed from 0 with them, and the file's CodecDelay says to leave them
+    // out. 0 when there are none.
+    int64_t codec_delay_ns() const { return codec_delay_ns_; }
 
     // The next packet in decode order with non-decreasing decode times
     // (presentation times when the stream has no other order); false at
@@ -73,6 +76,7 @@ class CInputTrack {
     int32_t aspect_num_ = 0;
     int32_t aspect_den_ = 0;
     int64_t default_duration_ns_ = 0;
+    int64_t codec_delay_ns_ = 0;
 
   private:
     std::vector<uint8_t> config_;

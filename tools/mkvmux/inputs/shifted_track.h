@@ -1,6 +1,7 @@
 // A track whose times are moved by a fixed offset (--sync). Packets that
-// would start before 0 are left out, video ones up to the next key frame,
-// and a warning says how many.
+// would be presented before 0 are left out (decode times before 0 are no
+// reason), video ones up to the next key frame presented at or after 0,
+// and a warning says how many and why.
 #ifndef MKVMUX_SHIFTED_TRACK_H
 #define MKVMUX_SHIFTED_TRACK_H
 

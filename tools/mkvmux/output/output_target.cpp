@@ -73,8 +73,13 @@ COutputTarget resolve_output(const std::string &output)
             throw CUsageError("standard output is a terminal; redirect it to a file or a pipe "
                               "to write the output there (-o -)");
         }
-        target.stream = true;
         describe_stream(target, STDOUT_FILENO);
+        // A regular file can be written in place unless it is open for
+        // appending: then every write lands at its end, as on a pipe.
+        const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+        target.appending = target.regular && flags >= 0 && (flags & O_APPEND) != 0;
+        target.in_place = target.regular && !target.appending;
+        target.stream = !target.in_place;
         return target;
     }
     target.path = follow_links(output);

@@ -1,7 +1,9 @@
 // Where the output goes, found out before anything is written: a regular
-// file (written beside it and renamed over it), or a stream (standard
-// output for "-", a pipe or a character device named by its path) written
-// in order. Symbolic links are followed: a link is written through, never
+// file (written beside it and renamed over it), standard output redirected
+// to a regular file (written in place, complete), or a stream (standard
+// output that is a pipe, a character device or a file open for appending,
+// a pipe or a character device named by its path) written in order as a
+// live file. Symbolic links are followed: a link is written through, never
 // replaced.
 #ifndef MKVMUX_OUTPUT_TARGET_H
 #define MKVMUX_OUTPUT_TARGET_H
@@ -15,12 +17,14 @@
 extern const char kStandardStream[];
 
 struct COutputTarget {
-    std::string name;     // as given, for messages
-    bool stream = false;  // written in order to a descriptor
-    std::string path;     // file: the final path, links resolved
-    bool exists = false;  // file: something is there now
-    bool regular = false; // what is there (or standard output) is a regular file
-    dev_t device = 0;     // of the existing file or the stream
+    std::string name;       // as given, for messages
+    bool stream = false;    // written in order to a descriptor
+    bool in_place = false;  // standard output's regular file, written where it stands
+    bool appending = false; // standard output's regular file, open for appending
+    std::string path;       // file: the final path, links resolved
+    bool exists = false;    // file: something is there now
+    bool regular = false;   // what is there (or standard output) is a regular file
+    dev_t device = 0;       // of the existing file or the stream
     ino_t inode = 0;
     mode_t mode = 0; // of the existing file
     uid_t owner = 0;

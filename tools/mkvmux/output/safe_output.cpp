@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -12,47 +11,11 @@
 #include <unistd.h>
 
 #include "tools/mkvmux/input_error.h"
+#include "tools/mkvmux/output/interrupt_cleanup.h"
 
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int kSignalExitBase = 128;
 constexpr mode_t kNewFileMode = 0666;
-
-// The temporary file the signal handler removes; empty when none.
-char g_temp_path[PATH_MAX];
-volatile sig_atomic_t g_armed = 0;
-
-extern "C" void remove_temp_and_exit(int signal_number)
-{
-    if (g_armed) {
-        ::unlink(g_temp_path);
-    }
-    ::_exit(kSignalExitBase + signal_number);
-}
-
-void arm(const std::string &path)
-{
-    std::strncpy(g_temp_path, path.c_str(), sizeof g_temp_path - 1);
-    g_armed = 1;
-    struct sigaction action {};
-    action.sa_handler = remove_temp_and_exit;
-    sigemptyset(&action.sa_mask);
-    for (const int number : kSignals) {
-        ::sigaction(number, &action, nullptr);
-    }
-}
-
-void disarm()
-{
-    g_armed = 0;
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    for (const int number : kSignals) {
-        ::sigaction(number, &action, nullptr);
-    }
-}
 
 std::string folder_of(const std::string &path)
 {
@@ -112,21 +75,18 @@ CSafeOutput::CSafeOutput(const COutputTarget &target) : name_(target.name), outp
     }
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    // Block the signals while the file exists but is not yet armed.
-    sigset_t blocked;
-    sigset_t previous;
-    sigemptyset(&blocked);
-    for (const int number : kSignals) {
-        sigaddset(&blocked, number);
+    int fd = -1;
+    int error = 0;
+    {
+        // No signal between the file's making and its removal's arming.
+        const CInterruptsHeld held;
+        fd = ::mkostemp(buffer.data(), O_CLOEXEC);
+        error = errno;
+        if (fd >= 0) {
+            temp_path_ = buffer.data();
+            arm_removal_on_interrupt(temp_path_);
+        }
     }
-    ::sigprocmask(SIG_BLOCK, &blocked, &previous);
-    const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
-    const int error = errno;
-    if (fd >= 0) {
-        temp_path_ = buffer.data();
-        arm(temp_path_);
-    }
-    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
     if (fd < 0) {
         throw CInputError(system_error("cannot create a file in " + folder, error));
     }
@@ -139,7 +99,7 @@ CSafeOutput::~CSafeOutput()
     if (!committed_) {
         ::unlink(temp_path_.c_str());
     }
-    disarm();
+    disarm_removal_on_interrupt(temp_path_);
 }
 
 void CSafeOutput::commit()
@@ -158,7 +118,7 @@ void CSafeOutput::commit()
         throw CInputError(system_error("cannot rename the finished file to " + output_, errno));
     }
     committed_ = true;
-    disarm();
+    disarm_removal_on_interrupt(temp_path_);
     // Make the rename itself durable.
     const int folder = ::open(folder_of(output_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
