@@ -273,8 +273,7 @@ CTrack add_entry(KaxTracks &tracks, HostStream &stream, uint32_t index, EDocKind
     if (const auto duration = metadata_nanoseconds(stream, kMetadataDefaultDuration, index, false))
         AddNewChild<KaxTrackDefaultDuration>(entry).SetValue(*duration);
     host_set_stream_time_base(&stream, HOST_TIME_BASE_BITS, HOST_TIME_BASE_NUM, HOST_TIME_BASE_DEN);
-    return CTrack{number,     number, codec.media_type, codec.codec_id, payload_form_of(codec),
-                  codec_delay};
+    return CTrack{number, codec.media_type, codec.codec_id, payload_form_of(codec), codec_delay};
 }
 
 } // namespace
@@ -292,10 +291,16 @@ CTrackTable write_tracks(IOCallback &io, HostFormatContext &context, EDocKind ki
     for (uint32_t i = 0; i < count; ++i) {
         HostStream &stream = *context.streams[i];
         // An attachment is no track; the tracks after it keep their numbers.
-        if (stream.codec->media_type == HOST_MEDIA_ATTACHMENT)
-            table.push_back(CTrack{0, 0, HOST_MEDIA_ATTACHMENT, HOST_CODEC_NONE});
-        else
-            table.push_back(add_entry(tracks, stream, i, kind));
+        if (stream.codec->media_type == HOST_MEDIA_ATTACHMENT) {
+            CTrack attachment;
+            attachment.media_type = HOST_MEDIA_ATTACHMENT;
+            attachment.codec_id = HOST_CODEC_NONE;
+            table.push_back(attachment);
+            continue;
+        }
+        CTrack track = add_entry(tracks, stream, i, kind);
+        track.uid = track.number; // the entry's TrackUID is its number
+        table.push_back(track);
     }
 
     // Tracks without entries is written all the same; the library only

@@ -15,11 +15,11 @@ enum class EPayloadForm {
 
 struct CTrack {
     uint64_t number = 0;    // TrackNumber; 0 for an attachment stream, which is no track
-    uint64_t uid = 0;       // TrackUID; 0 for an attachment stream
     int32_t media_type = 0; // HOST_MEDIA_*
     uint32_t codec_id = 0;  // host codec identifier
     EPayloadForm payload_form = EPayloadForm::as_given;
     uint64_t codec_delay_ns = 0; // CodecDelay: what a decoder drops at the start
+    uint64_t uid = 0;            // TrackUID; 0 for an attachment stream
 };
 
 // One entry per host stream, in stream order (attachment streams included,

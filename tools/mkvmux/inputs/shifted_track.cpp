@@ -19,6 +19,7 @@ class CShiftedTrack : public CInputTrack {
         aspect_den_ = track_->aspect_den();
         default_duration_ns_ = track_->default_duration_ns();
         codec_delay_ns_ = track_->codec_delay_ns();
+        tags_ = track_->tags();
     }
 
     bool next_packet(CInputPacket &packet) override
