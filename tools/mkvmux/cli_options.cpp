@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "tools/mkvmux/attachment_types.h"
 #include "tools/mkvmux/inputs/frame_rate.h"
 #include "tools/mkvmux/inputs/input_open.h"
 #include "tools/mkvmux/inputs/parsers/charset_conversion.h"
@@ -13,7 +14,9 @@
 
 namespace {
 
-enum class COptionScope { global, input };
+// Where an option applies: to the whole mux, to the input before it, or,
+// as it stands before the first input or after one, to either.
+enum class COptionScope { global, input, global_or_input };
 
 struct COption {
     const char *name;
@@ -38,6 +41,22 @@ std::string utf8_value(const std::string &option, const std::string &value)
         throw CUsageError(option + " needs UTF-8 text");
     }
     return value;
+}
+
+// NAME=VALUE: the name (not empty, upper case) and the value, both UTF-8.
+CTrackTag tag_value(const std::string &value)
+{
+    const size_t equals = value.find('=');
+    if (equals == std::string::npos || equals == 0) {
+        throw CUsageError("--tag needs NAME=VALUE (such as ARTIST=Somebody), not \"" + value +
+                          "\"");
+    }
+    CTrackTag tag{utf8_value("--tag", value.substr(0, equals)),
+                  utf8_value("--tag", value.substr(equals + 1))};
+    for (char &c : tag.name) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return tag;
 }
 
 const std::vector<COption> &option_table()
@@ -86,6 +105,45 @@ const std::vector<COption> &option_table()
          }},
         {"split-keep-times", 0, false, COptionScope::global,
          [](CMuxSettings &s, CInputSpec *, const std::string &) { s.split.keep_times = true; }},
+        {"title", 0, true, COptionScope::global,
+         [](CMuxSettings &s, CInputSpec *, const std::string &v) {
+             s.title = utf8_value("--title", v);
+         }},
+        {"tag", 0, true, COptionScope::global_or_input,
+         [](CMuxSettings &s, CInputSpec *in, const std::string &v) {
+             (in != nullptr ? in->tags : s.tags).push_back(tag_value(v));
+         }},
+        {"attach", 0, true, COptionScope::global,
+         [](CMuxSettings &s, CInputSpec *, const std::string &v) {
+             if (v.empty()) {
+                 throw CUsageError("--attach needs a file");
+             }
+             s.attachments.push_back({v, ""});
+         }},
+        {"attach-type", 0, true, COptionScope::global,
+         [](CMuxSettings &s, CInputSpec *, const std::string &v) {
+             if (s.attachments.empty()) {
+                 throw CUsageError("--attach-type must follow the --attach it applies to");
+             }
+             std::string type;
+             if (!normalised_media_type(v, type)) {
+                 throw CUsageError("--attach-type needs a media type TYPE/SUBTYPE such as "
+                                   "font/ttf or image/png, not \"" +
+                                   v + "\"");
+             }
+             s.attachments.back().media_type = type;
+         }},
+        {"attach-fonts", 0, false, COptionScope::global_or_input,
+         [](CMuxSettings &s, CInputSpec *in, const std::string &) {
+             (in != nullptr ? in->attach_fonts : s.attach_fonts) = true;
+         }},
+        {"fonts-dir", 0, true, COptionScope::global,
+         [](CMuxSettings &s, CInputSpec *, const std::string &v) {
+             if (v.empty()) {
+                 throw CUsageError("--fonts-dir needs a folder");
+             }
+             s.fonts_dirs.push_back(v);
+         }},
         {"quiet", 'q', false, COptionScope::global,
          [](CMuxSettings &s, CInputSpec *, const std::string &) { s.quiet = true; }},
         {"help", 'h', false, COptionScope::global,
@@ -200,6 +258,9 @@ void apply_option(const COption &option, const std::string &shown, CMuxSettings 
                   const std::string &value)
 {
     CInputSpec *input = nullptr;
+    if (option.scope == COptionScope::global_or_input && !settings.inputs.empty()) {
+        input = &settings.inputs.back();
+    }
     if (option.scope == COptionScope::input) {
         if (settings.inputs.empty()) {
             throw CUsageError(shown + " must follow the input it applies to");
@@ -228,6 +289,11 @@ void check(const CMuxSettings &settings)
     }
     if (!settings.demo && settings.inputs.empty()) {
         throw CUsageError("no input files given");
+    }
+    if (is_webm_output(settings) && !settings.attachments.empty()) {
+        throw CUsageError(settings.attachments.front().path +
+                          ": WebM files carry no attachments (--attach); a Matroska output "
+                          "(.mkv) can");
     }
     const bool split = settings.split.mode != CSplitMode::none;
     if (settings.split.keep_times && !split) {

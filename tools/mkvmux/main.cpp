@@ -3,8 +3,10 @@
 // would, interleaves the packets by time and drives the plug-in's three
 // callbacks into a Matroska or WebM file.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,15 +15,19 @@
 #include <unistd.h>
 
 #include "matroskaenc/host_constants.h"
+#include "tools/mkvmux/attachment_list.h"
 #include "tools/mkvmux/cli_options.h"
 #include "tools/mkvmux/demo/demo_tracks.h"
+#include "tools/mkvmux/font_search.h"
 #include "tools/mkvmux/inputs/input_open.h"
 #include "tools/mkvmux/inputs/mapped_file.h"
+#include "tools/mkvmux/inputs/parsers/ssa_styles.h"
 #include "tools/mkvmux/inputs/shifted_track.h"
 #include "tools/mkvmux/mux_session.h"
 #include "tools/mkvmux/output/plugin_loader.h"
 #include "tools/mkvmux/output/progress_line.h"
 #include "tools/mkvmux/report.h"
+#include "tools/mkvmux/track_tags.h"
 
 namespace {
 
@@ -64,7 +70,9 @@ void add_input_tracks(const CInputSpec &wanted, CTrackSet &set)
         mux.input = track.get();
         mux.input_name = wanted.path;
         mux.language = wanted.language;
-        mux.name = wanted.name;
+        const CNamedTags named = track_name_and_tags(track->tags(), wanted.tags, wanted.name);
+        mux.name = named.name;
+        mux.tags = named.tags;
         mux.disabled = wanted.disabled;
         mux.forced = wanted.forced;
         const CAspect stated{{track->aspect_num(), track->aspect_den()}, false};
@@ -142,7 +150,82 @@ std::vector<std::string> input_paths(const CMuxSettings &settings)
     for (const CInputSpec &input : settings.inputs) {
         paths.push_back(input.path);
     }
+    for (const CAttachOption &attachment : settings.attachments) {
+        paths.push_back(attachment.path);
+    }
     return paths;
+}
+
+// The folder a file is in; "." for a bare name, none for standard input.
+std::string folder_of(const std::string &path)
+{
+    if (path == kStandardInput) {
+        return "";
+    }
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// --attach-fonts: the fonts the styles of an input's SSA/ASS tracks name,
+// found beside the input or in a --fonts-dir, attached; a font found
+// nowhere is warned of.
+void attach_style_fonts(const CInputSpec &wanted, const CMuxSettings &settings,
+                        const std::vector<CMuxTrack> &tracks, std::vector<CAttachmentFile> &list)
+{
+    std::vector<std::string> folders;
+    if (!folder_of(wanted.path).empty()) {
+        folders.push_back(folder_of(wanted.path));
+    }
+    folders.insert(folders.end(), settings.fonts_dirs.begin(), settings.fonts_dirs.end());
+    bool scripts = false;
+    for (const CMuxTrack &track : tracks) {
+        const HostCodecContext &codec = track.input->codec();
+        if (codec.codec_id != HOST_CODEC_SSA) {
+            continue;
+        }
+        scripts = true;
+        const std::vector<std::string> fonts = ssa_style_fonts(
+            CByteView(codec.codec_config, static_cast<size_t>(codec.codec_config_size)));
+        const CWarningScope scope(wanted.path);
+        for (const CFontFiles &found : find_font_files(fonts, folders)) {
+            if (found.paths.empty()) {
+                report_warning("font \"" + found.font +
+                               "\" of its styles is neither beside it nor in a --fonts-dir: not "
+                               "attached");
+            }
+            for (const std::string &path : found.paths) {
+                add_attachment(list, load_attachment(path, "",
+                                                     path + " (font \"" + found.font + "\" of " +
+                                                         wanted.path + ")"));
+            }
+        }
+    }
+    if (!scripts && wanted.attach_fonts) {
+        throw CUsageError(wanted.path + ": --attach-fonts applies to SSA/ASS inputs");
+    }
+}
+
+void check_fonts_dirs(const CMuxSettings &settings)
+{
+    for (const std::string &folder : settings.fonts_dirs) {
+        struct stat info {};
+        if (::stat(folder.c_str(), &info) != 0) {
+            throw CUsageError("--fonts-dir " + folder + ": " + std::strerror(errno));
+        }
+        if (!S_ISDIR(info.st_mode)) {
+            throw CUsageError("--fonts-dir " + folder + ": not a directory");
+        }
+    }
+}
+
+std::vector<CAttachmentFile> given_attachments(const CMuxSettings &settings)
+{
+    std::vector<CAttachmentFile> list;
+    for (const CAttachOption &wanted : settings.attachments) {
+        add_attachment(list,
+                       load_attachment(wanted.path, wanted.media_type, "--attach " + wanted.path));
+    }
+    return list;
 }
 
 // A pipe or a device is read once: given twice (standard input as "-" and
@@ -260,10 +343,14 @@ void print_summary(const CMuxJob &job, const CMuxSummary &summary, double second
     for (const CMuxTrack &track : job.tracks) {
         tracks += (tracks.empty() ? "" : ", ") + track.input->description();
     }
-    std::string chapters;
+    std::string extras;
     if (!job.chapters.empty()) {
-        chapters = ", " + std::to_string(job.chapters.size()) +
-                   (job.chapters.size() == 1 ? " chapter" : " chapters");
+        extras = ", " + std::to_string(job.chapters.size()) +
+                 (job.chapters.size() == 1 ? " chapter" : " chapters");
+    }
+    if (!job.attachments.empty()) {
+        extras += ", " + std::to_string(job.attachments.size()) +
+                  (job.attachments.size() == 1 ? " attachment" : " attachments");
     }
     // Standard output may be the file itself.
     std::FILE *stream = job.output.name == kStandardStream ? stderr : stdout;
@@ -275,7 +362,7 @@ void print_summary(const CMuxJob &job, const CMuxSummary &summary, double second
     }
     std::fprintf(stream, "%s: %zu %s (%s)%s, duration %s, %s%s, %lld packets in %.2f s\n",
                  job.output.name.c_str(), job.tracks.size(),
-                 job.tracks.size() == 1 ? "track" : "tracks", tracks.c_str(), chapters.c_str(),
+                 job.tracks.size() == 1 ? "track" : "tracks", tracks.c_str(), extras.c_str(),
                  format_clock_time(summary.duration_ms).c_str(), format_size(summary.bytes).c_str(),
                  parts.c_str(), static_cast<long long>(summary.packets), seconds);
 }
@@ -295,6 +382,8 @@ int run(const CMuxSettings &settings)
                        "can be changed: written as a live file, without Duration and Cues "
                        "(redirect with > for a complete file)");
     }
+    check_fonts_dirs(settings);
+    job.attachments = given_attachments(settings);
     if (settings.demo) {
         add_demo_tracks(webm, set);
         if (!webm) {
@@ -302,10 +391,17 @@ int run(const CMuxSettings &settings)
         }
     } else {
         for (const CInputSpec &wanted : settings.inputs) {
+            const size_t first = set.tracks.size();
             add_input_tracks(wanted, set);
+            if (wanted.attach_fonts || settings.attach_fonts) {
+                const std::vector<CMuxTrack> added(set.tracks.begin() + first, set.tracks.end());
+                attach_style_fonts(wanted, settings, added, job.attachments);
+            }
         }
         job.chapters = collect_chapters(settings);
     }
+    job.title = settings.title;
+    job.tags = settings.tags;
     if (webm && !job.chapters.empty()) {
         const CWarningScope scope(job.output.name);
         report_warning("WebM files carry no chapters; " + std::to_string(job.chapters.size()) +

@@ -11,7 +11,9 @@
 
 #include "host/stand_in_host.h"
 #include "matroskaenc/error_sink.h"
+#include "matroskaenc/format_options.h"
 #include "matroskaenc/host_constants.h"
+#include "matroskaenc/metadata_keys.h"
 #include "tools/mkvmux/input_error.h"
 #include "tools/mkvmux/inputs/mapped_file.h"
 #include "tools/mkvmux/interleaver.h"
@@ -30,7 +32,8 @@ class CHostRecords {
   public:
     CHostRecords(const CMuxJob &job, const std::vector<CChapter> &chapter_list,
                  HostByteOutput *output)
-        : codecs_(job.tracks.size()), streams_(job.tracks.size()), chapters_(chapter_list.size()),
+        : codecs_(job.tracks.size() + job.attachments.size()),
+          streams_(job.tracks.size() + job.attachments.size()), chapters_(chapter_list.size()),
           slot_((static_cast<size_t>(job.descriptor->private_size) + sizeof(std::max_align_t) - 1) /
                 sizeof(std::max_align_t))
     {
@@ -55,8 +58,28 @@ class CHostRecords {
             if (track.input->codec_delay_ns() > 0 && codecs_[i].codec_id != HOST_CODEC_OPUS) {
                 set(stream.metadata, "codec_delay", std::to_string(track.input->codec_delay_ns()));
             }
+            set_tags(stream.metadata, track.tags);
             stream_refs_.push_back(&stream);
         }
+        // Attachments are streams after the tracks: the tracks keep the
+        // numbers of their places.
+        for (size_t i = 0; i < job.attachments.size(); ++i) {
+            const CAttachmentFile &file = job.attachments[i];
+            HostCodecContext &codec = codecs_[job.tracks.size() + i];
+            codec.media_type = HOST_MEDIA_ATTACHMENT;
+            codec.codec_id = HOST_CODEC_NONE;
+            codec.codec_config = file.bytes.empty() ? nullptr : file.bytes.data();
+            codec.codec_config_size = static_cast<int32_t>(file.bytes.size());
+            HostStream &stream = streams_[job.tracks.size() + i];
+            stream.codec = &codec;
+            stream.metadata = dictionary();
+            set(stream.metadata, MKV_METADATA_FILENAME, file.name);
+            set(stream.metadata, MKV_METADATA_MIMETYPE, file.media_type);
+            stream_refs_.push_back(&stream);
+        }
+        options_ = dictionary();
+        set(options_, MKV_OPTION_TITLE, job.title);
+        set_tags(options_, job.tags);
         for (size_t i = 0; i < chapter_list.size(); ++i) {
             HostChapter &chapter = chapters_[i];
             chapter.id = static_cast<int32_t>(i);
@@ -74,9 +97,13 @@ class CHostRecords {
         context_.streams = stream_refs_.empty() ? nullptr : stream_refs_.data();
         context_.chapter_count = static_cast<uint32_t>(chapters_.size());
         context_.chapters = chapter_refs_.empty() ? nullptr : chapter_refs_.data();
+        if (host_format_options_set(&context_, options_) != 0) {
+            throw CInputError("out of memory");
+        }
     }
     ~CHostRecords()
     {
+        host_format_options_set(&context_, nullptr);
         for (HostStream &stream : streams_) {
             host_stream_forget(&stream);
         }
@@ -105,6 +132,14 @@ class CHostRecords {
             throw CInputError("out of memory");
         }
     }
+    // The tags as the entries tag:1, tag:2, ... of NAME=VALUE.
+    static void set_tags(HostDictionary *dictionary, const std::vector<CTrackTag> &tags)
+    {
+        for (size_t i = 0; i < tags.size(); ++i) {
+            const std::string key = MKV_TAG_KEY_PREFIX + std::to_string(i + 1);
+            set(dictionary, key.c_str(), tags[i].name + MKV_TAG_NAME_END + tags[i].value);
+        }
+    }
 
     std::vector<HostCodecContext> codecs_;
     std::vector<HostStream> streams_;
@@ -113,6 +148,7 @@ class CHostRecords {
     std::vector<HostChapter *> chapter_refs_;
     std::vector<HostDictionary *> dictionaries_;
     std::vector<std::max_align_t> slot_;
+    HostDictionary *options_ = nullptr; // the format-level options
     HostFormatContext context_{};
 };
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "matroskaenc/muxer.h"
+#include "tools/mkvmux/attachment_list.h"
 #include "tools/mkvmux/chapter_list.h"
 #include "tools/mkvmux/inputs/input_track.h"
 #include "tools/mkvmux/output/output_target.h"
@@ -25,6 +26,7 @@ struct CMuxTrack {
     bool forced = false;       // FlagForced
     int32_t aspect_num = 0;    // 0: none
     int32_t aspect_den = 0;
+    std::vector<CTrackTag> tags; // the track's tags, in their order
 };
 
 struct CMuxJob {
@@ -32,6 +34,9 @@ struct CMuxJob {
     COutputTarget output;
     std::vector<CMuxTrack> tracks;
     std::vector<CChapter> chapters;
+    std::string title;                        // the file's title; empty: none
+    std::vector<CTrackTag> tags;              // the file's tags
+    std::vector<CAttachmentFile> attachments; // streams after the tracks
     bool show_progress = false;
     int64_t fail_writes_after = 0; // > 0: fault injection into the output
     // --split: output.name is NAME.EXT of the parts NAME-001.EXT, ...
