@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr size_t kFeedSize = 64 * 1024;
+constexpr size_t kFeedSize = 16 * 1024;
 constexpr size_t kPageSerialAt = 14;
 constexpr uint8_t kTheoraHeaderFlag = 0x80;
 // Where a Vorbis identification header keeps its channels and rate, an
@@ -394,7 +394,14 @@ bool COggDemux::continue_track(size_t logical)
 
 void COggDemux::release()
 {
-    uint64_t keep = fed_;
+    // The survey of a file reads it through once; reading starts again from
+    // the start after it, so nothing may be let go meanwhile.
+    if (surveying_) {
+        return;
+    }
+    // A page that began in bytes fed to the sync but not yet returned as a
+    // page is read again from the source when it is taken.
+    uint64_t keep = fed_ - static_cast<uint64_t>(sync_.fill - sync_.returned);
     for (const CLogical &logical : logicals_) {
         if (!logical.pages.empty()) {
             keep = std::min(keep, logical.pages.front().offset);
