@@ -208,9 +208,8 @@ void read_frames(CByteView body, int version, CId3v2Text &text)
     }
 }
 
-} // namespace
-
-CId3v2Text parse_id3v2_text(CByteView bytes)
+// The tag; a read past its bytes throws.
+CId3v2Text read_tag(CByteView bytes)
 {
     CId3v2Text text;
     if (!bytes.matches(0, "ID3", 3) || !bytes.has(0, kId3v2HeaderSize)) {
@@ -248,4 +247,17 @@ CId3v2Text parse_id3v2_text(CByteView bytes)
     }
     read_frames(body, version, text);
     return text;
+}
+
+} // namespace
+
+CId3v2Text parse_id3v2_text(CByteView bytes)
+{
+    try {
+        return read_tag(bytes);
+    } catch (const CInputError &) {
+        CId3v2Text damaged;
+        damaged.damaged = true;
+        return damaged;
+    }
 }
