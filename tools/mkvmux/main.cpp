@@ -402,6 +402,13 @@ int run(const CMuxSettings &settings)
     }
     job.title = settings.title;
     job.tags = settings.tags;
+    if (settings.demo) {
+        if (job.title.empty()) {
+            job.title = kDemoTitle;
+        }
+        const std::vector<CTrackTag> tags = demo_tags();
+        job.tags.insert(job.tags.begin(), tags.begin(), tags.end());
+    }
     if (webm && !job.chapters.empty()) {
         const CWarningScope scope(job.output.name);
         report_warning("WebM files carry no chapters; " + std::to_string(job.chapters.size()) +
