@@ -4,9 +4,9 @@
 // every track in the room the head left for them.
 #include <unistd.h>
 
+#include <cstdio>
 #include <ctime>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -322,7 +322,6 @@ TEST(Statistics, EveryTrackHasItsOwnInTheRoomTheHeadLeft)
     };
     const std::string writing_app =
         file.segment()->find({id_of<KaxInfo>(), id_of<KaxWritingApp>()})->string_value();
-    const std::regex date_form("(\\d{4})-(\\d{2})-(\\d{2}) (\\d{2}):(\\d{2}):(\\d{2})");
     for (size_t i = 0; i < std::size(rows); ++i) {
         const CStatisticsRow &row = rows[i];
         SCOPED_TRACE(row.name);
@@ -337,15 +336,16 @@ TEST(Statistics, EveryTrackHasItsOwnInTheRoomTheHeadLeft)
         EXPECT_EQ(value_of(*statistics, "_STATISTICS_TAGS"),
                   "BPS DURATION NUMBER_OF_FRAMES NUMBER_OF_BYTES");
         const std::string date = value_of(*statistics, "_STATISTICS_WRITING_DATE_UTC");
-        std::smatch parts;
-        ASSERT_TRUE(std::regex_match(date, parts, date_form)) << date;
         std::tm civil{};
-        civil.tm_year = std::stoi(parts[1]) - 1900;
-        civil.tm_mon = std::stoi(parts[2]) - 1;
-        civil.tm_mday = std::stoi(parts[3]);
-        civil.tm_hour = std::stoi(parts[4]);
-        civil.tm_min = std::stoi(parts[5]);
-        civil.tm_sec = std::stoi(parts[6]);
+        char end = 0;
+        ASSERT_EQ(std::sscanf(date.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &civil.tm_year,
+                              &civil.tm_mon, &civil.tm_mday, &civil.tm_hour, &civil.tm_min,
+                              &civil.tm_sec, &end),
+                  6)
+            << date;
+        ASSERT_EQ(date.size(), 19u) << date;
+        civil.tm_year -= 1900;
+        civil.tm_mon -= 1;
         const std::time_t written = timegm(&civil);
         EXPECT_GE(written, before) << date;
         EXPECT_LE(written, after) << date;
