@@ -17,6 +17,7 @@
 #include "packets/cluster_writer.h"
 #include "packets/cue_list.h"
 #include "packets/track_statistics.h"
+#include "packets/webvtt_block.h"
 
 struct CPacketWriterOptions {
     CClusterWriter::COptions clusters;
@@ -58,8 +59,10 @@ class CPacketWriter {
     void write_media_block(const HostPacket &packet, const CTrack &track, CBlock &block);
     int32_t write_audio(const HostPacket &packet, const CTrack &track);
     int32_t write_ssa_lines(const HostPacket &packet, HostStream &stream, const CTrack &track);
+    int32_t write_webvtt(const HostPacket &packet, const CTrack &track);
     void index(const HostPacket &packet, const CTrack &track, bool key_frame,
-               const CBlockPlace &place) noexcept;
+               const CBlockPlace &place, uint64_t duration = 0) noexcept;
+    void count(const HostPacket &packet, const CBlock &block) noexcept;
     int16_t relative_timecode(int64_t pts) const;
     void note_end(const CTrack &track, int64_t pts, int32_t duration);
 
@@ -74,6 +77,7 @@ class CPacketWriter {
     CClusterWriter clusters_;
     CCueList cues_;
     std::vector<CTrackStatistics> statistics_;
+    CWebvttBlocks webvtt_;
     double played_end_ms_ = 0.0;
     bool blocks_need_version_4_ = false;
 };

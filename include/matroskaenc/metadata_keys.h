@@ -14,6 +14,9 @@
 #define MKV_METADATA_FORCED "forced"                     /* FlagForced, "0" or "1" */
 #define MKV_METADATA_DEFAULT_DURATION "default_duration" /* nanoseconds */
 #define MKV_METADATA_CODEC_DELAY "codec_delay"           /* nanoseconds */
+/* A WebVTT stream's kind: "subtitles" (the default), "captions",
+ * "descriptions" or "metadata" (host_constants.h, HOST_CODEC_WEBVTT). */
+#define MKV_METADATA_WEBVTT_KIND "webvtt_kind"
 
 /* Chapter metadata. */
 #define MKV_METADATA_TITLE "title"
