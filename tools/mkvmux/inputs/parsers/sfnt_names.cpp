@@ -19,7 +19,6 @@ constexpr uint32_t kWindowsUnicodeBmp = 1;
 constexpr uint32_t kWindowsUnicodeFull = 10;
 constexpr uint32_t kNameFamily = 1;
 constexpr uint32_t kNameFull = 4;
-constexpr uint32_t kNameTypographicFamily = 16;
 
 void put_utf8(std::string &out, uint32_t code)
 {
@@ -76,7 +75,7 @@ std::string roman_name(CByteView text)
 
 bool wanted_name(uint32_t id)
 {
-    return id == kNameFamily || id == kNameFull || id == kNameTypographicFamily;
+    return id == kNameFamily || id == kNameFull;
 }
 
 void add_once(std::vector<std::string> &names, const std::string &name)
