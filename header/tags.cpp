@@ -1,6 +1,7 @@
 #include "header/tags.h"
 
 #include <string>
+#include <utility>
 
 #include "elements/ebml_coding.h"
 #include "elements/element_ids.h"
@@ -8,13 +9,8 @@
 #include "matroskaenc/host_constants.h"
 #include "matroskaenc/host_services.h"
 
-// Hosts older than the service do not define it: it resolves to null then.
-extern "C" const HostDictionary *host_format_options(const HostFormatContext *context)
-    __attribute__((weak));
-
 namespace {
 
-constexpr const char *kFormatOptionOwner = "Format option";
 constexpr size_t kMostVoidHeadSize = kMaxIdLength + kMaxSizeLength;
 
 CTagText text_of(const std::string &text)
@@ -71,11 +67,10 @@ void write_void(libebml::IOCallback &io, uint64_t size)
 
 } // namespace
 
-CHostTags read_host_tags(const HostFormatContext &context)
+CHostTags read_host_tags(const HostFormatContext &context, CTagList global)
 {
     CHostTags tags;
-    if (host_format_options != nullptr)
-        tags.global = read_tags(host_format_options(&context), kFormatOptionOwner);
+    tags.global = std::move(global);
     tags.tracks.resize(context.stream_count);
     for (uint32_t i = 0; i < context.stream_count; ++i) {
         const HostStream &stream = *context.streams[i];

@@ -24,9 +24,10 @@ struct CHostTags {
     std::vector<CTagList> tracks; // one per stream; empty for attachments
 };
 
-// Raises, naming the entry, for a tag that is not NAME=VALUE. A track's
-// tags named as the statistics are left out.
-CHostTags read_host_tags(const HostFormatContext &context);
+// The file's tags (read with the format-level options) and the tracks'
+// from their stream metadata. Raises, naming the entry, for a tag that is
+// not NAME=VALUE. A track's tags named as the statistics are left out.
+CHostTags read_host_tags(const HostFormatContext &context, CTagList global);
 
 class CHeadTags {
   public:

@@ -14,6 +14,8 @@ extern "C" const HostDictionary *host_format_options(const HostFormatContext *co
 
 namespace {
 
+constexpr const char *kFormatOptionOwner = "Format option";
+
 const char *option_value(const HostDictionary *options, const char *key)
 {
     const HostMetadataTag *tag = host_metadata_get(options, key, nullptr, 0);
@@ -71,5 +73,6 @@ CFormatOptions read_format_options(const HostFormatContext &context)
         options.cue_points = cue_points_option(value);
     if (const char *value = option_value(given, MKV_OPTION_TITLE))
         options.title = value;
+    options.tags = read_tags(given, kFormatOptionOwner);
     return options;
 }

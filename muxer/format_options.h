@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "header/tag_list.h"
 #include "matroskaenc/format_options.h"
 #include "matroskaenc/host_records.h"
 #include "packets/cue_list.h"
@@ -16,6 +17,7 @@ struct CFormatOptions {
     std::optional<int64_t> date_utc; // seconds since 1970; the clock's without it
     ECuePoints cue_points = ECuePoints::key_frames;
     std::string title; // Info's Title, UTF-8; empty: none
+    CTagList tags;     // the file's tags
 };
 
 // The output's options; the defaults when the host gives none. Raises,

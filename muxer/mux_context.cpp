@@ -1,6 +1,7 @@
 #include "muxer/mux_context.h"
 
 #include <cstring>
+#include <utility>
 
 #include "errors/base_exception.h"
 #include "header/attachments.h"
@@ -42,9 +43,9 @@ void CMkvMuxContext::WriteHeader()
 
     // Everything the host gives is read and checked before the first byte
     // is written.
-    const CFormatOptions format_options = read_format_options(*format_context_);
+    CFormatOptions format_options = read_format_options(*format_context_);
     const CAttachments attachments(*format_context_, kind_);
-    const CHostTags host_tags = read_host_tags(*format_context_);
+    const CHostTags host_tags = read_host_tags(*format_context_, std::move(format_options.tags));
     CHeadOptions head_options;
     head_options.reserved_space = format_options.reserved_space;
     head_options.date_utc = format_options.date_utc;
