@@ -83,21 +83,20 @@ CHostTags read_host_tags(const HostFormatContext &context, CTagList global)
 }
 
 CHeadTags::CHeadTags(const CHostTags &tags, const CTrackTable &tracks, uint64_t statistics_room)
-    : statistics_room_(statistics_room)
 {
     append_tag(tag_bytes_, kSegmentTarget, tags.global);
     for (size_t i = 0; i < tracks.size() && i < tags.tracks.size(); ++i) {
         if (tracks[i].uid != 0)
             append_tag(tag_bytes_, tracks[i].uid, tags.tracks[i]);
     }
-    if (tag_bytes_.empty() && statistics_room_ == 0)
+    if (tag_bytes_.empty() && statistics_room == 0)
         return;
     // The size field of the rewritten Tags may need a byte more than the
     // head's, and a remainder of one byte is no Void: the room covers both.
-    const uint64_t widest = element_size(kIdTags, tag_bytes_.size() + statistics_room_) + 1;
+    const uint64_t widest = element_size(kIdTags, tag_bytes_.size() + statistics_room) + 1;
     const uint64_t head_tags = tag_bytes_.empty() ? 0 : element_size(kIdTags, tag_bytes_.size());
-    region_size_ = statistics_room_ == 0 ? head_tags : widest;
-    if (statistics_room_ > 0)
+    region_size_ = statistics_room == 0 ? head_tags : widest;
+    if (statistics_room > 0)
         scratch_.resize(region_size_);
 }
 

@@ -1,7 +1,7 @@
 // The Tags of the file's head: the host's tags of the whole file (the
 // format-level options) and of each track (its stream metadata), and room
 // for the statistics the trailer adds to every track. They are written
-// after the Chapters, before the first cluster: Tags holding the host's
+// after the Chapters and the Attachments, before the first cluster: Tags holding the host's
 // Tag elements (when there are any), then a Void as large as the
 // statistics can be, so that the trailer rewrites both in place in one
 // write and a file cut short before it reads as written.
@@ -50,7 +50,6 @@ class CHeadTags {
 
   private:
     std::vector<uint8_t> tag_bytes_;
-    uint64_t statistics_room_ = 0;
     uint64_t region_size_ = 0;
     std::optional<uint64_t> position_;
     std::vector<uint8_t> scratch_;
