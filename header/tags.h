@@ -45,7 +45,9 @@ class CHeadTags {
     uint64_t region_size() const { return region_size_; }
     // The host's Tag elements, rendered: the Tags' data in the head.
     const std::vector<uint8_t> &tag_bytes() const { return tag_bytes_; }
-    // Room of region_size() bytes the trailer renders the region into.
+    // Room of region_size() bytes the trailer renders the region into;
+    // none when the head left no room for statistics.
+    bool has_room() const { return !scratch_.empty(); }
     uint8_t *scratch() { return scratch_.data(); }
 
   private:

@@ -317,9 +317,10 @@ CTrackTable write_tracks(IOCallback &io, HostFormatContext &context, EDocKind ki
         table.push_back(track);
     }
 
-    // Tracks without entries is written all the same; the library only
-    // renders a master that lacks a mandatory child when forced.
-    tracks.Render(io, true, false, count == 0);
+    // Tracks without entries (no streams, or attachments alone) is written
+    // all the same; the library only renders a master that lacks a
+    // mandatory child when forced.
+    tracks.Render(io, true, false, tracks.ListSize() == 0);
     position = tracks.GetElementPosition();
     return table;
 }

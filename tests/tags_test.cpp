@@ -265,6 +265,30 @@ TEST(HostTags, LiveOutputKeepsTheHostsTagsWithoutStatistics)
     EXPECT_EQ(tags_element->end(), cluster->position);
 }
 
+// Without tracks there are no statistics; the file's tags stay as the head
+// wrote them, and an output of attachments alone has them too.
+TEST(HostTags, OutputsWithoutTracksKeepTheFilesTags)
+{
+    for (bool attachment : {false, true}) {
+        SCOPED_TRACE(attachment ? "an attachment" : "no stream");
+        harness::Output output;
+        if (attachment)
+            output.add_attachment("a.txt", "text/plain", {'a'});
+        output.set_format_option("tag:1", "ARTIST=Nobody");
+        ASSERT_EQ(output.header(), 0) << harness::sink_state().description;
+        ASSERT_EQ(output.trailer(), 0);
+        const File file = readback::parse(output.bytes());
+        ASSERT_TRUE(file.complete) << file.problem;
+        const std::vector<CReadTag> tags = tags_in(file);
+        ASSERT_EQ(tags.size(), 1u) << readback::dump(file);
+        EXPECT_EQ(tags[0].simple, (CNamedValues{{"ARTIST", "Nobody"}}));
+        bool listed = false;
+        for (const auto &[id, position] : readback::seek_entries(file.segment()->children.front()))
+            listed = listed || id == id_of<KaxTags>();
+        EXPECT_TRUE(listed);
+    }
+}
+
 // What the statistics of one track must say.
 struct CStatisticsRow {
     const char *name;

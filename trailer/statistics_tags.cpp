@@ -217,7 +217,7 @@ size_t render_tags_with_statistics(CHeadTags &tags, const CTrackTable &tracks,
                                    const std::vector<CTrackStatistics> &statistics,
                                    int64_t now) noexcept
 {
-    if (!tags.position() || tags.region_size() == 0 || statistics.size() != tracks.size())
+    if (!tags.position() || !tags.has_room() || statistics.size() != tracks.size())
         return 0;
     CText date;
     put_date(date, clamped_date(now));
