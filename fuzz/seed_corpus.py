@@ -528,6 +528,38 @@ FLAC_DAMAGED[42 + 2 * 13 + 3] ^= 0xFF  # a sample of the third frame: its CRC-16
 MP3_FRAME = bytes([0xFF, 0xFB, 0x90, 0x44]) + bytes(413)
 
 
+def vorbis_comments(entries):
+    out = struct.pack("<I", 6) + b"vendor" + struct.pack("<I", len(entries))
+    for entry in entries:
+        out += struct.pack("<I", len(entry)) + entry
+    return out
+
+
+# A FLAC file whose VORBIS_COMMENT block follows STREAMINFO.
+FLAC_COMMENTS = vorbis_comments([b"TITLE=\xc3\x86r\xc3\xb8", b"artist=Someone", b"no equals",
+                                 b"METADATA_BLOCK_PICTURE=AAAA"])
+FLAC_TAGGED = (b"fLaC" + bytes([0x00, 0x00, 0x00, 0x22]) + FLAC_STREAMINFO_192
+               + bytes([0x84]) + struct.pack(">I", len(FLAC_COMMENTS))[1:] + FLAC_COMMENTS
+               + b"".join(flac_frame(n, 100 * n) for n in range(3)))
+
+
+def id3v2_tag(version, frames):
+    """An ID3v2 tag of text frames (id, encoding byte, text)."""
+    body = b""
+    for frame_id, encoding, text in frames:
+        data = bytes([encoding]) + text
+        if version == 2:
+            body += frame_id + struct.pack(">I", len(data))[1:] + data
+        else:
+            size = len(data)
+            field = (bytes([size >> 21 & 0x7F, size >> 14 & 0x7F, size >> 7 & 0x7F, size & 0x7F])
+                     if version == 4 else struct.pack(">I", size))
+            body += frame_id + field + b"\x00\x00" + data
+    size = len(body)
+    return (b"ID3" + bytes([version, 0, 0])
+            + bytes([size >> 21 & 0x7F, size >> 14 & 0x7F, size >> 7 & 0x7F, size & 0x7F]) + body)
+
+
 def mp3_info_frame(delay, padding):
     frame = bytearray(MP3_FRAME)
     fields = b"Info" + struct.pack(">III", 0x0F, 4, 4 * 417) + bytes(104)
@@ -640,6 +672,13 @@ SEEDS = {
         "opus-truncated": kind("ogg", ogg_opus()[:-15]),
         "flac": kind("flac", FLAC_FILE),
         "flac-damaged": kind("flac", bytes(FLAC_DAMAGED)),
+        "flac-tagged": kind("flac", FLAC_TAGGED),
+        "mp3-id3v24": kind("mp3", id3v2_tag(4, [(b"TIT2", 3, b"Title"),
+                                                (b"TPE1", 3, b"One\x00Two"),
+                                                (b"APIC", 0, bytes(20))]) + MP3_FRAME * 3),
+        "mp3-id3v23-utf16": kind("mp3", id3v2_tag(3, [(b"TIT2", 1, b"\xff\xfeT\x00i\x00"),
+                                                      (b"TYER", 0, b"1999")]) + MP3_FRAME * 3),
+        "mp3-id3v22": kind("mp3", id3v2_tag(2, [(b"TT2", 0, b"\xc6r\xf8")]) + MP3_FRAME * 3),
         "mp3-lame": kind("mp3", mp3_info_frame(576, 200) + MP3_FRAME * 4),
         "mp3-damaged": kind("mp3", MP3_FRAME * 3 + bytes([0x5A] * 300) + MP3_FRAME * 3),
         "adts": kind("aac", ADTS_FRAME * 4),
