@@ -10,6 +10,7 @@
 
 #include <ebml/IOCallback.h>
 
+#include "codecs/webvtt_block.h"
 #include "header/track_table.h"
 #include "matroskaenc/host_records.h"
 #include "packets/block_writer.h"
@@ -17,7 +18,6 @@
 #include "packets/cluster_writer.h"
 #include "packets/cue_list.h"
 #include "packets/track_statistics.h"
-#include "packets/webvtt_block.h"
 
 struct CPacketWriterOptions {
     CClusterWriter::COptions clusters;
@@ -59,7 +59,8 @@ class CPacketWriter {
     void write_media_block(const HostPacket &packet, const CTrack &track, CBlock &block);
     int32_t write_audio(const HostPacket &packet, const CTrack &track);
     int32_t write_ssa_lines(const HostPacket &packet, HostStream &stream, const CTrack &track);
-    int32_t write_webvtt(const HostPacket &packet, const CTrack &track);
+    void prepare_cue(const HostPacket &packet, const CTrack &track);
+    int32_t write_cue(const HostPacket &packet, const CTrack &track);
     void index(const HostPacket &packet, const CTrack &track, bool key_frame,
                const CBlockPlace &place, uint64_t duration = 0) noexcept;
     void count(const HostPacket &packet, const CBlock &block) noexcept;
@@ -77,7 +78,7 @@ class CPacketWriter {
     CClusterWriter clusters_;
     CCueList cues_;
     std::vector<CTrackStatistics> statistics_;
-    CWebvttBlocks webvtt_;
+    CWebvttBlocks cues_of_text_; // the WebVTT cue being written
     double played_end_ms_ = 0.0;
     bool blocks_need_version_4_ = false;
 };
