@@ -46,17 +46,18 @@ class CHostRecords {
             stream.pixel_aspect_num = track.aspect_num;
             stream.pixel_aspect_den = track.aspect_den;
             stream.metadata = dictionary();
-            set(stream.metadata, "language", track.language);
-            set(stream.metadata, "description", track.name);
-            set(stream.metadata, "default", track.default_track ? "1" : "0");
-            set(stream.metadata, "forced", track.forced ? "1" : "0");
+            set(stream.metadata, MKV_METADATA_LANGUAGE, track.language);
+            set(stream.metadata, MKV_METADATA_DESCRIPTION, track.name);
+            set(stream.metadata, MKV_METADATA_DEFAULT, track.default_track ? "1" : "0");
+            set(stream.metadata, MKV_METADATA_FORCED, track.forced ? "1" : "0");
             if (track.input->default_duration_ns() > 0) {
-                set(stream.metadata, "default_duration",
+                set(stream.metadata, MKV_METADATA_DEFAULT_DURATION,
                     std::to_string(track.input->default_duration_ns()));
             }
             // Opus's comes from its identification header.
             if (track.input->codec_delay_ns() > 0 && codecs_[i].codec_id != HOST_CODEC_OPUS) {
-                set(stream.metadata, "codec_delay", std::to_string(track.input->codec_delay_ns()));
+                set(stream.metadata, MKV_METADATA_CODEC_DELAY,
+                    std::to_string(track.input->codec_delay_ns()));
             }
             set_tags(stream.metadata, track.tags);
             stream_refs_.push_back(&stream);
@@ -87,7 +88,7 @@ class CHostRecords {
             chapter.time_base_den = static_cast<int32_t>(kMillisecondsPerSecond);
             chapter.start = chapter_list[i].start_ms;
             chapter.metadata = dictionary();
-            set(chapter.metadata, "title", chapter_list[i].title);
+            set(chapter.metadata, MKV_METADATA_TITLE, chapter_list[i].title);
             chapter_refs_.push_back(&chapter);
         }
         context_.descriptor = job.descriptor;
