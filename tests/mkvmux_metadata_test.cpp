@@ -585,6 +585,18 @@ TEST(MkvmuxAttach, WhatCannotBeAttachedFailsNamingTheFile)
         EXPECT_NE(run.err.find(row.message), std::string::npos) << run.err;
         EXPECT_EQ(read_file(dir.file("out.mkv")), text_bytes("kept"));
     }
+    {
+        SCOPED_TRACE("a --dash presentation");
+        const CRun run = run_mkvmux({"--dash", dir.file("presentation"), dir.file("a.wav"),
+                                     "--attach", dir.file("font.ttf")});
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find(dir.file("font.ttf") +
+                               ": --dash writes WebM files, which carry no attachments (--attach)"),
+                  std::string::npos)
+            << run.err;
+        struct stat info {};
+        EXPECT_NE(::stat(dir.file("presentation").c_str(), &info), 0) << "DIR was made";
+    }
     if (::geteuid() != 0) {
         write_file(dir.file("locked.ttf"), font_named("F", "F"));
         ASSERT_EQ(::chmod(dir.file("locked.ttf").c_str(), 0), 0);
