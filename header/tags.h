@@ -1,7 +1,8 @@
 // The Tags of the file's head: the host's tags of the whole file (the
 // format-level options) and of each track (its stream metadata), and room
 // for the statistics the trailer adds to every track. They are written
-// after the Chapters and the Attachments, before the first cluster: Tags
+// after the Chapters, the room for the Cues and the Attachments, before
+// the first cluster: Tags
 // holding the host's Tag elements (when there are any), then a Void as
 // large as the statistics can be, so that the trailer rewrites both in
 // place in one write and a file cut short before it reads as written.

@@ -6,6 +6,7 @@
 #include "errors/base_exception.h"
 #include "header/attachments.h"
 #include "header/chapters.h"
+#include "header/reserved_space.h"
 #include "header/segment_header.h"
 #include "header/track_entries.h"
 #include "muxer/format_options.h"
@@ -53,6 +54,9 @@ void CMkvMuxContext::WriteHeader()
     write_file_head(io_, *format_context_, kind_, seekable_, head_options, layout_);
     CTrackTable tracks = write_tracks(io_, *format_context_, kind_, layout_.tracks_position);
     layout_.chapters_position = write_chapters(io_, *format_context_, kind_);
+    // The room for the Cues comes first, so that a reader of the file's
+    // head finds them before the attachments; the Tags follow.
+    write_cue_room(io_, format_options.reserved_space, layout_);
     layout_.attachments_position = attachments.write(io_);
     // The statistics are added when the trailer can come back to the Tags.
     tags_ = std::make_unique<CHeadTags>(host_tags, tracks,

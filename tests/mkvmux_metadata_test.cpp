@@ -8,12 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <matroska/KaxInfo.h>
 #include <matroska/KaxSemantic.h>
 #include <matroska/KaxTracks.h>
 
@@ -475,6 +477,54 @@ TEST(MkvmuxTags, MalformedOptionsAreRefused)
         EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
     }
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"a.wav"});
+}
+
+// A Matroska input gives the output its title, tags and attachments; the
+// statistics of the mux that made it are made anew.
+TEST(MkvmuxTags, AMatroskaInputKeepsItsTitleTagsAndAttachments)
+{
+    const CTempDir dir;
+    write_file(dir.file("a.opus"), encode_ogg_opus(COpusSpec()).file);
+    write_file(dir.file("font.ttf"), font_named("F", "F"));
+    mux(dir, {"--title", kWhole, "--tag", "ARTIST=Somebody", dir.file("a.opus"), "--tag",
+              std::string("TITLE=") + kWhole, "--attach", dir.file("font.ttf")});
+    ASSERT_EQ(::rename(dir.file("out.mkv").c_str(), dir.file("first.mkv").c_str()), 0);
+    CRun run;
+    const CMuxed again = mux(dir, {dir.file("first.mkv"), "--tag", "COMMENT=again"}, &run);
+    EXPECT_EQ(lines_with(run.err, "mkvmux: warning: "), std::vector<std::string>()) << run.err;
+    const Element *title = again.file.segment()->find({id_of<KaxInfo>(), id_of<KaxTitle>()});
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->string_value(), kWhole);
+    EXPECT_EQ(host_tags_of(again, 0), (CNamedValues{{"ARTIST", "Somebody"}}));
+    ASSERT_EQ(again.tracks.size(), 1u);
+    EXPECT_EQ(track_name(again, 0), kWhole);
+    EXPECT_EQ(host_tags_of(again, again.tracks[0].value(id_of<KaxTrackUID>())),
+              (CNamedValues{{"TITLE", kWhole}, {"COMMENT", "again"}}));
+    int statistics = 0;
+    for (const CReadTag &tag : tags_in(again)) {
+        for (const auto &entry : tag.simple)
+            statistics += entry.first == "NUMBER_OF_FRAMES" ? 1 : 0;
+    }
+    EXPECT_EQ(statistics, 1);
+    const std::vector<CAttachmentRead> files = attachments_in(again);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].name, "font.ttf");
+    EXPECT_EQ(files[0].media_type, "font/ttf");
+    EXPECT_EQ(files[0].data, font_named("F", "F"));
+
+    // --title and --tag before the first input go over the input's; WebM
+    // leaves the attachments out.
+    const CRun webm = run_mkvmux({"-o", dir.file("again.webm"), "--title", "New", "--tag",
+                                  "ARTIST=Else", dir.file("first.mkv")});
+    EXPECT_EQ(webm.status, 0) << webm.err;
+    EXPECT_EQ(lines_with(webm.err, "mkvmux: warning: "),
+              std::vector<std::string>{"mkvmux: warning: " + dir.file("first.mkv") +
+                                       ": 1 attachment is left out: WebM files carry none"});
+    const CMuxed in_webm = read_muxed(dir.file("again.webm"));
+    EXPECT_EQ(in_webm.file.segment()->find({id_of<KaxInfo>(), id_of<KaxTitle>()})->string_value(),
+              "New");
+    EXPECT_EQ(host_tags_of(in_webm, 0), (CNamedValues{{"ARTIST", "Else"}}));
+    EXPECT_TRUE(attachments_in(in_webm).empty());
 }
 
 // ---------------------------------------------------------------------------

@@ -95,10 +95,21 @@ CAttachmentFile load_attachment(const std::string &path, const std::string &medi
     return file;
 }
 
+CAttachmentFile input_attachment(const std::string &input, const CMatroskaAttachment &attached)
+{
+    CAttachmentFile file;
+    file.path = input;
+    file.name = attached.name;
+    file.media_type = attached.media_type;
+    file.description = attached.description;
+    file.bytes = attached.data;
+    return file;
+}
+
 bool add_attachment(std::vector<CAttachmentFile> &list, CAttachmentFile file)
 {
     for (const CAttachmentFile &held : list) {
-        if (held.device == file.device && held.inode == file.inode) {
+        if (file.inode != 0 && held.device == file.device && held.inode == file.inode) {
             return false;
         }
     }

@@ -8,12 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "tools/mkvmux/inputs/matroska_head.h"
+
 struct CAttachmentFile {
-    std::string path;       // as given, for messages and the output check
-    std::string name;       // FileName: the path's last part
-    std::string media_type; // FileMediaType
+    std::string path;        // as given, for messages and the output check
+    std::string name;        // FileName: the path's last part
+    std::string media_type;  // FileMediaType
+    std::string description; // FileDescription; empty: none
     std::vector<uint8_t> bytes;
-    uint64_t device = 0; // which file it is, so that none is attached twice
+    // Which file it is, so that none is attached twice; 0: an input's
+    // attachment, no file of its own.
+    uint64_t device = 0;
     uint64_t inode = 0;
 };
 
@@ -26,6 +31,9 @@ constexpr uint64_t kMostAttachmentBytes = 0x7FFFFFFF;
 // too large.
 CAttachmentFile load_attachment(const std::string &path, const std::string &media_type,
                                 const std::string &shown);
+
+// An attached file of a Matroska input, as it was attached there.
+CAttachmentFile input_attachment(const std::string &input, const CMatroskaAttachment &attached);
 
 // Adds the file unless the list holds it already; true when added.
 bool add_attachment(std::vector<CAttachmentFile> &list, CAttachmentFile file);

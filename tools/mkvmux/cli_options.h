@@ -11,6 +11,7 @@
 #include "tools/mkvmux/inputs/input_track.h"
 #include "tools/mkvmux/media_time.h"
 #include "tools/mkvmux/split_plan.h"
+#include "tools/mkvmux/track_selection.h"
 
 enum class COutputFormat { automatic, matroska, webm };
 // --default: not given (the first track of each type is the default), yes, no.
@@ -31,6 +32,7 @@ struct CInputSpec {
     int64_t sync_ms = 0; // --sync: added to every time of the input
     std::string kind;    // --input-format; empty: from the name or the content
     std::string charset; // --charset; empty: UTF-8
+    CTrackChoice tracks; // --track, --no-video, --no-audio, --no-subtitles
     // --tag NAME=VALUE after the input, in their order (names upper case);
     // an empty value takes the input's tags of the name away.
     std::vector<CTrackTag> tags;
@@ -60,6 +62,7 @@ struct CMuxSettings {
     bool attach_fonts = false;           // --attach-fonts before the first input: every input's
     bool quiet = false;
     bool demo = false;
+    bool list = false; // --list: print the inputs' tracks, mux nothing
     bool help = false;
     bool version = false;
     int64_t fail_writes_after = 0; // test hook: the nth write of the output fails

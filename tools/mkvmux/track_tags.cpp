@@ -10,11 +10,21 @@ bool named(const std::vector<CTrackTag> &tags, const std::string &name)
                        [&](const CTrackTag &tag) { return tag.name == name; });
 }
 
+// The first non-empty TITLE of the tags; empty when there is none.
+std::string first_title(const std::vector<CTrackTag> &tags)
+{
+    for (const CTrackTag &tag : tags) {
+        if (tag.name == kTitleTagName && !tag.value.empty()) {
+            return tag.value;
+        }
+    }
+    return "";
+}
+
 } // namespace
 
-CNamedTags track_name_and_tags(const std::vector<CTrackTag> &input_tags,
-                               const std::vector<CTrackTag> &tag_options,
-                               const std::string &name_option)
+std::vector<CTrackTag> merged_tags(const std::vector<CTrackTag> &input_tags,
+                                   const std::vector<CTrackTag> &tag_options)
 {
     std::vector<CTrackTag> tags;
     for (const CTrackTag &tag : input_tags) {
@@ -27,16 +37,27 @@ CNamedTags track_name_and_tags(const std::vector<CTrackTag> &input_tags,
             tags.push_back(tag);
         }
     }
+    return tags;
+}
+
+CNamedTags track_name_and_tags(const std::vector<CTrackTag> &input_tags,
+                               const std::vector<CTrackTag> &tag_options,
+                               const std::string &name_option, const std::string &input_name)
+{
+    const std::vector<CTrackTag> tags = merged_tags(input_tags, tag_options);
     CNamedTags result;
-    result.name = name_option;
+    // The input's TITLE as --tag left it.
+    for (const std::string &name :
+         {name_option, first_title(tag_options), input_name, first_title(tags)}) {
+        if (result.name.empty()) {
+            result.name = name;
+        }
+    }
     const auto title = std::find_if(tags.begin(), tags.end(),
                                     [](const CTrackTag &tag) { return tag.name == kTitleTagName; });
     if (title == tags.end()) {
         result.tags = tags;
         return result;
-    }
-    if (result.name.empty()) {
-        result.name = title->value;
     }
     // One TITLE, the name, where the first one stood.
     const size_t first = static_cast<size_t>(title - tags.begin());
