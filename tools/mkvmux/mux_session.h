@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "matroskaenc/muxer.h"
+#include "tools/mkvmux/attachment_list.h"
 #include "tools/mkvmux/chapter_list.h"
 #include "tools/mkvmux/inputs/input_readers.h"
 #include "tools/mkvmux/inputs/input_track.h"
@@ -34,6 +35,7 @@ struct CMuxTrack {
     bool forced = false;       // FlagForced
     int32_t aspect_num = 0;    // 0: none
     int32_t aspect_den = 0;
+    std::vector<CTrackTag> tags; // the track's tags, in their order
     // The colour the stream states outside its configuration, with the
     // command line's over it: handed over as colour metadata keys.
     CVideoColour colour;
@@ -47,6 +49,8 @@ struct CMuxTrack {
 struct CFormatSettings {
     std::optional<int64_t> date_utc; // seconds since 1970; none: the clock's
     bool cue_point_per_cluster = false;
+    std::string title;           // the file's title; empty: none
+    std::vector<CTrackTag> tags; // the file's tags
 };
 
 struct CMuxJob {
@@ -55,6 +59,7 @@ struct CMuxJob {
     std::vector<CMuxTrack> tracks;
     std::vector<CChapter> chapters;
     CFormatSettings format;
+    std::vector<CAttachmentFile> attachments; // streams after the tracks
     bool show_progress = false;
     int64_t fail_writes_after = 0; // > 0: fault injection into the output
     // --split: output.name is NAME.EXT of the parts NAME-001.EXT, ...
