@@ -26,6 +26,9 @@ using namespace libmatroska;
 
 namespace {
 
+// Every file these tests finish is held to the format's schema.
+const harness::SchemaCheckedOutputs kSchemaChecked;
+
 constexpr uint64_t kEditionUidLimit = 32768;
 
 std::vector<uint32_t> ids_of(const Element &master)

@@ -24,6 +24,9 @@
 
 namespace {
 
+// Every file these tests finish is held to the format's schema.
+const harness::SchemaCheckedOutputs kSchemaChecked;
+
 using codec_fixtures::Bytes;
 using readback::Element;
 using readback::id_of;

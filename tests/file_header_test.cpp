@@ -29,6 +29,9 @@ using readback::unhex;
 
 namespace {
 
+// Every file these tests finish is held to the format's schema.
+const harness::SchemaCheckedOutputs kSchemaChecked;
+
 constexpr const char *kWebmEbmlHead =
     "1A 45 DF A3 9F 42 86 81 01 42 F7 81 01 42 F2 81 04 42 F3 81 08"
     " 42 82 84 77 65 62 6D 42 87 81 02 42 85 81 02";

@@ -19,6 +19,9 @@
 
 namespace {
 
+// Every file these tests finish is held to the format's schema.
+const harness::SchemaCheckedOutputs kSchemaChecked;
+
 using readback::Element;
 using readback::id_of;
 using namespace libmatroska;

@@ -15,6 +15,9 @@
 
 namespace {
 
+// Every file these tests finish is held to the format's schema.
+const harness::SchemaCheckedOutputs kSchemaChecked;
+
 int g_conversions = 0;   // buffers handed out
 int g_releases = 0;      // host_free calls with a buffer
 int g_null_releases = 0; // host_free calls with NULL

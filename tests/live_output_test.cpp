@@ -23,6 +23,9 @@ using namespace libmatroska;
 
 namespace {
 
+// Every file these tests finish is held to the format's schema.
+const harness::SchemaCheckedOutputs kSchemaChecked;
+
 constexpr int64_t kFrameMs = 40;
 constexpr int64_t kLengthMs = 16000; // a key frame every 2 s opens a cluster: eight
 constexpr uint64_t kReservedSpace = 4099;

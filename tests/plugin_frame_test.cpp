@@ -15,6 +15,9 @@
 
 namespace {
 
+// Every file these tests finish is held to the format's schema.
+const harness::SchemaCheckedOutputs kSchemaChecked;
+
 struct DescriptorRow {
     const MuxerDescriptor *(*get)();
     const char *name, *description, *mime_type, *extensions;

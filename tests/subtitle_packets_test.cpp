@@ -22,6 +22,9 @@
 
 namespace {
 
+// Every file these tests finish is held to the format's schema.
+const harness::SchemaCheckedOutputs kSchemaChecked;
+
 // A heap copy of exactly the given bytes, so that the address sanitizer
 // reports any read past them.
 class CExactBuffer {

@@ -29,6 +29,9 @@ using namespace libmatroska;
 
 namespace {
 
+// Every file these tests finish is held to the format's schema.
+const harness::SchemaCheckedOutputs kSchemaChecked;
+
 constexpr double kNoRate = 0.0;
 constexpr int64_t kNoBitDepth = -1;
 constexpr int32_t kNoDisplayWidth = -1;

@@ -33,6 +33,9 @@ using namespace libmatroska;
 
 namespace {
 
+// Every file these tests finish is held to the format's schema.
+const harness::SchemaCheckedOutputs kSchemaChecked;
+
 constexpr uint64_t kReservedSize = 4099;
 
 // The ID as a SeekID holds it: its bytes, most significant first.

@@ -1,10 +1,40 @@
 #include "tests/support/mux_harness.h"
 
+#include <atomic>
+
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include "matroskaenc/error_sink.h"
+#include "tests/support/schema_check.h"
 
 namespace harness {
+namespace {
+
+std::atomic<int> g_schema_checks{0};
+
+// A finished file in memory breaks no rule of the schema.
+void expect_schema_kept(const std::vector<uint8_t> &bytes, const MuxerDescriptor *descriptor)
+{
+    if (bytes.empty())
+        return;
+    const std::vector<schema::CFault> faults = schema::check(bytes);
+    const char *name = descriptor != nullptr && descriptor->name != nullptr ? descriptor->name : "";
+    EXPECT_TRUE(faults.empty()) << "the finished " << name << " file breaks the schema:\n"
+                                << schema::describe(faults);
+}
+
+} // namespace
+
+SchemaCheckedOutputs::SchemaCheckedOutputs()
+{
+    ++g_schema_checks;
+}
+
+SchemaCheckedOutputs::~SchemaCheckedOutputs()
+{
+    --g_schema_checks;
+}
 
 const MuxerDescriptor *matroska()
 {
@@ -188,7 +218,10 @@ int32_t Output::packet(int32_t stream, int64_t pts, std::vector<uint8_t> data, u
 int32_t Output::trailer()
 {
     trailer_called_ = true;
-    return descriptor_->write_trailer(&context_);
+    const int32_t status = descriptor_->write_trailer(&context_);
+    if (status == 0 && g_schema_checks.load() > 0)
+        expect_schema_kept(bytes(), descriptor_);
+    return status;
 }
 
 std::vector<uint8_t> Output::bytes() const

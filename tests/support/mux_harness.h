@@ -85,6 +85,18 @@ class Output {
     void relink();
 };
 
+// While one lives, every output whose trailer succeeds with its bytes in
+// memory is held to the format's schema (tests/support/schema_check): a
+// fault fails the running test. A test binary opts in with one at
+// namespace scope.
+class SchemaCheckedOutputs {
+  public:
+    SchemaCheckedOutputs();
+    ~SchemaCheckedOutputs();
+    SchemaCheckedOutputs(const SchemaCheckedOutputs &) = delete;
+    SchemaCheckedOutputs &operator=(const SchemaCheckedOutputs &) = delete;
+};
+
 // The last error this thread's sink holds.
 struct SinkState {
     int32_t code;
