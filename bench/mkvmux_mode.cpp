@@ -45,7 +45,8 @@ constexpr double kBytesPerMb = 1e6;
 constexpr size_t kCat = 0;
 constexpr size_t kCatAndSync = 1;
 constexpr size_t kMkvmux = 2;
-constexpr size_t kCaseCount = 3;
+constexpr size_t kMkvmuxPipe = 3;
+constexpr size_t kCaseCount = 4;
 constexpr mode_t kOutputMode = 0644;
 
 class CFileWriter {
@@ -164,6 +165,7 @@ int64_t file_size(const std::string &path)
 struct CCommandTime {
     double wall = 0.0;
     double cpu = 0.0;
+    double peak_rss_mib = 0.0; // the largest of the process and those it waited for
 };
 
 double seconds_of(const struct timeval &time)
@@ -204,6 +206,8 @@ CCommandTime timed_command(const std::vector<std::string> &argv, const std::stri
     CCommandTime time;
     time.wall = seconds_now() - start;
     time.cpu = seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
+    constexpr double kKibPerMib = 1024.0;
+    time.peak_rss_mib = static_cast<double>(usage.ru_maxrss) / kKibPerMib;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error(argv[0] + " failed");
     return time;
@@ -271,8 +275,10 @@ CJsonObject run_mkvmux_mode(const CMkvmuxSettings &settings)
     const int64_t input_bytes = file_size(video) + file_size(audio);
 
     // cat alone, cat followed by sync of the copy (mkvmux puts its output
-    // on the disk before it renames it), and mkvmux.
+    // on the disk before it renames it), mkvmux, and mkvmux reading the
+    // video from a pipe.
     std::vector<double> cpu_seconds[kCaseCount];
+    double pipe_peak_rss_mib = 0.0;
     const std::vector<TimedRun> cases = {
         [&]() {
             const CCommandTime time = timed_command({"cat", video, audio}, copied);
@@ -301,11 +307,24 @@ CJsonObject run_mkvmux_mode(const CMkvmuxSettings &settings)
             unlink(muxed.c_str());
             return time.wall;
         },
+        // The video as a stream: read through a pipe in pieces as the mux
+        // goes, muxed to a stream output (no file to put on the disk).
+        [&]() {
+            const CCommandTime time =
+                timed_command({"/bin/sh", "-c",
+                               "cat '" + video + "' | '" + settings.mkvmux_path +
+                                   "' --quiet -o - - --input-format ivf"},
+                              "/dev/null");
+            cpu_seconds[kMkvmuxPipe].push_back(time.cpu);
+            pipe_peak_rss_mib = std::max(pipe_peak_rss_mib, time.peak_rss_mib);
+            return time.wall;
+        },
     };
     const std::vector<double> seconds = median_seconds_side_by_side(settings.runs, cases);
     const double input_mb = static_cast<double>(input_bytes) / kBytesPerMb;
     const double cat_cpu = median(cpu_seconds[kCat]);
     const double mkvmux_cpu = median(cpu_seconds[kMkvmux]);
+    const double video_mb = static_cast<double>(file_size(video)) / kBytesPerMb;
 
     CJsonObject figures;
     figures.text("folder", settings.parent_dir)
@@ -320,7 +339,12 @@ CJsonObject run_mkvmux_mode(const CMkvmuxSettings &settings)
         .number("ratio_vs_cat_and_sync", seconds[kMkvmux] / seconds[kCatAndSync])
         .number("cat_cpu_seconds", cat_cpu)
         .number("mkvmux_cpu_seconds", mkvmux_cpu)
-        .number("cpu_ratio_vs_cat", mkvmux_cpu / cat_cpu);
+        .number("cpu_ratio_vs_cat", mkvmux_cpu / cat_cpu)
+        .integer("pipe_input_bytes", file_size(video))
+        .number("pipe_seconds", seconds[kMkvmuxPipe])
+        .number("pipe_mb_per_s", video_mb / seconds[kMkvmuxPipe])
+        .number("pipe_cpu_seconds", median(cpu_seconds[kMkvmuxPipe]))
+        .number("pipe_peak_rss_mib", pipe_peak_rss_mib);
     return figures;
 }
 

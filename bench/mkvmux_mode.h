@@ -1,5 +1,7 @@
 // The end-to-end mode: mkvmux muxing about 1 GiB of generated input files
-// against cat copying the same files into the same folder, in the same run.
+// against cat copying the same files into the same folder, in the same run;
+// and mkvmux reading the video through a pipe (a streamed input) into a
+// stream output.
 #ifndef MATROSKAENC_BENCH_MKVMUX_MODE_H
 #define MATROSKAENC_BENCH_MKVMUX_MODE_H
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_input.h"
+#include "tools/mkvmux/inputs/mapped_file.h"
 #include "tools/mkvmux/inputs/parsers/annex_b_scanner.h"
 #include "tools/mkvmux/inputs/parsers/h264_bitstream.h"
 #include "tools/mkvmux/inputs/parsers/h264_picture_order.h"
@@ -34,7 +35,8 @@ int64_t take_places(CPresentationOrder &order)
 
 int64_t read_h264(CByteView stream, CPresentationOrder &order)
 {
-    CNalScanner scanner(stream, CNalSyntax::h264);
+    CMappedFile source("input", stream);
+    CNalScanner scanner(source, CNalSyntax::h264);
     CH264ParameterSets sets;
     CH264PictureOrder counts;
     CNalUnit unit;
@@ -63,7 +65,8 @@ int64_t read_h264(CByteView stream, CPresentationOrder &order)
 
 int64_t read_hevc(CByteView stream, CPresentationOrder &order)
 {
-    CNalScanner scanner(stream, CNalSyntax::hevc);
+    CMappedFile source("input", stream);
+    CNalScanner scanner(source, CNalSyntax::hevc);
     CHevcParameterSets sets;
     CHevcPictureOrder counts;
     CNalUnit unit;

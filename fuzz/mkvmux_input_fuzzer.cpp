@@ -10,6 +10,7 @@
 
 #include "fuzz/fuzz_input.h"
 #include "tools/mkvmux/inputs/input_open.h"
+#include "tools/mkvmux/inputs/mapped_file.h"
 #include "tools/mkvmux/report.h"
 
 namespace {
@@ -55,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The file's bytes in a block of exactly their size, so that a read
     // past its end is caught.
     const fuzz::CHeapBytes bytes(data + 1, size - 1);
-    auto file = std::make_shared<const CMappedFile>("input", CByteView(bytes.data(), bytes.size()));
+    auto file = std::make_shared<CMappedFile>("input", CByteView(bytes.data(), bytes.size()));
     CInputOptions options;
     options.kind = kind.name;
     try {

@@ -6,6 +6,8 @@
 set -eu
 build=$1
 libdir=$2
+compiler=${3:-cc}
+host_flags=${4:-}
 work=$(mktemp -d "${TMPDIR:-/tmp}/mkvmux-install.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fail() { echo "mkvmux_install: $*" >&2; exit 1; }
@@ -29,8 +31,8 @@ case "$plugin" in "$work/moved/"*) ;; *) fail "the .pc file points outside the m
 printf '%s\n' '#include <matroskaenc/muxer.h>' '#include <matroskaenc/stand_in_host.h>' \
   'int main(void) { HostDictionary *d = host_dictionary_create(); host_dictionary_free(d); return d == 0; }' \
   >"$work/host.c"
-# shellcheck disable=SC2046
-cc -o "$work/host" "$work/host.c" $(pkg-config --cflags --libs matroskaenc) \
+# shellcheck disable=SC2046,SC2086
+"$compiler" $host_flags -o "$work/host" "$work/host.c" $(pkg-config --cflags --libs matroskaenc) \
   "-Wl,-rpath,$work/moved/$libdir" || fail "a host does not build from pkg-config's flags"
 "$work/host" || fail "the host built from pkg-config's flags does not run"
 

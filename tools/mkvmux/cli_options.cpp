@@ -74,6 +74,18 @@ const std::vector<COption> &option_table()
              s.demo = true;
              s.output = v;
          }},
+        {"split", 0, true, COptionScope::global,
+         [](CMuxSettings &s, CInputSpec *, const std::string &v) {
+             const bool keep = s.split.keep_times;
+             if (!parse_split_option(v, s.split)) {
+                 throw CUsageError("--split needs duration=TIME (60s, 90, 1:30, 500ms, 2m, 1h), "
+                                   "size=SIZE (100M, 2G, 700K, bytes) or chapters, not \"" +
+                                   v + "\"");
+             }
+             s.split.keep_times = keep;
+         }},
+        {"split-keep-times", 0, false, COptionScope::global,
+         [](CMuxSettings &s, CInputSpec *, const std::string &) { s.split.keep_times = true; }},
         {"quiet", 'q', false, COptionScope::global,
          [](CMuxSettings &s, CInputSpec *, const std::string &) { s.quiet = true; }},
         {"help", 'h', false, COptionScope::global,
@@ -217,6 +229,19 @@ void check(const CMuxSettings &settings)
     if (!settings.demo && settings.inputs.empty()) {
         throw CUsageError("no input files given");
     }
+    const bool split = settings.split.mode != CSplitMode::none;
+    if (settings.split.keep_times && !split) {
+        throw CUsageError("--split-keep-times applies only with --split");
+    }
+    if (split && settings.output == "-") {
+        throw CUsageError("--split writes the parts as files NAME-001.EXT, NAME-002.EXT, ...: "
+                          "name the output as a file, not - (standard output)");
+    }
+    if (settings.split.mode == CSplitMode::chapters && settings.chapter_files.empty() &&
+        settings.chapters.empty() && !settings.demo) {
+        throw CUsageError("--split chapters needs chapters (--chapters FILE or --chapter "
+                          "TIME=TITLE)");
+    }
 }
 
 } // namespace
@@ -306,6 +331,14 @@ std::string usage_text()
            "  --plugin PATH         the plug-in to load (default: libmatroskaenc.so beside\n"
            "                        the program, then in the installed library folder)\n"
            "  --demo OUTPUT         mux a few seconds of synthetic video and audio\n"
+           "  --split duration=TIME|size=SIZE|chapters\n"
+           "                        write OUTPUT (NAME.EXT) as parts NAME-001.EXT,\n"
+           "                        NAME-002.EXT, ..., each a complete file, cut at video\n"
+           "                        key frames (without video: at any packet) once a part\n"
+           "                        lasts TIME (60s, 1:30, 2m) or holds SIZE (100M, 2G), or\n"
+           "                        where each chapter starts; each part's times start at\n"
+           "                        0 and it carries the chapters that fall into it\n"
+           "  --split-keep-times    the parts keep the times they have in the whole\n"
            "  -q, --quiet           no progress line, summary or warnings\n"
            "  -h, --help            this text\n"
            "  --version             the program's version\n"
@@ -334,7 +367,11 @@ std::string usage_text()
            "  --charset CHARSET     character set of an SRT or SSA/ASS input that is not\n"
            "                        UTF-8, e.g. windows-1252 or latin1\n"
            "\n"
-           "An INPUT of - reads standard input (a pipe, say) to its end before the mux.\n"
+           "An INPUT of - reads standard input. A pipe (or any input that is not a regular\n"
+           "file) is read in pieces as the mux goes, in bounded memory, and the output\n"
+           "flows while it reads; a file is mapped. Every link of a chained Ogg file\n"
+           "(cat a.ogg b.ogg) is muxed: one of the same parameters continues its track,\n"
+           "one of others begins a new track (from a pipe: is left out), with a warning.\n"
            "An OUTPUT of - redirected to a regular file (> out.webm) is written there\n"
            "complete, with Duration and Cues; to a pipe, a device or a file open for\n"
            "appending (>> out.webm) it is a live file, without Duration and Cues.\n"
@@ -348,6 +385,10 @@ std::string usage_text()
            "  mkvmux -o out.mkv song.mp3 --chapter 0:00=Intro --chapter 1:30=Chorus\n"
            "  mkvmux --demo demo.webm\n"
            "  mkvmux --format webm -o - video.ivf > clip.webm\n"
+           "  mkvmux -o parts.mkv --split duration=10m recording.h264 sound.aac\n"
+           "  mkvmux -o book.mka --split chapters book.flac --chapters book.txt\n"
+           "  cat part1.ogg part2.ogg > all.ogg && mkvmux -o all.mka all.ogg\n"
+           "  camera | mkvmux -o - - --input-format h264 | player -\n"
            "\n"
            "Exit status: 0 success, 1 the mux failed, 2 wrong usage.\n";
 }

@@ -9,6 +9,7 @@
 #include "tools/mkvmux/chapter_list.h"
 #include "tools/mkvmux/display_size.h"
 #include "tools/mkvmux/media_time.h"
+#include "tools/mkvmux/split_plan.h"
 
 enum class COutputFormat { automatic, matroska, webm };
 // --default: not given (the first track of each type is the default), yes, no.
@@ -38,6 +39,7 @@ struct CMuxSettings {
     std::vector<CInputSpec> inputs;
     std::vector<std::string> chapter_files;
     std::vector<CChapter> chapters; // from --chapter, in command-line order
+    CSplitOption split;             // --split, --split-keep-times
     bool quiet = false;
     bool demo = false;
     bool help = false;

@@ -16,6 +16,7 @@
 #include "tools/mkvmux/cli_options.h"
 #include "tools/mkvmux/demo/demo_tracks.h"
 #include "tools/mkvmux/inputs/input_open.h"
+#include "tools/mkvmux/inputs/mapped_file.h"
 #include "tools/mkvmux/inputs/shifted_track.h"
 #include "tools/mkvmux/mux_session.h"
 #include "tools/mkvmux/output/plugin_loader.h"
@@ -194,6 +195,65 @@ void warn_of_chapters_past_end(const CMuxJob &job, int64_t duration_ms)
     }
 }
 
+// True when every input is a regular file (it can be read twice).
+bool inputs_are_files(const CMuxSettings &settings)
+{
+    for (const CInputSpec &input : settings.inputs) {
+        struct stat info {};
+        if (input.path == kStandardInput || ::stat(input.path.c_str(), &info) != 0 ||
+            !S_ISREG(info.st_mode)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// --split: the parts go beside the output; where chapters must find their
+// parts before each part's header is written, the cuts are found first
+// from a read of the packets (a part's end is not known when it begins).
+void plan_split(const CMuxSettings &settings, CMuxJob &job)
+{
+    job.split = settings.split;
+    job.input_paths = input_paths(settings);
+    if (job.split.mode == CSplitMode::none) {
+        return;
+    }
+    if (job.output.stream) {
+        throw CUsageError("--split writes the parts as files NAME-001.EXT, ...: " +
+                          job.output.name + " is not a file");
+    }
+    if (job.split.mode == CSplitMode::chapters && job.chapters.empty()) {
+        throw CUsageError("--split chapters needs chapters, and " + job.output.name +
+                          " carries none");
+    }
+    if (job.chapters.empty() || job.split.mode == CSplitMode::chapters || settings.demo) {
+        return;
+    }
+    if (!inputs_are_files(settings)) {
+        if (job.split.mode == CSplitMode::size) {
+            throw CUsageError("--split size= with chapters needs inputs that are files (the "
+                              "parts' ends are found before the mux, to give each part its "
+                              "chapters)");
+        }
+        return; // a part's chapters: those within its nominal duration
+    }
+    CTrackSet first;
+    set_warnings_quiet(true);
+    for (const CInputSpec &wanted : settings.inputs) {
+        add_input_tracks(wanted, first);
+    }
+    std::vector<CInputTrack *> tracks;
+    std::vector<std::string> names;
+    for (const CMuxTrack &track : first.tracks) {
+        tracks.push_back(track.input);
+        names.push_back(track.input_name);
+    }
+    const std::vector<CSplitPacket> packets = read_split_packets(tracks, names);
+    set_warnings_quiet(settings.quiet);
+    job.cuts = find_cuts(job.split, job.chapters, packets);
+    job.has_cuts = true;
+}
+
 void print_summary(const CMuxJob &job, const CMuxSummary &summary, double seconds)
 {
     std::string tracks;
@@ -207,11 +267,17 @@ void print_summary(const CMuxJob &job, const CMuxSummary &summary, double second
     }
     // Standard output may be the file itself.
     std::FILE *stream = job.output.name == kStandardStream ? stderr : stdout;
-    std::fprintf(stream, "%s: %zu %s (%s)%s, duration %s, %s, %lld packets in %.2f s\n",
+    std::string parts;
+    if (!summary.parts.empty()) {
+        parts = " in " + std::to_string(summary.parts.size()) +
+                (summary.parts.size() == 1 ? " part (" : " parts (") + summary.parts.front() +
+                (summary.parts.size() > 1 ? " to " + summary.parts.back() : "") + ")";
+    }
+    std::fprintf(stream, "%s: %zu %s (%s)%s, duration %s, %s%s, %lld packets in %.2f s\n",
                  job.output.name.c_str(), job.tracks.size(),
                  job.tracks.size() == 1 ? "track" : "tracks", tracks.c_str(), chapters.c_str(),
                  format_clock_time(summary.duration_ms).c_str(), format_size(summary.bytes).c_str(),
-                 static_cast<long long>(summary.packets), seconds);
+                 parts.c_str(), static_cast<long long>(summary.packets), seconds);
 }
 
 int run(const CMuxSettings &settings)
@@ -247,6 +313,7 @@ int run(const CMuxSettings &settings)
         job.chapters.clear();
     }
     choose_default_tracks(set);
+    plan_split(settings, job);
     const CPlugin plugin = load_plugin(settings.plugin_path);
     job.descriptor = webm ? plugin.webm : plugin.matroska;
     job.tracks = set.tracks;

@@ -28,8 +28,9 @@ constexpr uint32_t kTrackFlagsDisabled = 2; // given, enabled bit clear
 // The host records of one output, filled as a host's demuxer would.
 class CHostRecords {
   public:
-    CHostRecords(const CMuxJob &job, HostByteOutput *output)
-        : codecs_(job.tracks.size()), streams_(job.tracks.size()), chapters_(job.chapters.size()),
+    CHostRecords(const CMuxJob &job, const std::vector<CChapter> &chapter_list,
+                 HostByteOutput *output)
+        : codecs_(job.tracks.size()), streams_(job.tracks.size()), chapters_(chapter_list.size()),
           slot_((static_cast<size_t>(job.descriptor->private_size) + sizeof(std::max_align_t) - 1) /
                 sizeof(std::max_align_t))
     {
@@ -56,14 +57,14 @@ class CHostRecords {
             }
             stream_refs_.push_back(&stream);
         }
-        for (size_t i = 0; i < job.chapters.size(); ++i) {
+        for (size_t i = 0; i < chapter_list.size(); ++i) {
             HostChapter &chapter = chapters_[i];
             chapter.id = static_cast<int32_t>(i);
             chapter.time_base_num = 1;
             chapter.time_base_den = static_cast<int32_t>(kMillisecondsPerSecond);
-            chapter.start = job.chapters[i].start_ms;
+            chapter.start = chapter_list[i].start_ms;
             chapter.metadata = dictionary();
-            set(chapter.metadata, "title", job.chapters[i].title);
+            set(chapter.metadata, "title", chapter_list[i].title);
             chapter_refs_.push_back(&chapter);
         }
         context_.descriptor = job.descriptor;
@@ -265,7 +266,7 @@ void check_descriptor(const MuxerDescriptor *descriptor)
 void dry_run(const CMuxJob &job)
 {
     COutputHandle output(host_output_open_discard());
-    CHostRecords records(job, output.get());
+    CHostRecords records(job, job.chapters, output.get());
     CPluginRun run(job.descriptor, records.context());
     const int32_t status = run.header();
     if (status < 0 || host_error_report_count() > 0) {
@@ -275,10 +276,10 @@ void dry_run(const CMuxJob &job)
     check_step("write_trailer", run.trailer(), output.get(), "the output");
 }
 
-HostPacket host_packet(const CInputPacket &packet, size_t track)
+HostPacket host_packet(const CInputPacket &packet, size_t track, int64_t offset_ms)
 {
     HostPacket host{};
-    host.pts = packet.pts_ms;
+    host.pts = packet.pts_ms - offset_ms;
     host.data = packet.data;
     host.size = packet.size;
     host.stream_index = static_cast<int32_t>(track);
@@ -305,7 +306,108 @@ std::string packet_step(const CMuxJob &job, size_t track, const CInputPacket &pa
            std::to_string(packet.pts_ms) + " ms)";
 }
 
+// One output file (or stream) of the mux: its destination, the plug-in's
+// header when it opens, the trailer and the rename when it is finished.
+class CPartWriter {
+  public:
+    CPartWriter(const CMuxJob &job, const COutputTarget &target,
+                const std::vector<CChapter> &chapters, int64_t offset_ms)
+        : job_(job), target_(target), destination_(target_), handle_(destination_.open()),
+          records_(job, chapters, handle_.get()), run_(job.descriptor, records_.context()),
+          offset_ms_(offset_ms)
+    {
+        if (job.fail_writes_after > 0) {
+            host_output_fail_writes_after(handle_.get(), job.fail_writes_after);
+        }
+        check_step("write_header", run_.header(), handle_.get(), target_.name);
+    }
+    CPartWriter(const CPartWriter &) = delete;
+    CPartWriter &operator=(const CPartWriter &) = delete;
+
+    void write(const CInputPacket &packet, size_t track)
+    {
+        // No report since write_header: any report now is this packet's.
+        HostPacket host = host_packet(packet, track, offset_ms_);
+        const int32_t status = job_.descriptor->write_packet(records_.context(), &host);
+        // An input cut short while read fails the mux before its zeros
+        // could pass for data.
+        check_inputs_intact();
+        HostByteOutput *output = handle_.get();
+        if (status < 0 || host_error_report_count() > 0 || host_output_error(output) != 0) {
+            check_step(packet_step(job_, track, packet), status, output, target_.name);
+        }
+    }
+    int64_t size() const { return host_output_size(handle_.get()); }
+    // The trailer, the close and the rename; the bytes written.
+    int64_t finish()
+    {
+        HostByteOutput *output = handle_.get();
+        check_step("write_trailer", run_.trailer(), output, target_.name);
+        const int64_t bytes = host_output_size(output);
+        if (const int32_t error = handle_.close()) {
+            throw CInputError("writing " + target_.name + " failed: " + std::strerror(error));
+        }
+        destination_.commit();
+        return bytes;
+    }
+
+  private:
+    const CMuxJob &job_;
+    COutputTarget target_;
+    CMuxOutput destination_;
+    COutputHandle handle_;
+    CHostRecords records_;
+    CPluginRun run_;
+    int64_t offset_ms_;
+};
+
+bool is_cut_point(const CMuxJob &job, size_t track, const CInputPacket &packet, bool has_video)
+{
+    return !has_video ||
+           (job.tracks[track].input->codec().media_type == HOST_MEDIA_VIDEO && packet.key);
+}
+
+bool has_video_track(const CMuxJob &job)
+{
+    for (const CMuxTrack &track : job.tracks) {
+        if (track.input->codec().media_type == HOST_MEDIA_VIDEO) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The target of the next part: NAME-00N.EXT beside the output.
+COutputTarget part_target(const CMuxJob &job, size_t part)
+{
+    COutputTarget target = resolve_output(part_name(job.output.name, part));
+    if (target.stream) {
+        throw CInputError(target.name + " exists and is not a regular file");
+    }
+    check_output_is_no_input(target, job.input_paths);
+    return target;
+}
+
 } // namespace
+
+std::vector<CSplitPacket> read_split_packets(const std::vector<CInputTrack *> &tracks,
+                                             const std::vector<std::string> &names)
+{
+    bool has_video = false;
+    for (const CInputTrack *track : tracks) {
+        has_video = has_video || track->codec().media_type == HOST_MEDIA_VIDEO;
+    }
+    CInterleaver interleaver(tracks, names);
+    std::vector<CSplitPacket> packets;
+    CInputPacket packet;
+    size_t track = 0;
+    while (interleaver.next(packet, track)) {
+        const bool video = tracks[track]->codec().media_type == HOST_MEDIA_VIDEO;
+        packets.push_back(CSplitPacket{packet.pts_ms, packet.order_ms(), packet.size,
+                                       !has_video || (video && packet.key)});
+    }
+    return packets;
+}
 
 CMuxSummary run_mux(const CMuxJob &job)
 {
@@ -320,44 +422,62 @@ CMuxSummary run_mux(const CMuxJob &job)
         names.push_back(track.input_name);
     }
     CInterleaver interleaver(inputs, names);
-
-    CMuxOutput destination(job.output);
-    COutputHandle handle(destination.open());
-    HostByteOutput *output = handle.get();
-    if (job.fail_writes_after > 0) {
-        host_output_fail_writes_after(output, job.fail_writes_after);
+    const bool split = job.split.mode != CSplitMode::none;
+    const bool has_video = has_video_track(job);
+    CSplitter splitter(job.split, job.chapters);
+    if (job.has_cuts) {
+        splitter.use_cuts(job.cuts);
     }
-    CHostRecords records(job, output);
-    HostFormatContext *context = records.context();
-    CPluginRun run(job.descriptor, context);
-    const std::string &name = job.output.name;
-    check_step("write_header", run.header(), output, name);
 
     CMuxSummary summary;
+    std::unique_ptr<CPartWriter> part;
+    // The part before a cut takes the packets of the other tracks that
+    // start before the cut's key frame is shown; it ends at the first
+    // packet decoded from then on.
+    std::unique_ptr<CPartWriter> previous;
+    int64_t cut_ms = 0;
     CInputPacket packet;
     size_t track = 0;
-    while (interleaver.next(packet, track)) {
-        // No report since write_header: any report now is this packet's.
-        HostPacket host = host_packet(packet, track);
-        const int32_t status = job.descriptor->write_packet(context, &host);
-        // An input cut short while read fails the mux before its zeros
-        // could pass for data.
-        check_inputs_intact();
-        if (status < 0 || host_error_report_count() > 0 || host_output_error(output) != 0) {
-            check_step(packet_step(job, track, packet), status, output, name);
+    for (int64_t index = 0; interleaver.next(packet, track); ++index) {
+        if (previous && packet.order_ms() >= cut_ms) {
+            summary.bytes += previous->finish();
+            previous.reset();
         }
+        const CSplitPacket seen{packet.pts_ms, packet.order_ms(), packet.size,
+                                is_cut_point(job, track, packet, has_video)};
+        if (split && splitter.cuts_before(seen, index, part ? part->size() : 0)) {
+            if (previous) {
+                summary.bytes += previous->finish();
+            }
+            previous = std::move(part);
+            cut_ms = packet.pts_ms;
+        }
+        if (!part && split) {
+            // A part's times start where its first key frame is shown (the
+            // first part's where the whole's do).
+            const int64_t offset = job.split.keep_times || index == 0 ? 0 : packet.pts_ms;
+            const COutputTarget target = part_target(job, summary.parts.size() + 1);
+            summary.parts.push_back(target.name);
+            part = std::make_unique<CPartWriter>(
+                job, target, splitter.chapters_from(packet.pts_ms, offset), offset);
+        } else if (!part) {
+            part = std::make_unique<CPartWriter>(job, job.output, job.chapters, 0);
+        }
+        const bool before_cut = previous && !seen.cut_point && packet.pts_ms < cut_ms &&
+                                job.tracks[track].input->codec().media_type != HOST_MEDIA_VIDEO;
+        (before_cut ? previous : part)->write(packet, track);
         summary.duration_ms = std::max(summary.duration_ms, played_end_ms(job, track, packet));
         ++summary.packets;
         progress.update(interleaver.bytes_read(), interleaver.bytes_total(),
-                        host_output_size(output));
+                        summary.bytes + part->size());
     }
     progress.finish();
     check_inputs_intact_at_end();
-    check_step("write_trailer", run.trailer(), output, name);
-    summary.bytes = host_output_size(output);
-    if (const int32_t error = handle.close()) {
-        throw CInputError("writing " + name + " failed: " + std::strerror(error));
+    if (previous) {
+        summary.bytes += previous->finish();
     }
-    destination.commit();
+    if (part) {
+        summary.bytes += part->finish();
+    }
     return summary;
 }

@@ -13,6 +13,7 @@
 #include "tools/mkvmux/chapter_list.h"
 #include "tools/mkvmux/inputs/input_track.h"
 #include "tools/mkvmux/output/output_target.h"
+#include "tools/mkvmux/split_plan.h"
 
 struct CMuxTrack {
     CInputTrack *input = nullptr;
@@ -33,18 +34,30 @@ struct CMuxJob {
     std::vector<CChapter> chapters;
     bool show_progress = false;
     int64_t fail_writes_after = 0; // > 0: fault injection into the output
+    // --split: output.name is NAME.EXT of the parts NAME-001.EXT, ...
+    CSplitOption split;
+    bool has_cuts = false; // the cuts were found before the mux
+    std::vector<CSplitCut> cuts;
+    std::vector<std::string> input_paths; // none of them may be a part
 };
 
 struct CMuxSummary {
     int64_t duration_ms = 0;
     int64_t bytes = 0;
     int64_t packets = 0;
+    std::vector<std::string> parts; // the files written, when split
 };
+
+// The packets' times and sizes as a split mux sees them, read from the
+// tracks (to their end) without muxing: for find_cuts.
+std::vector<CSplitPacket> read_split_packets(const std::vector<CInputTrack *> &tracks,
+                                             const std::vector<std::string> &names);
 
 // Runs the mux; throws CInputError with a one-line message naming the step
 // (and, when the plug-in reported, its code and message). A file output is
-// created only on success; standard output's file is cut back to its size
-// before when a run fails; a stream output gets the bytes as they come.
+// created only on success (each part of a split one when it is complete);
+// standard output's file is cut back to its size before when a run fails;
+// a stream output gets the bytes as they come.
 CMuxSummary run_mux(const CMuxJob &job);
 
 #endif

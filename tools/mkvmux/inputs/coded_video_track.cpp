@@ -14,8 +14,8 @@ constexpr size_t kDelayProbePictures = 64;
 
 } // namespace
 
-CCodedVideoTrack::CCodedVideoTrack(CSharedFile file, const char *start_name)
-    : file_(std::move(file)), bytes_(file_->view()), start_name_(start_name)
+CCodedVideoTrack::CCodedVideoTrack(CSharedSource source, const char *start_name)
+    : source_(std::move(source)), start_name_(start_name)
 {
 }
 
@@ -41,6 +41,10 @@ bool CCodedVideoTrack::pull()
         started_ = started_ || picture.key;
         if (!started_ || picture.skipped) {
             ++left_out_;
+            if (!started_) {
+                done_ = picture.end; // nothing emitted lies before it
+                source_->release(done_);
+            }
             continue;
         }
         if (picture.count_known) {
@@ -69,13 +73,15 @@ void CCodedVideoTrack::probe_delay()
 
 bool CCodedVideoTrack::next_packet(CInputPacket &packet)
 {
+    // The packet emitted last is given up now.
+    source_->release(done_);
     if (probe_) {
         probe_delay();
     }
     int64_t place = 0;
     while (!order_.take(place)) {
         if (!pull() && order_.pending() == 0) {
-            read_ = bytes_.size();
+            read_ = source_->bytes_arrived();
             if (!started_) {
                 throw CInputError(std::string("the stream has no ") + start_name_ + " to start at");
             }
@@ -108,7 +114,8 @@ void CCodedVideoTrack::emit(int64_t place, CInputPacket &packet)
                        "some are presented before they are decoded");
         warned_late_ = true;
     }
-    packet.data = bytes_.data() + picture.begin;
+    packet.data =
+        source_->bytes(picture.begin, static_cast<size_t>(picture.end - picture.begin)).data();
     packet.size = static_cast<int32_t>(picture.end - picture.begin);
     packet.key = picture.key;
     packet.pts_ms = clock_.time_ms(place);
@@ -116,4 +123,5 @@ void CCodedVideoTrack::emit(int64_t place, CInputPacket &packet)
     packet.decode_ms = clock_.time_ms(decode_frame);
     ++decoded_;
     read_ = picture.end;
+    done_ = picture.end;
 }

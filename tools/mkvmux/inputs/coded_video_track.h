@@ -20,8 +20,8 @@
 #include "tools/mkvmux/inputs/presentation_order.h"
 
 struct CCodedPicture {
-    size_t begin = 0; // the picture's bytes in the input
-    size_t end = 0;
+    uint64_t begin = 0; // the picture's bytes in the input
+    uint64_t end = 0;
     bool key = false;          // a decoder can start here
     bool skipped = false;      // cannot be decoded where the stream starts: left out
     bool begins_count = false; // its picture order count begins anew
@@ -36,11 +36,11 @@ class CCodedVideoTrack : public CInputTrack {
   public:
     bool next_packet(CInputPacket &packet) final;
     uint64_t bytes_read() const override { return read_; }
-    uint64_t bytes_total() const override { return bytes_.size(); }
+    uint64_t bytes_total() const override { return progress_total(*source_); }
 
   protected:
     // start_name names the pictures a stream starts at ("IDR picture").
-    CCodedVideoTrack(CSharedFile file, const char *start_name);
+    CCodedVideoTrack(CSharedSource source, const char *start_name);
     // Called once the stream's parameters are known: the rate it states,
     // --fps, and the most pictures that follow a picture in decode order
     // and precede it in presentation order (kUnknownReorder: not stated).
@@ -49,8 +49,9 @@ class CCodedVideoTrack : public CInputTrack {
     // The next picture in decode order; false at the end.
     virtual bool next_picture(CCodedPicture &picture) = 0;
 
-    CSharedFile file_;
-    CByteView bytes_;
+    // The pictures taken lie in the source until they are emitted: the
+    // track releases the bytes before the next one it will emit.
+    CSharedSource source_;
 
   private:
     // Reads the next picture the track keeps into the queue; false at the
@@ -72,7 +73,8 @@ class CCodedVideoTrack : public CInputTrack {
     bool started_ = false;
     bool ended_ = false;
     bool warned_late_ = false;
-    size_t read_ = 0;
+    uint64_t read_ = 0;
+    uint64_t done_ = 0; // the bytes before it are emitted or left out
 };
 
 #endif

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "tools/mkvmux/inputs/mapped_file.h"
 #include "tools/mkvmux/inputs/parsers/audio_frame_headers.h"
 #include "tools/mkvmux/inputs/parsers/h264_bitstream.h"
 #include "tools/mkvmux/inputs/parsers/hevc_bitstream.h"
@@ -15,7 +16,7 @@ namespace {
 constexpr size_t kId3HeaderSize = 10;
 constexpr uint8_t kId3FooterFlag = 0x10;
 // How far into the input the recognisers look.
-constexpr size_t kScanLimit = 64 * 1024;
+constexpr size_t kScanLimit = kRecognitionBytes;
 constexpr size_t kTextLinesLooked = 8;
 constexpr uint8_t kNalForbiddenBit = 0x80;
 constexpr uint8_t kNalTypeMask = 0x1F;
@@ -104,7 +105,8 @@ bool is_h264(CByteView bytes)
     if (!bytes.matches(0, "\0\0\1", 3) && !bytes.matches(0, "\0\0\0\1", 4)) {
         return false;
     }
-    CNalScanner scanner(bytes.sub(0, std::min(bytes.size(), kScanLimit)));
+    CMappedFile first("", bytes.sub(0, std::min(bytes.size(), kScanLimit)));
+    CNalScanner scanner(first);
     CNalUnit unit;
     bool has_sps = false;
     for (size_t count = 0; count < kNalUnitsLooked && scanner.next(unit); ++count) {
@@ -125,7 +127,8 @@ bool is_hevc(CByteView bytes)
     if (!bytes.matches(0, "\0\0\1", 3) && !bytes.matches(0, "\0\0\0\1", 4)) {
         return false;
     }
-    CNalScanner scanner(bytes.sub(0, std::min(bytes.size(), kScanLimit)), CNalSyntax::hevc);
+    CMappedFile first("", bytes.sub(0, std::min(bytes.size(), kScanLimit)));
+    CNalScanner scanner(first, CNalSyntax::hevc);
     CNalUnit unit;
     bool has_vps = false;
     bool has_sps = false;

@@ -9,5 +9,8 @@
 // (an extension of it: "ivf", "h264", "aac", "mp3", "ac3", "flac", "ogg",
 // "wav", "srt", "ass"); nullptr when they show none.
 const char *recognise_content(CByteView bytes);
+// Bytes of an input's start that recognition looks at: a stream is read
+// this far (or to its end) before it is recognised.
+constexpr size_t kRecognitionBytes = 64 * 1024;
 
 #endif

@@ -30,6 +30,10 @@ constexpr uint8_t kVariableBlockSizeBit = 0x01;
 // Room for a frame's header, subframe headers and CRC beyond its samples.
 constexpr size_t kFrameOverhead = 64;
 constexpr uint32_t kMaxBlockSize = 65535;
+// A frame header's bytes, at most: sync, codes, a 7-byte number, block
+// size, rate and CRC-8.
+constexpr size_t kMaxFrameHeaderSize = 16;
+constexpr size_t kId3HeaderSize = 10;
 
 uint8_t crc8(const uint8_t *data, size_t size)
 {
@@ -139,7 +143,7 @@ bool parse_frame_header(CByteView bytes, size_t offset, CFrameHeader &header)
 
 class CFlacTrack : public CInputTrack {
   public:
-    explicit CFlacTrack(CSharedFile file) : file_(std::move(file)), bytes_(file_->view())
+    explicit CFlacTrack(CSharedSource source) : source_(std::move(source))
     {
         read_metadata();
         codec_.media_type = HOST_MEDIA_AUDIO;
@@ -148,12 +152,13 @@ class CFlacTrack : public CInputTrack {
 
     bool next_packet(CInputPacket &packet) override
     {
+        source_->release(position_);
         CFrameHeader header;
-        size_t end = kNoEnd;
+        uint64_t end = kNoEnd;
         if (!whole_frame_at(position_, header, end)) {
             resynchronise(header, end);
         }
-        if (position_ >= bytes_.size()) {
+        if (source_->ends_at(position_)) {
             damage_.finish();
             warn_skipped();
             return false;
@@ -163,7 +168,7 @@ class CFlacTrack : public CInputTrack {
             origin_ = first;
             started_ = true;
         }
-        packet.data = bytes_.data() + position_;
+        packet.data = source_->bytes(position_, end - position_).data();
         packet.size = static_cast<int32_t>(end - position_);
         packet.key = true;
         packet.pts_ms = samples_to_ms(first - origin_, codec_.sample_rate);
@@ -174,10 +179,10 @@ class CFlacTrack : public CInputTrack {
         return true;
     }
     uint64_t bytes_read() const override { return position_; }
-    uint64_t bytes_total() const override { return bytes_.size(); }
+    uint64_t bytes_total() const override { return progress_total(*source_); }
 
   private:
-    static constexpr size_t kNoEnd = SIZE_MAX;
+    static constexpr uint64_t kNoEnd = UINT64_MAX;
 
     // The first sample of a frame: its sample number, or its frame number
     // times the stream's block size.
@@ -191,9 +196,13 @@ class CFlacTrack : public CInputTrack {
         }
         return static_cast<int64_t>(header.number) * fixed_block_;
     }
-    bool whole_frame_at(size_t offset, CFrameHeader &header, size_t &end) const
+    bool header_at(uint64_t offset, CFrameHeader &header) const
     {
-        if (!parse_frame_header(bytes_, offset, header)) {
+        return parse_frame_header(source_->bytes(offset, kMaxFrameHeaderSize), 0, header);
+    }
+    bool whole_frame_at(uint64_t offset, CFrameHeader &header, uint64_t &end) const
+    {
+        if (!header_at(offset, header)) {
             return false;
         }
         end = frame_end(offset, header);
@@ -201,20 +210,22 @@ class CFlacTrack : public CInputTrack {
     }
     // Moves from bytes that are no whole frame to the next whole frame:
     // before the first frame they are skipped, between frames they are
-    // damage, after the last one the file ends in a damaged or cut frame.
-    void resynchronise(CFrameHeader &header, size_t &end)
+    // damage, after the last one the input ends in a damaged or cut frame.
+    void resynchronise(CFrameHeader &header, uint64_t &end)
     {
-        const size_t from = position_;
-        size_t offset = from + 1;
-        while (offset < bytes_.size() && !whole_frame_at(offset, header, end)) {
+        const uint64_t from = position_;
+        const bool damaged_frame = header_at(from, header);
+        uint64_t offset = from + 1;
+        while (!source_->ends_at(offset) && !whole_frame_at(offset, header, end)) {
+            source_->release(offset);
             ++offset;
         }
-        if (offset >= bytes_.size()) {
-            if (parse_frame_header(bytes_, from, header)) {
+        if (source_->ends_at(offset)) {
+            if (damaged_frame) {
                 report_warning("ignored a truncated or damaged FLAC frame at byte " +
                                std::to_string(from) + " at the end of the file");
             } else {
-                skipped_ += bytes_.size() - from;
+                skipped_ += offset - from;
             }
         } else if (!started_) {
             skipped_ += offset - from;
@@ -234,58 +245,69 @@ class CFlacTrack : public CInputTrack {
         }
     }
     // The end of the frame at start: the first later frame header at which
-    // the CRC-16 of the bytes before it holds, else the end of the file if
-    // the CRC holds there; kNoEnd when neither.
-    size_t frame_end(size_t start, const CFrameHeader &header) const
+    // the CRC-16 of the bytes before it holds, else the end of the input if
+    // the CRC holds there; kNoEnd when neither. The bytes are looked at as
+    // far as the source holds them, and more are read only when needed.
+    uint64_t frame_end(uint64_t start, const CFrameHeader &header) const
     {
         uint16_t crc = 0;
-        for (size_t i = start; i < start + header.size; ++i) {
-            crc = crc16_update(crc, bytes_.data()[i]);
-        }
         // A frame holds at most its samples, uncompressed, and a little more.
-        const size_t limit = std::min(bytes_.size(), start + max_frame_size_ + 1);
-        for (size_t offset = start + header.size; offset < limit; ++offset) {
-            CFrameHeader next;
-            // The CRC of a frame followed by its stored CRC is 0.
-            if (crc == 0 && offset - start > header.size + kFrameCrcSize &&
-                bytes_.data()[offset] == 0xFF && parse_frame_header(bytes_, offset, next)) {
-                return offset;
+        const uint64_t limit = start + max_frame_size_ + 1;
+        uint64_t offset = start;
+        while (offset < limit) {
+            const CByteView held = source_->bytes(offset, 1);
+            if (held.empty()) {
+                break; // the input ends here
             }
-            crc = crc16_update(crc, bytes_.data()[offset]);
+            const size_t count =
+                static_cast<size_t>(std::min<uint64_t>(held.size(), limit - offset));
+            for (size_t i = 0; i < count; ++i, ++offset) {
+                CFrameHeader next;
+                // The CRC of a frame followed by its stored CRC is 0.
+                if (crc == 0 && offset - start > header.size + kFrameCrcSize &&
+                    held.data()[i] == 0xFF && header_at(offset, next)) {
+                    return offset;
+                }
+                crc = crc16_update(crc, held.data()[i]);
+            }
         }
-        return crc == 0 && limit == bytes_.size() ? bytes_.size() : kNoEnd;
+        return crc == 0 && source_->ends_at(offset) ? offset : kNoEnd;
     }
     // The metadata blocks; keeps STREAMINFO as the configuration.
+    // The blocks after STREAMINFO (pictures, say) are read and let go.
     void read_metadata()
     {
-        size_t offset = 0;
-        if (bytes_.matches(0, "ID3", 3) && bytes_.has(0, 10)) {
-            offset = 10;
-            for (size_t i = 6; i < 10; ++i) {
-                offset += static_cast<size_t>(bytes_.u8(i) & 0x7Fu) << (7 * (9 - i));
+        uint64_t offset = 0;
+        const CByteView head = source_->bytes(0, kId3HeaderSize);
+        if (head.matches(0, "ID3", 3) && head.has(0, kId3HeaderSize)) {
+            offset = kId3HeaderSize;
+            for (size_t i = 6; i < kId3HeaderSize; ++i) {
+                offset += static_cast<uint64_t>(head.u8(i) & 0x7Fu) << (7 * (9 - i));
             }
         }
-        if (!bytes_.matches(offset, "fLaC", kMarkerSize)) {
+        if (!source_->bytes(offset, kMarkerSize).matches(0, "fLaC", kMarkerSize)) {
             throw CInputError("not a FLAC file (no \"fLaC\" marker)");
         }
         offset += kMarkerSize;
         bool last = false;
         bool first = true;
         while (!last) {
-            if (!bytes_.has(offset, kBlockHeaderSize)) {
+            source_->release(offset);
+            if (!source_->has(offset, kBlockHeaderSize)) {
                 throw CInputError("FLAC metadata is truncated");
             }
-            const uint8_t type = bytes_.u8(offset) & kBlockTypeMask;
-            last = (bytes_.u8(offset) & kLastBlockFlag) != 0;
-            const size_t length = bytes_.be24(offset + 1);
-            if (!bytes_.has(offset + kBlockHeaderSize, length)) {
+            const CByteView block = source_->bytes(offset, kBlockHeaderSize);
+            const uint8_t type = block.u8(0) & kBlockTypeMask;
+            last = (block.u8(0) & kLastBlockFlag) != 0;
+            const size_t length = block.be24(1);
+            if (!source_->has(offset + kBlockHeaderSize, length)) {
                 throw CInputError("FLAC metadata is truncated");
             }
             if (first) {
                 if (type != kStreamInfoType || length != kStreamInfoSize) {
                     throw CInputError("FLAC file does not begin with a STREAMINFO block");
                 }
-                read_stream_info(bytes_.sub(offset + kBlockHeaderSize, length));
+                read_stream_info(source_->bytes(offset + kBlockHeaderSize, length).sub(0, length));
             }
             first = false;
             offset += kBlockHeaderSize + length;
@@ -329,9 +351,8 @@ class CFlacTrack : public CInputTrack {
         description_ = "FLAC " + std::to_string(rate) + " Hz " + std::to_string(channels) + " ch";
     }
 
-    CSharedFile file_;
-    CByteView bytes_;
-    size_t position_ = 0;
+    CSharedSource source_;
+    uint64_t position_ = 0;
     uint64_t skipped_ = 0;
     size_t max_frame_size_ = kFrameOverhead + kMaxBlockSize * 8 * 4;
     int64_t fixed_block_ = 0; // samples per frame of a stream of fixed block size
@@ -343,7 +364,7 @@ class CFlacTrack : public CInputTrack {
 
 } // namespace
 
-std::unique_ptr<CInputTrack> open_flac_track(CSharedFile file)
+std::unique_ptr<CInputTrack> open_flac_track(CSharedSource source)
 {
-    return std::make_unique<CFlacTrack>(std::move(file));
+    return std::make_unique<CFlacTrack>(std::move(source));
 }

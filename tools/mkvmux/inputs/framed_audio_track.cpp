@@ -27,6 +27,8 @@ namespace {
 constexpr size_t kId3HeaderSize = 10;
 constexpr uint8_t kId3FooterFlag = 0x10;
 constexpr size_t kId3v1TagSize = 128;
+// Bytes a frame header parser looks at, at most.
+constexpr size_t kHeaderLook = 16;
 // A layer 3 decoder's output lags its input by this many samples (528 of
 // the synthesis filter bank and 1 of the hybrid filter bank): the decoded
 // stream begins that much later than the encoder's delay says and ends
@@ -52,18 +54,18 @@ size_t id3v2_size(CByteView bytes)
 
 class CFramedAudioTrack : public CInputTrack {
   public:
-    CFramedAudioTrack(CSharedFile file, AudioHeaderParser parser, const char *kind)
-        : file_(std::move(file)), bytes_(file_->view()), parser_(parser),
+    CFramedAudioTrack(CSharedSource source, AudioHeaderParser parser, const char *kind)
+        : source_(std::move(source)), parser_(parser),
           damage_("resumed at the next valid frame (the time lost is estimated from the bytes "
                   "lost)")
     {
-        position_ = id3v2_size(bytes_);
-        const size_t first = find_frame(position_, false);
-        if (first == bytes_.size()) {
+        position_ = id3v2_size(source_->bytes(0, kId3HeaderSize));
+        const uint64_t first = find_frame(position_, false);
+        if (source_->ends_at(first)) {
             throw CInputError(std::string("no ") + kind + " frame found");
         }
         position_ = first;
-        parser_(bytes_, first, first_);
+        parse_at(first, first_);
         codec_.media_type = HOST_MEDIA_AUDIO;
         codec_.codec_id = first_.codec_id;
         codec_.sample_rate = first_.sample_rate;
@@ -85,12 +87,13 @@ class CFramedAudioTrack : public CInputTrack {
 
     bool next_packet(CInputPacket &packet) override
     {
-        while (position_ < bytes_.size()) {
+        source_->release(position_);
+        while (!source_->ends_at(position_)) {
             CAudioFrameHeader header;
-            if (parser_(bytes_, position_, header) && header.stream_key == first_.stream_key) {
-                if (!bytes_.has(position_, header.frame_size)) {
+            if (parse_at(position_, header) && header.stream_key == first_.stream_key) {
+                if (!source_->has(position_, header.frame_size)) {
                     report_warning("ignored a truncated frame at the end of the stream");
-                    position_ = bytes_.size();
+                    position_ = source_->bytes_arrived();
                     break;
                 }
                 emit(header, packet);
@@ -106,16 +109,21 @@ class CFramedAudioTrack : public CInputTrack {
         return false;
     }
     uint64_t bytes_read() const override { return position_; }
-    uint64_t bytes_total() const override { return bytes_.size(); }
+    uint64_t bytes_total() const override { return progress_total(*source_); }
 
   private:
+    bool parse_at(uint64_t offset, CAudioFrameHeader &header) const
+    {
+        return parser_(source_->bytes(offset, kHeaderLook), 0, header);
+    }
     // Leaves out an MP3 tag frame and keeps its encoder delay and padding.
     void skip_info_frame()
     {
-        if (!bytes_.has(position_, first_.frame_size)) {
+        if (!source_->has(position_, first_.frame_size)) {
             return;
         }
-        const CMp3InfoFrame info = read_mp3_info_frame(bytes_.sub(position_, first_.frame_size));
+        const CMp3InfoFrame info = read_mp3_info_frame(
+            source_->bytes(position_, first_.frame_size).sub(0, first_.frame_size));
         if (!info.present) {
             return;
         }
@@ -128,7 +136,7 @@ class CFramedAudioTrack : public CInputTrack {
     }
     void emit(const CAudioFrameHeader &header, CInputPacket &packet)
     {
-        packet.data = bytes_.data() + position_ + header.header_size;
+        packet.data = source_->bytes(position_, header.frame_size).data() + header.header_size;
         packet.size = static_cast<int32_t>(header.frame_size - header.header_size);
         position_ += header.frame_size;
         int64_t played = header.samples;
@@ -144,21 +152,22 @@ class CFramedAudioTrack : public CInputTrack {
         frame_bytes_ += header.frame_size;
     }
     // True when no frame follows position_ (an ID3v1 tag may).
-    bool ends_stream() const
+    bool ends_stream()
     {
-        const size_t left = bytes_.size() - position_;
-        return left == 0 || (left == kId3v1TagSize && bytes_.matches(position_, "TAG", 3));
+        const CByteView rest = source_->bytes(position_, kId3v1TagSize + 1);
+        return rest.empty() || (rest.size() == kId3v1TagSize && rest.matches(0, "TAG", 3));
     }
     // Moves to the next frame after position_ (or to the end), counting the
     // bytes passed over; an ID3v1 tag at the very end is not counted. Bytes
     // passed over between frames are damage: the frames they held count.
     void resync()
     {
-        const size_t next = find_frame(position_ + 1, true);
-        const size_t passed = next - position_;
-        const bool id3v1 =
-            next == bytes_.size() && passed == kId3v1TagSize && bytes_.matches(position_, "TAG", 3);
-        if (next < bytes_.size() && frames_ > 0) {
+        const bool tag = source_->bytes(position_, 3).matches(0, "TAG", 3);
+        const uint64_t next = find_frame(position_ + 1, true);
+        const uint64_t passed = next - position_;
+        const bool at_end = source_->ends_at(next);
+        const bool id3v1 = at_end && passed == kId3v1TagSize && tag;
+        if (!at_end && frames_ > 0) {
             const int64_t average = static_cast<int64_t>(frame_bytes_) / frames_;
             const int64_t lost = (static_cast<int64_t>(passed) + average / 2) / average;
             const int64_t lost_samples = lost * first_.samples;
@@ -171,31 +180,32 @@ class CFramedAudioTrack : public CInputTrack {
         position_ = next;
     }
     // The first offset from start where a frame header is confirmed by the
-    // header of the frame after it (or by the frame ending the stream);
-    // the size of the stream when there is none.
-    size_t find_frame(size_t start, bool same_stream) const
+    // header of the frame after it (or by the frame ending the stream); the
+    // end of the input when there is none. The bytes passed over are let go.
+    uint64_t find_frame(uint64_t start, bool same_stream) const
     {
-        for (size_t offset = start; offset < bytes_.size(); ++offset) {
+        uint64_t offset = start;
+        for (; !source_->ends_at(offset); ++offset) {
+            source_->release(offset);
             CAudioFrameHeader header;
-            if (!parser_(bytes_, offset, header) ||
+            if (!parse_at(offset, header) ||
                 (same_stream && header.stream_key != first_.stream_key)) {
                 continue;
             }
-            const size_t end = offset + header.frame_size;
+            const uint64_t end = offset + header.frame_size;
             CAudioFrameHeader next;
-            if (end == bytes_.size() ||
-                (parser_(bytes_, end, next) && next.stream_key == header.stream_key)) {
+            if (source_->ends_at(end) ||
+                (parse_at(end, next) && next.stream_key == header.stream_key)) {
                 return offset;
             }
         }
-        return bytes_.size();
+        return offset;
     }
 
-    CSharedFile file_;
-    CByteView bytes_;
+    CSharedSource source_;
     AudioHeaderParser parser_;
     CAudioFrameHeader first_;
-    size_t position_ = 0;
+    uint64_t position_ = 0;
     int64_t samples_ = 0;
     uint64_t skipped_ = 0;
     int64_t frames_ = 0;
@@ -206,18 +216,18 @@ class CFramedAudioTrack : public CInputTrack {
 
 } // namespace
 
-std::unique_ptr<CInputTrack> open_adts_track(CSharedFile file)
+std::unique_ptr<CInputTrack> open_adts_track(CSharedSource source)
 {
-    return std::make_unique<CFramedAudioTrack>(std::move(file), parse_adts_header, "AAC");
+    return std::make_unique<CFramedAudioTrack>(std::move(source), parse_adts_header, "AAC");
 }
 
-std::unique_ptr<CInputTrack> open_mpeg_audio_track(CSharedFile file)
+std::unique_ptr<CInputTrack> open_mpeg_audio_track(CSharedSource source)
 {
-    return std::make_unique<CFramedAudioTrack>(std::move(file), parse_mpeg_audio_header,
+    return std::make_unique<CFramedAudioTrack>(std::move(source), parse_mpeg_audio_header,
                                                "MPEG audio");
 }
 
-std::unique_ptr<CInputTrack> open_ac3_track(CSharedFile file)
+std::unique_ptr<CInputTrack> open_ac3_track(CSharedSource source)
 {
-    return std::make_unique<CFramedAudioTrack>(std::move(file), parse_ac3_header, "AC-3");
+    return std::make_unique<CFramedAudioTrack>(std::move(source), parse_ac3_header, "AC-3");
 }

@@ -53,8 +53,8 @@ bool completes_frame(const CAccessUnit &first, const CAccessUnit &second)
 
 class CH264Track : public CCodedVideoTrack {
   public:
-    CH264Track(CSharedFile file, const CFrameRateOption &rate)
-        : CCodedVideoTrack(std::move(file), "IDR picture"), scanner_(bytes_),
+    CH264Track(CSharedSource source, const CFrameRateOption &rate)
+        : CCodedVideoTrack(std::move(source), "IDR picture"), scanner_(*source_),
           damage_("slice headers that could not be read; their pictures are presented in "
                   "decode order")
     {
@@ -92,10 +92,7 @@ class CH264Track : public CCodedVideoTrack {
     }
 
   private:
-    CByteView nal(const CNalUnit &unit) const
-    {
-        return bytes_.sub(unit.begin, unit.end - unit.begin);
-    }
+    CByteView nal(const CNalUnit &unit) const { return scanner_.bytes_of(unit); }
     // The next access unit, and the one after it when it is a field.
     bool take_unit(CAccessUnit &unit)
     {
@@ -172,7 +169,7 @@ class CH264Track : public CCodedVideoTrack {
     // each behind a 4-byte start code; the picture size from the SPS.
     CSpsInfo read_parameter_sets()
     {
-        CNalScanner scanner(bytes_);
+        CNalScanner scanner(*source_);
         CNalUnit unit;
         CNalUnit sps;
         CNalUnit pps;
@@ -201,7 +198,8 @@ class CH264Track : public CCodedVideoTrack {
         std::vector<uint8_t> config;
         for (const CNalUnit *set : {&sps, &pps}) {
             config.insert(config.end(), kStartCode, kStartCode + sizeof kStartCode);
-            config.insert(config.end(), bytes_.data() + set->begin, bytes_.data() + set->end);
+            const CByteView bytes = nal(*set);
+            config.insert(config.end(), bytes.data(), bytes.data() + bytes.size());
         }
         set_config(std::move(config));
         description_ = "H.264 " + std::to_string(info.width) + "x" + std::to_string(info.height);
@@ -221,7 +219,12 @@ class CH264Track : public CCodedVideoTrack {
 
 } // namespace
 
-std::unique_ptr<CInputTrack> open_h264_track(CSharedFile file, const CFrameRateOption &rate)
+std::unique_ptr<CInputTrack> open_h264_track(CSharedSource source, const CFrameRateOption &rate)
 {
-    return std::make_unique<CH264Track>(std::move(file), rate);
+    try {
+        return std::make_unique<CH264Track>(std::move(source), rate);
+    } catch (const CWindowLimitError &) {
+        throw CInputError("no H.264 sequence and picture parameter sets found in the first " +
+                          std::to_string(kMaxWindowBytes >> 20) + " MiB of the stream");
+    }
 }

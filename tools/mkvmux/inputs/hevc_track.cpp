@@ -43,8 +43,8 @@ bool is_rasl(uint8_t type)
 
 class CHevcTrack : public CCodedVideoTrack {
   public:
-    CHevcTrack(CSharedFile file, const CFrameRateOption &rate)
-        : CCodedVideoTrack(std::move(file), "IRAP picture"), scanner_(bytes_, CNalSyntax::hevc),
+    CHevcTrack(CSharedSource source, const CFrameRateOption &rate)
+        : CCodedVideoTrack(std::move(source), "IRAP picture"), scanner_(*source_, CNalSyntax::hevc),
           damage_("slice headers that could not be read; their pictures are presented in "
                   "decode order")
     {
@@ -92,10 +92,7 @@ class CHevcTrack : public CCodedVideoTrack {
     }
 
   private:
-    CByteView nal(const CNalUnit &unit) const
-    {
-        return bytes_.sub(unit.begin, unit.end - unit.begin);
-    }
+    CByteView nal(const CNalUnit &unit) const { return scanner_.bytes_of(unit); }
     CHevcNalHeader nal_header() const
     {
         return pending_.end - pending_.begin >= kNalHeaderSize ? hevc_nal_header(nal(pending_))
@@ -142,7 +139,7 @@ class CHevcTrack : public CCodedVideoTrack {
     // behind a 4-byte start code; the picture size from the SPS.
     CHevcSpsInfo read_parameter_sets()
     {
-        CNalScanner scanner(bytes_, CNalSyntax::hevc);
+        CNalScanner scanner(*source_, CNalSyntax::hevc);
         CNalUnit unit;
         CNalUnit sets[3];
         bool found[3] = {false, false, false};
@@ -171,7 +168,8 @@ class CHevcTrack : public CCodedVideoTrack {
         std::vector<uint8_t> config;
         for (const CNalUnit &set : sets) {
             config.insert(config.end(), kStartCode, kStartCode + sizeof kStartCode);
-            config.insert(config.end(), bytes_.data() + set.begin, bytes_.data() + set.end);
+            const CByteView bytes = nal(set);
+            config.insert(config.end(), bytes.data(), bytes.data() + bytes.size());
         }
         set_config(std::move(config));
         description_ = "HEVC " + std::to_string(info.width) + "x" + std::to_string(info.height);
@@ -193,7 +191,12 @@ class CHevcTrack : public CCodedVideoTrack {
 
 } // namespace
 
-std::unique_ptr<CInputTrack> open_hevc_track(CSharedFile file, const CFrameRateOption &rate)
+std::unique_ptr<CInputTrack> open_hevc_track(CSharedSource source, const CFrameRateOption &rate)
 {
-    return std::make_unique<CHevcTrack>(std::move(file), rate);
+    try {
+        return std::make_unique<CHevcTrack>(std::move(source), rate);
+    } catch (const CWindowLimitError &) {
+        throw CInputError("no HEVC video, sequence and picture parameter sets found in the first " +
+                          std::to_string(kMaxWindowBytes >> 20) + " MiB of the stream");
+    }
 }

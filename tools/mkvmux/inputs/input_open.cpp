@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "tools/mkvmux/inputs/content_recognition.h"
-#include "tools/mkvmux/inputs/parsers/charset_conversion.h"
-#include "tools/mkvmux/inputs/parsers/text_lines.h"
+#include "tools/mkvmux/inputs/mapped_file.h"
+#include "tools/mkvmux/inputs/stream_input.h"
 
 namespace {
 
@@ -62,13 +67,38 @@ const CInputFormat *format_named(const std::string &name)
     return nullptr;
 }
 
-const CInputFormat *find_format(const std::string &path, CByteView bytes)
+const CInputFormat *find_format(const std::string &path, IByteSource &source)
 {
     if (const CInputFormat *format = format_named(extension_of(path))) {
         return format;
     }
-    const char *kind = recognise_content(bytes);
+    const char *kind = recognise_content(source.bytes(0, kRecognitionBytes));
     return kind != nullptr ? format_named(kind) : nullptr;
+}
+
+// A regular file is mapped; anything else is read as a stream.
+CSharedSource open_source(const std::string &path)
+{
+    const bool standard_input = path == kStandardInput;
+    const int fd =
+        standard_input ? ::dup(STDIN_FILENO) : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        throw CInputError(std::strerror(errno));
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw CInputError(std::strerror(error));
+    }
+    if (S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        throw CInputError("is a directory");
+    }
+    if (S_ISREG(info.st_mode)) {
+        return std::make_shared<CMappedFile>(path, fd, static_cast<size_t>(info.st_size));
+    }
+    return std::make_shared<CStreamInput>(path, fd);
 }
 
 // Kinds whose streams carry no timestamps: timed at a frame rate.
@@ -90,35 +120,20 @@ bool is_text_kind(CInputKind kind)
     return kind == CInputKind::srt || kind == CInputKind::ssa;
 }
 
-// A text input as UTF-8: converted from --charset, else checked, so that a
-// file in another character set is refused with its line and the way out.
-CSharedFile utf8_text(CSharedFile file, const std::string &charset)
-{
-    if (!charset.empty()) {
-        return std::make_shared<const CMappedFile>(file->name(),
-                                                   convert_to_utf8(file->view(), charset));
-    }
-    if (const size_t line = first_non_utf8_line(file->view())) {
-        throw CInputError("not UTF-8 text (line " + std::to_string(line) +
-                          "); name its character set with --charset, e.g. --charset "
-                          "windows-1252");
-    }
-    return file;
-}
-
 // The reader of the input's kind. An input whose name gave its kind but
 // whose content the reader does not take is often misnamed: the error then
-// says what its content looks like.
-CTrackList read_as(const CInputFormat &format, CSharedFile file, const CInputOptions &options);
+// says what its content looks like (content_kind, recognised from its first
+// bytes before they were read).
+CTrackList read_as(const CInputFormat &format, CSharedSource source, const CInputOptions &options);
 
-CTrackList read_with_hint(const CInputFormat &format, CSharedFile file,
-                          const CInputOptions &options, bool named_by_extension)
+CTrackList read_with_hint(const CInputFormat &format, CSharedSource source,
+                          const CInputOptions &options, const char *content_kind)
 {
     try {
-        return read_as(format, file, options);
+        return read_as(format, std::move(source), options);
     } catch (const CInputError &error) {
-        const char *content = named_by_extension ? recognise_content(file->view()) : nullptr;
-        const CInputFormat *looks_like = content != nullptr ? format_named(content) : nullptr;
+        const CInputFormat *looks_like =
+            content_kind != nullptr ? format_named(content_kind) : nullptr;
         if (looks_like == nullptr || looks_like->kind == format.kind) {
             throw;
         }
@@ -141,17 +156,17 @@ CTrackList single(std::unique_ptr<CInputTrack> track)
 
 CTrackList open_input(const std::string &path, const CInputOptions &options)
 {
-    return open_input(std::make_shared<const CMappedFile>(path), options);
+    return open_input(open_source(path), options);
 }
 
-CTrackList open_input(CSharedFile file, const CInputOptions &options)
+CTrackList open_input(CSharedSource source, const CInputOptions &options)
 {
-    const std::string path = file->name();
-    if (file->size() == 0) {
+    const std::string path = source->name();
+    if (source->ends_at(0)) {
         throw CInputError("the file is empty");
     }
     const CInputFormat *format =
-        options.kind.empty() ? find_format(path, file->view()) : format_named(options.kind);
+        options.kind.empty() ? find_format(path, *source) : format_named(options.kind);
     if (format == nullptr) {
         const std::string extension = extension_of(path);
         throw CInputError(std::string("unknown input kind (") +
@@ -166,43 +181,42 @@ CTrackList open_input(CSharedFile file, const CInputOptions &options)
     if (!options.charset.empty() && !is_text_kind(format->kind)) {
         throw CUsageError("--charset applies only to SRT and SSA/ASS inputs");
     }
-    if (is_text_kind(format->kind)) {
-        file = utf8_text(file, options.charset);
-    }
     const bool named_by_extension =
         options.kind.empty() && format_named(extension_of(path)) == format;
-    return read_with_hint(*format, file, options, named_by_extension);
+    const char *content_kind =
+        named_by_extension ? recognise_content(source->bytes(0, kRecognitionBytes)) : nullptr;
+    return read_with_hint(*format, std::move(source), options, content_kind);
 }
 
 namespace {
 
-CTrackList read_as(const CInputFormat &format, CSharedFile file, const CInputOptions &options)
+CTrackList read_as(const CInputFormat &format, CSharedSource source, const CInputOptions &options)
 {
     switch (format.kind) {
     case CInputKind::ivf:
-        return single(open_ivf_track(file));
+        return single(open_ivf_track(std::move(source)));
     case CInputKind::obu:
-        return single(open_obu_track(file, frame_rate_option(options)));
+        return single(open_obu_track(std::move(source), frame_rate_option(options)));
     case CInputKind::h264:
-        return single(open_h264_track(file, frame_rate_option(options)));
+        return single(open_h264_track(std::move(source), frame_rate_option(options)));
     case CInputKind::hevc:
-        return single(open_hevc_track(file, frame_rate_option(options)));
+        return single(open_hevc_track(std::move(source), frame_rate_option(options)));
     case CInputKind::adts:
-        return single(open_adts_track(file));
+        return single(open_adts_track(std::move(source)));
     case CInputKind::mpeg_audio:
-        return single(open_mpeg_audio_track(file));
+        return single(open_mpeg_audio_track(std::move(source)));
     case CInputKind::ac3:
-        return single(open_ac3_track(file));
+        return single(open_ac3_track(std::move(source)));
     case CInputKind::flac:
-        return single(open_flac_track(file));
+        return single(open_flac_track(std::move(source)));
     case CInputKind::ogg:
-        return open_ogg_tracks(file);
+        return open_ogg_tracks(std::move(source));
     case CInputKind::wav:
-        return single(open_wav_track(file));
+        return single(open_wav_track(std::move(source)));
     case CInputKind::srt:
-        return single(open_srt_track(file));
+        return single(open_srt_track(std::move(source), options.charset));
     case CInputKind::ssa:
-        return single(open_ssa_track(file));
+        return single(open_ssa_track(std::move(source), options.charset));
     }
     throw CInputError("unknown input kind");
 }

@@ -18,8 +18,8 @@ struct CInputOptions {
 // message) when it cannot be read or its kind is unknown, and
 // CUsageError when an option does not fit the input's kind.
 CTrackList open_input(const std::string &path, const CInputOptions &options);
-// The same for a file already held (its name gives the extension).
-CTrackList open_input(CSharedFile file, const CInputOptions &options);
+// The same for a source already open (its name gives the extension).
+CTrackList open_input(CSharedSource source, const CInputOptions &options);
 // "IVF (VP8), H.264 Annex-B, ..." for --help.
 std::string supported_inputs();
 // True when name names an input kind (any extension of the kind).

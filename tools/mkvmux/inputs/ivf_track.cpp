@@ -20,6 +20,8 @@ namespace {
 constexpr size_t kFileHeaderMinSize = 32;
 constexpr size_t kFrameHeaderSize = 12;
 constexpr uint8_t kVp8InterFrameBit = 0x01;
+// Frames of a stream whose timestamps tell whether its rate is constant.
+constexpr int64_t kStreamRateFrames = 64;
 
 enum class CIvfCodec { vp8, vp9, av1 };
 
@@ -65,25 +67,25 @@ std::vector<uint8_t> vp9_features(const CVp9FrameInfo &frame)
 
 class CIvfTrack : public CInputTrack {
   public:
-    explicit CIvfTrack(CSharedFile file)
-        : file_(std::move(file)), bytes_(file_->view()),
-          damage_("resumed at the next valid IVF frame")
+    explicit CIvfTrack(CSharedSource source)
+        : source_(std::move(source)), damage_("resumed at the next valid IVF frame")
     {
-        if (!bytes_.matches(0, "DKIF", 4) || !bytes_.has(0, kFileHeaderMinSize)) {
+        const CByteView head = source_->bytes(0, kFileHeaderMinSize);
+        if (!head.matches(0, "DKIF", 4) || !head.has(0, kFileHeaderMinSize)) {
             throw CInputError("not an IVF file");
         }
-        const size_t header_size = bytes_.le16(6);
-        const CIvfCodecRow &codec = codec_row();
+        const size_t header_size = head.le16(6);
+        const CIvfCodecRow &codec = codec_row(head);
         codec_kind_ = codec.codec;
-        rate_ = bytes_.le32(16);
-        scale_ = bytes_.le32(20);
+        rate_ = head.le32(16);
+        scale_ = head.le32(20);
         if (header_size < kFileHeaderMinSize || rate_ == 0 || scale_ == 0) {
             throw CInputError("IVF header has no valid size or time base");
         }
         codec_.media_type = HOST_MEDIA_VIDEO;
         codec_.codec_id = codec.host_id;
-        codec_.width = static_cast<int32_t>(bytes_.le16(12));
-        codec_.height = static_cast<int32_t>(bytes_.le16(14));
+        codec_.width = static_cast<int32_t>(head.le16(12));
+        codec_.height = static_cast<int32_t>(head.le16(14));
         description_ = std::string(codec.name) + " " + std::to_string(codec_.width) + "x" +
                        std::to_string(codec_.height);
         position_ = header_size;
@@ -96,22 +98,23 @@ class CIvfTrack : public CInputTrack {
 
     bool next_packet(CInputPacket &packet) override
     {
-        if (position_ < bytes_.size() && !frame_fits(position_, last_pts_)) {
+        source_->release(position_);
+        if (!source_->ends_at(position_) && !frame_fits(position_, last_pts_)) {
             resynchronise();
         }
-        if (position_ >= bytes_.size()) {
-            position_ = bytes_.size();
+        if (source_->ends_at(position_)) {
             damage_.finish();
             return false;
         }
-        const size_t size = bytes_.le32(position_);
+        const size_t size = frame_header(position_).le32(0);
         const int64_t pts = timestamp(position_);
-        const size_t data_offset = position_ + kFrameHeaderSize;
+        const uint64_t data_offset = position_ + kFrameHeaderSize;
         position_ = data_offset + size;
-        packet.data = bytes_.data() + data_offset;
+        const CByteView frame = source_->bytes(data_offset, size).sub(0, size);
+        packet.data = frame.data();
         packet.size = static_cast<int32_t>(size);
         packet.pts_ms = to_ms(pts);
-        packet.key = is_key(bytes_.sub(data_offset, size));
+        packet.key = is_key(frame);
         // A frame lasts until the next one; one that no frame follows lasts
         // the step before it, counted in the stream's own time base so that
         // it ends where the frame rate says (not a rounded step later).
@@ -129,25 +132,32 @@ class CIvfTrack : public CInputTrack {
         return true;
     }
     uint64_t bytes_read() const override { return position_; }
-    uint64_t bytes_total() const override { return bytes_.size(); }
+    uint64_t bytes_total() const override { return progress_total(*source_); }
 
   private:
-    const CIvfCodecRow &codec_row() const
+    static const CIvfCodecRow &codec_row(CByteView head)
     {
         for (const CIvfCodecRow &row : kIvfCodecs) {
-            if (bytes_.matches(8, row.fourcc, 4)) {
+            if (head.matches(8, row.fourcc, 4)) {
                 return row;
             }
         }
-        const std::string fourcc(reinterpret_cast<const char *>(bytes_.data() + 8), 4);
+        const std::string fourcc(reinterpret_cast<const char *>(head.data() + 8), 4);
         throw CInputError("IVF codec \"" + printable(fourcc) +
                           "\" is not supported (VP8, VP9 and AV1 are)");
+    }
+    // The 12 bytes of the frame header at offset (fewer at the input's end).
+    CByteView frame_header(uint64_t offset) const
+    {
+        const CByteView held = source_->bytes(offset, kFrameHeaderSize);
+        return held.sub(0, std::min(held.size(), kFrameHeaderSize));
     }
     // The configuration from the first frame: VP9's features of its key
     // frame, AV1's sequence header OBU.
     void read_configuration()
     {
-        const CByteView first = bytes_.sub(position_ + kFrameHeaderSize, bytes_.le32(position_));
+        const size_t size = frame_header(position_).le32(0);
+        const CByteView first = source_->bytes(position_ + kFrameHeaderSize, size).sub(0, size);
         if (codec_kind_ == CIvfCodec::vp9) {
             try {
                 const CVp9FrameInfo frame = parse_vp9_frame(first_vp9_frame(first));
@@ -167,13 +177,16 @@ class CIvfTrack : public CInputTrack {
         }
     }
     // The frame duration when every frame lasts as long: the timestamps of
-    // the frames (their headers are walked, not their data) step evenly.
+    // the frames (their headers are walked, not their data) step evenly, in
+    // a whole file; in a stream, over its first frames.
     void find_constant_rate()
     {
         int64_t step = 0;
         int64_t previous = -1;
-        for (size_t offset = position_; frame_fits(offset, previous);
-             offset += kFrameHeaderSize + bytes_.le32(offset)) {
+        int64_t frames = 0;
+        const int64_t limit = source_->known_size() == kUnknownSize ? kStreamRateFrames : INT64_MAX;
+        for (uint64_t offset = position_; frames < limit && frame_fits(offset, previous);
+             offset += kFrameHeaderSize + frame_header(offset).le32(0), ++frames) {
             const int64_t pts = timestamp(offset);
             if (previous >= 0) {
                 if (pts == previous || (step != 0 && pts - previous != step)) {
@@ -204,54 +217,58 @@ class CIvfTrack : public CInputTrack {
         }
         return false;
     }
-    int64_t timestamp(size_t offset) const { return static_cast<int64_t>(bytes_.le64(offset + 4)); }
-    // True when a whole frame with a plausible header starts at offset:
-    // not empty, inside the file, at or after the time `after`.
-    bool frame_fits(size_t offset, int64_t after) const
+    int64_t timestamp(uint64_t offset) const
     {
-        if (!bytes_.has(offset, kFrameHeaderSize)) {
+        return static_cast<int64_t>(frame_header(offset).le64(4));
+    }
+    // True when a whole frame with a plausible header starts at offset:
+    // not empty, inside the input, at or after the time `after`.
+    bool frame_fits(uint64_t offset, int64_t after) const
+    {
+        if (!source_->has(offset, kFrameHeaderSize)) {
             return false;
         }
-        const size_t size = bytes_.le32(offset);
+        const size_t size = frame_header(offset).le32(0);
         const int64_t pts = timestamp(offset);
-        return size > 0 && size <= INT32_MAX && bytes_.has(offset + kFrameHeaderSize, size) &&
-               pts >= 0 && pts >= after && to_ms(pts) <= kMaxTimestampMs;
+        return size > 0 && size <= INT32_MAX && pts >= 0 && pts >= after &&
+               to_ms(pts) <= kMaxTimestampMs && source_->has(offset + kFrameHeaderSize, size);
     }
     // Moves from a frame header that cannot be right to the next one that
     // is followed by another or ends the file; to the end when there is
     // none, which is a frame cut short at the end.
     void resynchronise()
     {
-        const size_t damaged = position_;
-        for (size_t offset = damaged + 1; offset + kFrameHeaderSize <= bytes_.size(); ++offset) {
+        const uint64_t damaged = position_;
+        const bool whole_header = source_->has(damaged, kFrameHeaderSize);
+        for (uint64_t offset = damaged + 1; source_->has(offset, kFrameHeaderSize); ++offset) {
+            source_->release(offset);
             if (!frame_fits(offset, last_pts_)) {
                 continue;
             }
-            const size_t next = offset + kFrameHeaderSize + bytes_.le32(offset);
-            if (next == bytes_.size() || frame_fits(next, timestamp(offset))) {
+            const uint64_t next = offset + kFrameHeaderSize + frame_header(offset).le32(0);
+            if (source_->ends_at(next) || frame_fits(next, timestamp(offset))) {
                 damage_.note(damaged,
                              std::max<int64_t>(0, to_ms(timestamp(offset)) - last_end_ms_));
                 position_ = offset;
                 return;
             }
         }
-        report_warning(bytes_.has(damaged, kFrameHeaderSize)
+        report_warning(whole_header
                            ? "ignored a truncated IVF frame at offset " + std::to_string(damaged) +
                                  " at the end of the file"
                            : "ignored a truncated IVF frame header at the end of the file");
-        position_ = bytes_.size();
+        position_ = source_->bytes_arrived();
     }
     int64_t to_ms(int64_t pts) const
     {
         return scale_rounded(pts, static_cast<int64_t>(scale_) * kMillisecondsPerSecond, rate_);
     }
 
-    CSharedFile file_;
-    CByteView bytes_;
+    CSharedSource source_;
     CIvfCodec codec_kind_ = CIvfCodec::vp8;
     uint32_t rate_ = 0;
     uint32_t scale_ = 0;
-    size_t position_ = 0;
+    uint64_t position_ = 0;
     int64_t last_pts_ = -1;
     int64_t last_step_ = 0; // timestamp units from the previous frame to the next
     int64_t last_end_ms_ = 0;
@@ -262,7 +279,7 @@ class CIvfTrack : public CInputTrack {
 
 } // namespace
 
-std::unique_ptr<CInputTrack> open_ivf_track(CSharedFile file)
+std::unique_ptr<CInputTrack> open_ivf_track(CSharedSource source)
 {
-    return std::make_unique<CIvfTrack>(std::move(file));
+    return std::make_unique<CIvfTrack>(std::move(source));
 }

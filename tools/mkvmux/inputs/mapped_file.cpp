@@ -1,5 +1,6 @@
 #include "tools/mkvmux/inputs/mapped_file.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -16,6 +17,8 @@ namespace {
 
 constexpr size_t kStreamReserveStep = size_t{64} << 20;
 constexpr size_t kReadChunk = size_t{1} << 20;
+// Released pages are given back in runs of this many bytes.
+constexpr uint64_t kGiveBackStep = uint64_t{16} << 20;
 
 // Mapped files alive that the handler found truncated.
 volatile sig_atomic_t g_truncated_files = 0;
@@ -140,11 +143,54 @@ CMappedFile::CMappedFile(const std::string &path) : name_(path)
         throw;
     }
     if (mapped_) {
-        fd_ = fd;
-        CMappedFileList::add(this);
+        watch(fd);
     } else {
         ::close(fd);
     }
+}
+
+CMappedFile::CMappedFile(const std::string &name, int fd, size_t size) : name_(name)
+{
+    try {
+        map(fd, size);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    watch(fd);
+}
+
+void CMappedFile::watch(int fd)
+{
+    fd_ = fd;
+    CMappedFileList::add(this);
+}
+
+CByteView CMappedFile::bytes(uint64_t offset, size_t)
+{
+    if (offset < released_) {
+        throw CInputError("read at byte " + std::to_string(offset) +
+                          ", before the part of the input still held");
+    }
+    return offset < size_ ? CByteView(data_ + offset, size_ - offset) : CByteView();
+}
+
+bool CMappedFile::has(uint64_t offset, size_t count)
+{
+    return offset <= size_ && count <= size_ - offset;
+}
+
+// A mapped file's pages are the page cache's: given back, they cost the
+// process nothing, and the file's bytes come back if read again.
+void CMappedFile::release(uint64_t offset)
+{
+    released_ = std::max(released_, std::min<uint64_t>(offset, size_));
+    if (!mapped_ || released_ - given_back_ < kGiveBackStep) {
+        return;
+    }
+    const uint64_t end = released_ & ~static_cast<uint64_t>(page_size() - 1);
+    ::madvise(const_cast<uint8_t *>(data_) + given_back_, end - given_back_, MADV_DONTNEED);
+    given_back_ = end;
 }
 
 CMappedFile::~CMappedFile()

@@ -1,7 +1,10 @@
 // An input file held in memory for the readers, which parse it in place
 // (packets point into it, so no frame is copied on its way to the plug-in).
-// A regular file is mapped read-only. Anything else (a pipe, standard input
-// as "-", a device) is read to its end as a stream first.
+// A regular file is mapped read-only; as a byte source, the window is the
+// whole file, and the pages of what the reader has released are given back
+// (they are read again from the file should anything look at them). A
+// chapter file that is a pipe or a device is read to its end; inputs that
+// are streams are read in pieces (stream_input.h).
 //
 // A mapped file that shrinks while it is read would kill the process with
 // SIGBUS at the first page past its new end: a handler maps zero pages over
@@ -16,12 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "tools/mkvmux/inputs/byte_source.h"
 #include "tools/mkvmux/inputs/parsers/byte_view.h"
 
 // The input name that means standard input.
 extern const char kStandardInput[];
 
-class CMappedFile {
+class CMappedFile : public IByteSource {
   public:
     // Maps or reads path ("-": standard input); throws CInputError naming
     // the system error.
@@ -31,13 +35,22 @@ class CMappedFile {
     // Reads bytes that are not its own (a fuzz target's): they must
     // outlive it.
     CMappedFile(const std::string &name, CByteView borrowed);
-    ~CMappedFile();
+    // Maps the regular file open as fd, which it keeps.
+    CMappedFile(const std::string &name, int fd, size_t size);
+    ~CMappedFile() override;
     CMappedFile(const CMappedFile &) = delete;
     CMappedFile &operator=(const CMappedFile &) = delete;
 
     CByteView view() const { return CByteView(data_, size_); }
     size_t size() const { return size_; }
-    const std::string &name() const { return name_; }
+    const std::string &name() const override { return name_; }
+
+    CByteView bytes(uint64_t offset, size_t count) override;
+    bool has(uint64_t offset, size_t count) override;
+    void release(uint64_t offset) override;
+    uint64_t known_size() const override { return size_; }
+    uint64_t bytes_arrived() const override { return size_; }
+
     // False for an input that was read as a stream.
     bool mapped() const { return mapped_; }
     // Throws CInputError when the file is shorter now than when it was
@@ -46,6 +59,7 @@ class CMappedFile {
 
   private:
     void map(int fd, size_t size);
+    void watch(int fd);
     void read_stream(int fd);
     // Makes room for at least `wanted` bytes of a stream.
     void reserve(size_t wanted);
@@ -57,6 +71,8 @@ class CMappedFile {
     size_t capacity_ = 0; // bytes reserved for a stream
     bool mapped_ = false;
     int fd_ = -1; // a mapped file's, kept to check its size
+    uint64_t released_ = 0;
+    uint64_t given_back_ = 0; // pages before it are given back
     // Set by the SIGBUS handler; the mapped files form a list it walks.
     volatile sig_atomic_t truncated_ = 0;
     CMappedFile *next_ = nullptr;

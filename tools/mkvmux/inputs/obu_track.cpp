@@ -5,6 +5,7 @@
 // The stream has no timestamps: its temporal units are timed at the rate
 // of the sequence header's timing info (or --fps). A damaged OBU makes the
 // reader go on at the next temporal delimiter.
+#include <algorithm>
 #include <string>
 
 #include "matroskaenc/host_constants.h"
@@ -21,11 +22,11 @@ const uint8_t kTemporalDelimiter[] = {0x12, 0x00};
 
 class CObuTrack : public CCodedVideoTrack {
   public:
-    CObuTrack(CSharedFile file, const CFrameRateOption &rate)
-        : CCodedVideoTrack(std::move(file), "key frame"),
+    CObuTrack(CSharedSource source, const CFrameRateOption &rate)
+        : CCodedVideoTrack(std::move(source), "key frame"),
           damage_("resumed at the next AV1 temporal unit")
     {
-        if (read_obu(bytes_, 0, CObuSizes::required).type != kObuTemporalDelimiter) {
+        if (obu_at(0).type != kObuTemporalDelimiter) {
             throw CInputError("not an AV1 OBU stream (it does not begin with a temporal "
                               "delimiter)");
         }
@@ -42,9 +43,9 @@ class CObuTrack : public CCodedVideoTrack {
   protected:
     bool next_picture(CCodedPicture &picture) override
     {
-        while (position_ < bytes_.size()) {
-            const size_t begin = position_;
-            size_t end = begin;
+        while (!source_->ends_at(position_)) {
+            const uint64_t begin = position_;
+            uint64_t end = begin;
             if (!cut_unit(end)) {
                 continue; // damaged: cut_unit moved on
             }
@@ -54,9 +55,12 @@ class CObuTrack : public CCodedVideoTrack {
             picture.end = end;
             picture.order_count = units_++;
             try {
-                picture.key =
-                    read_av1_temporal_unit(bytes_.sub(begin, end - begin), sequence_, has_sequence_)
-                        .key;
+                const size_t size = static_cast<size_t>(end - begin);
+                picture.key = read_av1_temporal_unit(source_->bytes(begin, size).sub(0, size),
+                                                     sequence_, has_sequence_)
+                                  .key;
+            } catch (const CWindowLimitError &) {
+                throw;
             } catch (const CInputError &) {
                 picture.key = false;
             }
@@ -67,19 +71,38 @@ class CObuTrack : public CCodedVideoTrack {
     }
 
   private:
+    // The OBU at offset, whole; throws CInputError when it is damaged or
+    // runs past the end of the input.
+    CObu obu_at(uint64_t offset) const
+    {
+        const CByteView head = source_->bytes(offset, kMaxObuHeadSize);
+        const uint64_t length =
+            sized_obu_length(head.sub(0, std::min(head.size(), kMaxObuHeadSize)));
+        if (!source_->has(offset, length)) {
+            throw CInputError("AV1 OBU at offset " + std::to_string(offset) + " runs past the end");
+        }
+        const CByteView whole = source_->bytes(offset, length).sub(0, length);
+        CObu obu = read_obu(whole, 0, CObuSizes::required);
+        obu.begin += offset;
+        obu.payload += offset;
+        obu.end += offset;
+        return obu;
+    }
     // The end of the temporal unit at position_ (the next temporal
     // delimiter, or the end of the stream); false when an OBU in it is
     // damaged or cut short, and position_ then lies where reading goes on.
-    bool cut_unit(size_t &end)
+    bool cut_unit(uint64_t &end)
     {
-        size_t offset = position_;
+        uint64_t offset = position_;
         try {
             do {
-                offset = read_obu(bytes_, offset, CObuSizes::required).end;
-            } while (offset < bytes_.size() && !delimiter_at(offset));
+                offset = obu_at(offset).end;
+            } while (!source_->ends_at(offset) && !delimiter_at(offset));
+        } catch (const CWindowLimitError &) {
+            throw;
         } catch (const CInputError &) {
-            const size_t next = next_delimiter(offset + 1);
-            if (next == bytes_.size()) {
+            const uint64_t next = next_delimiter(offset + 1);
+            if (source_->ends_at(next)) {
                 report_warning("ignored a truncated AV1 temporal unit at offset " +
                                std::to_string(position_) + " at the end of the stream");
             } else {
@@ -91,30 +114,34 @@ class CObuTrack : public CCodedVideoTrack {
         end = offset;
         return true;
     }
-    bool delimiter_at(size_t offset) const
+    bool delimiter_at(uint64_t offset) const
     {
-        return bytes_.matches(offset, reinterpret_cast<const char *>(kTemporalDelimiter),
-                              sizeof kTemporalDelimiter);
+        return source_->bytes(offset, sizeof kTemporalDelimiter)
+            .matches(0, reinterpret_cast<const char *>(kTemporalDelimiter),
+                     sizeof kTemporalDelimiter);
     }
     // The next temporal delimiter from `from` that begins a whole temporal
     // unit (every OBU up to the next delimiter or the end can be read); the
     // end of the stream when there is none.
-    size_t next_delimiter(size_t from) const
+    uint64_t next_delimiter(uint64_t from) const
     {
-        for (size_t offset = from; offset + sizeof kTemporalDelimiter <= bytes_.size(); ++offset) {
+        uint64_t offset = from;
+        for (; source_->has(offset, sizeof kTemporalDelimiter); ++offset) {
             if (delimiter_at(offset) && whole_unit_at(offset)) {
                 return offset;
             }
         }
-        return bytes_.size();
+        return source_->bytes_arrived();
     }
-    bool whole_unit_at(size_t offset) const
+    bool whole_unit_at(uint64_t offset) const
     {
         try {
             do {
-                offset = read_obu(bytes_, offset, CObuSizes::required).end;
-            } while (offset < bytes_.size() && !delimiter_at(offset));
+                offset = obu_at(offset).end;
+            } while (!source_->ends_at(offset) && !delimiter_at(offset));
             return true;
+        } catch (const CWindowLimitError &) {
+            throw;
         } catch (const CInputError &) {
             return false; // bytes inside an OBU that look like a delimiter
         }
@@ -122,14 +149,16 @@ class CObuTrack : public CCodedVideoTrack {
     // The first sequence header OBU of the stream.
     void read_sequence_header()
     {
-        for (size_t offset = 0; offset < bytes_.size();) {
-            const CObu obu = read_obu(bytes_, offset, CObuSizes::required);
+        for (uint64_t offset = 0; !source_->ends_at(offset);) {
+            const CObu obu = obu_at(offset);
             if (obu.type == kObuSequenceHeader) {
-                sequence_ =
-                    parse_av1_sequence_header(bytes_.sub(obu.payload, obu.end - obu.payload));
+                const CByteView whole = source_->bytes(obu.begin, obu.end - obu.begin);
+                const size_t header = static_cast<size_t>(obu.payload - obu.begin);
+                sequence_ = parse_av1_sequence_header(
+                    whole.sub(header, static_cast<size_t>(obu.end - obu.payload)));
                 has_sequence_ = true;
                 set_config(
-                    std::vector<uint8_t>(bytes_.data() + obu.begin, bytes_.data() + obu.end));
+                    std::vector<uint8_t>(whole.data(), whole.data() + (obu.end - obu.begin)));
                 codec_.width = sequence_.width;
                 codec_.height = sequence_.height;
                 description_ = "AV1 " + std::to_string(sequence_.width) + "x" +
@@ -141,7 +170,7 @@ class CObuTrack : public CCodedVideoTrack {
         throw CInputError("the AV1 OBU stream has no sequence header");
     }
 
-    size_t position_ = 0;
+    uint64_t position_ = 0;
     int64_t units_ = 0;
     CAv1SequenceInfo sequence_;
     bool has_sequence_ = false;
@@ -150,7 +179,7 @@ class CObuTrack : public CCodedVideoTrack {
 
 } // namespace
 
-std::unique_ptr<CInputTrack> open_obu_track(CSharedFile file, const CFrameRateOption &rate)
+std::unique_ptr<CInputTrack> open_obu_track(CSharedSource source, const CFrameRateOption &rate)
 {
-    return std::make_unique<CObuTrack>(std::move(file), rate);
+    return std::make_unique<CObuTrack>(std::move(source), rate);
 }

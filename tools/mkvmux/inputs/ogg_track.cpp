@@ -1,5 +1,7 @@
-// Ogg files with Vorbis, Opus or Theora streams, paged and reassembled by
-// libogg. Each stream becomes one track. Vorbis and Theora's three header
+// Ogg files with Vorbis, Opus or Theora streams, paged by the demuxer
+// (ogg_demux.h) and reassembled by libogg. Each stream becomes one track,
+// and a stream of a chained file's later link that continues it goes on
+// where the track's last link ended. Vorbis and Theora's three header
 // packets become the configuration in the laced form (2, the first two
 // sizes in Xiph lacing, the three headers); Opus's is its identification
 // header.
@@ -16,6 +18,7 @@
 // tells the frame.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <ogg/ogg.h>
@@ -24,15 +27,13 @@
 #include "matroskaenc/host_constants.h"
 #include "tools/mkvmux/inputs/damage_report.h"
 #include "tools/mkvmux/inputs/input_readers.h"
+#include "tools/mkvmux/inputs/ogg_demux.h"
 #include "tools/mkvmux/inputs/parsers/bit_reader.h"
 #include "tools/mkvmux/inputs/parsers/opus_packet.h"
 #include "tools/mkvmux/report.h"
 
 namespace {
 
-constexpr size_t kFeedSize = 64 * 1024;
-constexpr int kXiphHeaderCount = 3;
-constexpr int kOpusHeaderCount = 2;
 constexpr uint8_t kXiphHeaderCountMinusOne = 2;
 constexpr uint8_t kLaceByte = 0xFF;
 constexpr size_t kLaceUnit = 255;
@@ -46,148 +47,14 @@ constexpr int64_t kNoGranule = -1;
 // no stream lasts that long, and times stay far from overflowing.
 constexpr int64_t kMaxGranule = int64_t{1} << 62;
 
-enum class CXiphCodec { vorbis, opus, theora, other };
-
-CXiphCodec codec_of(const ogg_packet &packet)
-{
-    const auto *data = packet.packet;
-    const long size = packet.bytes;
-    if (size >= 7 && data[0] == 0x01 && std::memcmp(data + 1, "vorbis", 6) == 0) {
-        return CXiphCodec::vorbis;
-    }
-    if (size >= 8 && std::memcmp(data, "OpusHead", 8) == 0) {
-        return CXiphCodec::opus;
-    }
-    if (size >= 7 && data[0] == kTheoraHeaderFlag && std::memcmp(data + 1, "theora", 6) == 0) {
-        return CXiphCodec::theora;
-    }
-    return CXiphCodec::other;
-}
-
 // One page of a stream: the packets that complete on it (valid until the
 // next page is read) and what its header says.
 struct COggPage {
     std::vector<ogg_packet> packets;
     int64_t granule = kNoGranule;
-    bool last = false;      // the stream's end-of-stream page
-    bool after_gap = false; // pages of the stream were lost before it
-    size_t gap_offset = 0;  // where the bytes lost before it began
-};
-
-// The pages of one logical stream of an Ogg file.
-class COggStream {
-  public:
-    COggStream(CByteView bytes, int serial) : bytes_(bytes), serial_(serial)
-    {
-        ogg_sync_init(&sync_);
-        ogg_stream_init(&stream_, serial);
-    }
-    ~COggStream()
-    {
-        ogg_stream_clear(&stream_);
-        ogg_sync_clear(&sync_);
-    }
-    COggStream(const COggStream &) = delete;
-    COggStream &operator=(const COggStream &) = delete;
-
-    // The stream's next page that completes packets; false at the end of
-    // the file.
-    bool next(COggPage &page)
-    {
-        page.packets.clear();
-        page.after_gap = false;
-        while (page.packets.empty()) {
-            ogg_page raw;
-            if (!next_page(raw)) {
-                return false;
-            }
-            ogg_stream_pagein(&stream_, &raw);
-            ogg_packet packet;
-            int result = 0;
-            while ((result = ogg_stream_packetout(&stream_, &packet)) != 0) {
-                if (result < 0) {
-                    page.after_gap = true;
-                    page.gap_offset = skipped_ ? skip_offset_ : page_offset_;
-                    continue;
-                }
-                page.packets.push_back(packet);
-            }
-            skipped_ = false;
-            page.granule = ogg_page_granulepos(&raw);
-            if (page.granule < 0 || page.granule > kMaxGranule) {
-                page.granule = kNoGranule;
-            }
-            page.last = ogg_page_eos(&raw) != 0;
-            saw_last_ = saw_last_ || page.last;
-        }
-        return true;
-    }
-    size_t bytes_fed() const { return fed_; }
-    // After the end: warns when the file was cut short within the stream.
-    void report_truncation(const char *codec) const
-    {
-        const size_t left = static_cast<size_t>(sync_.fill - sync_.returned);
-        const size_t at = fed_ - left;
-        if (left > 0 && (left < kPageSerialAt + 4 || page_serial(at) == serial_)) {
-            report_warning("the file ends within an Ogg page at byte " + std::to_string(at) +
-                           ": it is truncated, and the page's " + codec + " packets are lost");
-        } else if (stream_.body_fill > stream_.body_returned) {
-            report_warning(std::string("the file ends within a ") + codec +
-                           " packet: it is truncated, and the packet is lost");
-        } else if (!saw_last_ && left == 0) {
-            report_warning(std::string("the ") + codec +
-                           " stream ends without its last page: the file may be truncated");
-        }
-    }
-
-  private:
-    int page_serial(size_t offset) const
-    {
-        return static_cast<int>(bytes_.le32(offset + kPageSerialAt));
-    }
-    // The next page of this stream.
-    bool next_page(ogg_page &page)
-    {
-        while (true) {
-            const size_t offset = fed_ - static_cast<size_t>(sync_.fill - sync_.returned);
-            const long result = ogg_sync_pageseek(&sync_, &page);
-            if (result > 0) {
-                if (ogg_page_serialno(&page) == serial_) {
-                    page_offset_ = offset;
-                    return true;
-                }
-                continue;
-            }
-            if (result < 0) {
-                if (!skipped_) {
-                    skip_offset_ = offset;
-                    skipped_ = true;
-                }
-                continue;
-            }
-            if (fed_ >= bytes_.size()) {
-                return false;
-            }
-            const size_t count = std::min(kFeedSize, bytes_.size() - fed_);
-            char *buffer = ogg_sync_buffer(&sync_, static_cast<long>(count));
-            if (buffer == nullptr) {
-                throw CInputError("out of memory reading Ogg pages");
-            }
-            std::memcpy(buffer, bytes_.data() + fed_, count);
-            ogg_sync_wrote(&sync_, static_cast<long>(count));
-            fed_ += count;
-        }
-    }
-
-    CByteView bytes_;
-    int serial_;
-    ogg_sync_state sync_{};
-    ogg_stream_state stream_{};
-    size_t fed_ = 0;
-    size_t page_offset_ = 0;
-    size_t skip_offset_ = 0;
-    bool skipped_ = false;
-    bool saw_last_ = false;
+    bool last = false;       // the stream's end-of-stream page
+    bool after_gap = false;  // pages of the stream were lost before it
+    uint64_t gap_offset = 0; // where the bytes lost before it began
 };
 
 void append_xiph_lacing(std::vector<uint8_t> &out, size_t value)
@@ -210,6 +77,14 @@ struct CVorbisSetup {
     }
     CVorbisSetup(const CVorbisSetup &) = delete;
     CVorbisSetup &operator=(const CVorbisSetup &) = delete;
+    // For the headers of another link.
+    void reset()
+    {
+        vorbis_comment_clear(&comment);
+        vorbis_info_clear(&info);
+        vorbis_info_init(&info);
+        vorbis_comment_init(&comment);
+    }
 
     vorbis_info info{};
     vorbis_comment comment{};
@@ -226,17 +101,14 @@ struct CPlacement {
 
 class COggTrack : public CInputTrack {
   public:
-    COggTrack(CSharedFile file, int serial, CXiphCodec kind)
-        : file_(std::move(file)), stream_(file_->view(), serial), kind_(kind),
+    COggTrack(std::shared_ptr<COggDemux> demux, size_t index)
+        : demux_(std::move(demux)), index_(index), kind_(demux_->track_kind(index)),
           damage_("resumed at the next Ogg page")
     {
-        const int count = kind_ == CXiphCodec::opus ? kOpusHeaderCount : kXiphHeaderCount;
+        ogg_stream_init(&stream_, demux_->track_serial(index_));
+        start_ms_ = demux_->track_start_ms(index_);
         std::vector<uint8_t> headers[kXiphHeaderCount];
-        for (int i = 0; i < count; ++i) {
-            const ogg_packet &packet = next_header();
-            headers[i].assign(packet.packet, packet.packet + packet.bytes);
-            check_header(packet, i);
-        }
+        read_headers(headers);
         switch (kind_) {
         case CXiphCodec::vorbis:
             set_config(xiph_configuration(headers));
@@ -253,7 +125,7 @@ class COggTrack : public CInputTrack {
         }
         // The first page with audio or video, so that where the stream
         // starts is known before the mux.
-        if (next_ >= page_.packets.size() && stream_.next(page_)) {
+        if (next_ >= page_.packets.size() && next_page(page_) == COggDemux::CNext::page) {
             next_ = 0;
         }
         place_page();
@@ -261,6 +133,13 @@ class COggTrack : public CInputTrack {
             codec_delay_ns_ = samples_to_ns(-origin_, rate_);
         }
     }
+    ~COggTrack() override
+    {
+        demux_->forget(index_);
+        ogg_stream_clear(&stream_);
+    }
+    COggTrack(const COggTrack &) = delete;
+    COggTrack &operator=(const COggTrack &) = delete;
 
     bool next_packet(CInputPacket &packet) override
     {
@@ -272,29 +151,105 @@ class COggTrack : public CInputTrack {
                     return true;
                 }
             }
-            if (!stream_.next(page_)) {
+            const COggDemux::CNext next = next_page(page_);
+            if (next == COggDemux::CNext::end) {
                 damage_.finish();
-                stream_.report_truncation(codec_name());
+                report_truncation();
                 return false;
+            }
+            if (next == COggDemux::CNext::next_link) {
+                begin_link();
             }
             next_ = 0;
             place_page();
         }
     }
-    uint64_t bytes_read() const override { return stream_.bytes_fed(); }
-    uint64_t bytes_total() const override { return file_->size(); }
+    uint64_t bytes_read() const override { return demux_->bytes_read(); }
+    uint64_t bytes_total() const override { return demux_->bytes_total(); }
 
   private:
-    const char *codec_name() const
+    // The stream's next page that completes packets; what the demuxer
+    // found when there is none.
+    COggDemux::CNext next_page(COggPage &page)
     {
-        return kind_ == CXiphCodec::vorbis ? "Vorbis"
-               : kind_ == CXiphCodec::opus ? "Opus"
-                                           : "Theora";
+        page.packets.clear();
+        page.after_gap = false;
+        while (page.packets.empty()) {
+            ogg_page raw;
+            COggPageRef ref;
+            const COggDemux::CNext next = demux_->next_page(index_, raw, ref);
+            if (next != COggDemux::CNext::page) {
+                return next;
+            }
+            ogg_stream_pagein(&stream_, &raw);
+            ogg_packet packet;
+            int result = 0;
+            while ((result = ogg_stream_packetout(&stream_, &packet)) != 0) {
+                if (result < 0) {
+                    page.after_gap = true;
+                    page.gap_offset = ref.after_skip ? ref.skip_offset : ref.offset;
+                    continue;
+                }
+                page.packets.push_back(packet);
+            }
+            page.granule = ogg_page_granulepos(&raw);
+            if (page.granule < 0 || page.granule > kMaxGranule) {
+                page.granule = kNoGranule;
+            }
+            page.last = ogg_page_eos(&raw) != 0;
+        }
+        return COggDemux::CNext::page;
     }
+    // After the end: warns when the file was cut short within the stream.
+    void report_truncation() const
+    {
+        uint64_t at = 0;
+        int serial = 0;
+        const size_t left = demux_->unread_bytes(at, serial);
+        const char *codec = codec_name();
+        if (left > 0 && (left < kPageSerialAt + 4 || serial == demux_->track_serial(index_))) {
+            report_warning("the file ends within an Ogg page at byte " + std::to_string(at) +
+                           ": it is truncated, and the page's " + codec + " packets are lost");
+        } else if (stream_.body_fill > stream_.body_returned) {
+            report_warning(std::string("the file ends within a ") + codec +
+                           " packet: it is truncated, and the packet is lost");
+        } else if (!demux_->saw_last_page(index_) && left == 0) {
+            report_warning(std::string("the ") + codec +
+                           " stream ends without its last page: the file may be truncated");
+        }
+    }
+    // The header packets of the track's stream.
+    void read_headers(std::vector<uint8_t> (&headers)[kXiphHeaderCount])
+    {
+        const int count = kind_ == CXiphCodec::opus ? kOpusHeaderCount : kXiphHeaderCount;
+        for (int i = 0; i < count; ++i) {
+            const ogg_packet &packet = next_header();
+            headers[i].assign(packet.packet, packet.packet + packet.bytes);
+            check_header(packet, i);
+        }
+    }
+    // A later link's stream goes on with the track: its headers (the same
+    // as the first link's) are read again, and its times start where the
+    // track's last packet ended.
+    void begin_link()
+    {
+        ogg_stream_reset_serialno(&stream_, demux_->track_serial(index_));
+        page_.packets.clear();
+        next_ = 0;
+        vorbis_.reset();
+        std::vector<uint8_t> headers[kXiphHeaderCount];
+        read_headers(headers);
+        base_ = link_end_;
+        started_ = false;
+        previous_block_ = 0;
+        position_ = 0;
+        frame_ = 0;
+    }
+    const char *codec_name() const { return xiph_codec_name(kind_); }
     const ogg_packet &next_header()
     {
         while (next_ >= page_.packets.size()) {
-            if (!stream_.next(page_)) {
+            if (next_page(page_) != COggDemux::CNext::page) {
                 throw CInputError(std::string("the ") + codec_name() +
                                   " stream ends within its headers");
             }
@@ -441,21 +396,23 @@ class COggTrack : public CInputTrack {
         const int64_t delta = granule & ((int64_t{1} << granule_shift_) - 1);
         return key + delta - granule_offset_;
     }
-    void fill(const ogg_packet &ogg, const CPlacement &placement, CInputPacket &packet) const
+    void fill(const ogg_packet &ogg, const CPlacement &placement, CInputPacket &packet)
     {
         packet.data = ogg.packet;
         packet.size = static_cast<int32_t>(ogg.bytes);
         if (kind_ == CXiphCodec::theora) {
-            packet.pts_ms = frame_time(placement.start);
-            packet.duration_ms = frame_time(placement.end) - packet.pts_ms;
+            packet.pts_ms = start_ms_ + frame_time(base_ + placement.start);
+            packet.duration_ms = start_ms_ + frame_time(base_ + placement.end) - packet.pts_ms;
             packet.key = (ogg.packet[0] & kTheoraInterFlag) == 0;
+            link_end_ = base_ + placement.end;
             return;
         }
-        const int64_t start = placement.start - origin_;
-        packet.pts_ms = samples_to_ms(start, rate_);
+        const int64_t start = base_ + placement.start - origin_;
+        packet.pts_ms = start_ms_ + samples_to_ms(start, rate_);
         packet.duration_ms =
             trimmed_duration_ms(start, placement.end - placement.start, placement.decoded, rate_);
         packet.key = true;
+        link_end_ = base_ + placement.end - origin_;
     }
     int64_t frame_time(int64_t frame) const
     {
@@ -521,9 +478,10 @@ class COggTrack : public CInputTrack {
             "Theora " + std::to_string(codec_.width) + "x" + std::to_string(codec_.height);
     }
 
-    CSharedFile file_;
-    COggStream stream_;
+    std::shared_ptr<COggDemux> demux_;
+    size_t index_;
     CXiphCodec kind_;
+    ogg_stream_state stream_{};
     CVorbisSetup vorbis_;
     COggPage page_;
     std::vector<CPlacement> placements_;
@@ -531,8 +489,11 @@ class COggTrack : public CInputTrack {
     long previous_block_ = 0;
     int64_t rate_ = 1;
     bool started_ = false;
-    int64_t origin_ = 0;   // the first audio packet's start
-    int64_t position_ = 0; // where the next page starts
+    int64_t origin_ = 0;   // the link's first audio packet's start
+    int64_t position_ = 0; // where the link's next page starts
+    int64_t base_ = 0;     // where the link starts on the track's time line
+    int64_t link_end_ = 0; // where the track's last packet ends
+    int64_t start_ms_ = 0; // where a later link's new track begins
     int64_t frame_ = 0;
     int64_t frame_num_ = 1;
     int64_t frame_den_ = 1;
@@ -541,72 +502,21 @@ class COggTrack : public CInputTrack {
     CDamageReport damage_;
 };
 
-// The serial numbers and codecs of the streams that begin the file.
-std::vector<std::pair<int, CXiphCodec>> find_streams(CByteView bytes)
-{
-    std::vector<std::pair<int, CXiphCodec>> streams;
-    ogg_sync_state sync;
-    ogg_sync_init(&sync);
-    size_t fed = 0;
-    ogg_page page;
-    bool done = false;
-    while (!done) {
-        const int result = ogg_sync_pageout(&sync, &page);
-        if (result == 0) {
-            if (fed >= bytes.size()) {
-                break;
-            }
-            const size_t count = std::min(kFeedSize, bytes.size() - fed);
-            char *buffer = ogg_sync_buffer(&sync, static_cast<long>(count));
-            if (buffer == nullptr) {
-                break;
-            }
-            std::memcpy(buffer, bytes.data() + fed, count);
-            ogg_sync_wrote(&sync, static_cast<long>(count));
-            fed += count;
-            continue;
-        }
-        if (result < 0) {
-            continue;
-        }
-        if (!ogg_page_bos(&page)) {
-            done = true; // the streams' first pages all come first
-            continue;
-        }
-        ogg_stream_state stream;
-        ogg_stream_init(&stream, ogg_page_serialno(&page));
-        ogg_stream_pagein(&stream, &page);
-        ogg_packet packet;
-        if (ogg_stream_packetout(&stream, &packet) == 1) {
-            streams.emplace_back(ogg_page_serialno(&page), codec_of(packet));
-        }
-        ogg_stream_clear(&stream);
-    }
-    ogg_sync_clear(&sync);
-    return streams;
-}
-
 } // namespace
 
-CTrackList open_ogg_tracks(CSharedFile file)
+CTrackList open_ogg_tracks(CSharedSource source)
 {
-    if (!file->view().matches(0, "OggS", 4)) {
-        throw CInputError("not an Ogg file (no \"OggS\" page)");
-    }
-    CTrackList tracks;
-    size_t others = 0;
-    for (const auto &[serial, kind] : find_streams(file->view())) {
-        if (kind == CXiphCodec::other) {
-            ++others;
-            continue;
-        }
-        tracks.push_back(std::make_unique<COggTrack>(file, serial, kind));
-    }
-    if (tracks.empty()) {
+    auto demux = std::make_shared<COggDemux>(std::move(source));
+    if (demux->track_count() == 0) {
         throw CInputError("no Vorbis, Opus or Theora stream found in the Ogg file");
     }
-    if (others > 0) {
-        report_warning("ignored " + std::to_string(others) + " Ogg streams of other codecs");
+    if (demux->other_streams() > 0) {
+        report_warning("ignored " + std::to_string(demux->other_streams()) +
+                       " Ogg streams of other codecs");
+    }
+    CTrackList tracks;
+    for (size_t i = 0; i < demux->track_count(); ++i) {
+        tracks.push_back(std::make_unique<COggTrack>(demux, i));
     }
     return tracks;
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "matroskaenc/host_constants.h"
+#include "tools/mkvmux/inputs/parsers/text_line_reader.h"
 #include "tools/mkvmux/inputs/parsers/text_lines.h"
 #include "tools/mkvmux/inputs/text_cue_track.h"
 #include "tools/mkvmux/report.h"
@@ -29,43 +30,60 @@ bool parse_timing(const std::string &line, CTextCue &cue)
     return parse_clock_time(start, cue.start_ms) && parse_clock_time(end, cue.end_ms);
 }
 
+// SRT blocks read from the lines as they come; one line of look-ahead
+// tells a cue's index from its timing.
+class CSrtParser : public ITextCueParser {
+  public:
+    CSrtParser(IByteSource &source, const std::string &charset) : lines_(source, charset) {}
+
+    bool next(CTextCue &cue) override
+    {
+        std::string line;
+        while (take(line)) {
+            if (trim(line).empty()) {
+                continue;
+            }
+            std::string following;
+            // A cue's index comes first, unless it is the last line.
+            if (all_digits(trim(line)) && take(following)) {
+                line = following;
+            }
+            cue = CTextCue();
+            cue.line = lines_.line_number();
+            const bool timed = parse_timing(line, cue);
+            std::string text;
+            while (take(line) && !trim(line).empty()) {
+                text += (text.empty() ? "" : "\n") + line;
+            }
+            if (!timed) {
+                ++skipped_;
+            } else if (!text.empty()) {
+                cue.text = std::move(text);
+                return true;
+            }
+        }
+        if (skipped_ > 0) {
+            report_warning("skipped " + std::to_string(skipped_) +
+                           " SRT blocks without a valid timing");
+            skipped_ = 0;
+        }
+        return false;
+    }
+    std::vector<uint8_t> config() const override { return {}; }
+    uint64_t bytes_read() const override { return lines_.bytes_read(); }
+
+  private:
+    bool take(std::string &line) { return lines_.next(line); }
+
+    CTextLineReader lines_;
+    size_t skipped_ = 0;
+};
+
 } // namespace
 
-std::unique_ptr<CInputTrack> open_srt_track(CSharedFile file)
+std::unique_ptr<CInputTrack> open_srt_track(CSharedSource source, const std::string &charset)
 {
-    const std::vector<std::string> lines = split_text_lines(file->view());
-    std::vector<CTextCue> cues;
-    size_t skipped = 0;
-    size_t i = 0;
-    while (i < lines.size()) {
-        if (trim(lines[i]).empty()) {
-            ++i;
-            continue;
-        }
-        if (all_digits(trim(lines[i])) && i + 1 < lines.size()) {
-            ++i; // the cue's index
-        }
-        CTextCue cue;
-        const bool timed = parse_timing(lines[i], cue);
-        ++i;
-        std::string text;
-        while (i < lines.size() && !trim(lines[i]).empty()) {
-            text += (text.empty() ? "" : "\n") + lines[i];
-            ++i;
-        }
-        if (!timed) {
-            ++skipped;
-        } else if (!text.empty()) {
-            cue.text = std::move(text);
-            cues.push_back(std::move(cue));
-        }
-    }
-    if (cues.empty()) {
-        throw CInputError("no SRT subtitle cues found");
-    }
-    if (skipped > 0) {
-        report_warning("skipped " + std::to_string(skipped) + " SRT blocks without a valid timing");
-    }
-    return std::make_unique<CTextCueTrack>(file, HOST_CODEC_TEXT, std::move(cues),
-                                           std::vector<uint8_t>(), "SRT text");
+    auto parser = std::make_unique<CSrtParser>(*source, charset);
+    return std::make_unique<CTextCueTrack>(std::move(source), std::move(parser), HOST_CODEC_TEXT,
+                                           "SRT text", "no SRT subtitle cues found");
 }

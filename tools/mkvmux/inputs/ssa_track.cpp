@@ -4,6 +4,7 @@
 #include <string>
 
 #include "matroskaenc/host_constants.h"
+#include "tools/mkvmux/inputs/parsers/text_line_reader.h"
 #include "tools/mkvmux/inputs/parsers/text_lines.h"
 #include "tools/mkvmux/inputs/text_cue_track.h"
 #include "tools/mkvmux/media_time.h"
@@ -35,56 +36,95 @@ bool parse_dialogue(const std::string &line, CTextCue &cue)
            parse_clock_time(fields[kEndField], cue.end_ms);
 }
 
+// The script's lines as they come: everything before the first event line
+// is the configuration; what would join it later (a section after the
+// events) comes too late for a stream's header and is left out, with a
+// warning at the end.
+class CSsaParser : public ITextCueParser {
+  public:
+    CSsaParser(IByteSource &source, const std::string &charset) : lines_(source, charset) {}
+
+    bool next(CTextCue &cue) override
+    {
+        std::string line;
+        while (lines_.next(line)) {
+            const std::string text = trim(line);
+            if (!text.empty() && text[0] == '[') {
+                section_ = text;
+                has_script_info_ = has_script_info_ || starts_with_nocase(text, kScriptInfoSection);
+            }
+            const bool in_events = starts_with_nocase(section_, kEventsSection);
+            if (in_events && starts_with_nocase(text, kDialogue)) {
+                check_script_info();
+                cue = CTextCue();
+                cue.line = lines_.line_number();
+                if (parse_dialogue(text, cue)) {
+                    // Shown for no time: most likely its times are swapped.
+                    if (cue.end_ms < cue.start_ms) {
+                        report_warning("line " + std::to_string(cue.line) +
+                                       ": the Dialogue ends (" + format_clock_time(cue.end_ms) +
+                                       ") before it starts (" + format_clock_time(cue.start_ms) +
+                                       "); it is shown for no time");
+                    }
+                    cue.text = text;
+                    return true;
+                }
+                ++skipped_;
+                continue;
+            }
+            if (in_events && starts_with_nocase(text, kComment)) {
+                continue;
+            }
+            if (config_given_) {
+                left_out_ += text.empty() ? 0 : 1;
+                continue;
+            }
+            config_ += line;
+            config_ += '\n';
+        }
+        check_script_info();
+        if (skipped_ > 0) {
+            report_warning("skipped " + std::to_string(skipped_) + " unreadable Dialogue lines");
+            skipped_ = 0;
+        }
+        if (left_out_ > 0) {
+            report_warning("left out " + std::to_string(left_out_) +
+                           " lines of the script after its events began (the track's header "
+                           "was written before they came)");
+            left_out_ = 0;
+        }
+        return false;
+    }
+    std::vector<uint8_t> config() const override
+    {
+        config_given_ = true;
+        return std::vector<uint8_t>(config_.begin(), config_.end());
+    }
+    uint64_t bytes_read() const override { return lines_.bytes_read(); }
+
+  private:
+    void check_script_info() const
+    {
+        if (!has_script_info_) {
+            throw CInputError("not an SSA/ASS script (no [Script Info] section)");
+        }
+    }
+
+    CTextLineReader lines_;
+    std::string config_;
+    std::string section_;
+    bool has_script_info_ = false;
+    mutable bool config_given_ = false;
+    size_t skipped_ = 0;
+    size_t left_out_ = 0;
+};
+
 } // namespace
 
-std::unique_ptr<CInputTrack> open_ssa_track(CSharedFile file)
+std::unique_ptr<CInputTrack> open_ssa_track(CSharedSource source, const std::string &charset)
 {
-    const std::vector<std::string> lines = split_text_lines(file->view());
-    std::string config;
-    std::string section;
-    bool has_script_info = false;
-    std::vector<CTextCue> cues;
-    size_t skipped = 0;
-    for (size_t number = 1; number <= lines.size(); ++number) {
-        const std::string &line = lines[number - 1];
-        const std::string text = trim(line);
-        if (!text.empty() && text[0] == '[') {
-            section = text;
-            has_script_info = has_script_info || starts_with_nocase(text, kScriptInfoSection);
-        }
-        const bool in_events = starts_with_nocase(section, kEventsSection);
-        if (in_events && starts_with_nocase(text, kDialogue)) {
-            CTextCue cue;
-            if (parse_dialogue(text, cue)) {
-                // Shown for no time: most likely its times are swapped.
-                if (cue.end_ms < cue.start_ms) {
-                    report_warning("line " + std::to_string(number) + ": the Dialogue ends (" +
-                                   format_clock_time(cue.end_ms) + ") before it starts (" +
-                                   format_clock_time(cue.start_ms) + "); it is shown for no time");
-                }
-                cue.text = text;
-                cues.push_back(std::move(cue));
-            } else {
-                ++skipped;
-            }
-            continue;
-        }
-        if (in_events && starts_with_nocase(text, kComment)) {
-            continue;
-        }
-        config += line;
-        config += '\n';
-    }
-    if (!has_script_info) {
-        throw CInputError("not an SSA/ASS script (no [Script Info] section)");
-    }
-    if (cues.empty()) {
-        throw CInputError("no Dialogue lines found in the [Events] section");
-    }
-    if (skipped > 0) {
-        report_warning("skipped " + std::to_string(skipped) + " unreadable Dialogue lines");
-    }
-    return std::make_unique<CTextCueTrack>(file, HOST_CODEC_SSA, std::move(cues),
-                                           std::vector<uint8_t>(config.begin(), config.end()),
-                                           "SSA/ASS text");
+    auto parser = std::make_unique<CSsaParser>(*source, charset);
+    return std::make_unique<CTextCueTrack>(std::move(source), std::move(parser), HOST_CODEC_SSA,
+                                           "SSA/ASS text",
+                                           "no Dialogue lines found in the [Events] section");
 }

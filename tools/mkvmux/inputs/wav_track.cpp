@@ -51,57 +51,71 @@ constexpr CPcmKind kPcmKinds[] = {
 
 class CWavTrack : public CInputTrack {
   public:
-    explicit CWavTrack(CSharedFile file) : file_(std::move(file)), bytes_(file_->view())
+    explicit CWavTrack(CSharedSource source) : source_(std::move(source))
     {
-        const bool wide = bytes_.matches(0, "RF64", 4) || bytes_.matches(0, "BW64", 4);
-        if ((!wide && !bytes_.matches(0, "RIFF", 4)) || !bytes_.matches(8, "WAVE", 4)) {
+        const CByteView head = source_->bytes(0, kRiffHeaderSize);
+        const bool wide = head.matches(0, "RF64", 4) || head.matches(0, "BW64", 4);
+        if ((!wide && !head.matches(0, "RIFF", 4)) || !head.matches(8, "WAVE", 4)) {
             throw CInputError("not a WAV file (no RIFF, RF64 or BW64 WAVE header)");
         }
         bool has_format = false;
         const uint64_t wide_data_size = wide ? read_ds64() : 0;
-        size_t offset = kRiffHeaderSize;
-        while (bytes_.has(offset, kChunkHeaderSize)) {
-            const uint32_t declared = bytes_.le32(offset + 4);
-            const size_t body = offset + kChunkHeaderSize;
-            const size_t left = bytes_.size() - body;
-            if (bytes_.matches(offset, "fmt ", 4)) {
-                read_format(bytes_.sub(body, std::min<size_t>(declared, left)));
+        const uint64_t known = source_->known_size();
+        uint64_t offset = kRiffHeaderSize;
+        // The chunks before the data are read one after the other and let go.
+        while (source_->has(offset, kChunkHeaderSize)) {
+            const CByteView chunk = source_->bytes(offset, kChunkHeaderSize);
+            const uint32_t declared = chunk.le32(4);
+            const uint64_t body = offset + kChunkHeaderSize;
+            const uint64_t left = known == kUnknownSize ? kUnknownSize : known - body;
+            if (chunk.matches(0, "fmt ", 4)) {
+                const CByteView format = source_->bytes(body, declared);
+                read_format(format.sub(0, std::min<size_t>(declared, format.size())));
                 has_format = true;
-            } else if (bytes_.matches(offset, "data", 4)) {
+            } else if (chunk.matches(0, "data", 4)) {
                 if (!has_format) {
                     throw CInputError("WAV data chunk comes before the fmt chunk");
                 }
                 const uint64_t size = data_size(declared, wide, wide_data_size, left);
                 position_ = body;
-                data_end_ = body + static_cast<size_t>(std::min<uint64_t>(size, left));
+                data_end_ = size == kSizeToEnd ? kSizeToEnd : body + std::min(size, left);
+                declared_end_ = size == kSizeToEnd ? kSizeToEnd : body + size;
                 default_duration_ns_ = samples_to_ns(packet_samples_, codec_.sample_rate);
                 // A data chunk may claim more than the file holds (a
                 // recording cut short): it ends with the file.
-                if (size > left) {
-                    report_warning("WAV data chunk is shorter than its header says");
+                if (left != kUnknownSize && size > left) {
+                    warn_short();
                 }
                 return;
             }
-            const size_t size = std::min<size_t>(declared, left);
+            const uint64_t size = std::min<uint64_t>(declared, left);
             offset = body + size + (size & 1u); // chunks are padded to even sizes
+            source_->release(offset);
         }
         throw CInputError(has_format ? "WAV file has no data chunk" : "WAV file has no fmt chunk");
     }
 
     bool next_packet(CInputPacket &packet) override
     {
-        const size_t left = data_end_ - position_;
-        size_t size = std::min(left, packet_bytes_);
+        source_->release(position_);
+        const uint64_t wanted = std::min<uint64_t>(data_end_ - position_, packet_bytes_);
+        const CByteView held = source_->bytes(position_, static_cast<size_t>(wanted));
+        size_t size = static_cast<size_t>(std::min<uint64_t>(held.size(), wanted));
         size -= size % block_align_;
         if (size == 0) {
-            if (left > 0) {
+            if (held.size() < wanted && declared_end_ != kSizeToEnd &&
+                position_ + held.size() < declared_end_) {
+                warn_short();
+            }
+            if (wanted > 0 && held.size() > 0) {
                 report_warning("ignored a partial sample block at the end of the WAV data");
             }
-            position_ = data_end_;
+            position_ += std::min<uint64_t>(held.size(), wanted);
+            data_end_ = position_;
             return false;
         }
         const int64_t samples = size == packet_bytes_ ? packet_samples_ : samples_in(size);
-        packet.data = bytes_.data() + position_;
+        packet.data = held.data();
         packet.size = static_cast<int32_t>(size);
         packet.key = true;
         packet.pts_ms = samples_to_ms(samples_, codec_.sample_rate);
@@ -111,30 +125,42 @@ class CWavTrack : public CInputTrack {
         return true;
     }
     uint64_t bytes_read() const override { return position_; }
-    uint64_t bytes_total() const override { return bytes_.size(); }
+    uint64_t bytes_total() const override { return progress_total(*source_); }
 
   private:
+    // A size that runs to the end of the input.
+    static constexpr uint64_t kSizeToEnd = UINT64_MAX;
+
+    void warn_short()
+    {
+        if (!warned_short_) {
+            report_warning("WAV data chunk is shorter than its header says");
+            warned_short_ = true;
+        }
+    }
     // The "ds64" chunk that must open an RF64 or BW64 file; its data size.
     uint64_t read_ds64() const
     {
         const size_t body = kRiffHeaderSize + kChunkHeaderSize;
-        if (!bytes_.matches(kRiffHeaderSize, "ds64", 4) || !bytes_.has(body, kDs64MinSize) ||
-            bytes_.le32(kRiffHeaderSize + 4) < kDs64MinSize) {
+        const CByteView head = source_->bytes(0, body + kDs64MinSize);
+        if (!head.matches(kRiffHeaderSize, "ds64", 4) || !head.has(body, kDs64MinSize) ||
+            head.le32(kRiffHeaderSize + 4) < kDs64MinSize) {
             throw CInputError("RF64/BW64 file does not begin with a valid ds64 chunk");
         }
-        return bytes_.le64(body + kDs64DataSizeOffset);
+        return head.le64(body + kDs64DataSizeOffset);
     }
     // The data chunk's size: from ds64 in an RF64/BW64 file; up to the
-    // file's end when the 32-bit field does not say or has wrapped around.
+    // file's end when the 32-bit field does not say or (in a file whose
+    // length is known) has wrapped around.
     static uint64_t data_size(uint32_t declared, bool wide, uint64_t wide_size, uint64_t left)
     {
         if (wide && declared == kSizeUnknown) {
             return wide_size;
         }
         if (declared == kSizeUnknown) {
-            return left;
+            return left == kUnknownSize ? kSizeToEnd : left;
         }
-        if (left > declared && (left - declared) % kSizeWrap == 0) {
+        if (left != kUnknownSize && left > declared && (left - declared) % kSizeWrap == 0) {
             return left; // a size of more than 4 GiB, cut to its low 32 bits
         }
         return declared;
@@ -218,10 +244,11 @@ class CWavTrack : public CInputTrack {
         return packet_samples_; // ADPCM packets are whole blocks
     }
 
-    CSharedFile file_;
-    CByteView bytes_;
-    size_t position_ = 0;
-    size_t data_end_ = 0;
+    CSharedSource source_;
+    uint64_t position_ = 0;
+    uint64_t data_end_ = 0;     // where the packets end
+    uint64_t declared_end_ = 0; // where the header says the data ends
+    bool warned_short_ = false;
     size_t block_align_ = 1;
     size_t packet_bytes_ = 0;
     int64_t packet_samples_ = 0;
@@ -231,7 +258,7 @@ class CWavTrack : public CInputTrack {
 
 } // namespace
 
-std::unique_ptr<CInputTrack> open_wav_track(CSharedFile file)
+std::unique_ptr<CInputTrack> open_wav_track(CSharedSource source)
 {
-    return std::make_unique<CWavTrack>(std::move(file));
+    return std::make_unique<CWavTrack>(std::move(source));
 }

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <stdexcept>
 
 #include <unistd.h>
 
@@ -10,22 +11,37 @@ namespace {
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kSignalExitBase = 128;
 
-enum EUndo : int { kNothing, kRemove, kTruncate };
+// Temporary files removed at once: a split output's part and the next one
+// while the first takes its last packets.
+constexpr int kRemovals = 2;
 
 // What the handler undoes; read by it alone once armed.
-char g_path[PATH_MAX];
+char g_paths[kRemovals][PATH_MAX];
+volatile sig_atomic_t g_removing[kRemovals] = {};
 int g_fd = -1;
 off_t g_size = 0;
-volatile sig_atomic_t g_undo = kNothing;
+volatile sig_atomic_t g_truncating = 0;
 
 extern "C" void undo_and_exit(int signal_number)
 {
-    if (g_undo == kRemove) {
-        ::unlink(g_path);
-    } else if (g_undo == kTruncate) {
+    for (int i = 0; i < kRemovals; ++i) {
+        if (g_removing[i]) {
+            ::unlink(g_paths[i]);
+        }
+    }
+    if (g_truncating) {
         [[maybe_unused]] const int ignored = ::ftruncate(g_fd, g_size);
     }
     ::_exit(kSignalExitBase + signal_number);
+}
+
+bool any_armed()
+{
+    bool armed = g_truncating != 0;
+    for (int i = 0; i < kRemovals; ++i) {
+        armed = armed || g_removing[i] != 0;
+    }
+    return armed;
 }
 
 void install(void (*handler)(int))
@@ -42,24 +58,43 @@ void install(void (*handler)(int))
 
 void arm_removal_on_interrupt(const std::string &path)
 {
-    g_undo = kNothing;
-    std::strncpy(g_path, path.c_str(), sizeof g_path - 1);
-    g_undo = kRemove;
-    install(undo_and_exit);
+    for (int i = 0; i < kRemovals; ++i) {
+        if (!g_removing[i]) {
+            std::strncpy(g_paths[i], path.c_str(), PATH_MAX - 1);
+            g_removing[i] = 1;
+            install(undo_and_exit);
+            return;
+        }
+    }
+    throw std::logic_error("more temporary files than the interrupt handler holds");
+}
+
+void disarm_removal_on_interrupt(const std::string &path)
+{
+    for (int i = 0; i < kRemovals; ++i) {
+        if (g_removing[i] && path == g_paths[i]) {
+            g_removing[i] = 0;
+        }
+    }
+    if (!any_armed()) {
+        install(SIG_DFL);
+    }
 }
 
 void arm_truncation_on_interrupt(int fd, off_t size)
 {
-    g_undo = kNothing;
     g_fd = fd;
     g_size = size;
-    g_undo = kTruncate;
+    g_truncating = 1;
     install(undo_and_exit);
 }
 
 void disarm_interrupt_cleanup()
 {
-    g_undo = kNothing;
+    for (int i = 0; i < kRemovals; ++i) {
+        g_removing[i] = 0;
+    }
+    g_truncating = 0;
     install(SIG_DFL);
 }
 

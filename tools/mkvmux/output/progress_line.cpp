@@ -47,12 +47,19 @@ void CProgressLine::update(uint64_t read, uint64_t total, int64_t written)
     }
     last_ = now;
     const double seconds = elapsed_seconds();
-    const int percent = total > 0 ? static_cast<int>(read * kPercent / total) : 0;
     const int64_t rate =
         seconds > 0 ? static_cast<int64_t>(static_cast<double>(written) / seconds) : 0;
     char text[kLineSize];
-    std::snprintf(text, sizeof text, "%3d%% read, %s written, %s/s", percent,
-                  format_size(written).c_str(), format_size(rate).c_str());
+    if (total > 0) {
+        std::snprintf(text, sizeof text, "%3d%% read, %s written, %s/s",
+                      static_cast<int>(read * kPercent / total), format_size(written).c_str(),
+                      format_size(rate).c_str());
+    } else {
+        // A stream's length is known only at its end.
+        std::snprintf(text, sizeof text, "%s read, %s written, %s/s",
+                      format_size(static_cast<int64_t>(read)).c_str(), format_size(written).c_str(),
+                      format_size(rate).c_str());
+    }
     show_status_line(text);
     drawn_ = true;
 }

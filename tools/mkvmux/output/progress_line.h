@@ -1,5 +1,6 @@
 // The progress line on standard error (when it is a terminal): percent of
-// the input read, bytes written and the write rate. It is the status line of
+// the input read (the bytes read, while an input's length is not known),
+// bytes written and the write rate. It is the status line of
 // report.h, so warnings print above it.
 #ifndef MKVMUX_PROGRESS_LINE_H
 #define MKVMUX_PROGRESS_LINE_H

@@ -99,7 +99,7 @@ CSafeOutput::~CSafeOutput()
     if (!committed_) {
         ::unlink(temp_path_.c_str());
     }
-    disarm_interrupt_cleanup();
+    disarm_removal_on_interrupt(temp_path_);
 }
 
 void CSafeOutput::commit()
@@ -118,7 +118,7 @@ void CSafeOutput::commit()
         throw CInputError(system_error("cannot rename the finished file to " + output_, errno));
     }
     committed_ = true;
-    disarm_interrupt_cleanup();
+    disarm_removal_on_interrupt(temp_path_);
     // Make the rename itself durable.
     const int folder = ::open(folder_of(output_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tools/mkvmux/inputs/parsers/byte_view.h"
+#include "tools/mkvmux/inputs/byte_source.h"
 
 // Where the NAL unit type sits in the first header byte.
 enum class CNalSyntax {
@@ -14,28 +14,37 @@ enum class CNalSyntax {
     hevc, // nal_unit_type: 6 bits after the forbidden bit
 };
 
-// One NAL unit: where its start code begins and where its bytes are.
+// One NAL unit: where its start code begins and where its bytes are, as
+// offsets in the input.
 struct CNalUnit {
-    size_t start_code = 0; // offset of the start code (its leading zero byte, if four)
-    size_t begin = 0;      // offset of the NAL header
-    size_t end = 0;        // one past the last byte (trailing zeros excluded)
+    uint64_t start_code = 0; // offset of the start code (its leading zero byte, if four)
+    uint64_t begin = 0;      // offset of the NAL header
+    uint64_t end = 0;        // one past the last byte (trailing zeros excluded)
     uint8_t type = 0;
 };
 
+// Finds the NAL units of a byte source one after the other; the unit's
+// bytes are read up to the next start code (the source holds them), and
+// the reader releases what it no longer needs.
 class CNalScanner {
   public:
-    explicit CNalScanner(CByteView bytes, CNalSyntax syntax = CNalSyntax::h264);
+    explicit CNalScanner(IByteSource &source, CNalSyntax syntax = CNalSyntax::h264);
     // The next non-empty NAL unit; false at the end.
     bool next(CNalUnit &unit);
-    size_t position() const { return position_; }
+    uint64_t position() const { return position_; }
+    // The bytes of a unit the source still holds.
+    CByteView bytes_of(const CNalUnit &unit) const;
 
   private:
-    // Offset of the next 00 00 01 from `from`, or the size of the stream.
-    size_t find_start_code(size_t from) const;
+    // Offset of the next 00 00 01 from `from`, or the end of the input.
+    uint64_t find_start_code(uint64_t from) const;
+    // True when the byte before offset is a zero (a 4-byte start code).
+    bool zero_before(uint64_t offset) const;
 
-    CByteView bytes_;
+    IByteSource &source_;
     CNalSyntax syntax_;
-    size_t position_ = 0; // offset of the next start code
+    uint64_t position_ = 0; // offset of the next start code
+    bool zero_before_ = false;
 };
 
 #endif

@@ -29,7 +29,12 @@ uint32_t uvlc(CBitReader &bits)
 
 } // namespace
 
-CObu read_obu(CByteView bytes, size_t offset, CObuSizes sizes)
+namespace {
+
+// The OBU's header and size field at offset; size_field false for an OBU
+// without one (then size is not set).
+CObu read_obu_head(CByteView bytes, size_t offset, CObuSizes sizes, bool &size_field,
+                   uint64_t &size)
 {
     CObu obu;
     obu.begin = offset;
@@ -44,15 +49,15 @@ CObu read_obu(CByteView bytes, size_t offset, CObuSizes sizes)
         obu.spatial_id = (bytes.u8(position) >> kSpatialIdShift) & 0x03;
         ++position;
     }
-    if ((header & kSizeFieldFlag) == 0) {
+    size_field = (header & kSizeFieldFlag) != 0;
+    if (!size_field) {
         if (sizes == CObuSizes::required) {
             throw CInputError("AV1 OBU without a size field at offset " + std::to_string(offset));
         }
         obu.payload = position;
-        obu.end = bytes.size();
         return obu;
     }
-    uint64_t size = 0;
+    size = 0;
     for (size_t i = 0;; ++i) {
         if (i == kMaxLeb128Bytes) {
             throw CInputError("AV1 OBU size does not end at offset " + std::to_string(offset));
@@ -63,14 +68,36 @@ CObu read_obu(CByteView bytes, size_t offset, CObuSizes sizes)
             break;
         }
     }
-    if (size > bytes.size() - position) {
+    obu.payload = position;
+    return obu;
+}
+
+} // namespace
+
+CObu read_obu(CByteView bytes, size_t offset, CObuSizes sizes)
+{
+    bool size_field = false;
+    uint64_t size = 0;
+    CObu obu = read_obu_head(bytes, offset, sizes, size_field, size);
+    if (!size_field) {
+        obu.end = bytes.size();
+        return obu;
+    }
+    if (size > bytes.size() - obu.payload) {
         throw CInputError("AV1 OBU at offset " + std::to_string(offset) + " runs past the end (" +
                           std::to_string(size) + " bytes, " +
-                          std::to_string(bytes.size() - position) + " left)");
+                          std::to_string(bytes.size() - obu.payload) + " left)");
     }
-    obu.payload = position;
-    obu.end = position + static_cast<size_t>(size);
+    obu.end = obu.payload + static_cast<size_t>(size);
     return obu;
+}
+
+uint64_t sized_obu_length(CByteView head)
+{
+    bool size_field = false;
+    uint64_t size = 0;
+    const CObu obu = read_obu_head(head, 0, CObuSizes::required, size_field, size);
+    return obu.payload + size;
 }
 
 CAv1SequenceInfo parse_av1_sequence_header(CByteView payload)

@@ -35,6 +35,12 @@ enum class CObuSizes {
 // missing size field where it is required, a size that does not end or an
 // OBU that runs past the end.
 CObu read_obu(CByteView bytes, size_t offset, CObuSizes sizes = CObuSizes::optional);
+// Bytes of the OBU that head begins with, its header and size field
+// included, as its size field says (the payload need not be in head, whose
+// first kMaxObuHeadSize bytes are enough). Throws CInputError as read_obu
+// does for its header.
+constexpr size_t kMaxObuHeadSize = 10;
+uint64_t sized_obu_length(CByteView head);
 
 struct CAv1SequenceInfo {
     uint32_t profile = 0;

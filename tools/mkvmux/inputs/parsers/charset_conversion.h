@@ -3,16 +3,27 @@
 #ifndef MKVMUX_CHARSET_CONVERSION_H
 #define MKVMUX_CHARSET_CONVERSION_H
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
-#include "tools/mkvmux/inputs/parsers/byte_view.h"
+#include <iconv.h>
+
+// An iconv descriptor from a character set to UTF-8, closed however the
+// conversion ends.
+class CCharsetConverter {
+  public:
+    explicit CCharsetConverter(const std::string &charset);
+    ~CCharsetConverter();
+    CCharsetConverter(const CCharsetConverter &) = delete;
+    CCharsetConverter &operator=(const CCharsetConverter &) = delete;
+
+    bool valid() const { return descriptor_ != reinterpret_cast<iconv_t>(-1); }
+    iconv_t get() const { return descriptor_; }
+
+  private:
+    iconv_t descriptor_;
+};
 
 // True when iconv converts from charset to UTF-8.
 bool is_known_charset(const std::string &charset);
-// The text converted; throws CInputError naming the line of a byte that is
-// not text in that character set.
-std::vector<uint8_t> convert_to_utf8(CByteView text, const std::string &charset);
 
 #endif
