@@ -17,6 +17,7 @@
 #include "header/segment_uid.h"
 #include "header/text_conversion.h"
 #include "header/track_entries.h"
+#include "header/track_values.h"
 #include "matroskaenc/host_constants.h"
 #include "matroskaenc/host_services.h"
 
@@ -92,7 +93,8 @@ std::string muxing_app()
     return "libebml v" + EbmlCodeVersion + " + libmatroska v" + KaxCodeVersion;
 }
 
-void fill_info(KaxInfo &info, bool with_duration, const std::optional<int64_t> &date_utc)
+void fill_info(KaxInfo &info, EDocKind kind, bool with_duration,
+               const std::optional<int64_t> &date_utc)
 {
     GetChild<KaxTimecodeScale>(info).SetValue(kTimecodeScaleNs);
     GetChild<KaxMuxingApp>(info).SetValue(utf8_to_utfstring(muxing_app().c_str()));
@@ -102,6 +104,9 @@ void fill_info(KaxInfo &info, bool with_duration, const std::optional<int64_t> &
     // Seconds since 1970 in 64 bits, so dates after 2038 stay right.
     GetChild<KaxDateUTC>(info).SetEpochDate(
         static_cast<int64>(date_utc ? *date_utc : std::time(nullptr)));
+    // WebM has no SegmentUID.
+    if (kind == EDocKind::webm)
+        return;
     uint8_t uid[kSegmentUidSize];
     make_segment_uid(uid);
     set_binary_copy(GetChild<KaxSegmentUID>(info), uid, kSegmentUidSize);
@@ -112,12 +117,13 @@ void fill_info(KaxInfo &info, bool with_duration, const std::optional<int64_t> &
 void write_file_head(IOCallback &io, const HostFormatContext &context, EDocKind kind, bool seekable,
                      const CHeadOptions &options, CSegmentLayout &layout)
 {
-    write_ebml_head(io, kind, has_codec_delay(context), layout);
+    write_ebml_head(io, kind, has_codec_delay(context) || languages_need_version_4(context, kind),
+                    layout);
 
     // Info is complete before the segment header is written: a failure
     // while building it leaves only the EBML head.
     KaxInfo info;
-    fill_info(info, seekable, options.date_utc);
+    fill_info(info, kind, seekable, options.date_utc);
 
     layout.segment_position = io.getFilePointer();
     write_segment_head(io);

@@ -15,6 +15,7 @@
 #include "header/opus_head.h"
 #include "header/stream_metadata.h"
 #include "header/text_conversion.h"
+#include "header/track_values.h"
 #include "matroskaenc/host_constants.h"
 #include "matroskaenc/host_services.h"
 
@@ -101,8 +102,10 @@ bool uses_quicktime(uint32_t codec_id)
            codec_id == HOST_CODEC_SVQ3 || codec_id == HOST_CODEC_CINEPAK;
 }
 
-void add_video(KaxTrackEntry &entry, const HostStream &stream, const HostCodecContext &codec)
+void add_video(KaxTrackEntry &entry, const HostStream &stream, const HostCodecContext &codec,
+               uint32_t index)
 {
+    check_video_size(codec, index);
     KaxTrackVideo &video = AddNewChild<KaxTrackVideo>(entry);
     clear_children(video);
     AddNewChild<KaxVideoPixelWidth>(video).SetValue(widened(codec.width));
@@ -111,6 +114,7 @@ void add_video(KaxTrackEntry &entry, const HostStream &stream, const HostCodecCo
         (codec.coding_flags & kInterlacedFlags) != 0 ? 1 : 0);
     int32_t display_width = 0;
     if (display_width_of(stream, codec, display_width)) {
+        check_display_width(stream, display_width, index);
         AddNewChild<KaxVideoDisplayWidth>(video).SetValue(widened(display_width));
         AddNewChild<KaxVideoDisplayHeight>(video).SetValue(widened(codec.height));
     }
@@ -142,9 +146,10 @@ uint64_t add_codec_delay(KaxTrackEntry &entry, const HostStream &stream, uint32_
     return delay;
 }
 
-void add_audio(KaxTrackEntry &entry, const HostCodecContext &codec)
+void add_audio(KaxTrackEntry &entry, const HostCodecContext &codec, uint32_t index)
 {
     const SamplingRates rates = sampling_rates_of(codec);
+    check_audio_values(rates.rate, codec.channels, index);
     const int32_t bit_depth = bit_depth_of(codec);
     KaxTrackAudio &audio = AddNewChild<KaxTrackAudio>(entry);
     clear_children(audio);
@@ -222,15 +227,17 @@ CTrack add_entry(KaxTracks &tracks, HostStream &stream, uint32_t index, EDocKind
     AddNewChild<KaxTrackFlagForced>(entry).SetValue(
         metadata_flag(stream, kMetadataForced, index, 0));
     AddNewChild<KaxTrackFlagLacing>(entry).SetValue(0);
-    AddNewChild<KaxTrackMinCache>(entry).SetValue(0);
-    AddNewChild<KaxMaxBlockAdditionID>(entry).SetValue(0);
+    // MinCache is in no version of the format, MaxBlockAdditionID not in WebM.
+    if (kind == EDocKind::matroska)
+        AddNewChild<KaxMaxBlockAdditionID>(entry).SetValue(0);
     KaxCodecID &codec_id_element = AddNewChild<KaxCodecID>(entry);
     codec_id_element.SetValue("");
     if (const char *name = metadata_value(stream, kMetadataDescription))
         AddNewChild<KaxTrackName>(entry).SetValue(utf8_to_utfstring(name));
-    const char *language = metadata_value(stream, kMetadataLanguage);
-    AddNewChild<KaxTrackLanguage>(entry).SetValue(language != nullptr ? language
-                                                                      : kDefaultLanguage);
+    const CTrackLanguage language = track_language(metadata_value(stream, kMetadataLanguage), kind);
+    AddNewChild<KaxTrackLanguage>(entry).SetValue(language.code);
+    if (!language.bcp47.empty())
+        AddNewChild<KaxLanguageIETF>(entry).SetValue(std::string(language.bcp47));
 
     const char *mkv_codec_id = mkv_codec_id_lookup(codec.codec_id);
     const bool has_codec_id = mkv_codec_id != nullptr;
@@ -250,7 +257,7 @@ CTrack add_entry(KaxTracks &tracks, HostStream &stream, uint32_t index, EDocKind
             quicktime = uses_quicktime(codec.codec_id);
             codec_id_element.SetValue(quicktime ? kQuickTimeCodecId : kVfwCodecId);
         }
-        add_video(entry, stream, codec);
+        add_video(entry, stream, codec, index);
         break;
     case HOST_MEDIA_AUDIO:
         type_element.SetValue(MATROSKA_TRACK_TYPE_AUDIO);
@@ -258,7 +265,7 @@ CTrack add_entry(KaxTracks &tracks, HostStream &stream, uint32_t index, EDocKind
             codec_id_element.SetValue(kAcmCodecId);
         if (codec.codec_id == HOST_CODEC_OPUS)
             codec_delay = add_opus_timing(entry, codec);
-        add_audio(entry, codec);
+        add_audio(entry, codec, index);
         break;
     case HOST_MEDIA_SUBTITLE:
         type_element.SetValue(MATROSKA_TRACK_TYPE_SUBTITLE);
@@ -279,7 +286,7 @@ CTrack add_entry(KaxTracks &tracks, HostStream &stream, uint32_t index, EDocKind
 } // namespace
 
 CTrackTable write_tracks(IOCallback &io, HostFormatContext &context, EDocKind kind,
-                         uint64_t &position)
+                         std::optional<uint64_t> &position)
 {
     const uint32_t count = context.stream_count;
     if (count > kMaxTrackCount)
@@ -291,9 +298,10 @@ CTrackTable write_tracks(IOCallback &io, HostFormatContext &context, EDocKind ki
     for (uint32_t i = 0; i < count; ++i)
         table.push_back(add_entry(tracks, *context.streams[i], i, kind));
 
-    // Tracks without entries is written all the same; the library only
-    // renders a master that lacks a mandatory child when forced.
-    tracks.Render(io, true, false, count == 0);
+    // Tracks must hold an entry: an output without streams has none.
+    if (count == 0)
+        return table;
+    tracks.Render(io, true, false, false);
     position = tracks.GetElementPosition();
     return table;
 }

@@ -143,6 +143,8 @@ TEST_P(PayloadCopy, SurvivesTheHostFreeingThePacket)
     HostStream &stream = output.add_stream(row.media_type, row.codec_id);
     stream.codec->width = 320;
     stream.codec->height = 240;
+    stream.codec->sample_rate = 48000;
+    stream.codec->channels = 2;
     output.set_config(stream, bytes_of(row.config));
     ASSERT_EQ(output.header(), 0);
 

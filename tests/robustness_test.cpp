@@ -1421,7 +1421,7 @@ TEST(RandomHost, EveryFinishedFileKeepsTheSchema)
     std::printf("[ figures  ] %d random outputs, %d finished, %d of them breaking the schema%s\n",
                 kRandomOutputs, figures.finished, figures.faulty, kinds.c_str());
     EXPECT_EQ(figures.faulty, 0);
-    EXPECT_GT(figures.finished, kRandomOutputs / 3) << "too few outputs were finished";
+    EXPECT_GT(figures.finished, kRandomOutputs / 5) << "too few outputs were finished";
 }
 
 // ---------------------------------------------------------------------------

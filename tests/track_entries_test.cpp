@@ -14,6 +14,7 @@
 #include <ebml/EbmlSubHead.h>
 #include <ebml/EbmlVoid.h>
 #include <matroska/KaxInfo.h>
+#include <matroska/KaxSeekHead.h>
 #include <matroska/KaxSegment.h>
 #include <matroska/KaxSemantic.h>
 #include <matroska/KaxTracks.h>
@@ -80,10 +81,9 @@ uint64_t uint_child(const Element &master, uint32_t id)
 std::vector<uint32_t> entry_children(bool name, uint32_t media_master, bool codec_private)
 {
     std::vector<uint32_t> ids = {
-        id_of<KaxTrackNumber>(),      id_of<KaxTrackUID>(),         id_of<KaxTrackType>(),
-        id_of<KaxTrackFlagDefault>(), id_of<KaxTrackFlagEnabled>(), id_of<KaxTrackFlagForced>(),
-        id_of<KaxTrackFlagLacing>(),  id_of<KaxTrackMinCache>(),    id_of<KaxMaxBlockAdditionID>(),
-        id_of<KaxCodecID>(),
+        id_of<KaxTrackNumber>(),      id_of<KaxTrackUID>(),           id_of<KaxTrackType>(),
+        id_of<KaxTrackFlagDefault>(), id_of<KaxTrackFlagEnabled>(),   id_of<KaxTrackFlagForced>(),
+        id_of<KaxTrackFlagLacing>(),  id_of<KaxMaxBlockAdditionID>(), id_of<KaxCodecID>(),
     };
     if (name)
         ids.push_back(id_of<KaxTrackName>());
@@ -192,7 +192,6 @@ TEST(TrackEntries, EveryEntryHoldsItsChildrenInOrder)
         EXPECT_EQ(uint_child(entry, id_of<KaxTrackFlagEnabled>()), 1u);
         EXPECT_EQ(uint_child(entry, id_of<KaxTrackFlagForced>()), 0u);
         EXPECT_EQ(uint_child(entry, id_of<KaxTrackFlagLacing>()), 0u);
-        EXPECT_EQ(uint_child(entry, id_of<KaxTrackMinCache>()), 0u);
         EXPECT_EQ(uint_child(entry, id_of<KaxMaxBlockAdditionID>()), 0u);
         EXPECT_EQ(codec_id_of(entry), row.codec_id);
     }
@@ -249,7 +248,7 @@ TEST(TrackEntries, TrackFlagsBitZeroDecidesFlagEnabled)
 TEST(TrackEntries, LanguageComesFromMetadataOrIsUnd)
 {
     const char *languages[] = {nullptr, "fre", "English words"};
-    const char *written[] = {"und", "fre", "English words"};
+    const char *written[] = {"und", "fre", "und"};
     harness::Output output;
     for (const char *language : languages) {
         HostStream &stream = output.add_audio(HOST_CODEC_PCM_S16LE);
@@ -504,8 +503,7 @@ TEST(TrackEntries, PlainTextSubtitleLabelGetsItsLanguage)
     const std::vector<Row> rows = {
         {HOST_CODEC_TEXT, nullptr, "und", "eng"},
         {HOST_CODEC_TEXT, "fre", "fre", "fre"},
-        {HOST_CODEC_TEXT, long_language.c_str(), long_language.c_str(),
-         long_language.substr(0, 31)},
+        {HOST_CODEC_TEXT, long_language.c_str(), "und", long_language.substr(0, 31)},
         {HOST_CODEC_SSA, "ger", "ger", "untouched"},
     };
     harness::Output output;
@@ -547,14 +545,23 @@ TEST(TrackEntries, EveryStreamIsSwitchedToMilliseconds)
     }
 }
 
-TEST(TrackEntries, OutputWithoutStreamsGetsAnEmptyTracksElement)
+// Tracks must hold an entry: an output without streams has no Tracks
+// element, and its seek head no entry for one.
+TEST(TrackEntries, OutputWithoutStreamsWritesNoTracks)
 {
-    harness::Output output;
-    const File file = written_header(output);
-    const Element *tracks = file.segment()->child(id_of<KaxTracks>());
-    ASSERT_NE(tracks, nullptr) << readback::dump(file);
-    EXPECT_TRUE(tracks->children.empty());
-    EXPECT_EQ(tracks->data_size, 0u);
+    for (const bool webm : {false, true}) {
+        SCOPED_TRACE(webm ? "WebM" : "Matroska");
+        harness::Output output(webm ? harness::webm() : harness::matroska());
+        ASSERT_EQ(output.header(), 0);
+        ASSERT_EQ(output.trailer(), 0);
+        const File file = readback::parse(output.bytes());
+        ASSERT_TRUE(file.complete) << file.problem;
+        EXPECT_EQ(file.segment()->child(id_of<KaxTracks>()), nullptr) << readback::dump(file);
+        const Element *seek_head = file.segment()->child(id_of<KaxSeekHead>());
+        ASSERT_NE(seek_head, nullptr) << readback::dump(file);
+        for (const auto &entry : readback::seek_entries(*seek_head))
+            EXPECT_NE(entry.first, id_of<KaxTracks>());
+    }
 }
 
 TEST(TrackEntries, WebmAcceptsVp8AndVorbis)
@@ -644,7 +651,11 @@ TEST(TrackEntries, RefusedStreamsReportOnceAndLeaveOnlyTheHead)
         SCOPED_TRACE(row.label);
         harness::Output output(row.webm ? harness::webm() : harness::matroska());
         output.add_video(HOST_CODEC_VP8);
-        output.add_stream(row.media_type, row.codec);
+        HostStream &stream = output.add_stream(row.media_type, row.codec);
+        stream.codec->width = 320;
+        stream.codec->height = 240;
+        stream.codec->sample_rate = 48000;
+        stream.codec->channels = 2;
         harness::reset_sink();
         EXPECT_EQ(output.header(), -1);
         const harness::SinkState sink = harness::sink_state();
@@ -851,7 +862,8 @@ TEST(TrackEntries, UnusableConfigurationsAreReportedNamingTheStream)
         SCOPED_TRACE(row.label);
         harness::Output output;
         output.add_audio(HOST_CODEC_PCM_S16LE);
-        HostStream &stream = output.add_stream(row.media_type, row.codec);
+        HostStream &stream = row.media_type == HOST_MEDIA_VIDEO ? output.add_video(row.codec)
+                                                                : output.add_audio(row.codec);
         output.set_config(stream, row.config);
         harness::reset_sink();
         EXPECT_EQ(output.header(), -1);
