@@ -1094,7 +1094,7 @@ TEST(HostMisuse, AbandonedOutputHoldsNothingButItsContext)
 // any values in them; every file it finishes must keep the format's schema
 // ---------------------------------------------------------------------------
 
-constexpr int kRandomOutputs = 3000;
+constexpr int kRandomOutputs = 10000;
 constexpr uint32_t kRandomHostSeed = 20240618u;
 constexpr int kMostRandomStreams = 5;
 constexpr int kMostRandomChapters = 3;
@@ -1216,6 +1216,19 @@ struct CRandomStream {
 
 CRandomStream random_stream_kind(CRandomHost &host, bool webm)
 {
+    // Now and then a codec of the tables the plug-in has no builder for, or
+    // one it knows nothing of.
+    if (host.chance(8)) {
+        const int32_t media =
+            host.pick<int32_t>({HOST_MEDIA_VIDEO, HOST_MEDIA_AUDIO, HOST_MEDIA_SUBTITLE});
+        return {media,
+                host.pick<uint32_t>({HOST_CODEC_MPEG1VIDEO, HOST_CODEC_MPEG2VIDEO, HOST_CODEC_MJPEG,
+                                     HOST_CODEC_RAWVIDEO, HOST_CODEC_MSMPEG4V3, HOST_CODEC_SVQ3,
+                                     HOST_CODEC_THEORA, HOST_CODEC_CINEPAK, HOST_CODEC_PCM_F32LE,
+                                     HOST_CODEC_PCM_S24BE, HOST_CODEC_PCM_ALAW, HOST_CODEC_ADPCM_MS,
+                                     HOST_CODEC_MP2, HOST_CODEC_DTS, HOST_CODEC_ADPCM_WMA1,
+                                     HOST_CODEC_GSM_MS, 1000u, 99999u})};
+    }
     if (webm && host.chance(80)) {
         return host.pick<CRandomStream>({{HOST_MEDIA_VIDEO, HOST_CODEC_VP8},
                                          {HOST_MEDIA_VIDEO, HOST_CODEC_VP9},
