@@ -1,5 +1,11 @@
 #include "tests/support/language_tags.h"
 
+// GCC 12 takes std::regex's own automaton for uninitialised memory when
+// sanitizers instrument it (a false warning of the library's code).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <fstream>
 #include <iterator>
 #include <regex>

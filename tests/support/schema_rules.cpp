@@ -118,7 +118,7 @@ constexpr double kMostPitch = 90;
 // Row by row: ID, name, parent, type, occurrences, flags, then where they
 // apply the value's rule, an exact binary length, the first and the last
 // version of the format that have the element, and a text form. An
-// element IDs the table lacks is no element of ours.
+// element whose ID the table lacks may stand nowhere.
 const CElementRule kRules[] = {
     // The EBML head.
     {kEbml, "EBML", kTopLevel, V::master, kOnce, W},
