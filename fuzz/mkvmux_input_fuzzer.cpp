@@ -2,13 +2,17 @@
 // kind (or recognition by content), the rest is the file. A reader reads
 // to the end or throws CInputError and nothing else; every packet it gives
 // has a size, a duration that is not negative and, for the readers that
-// hand out the file's own bytes, lies inside the file.
+// hand out the file's own bytes, lies inside the file; a WebVTT cue is a
+// packet the plug-in takes, behind a header block it takes.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "fuzz/fuzz_input.h"
+#include "matroskaenc/host_constants.h"
+#include "packets/webvtt_cue.h"
 #include "tools/mkvmux/inputs/input_open.h"
 #include "tools/mkvmux/inputs/mapped_file.h"
 #include "tools/mkvmux/report.h"
@@ -23,12 +27,29 @@ struct CKind {
 constexpr CKind kKinds[] = {
     {"", false},   {"ivf", true},  {"h264", true}, {"hevc", true}, {"obu", true},
     {"aac", true}, {"mp3", true},  {"ac3", true},  {"flac", true}, {"ogg", false},
-    {"wav", true}, {"srt", false}, {"ssa", false},
+    {"wav", true}, {"srt", false}, {"ssa", false}, {"vtt", false},
 };
 constexpr size_t kMaxPackets = 100000;
 
+bool is_webvtt_cue(const CInputPacket &packet)
+{
+    CWebvttCue cue;
+    const char *problem = nullptr;
+    return split_webvtt_cue(packet.data, static_cast<size_t>(packet.size), cue, problem);
+}
+
+bool has_webvtt_signature(const HostCodecContext &codec)
+{
+    constexpr char kSignature[] = "WEBVTT";
+    return codec.codec_config_size >= 6 &&
+           std::memcmp(codec.codec_config, kSignature, sizeof kSignature - 1) == 0;
+}
+
 void read_all(CInputTrack &track, const CMappedFile &file, bool packets_in_file)
 {
+    const bool webvtt = track.codec().codec_id == HOST_CODEC_WEBVTT;
+    FUZZ_CHECK(!webvtt || has_webvtt_signature(track.codec()));
+    int64_t previous_start = INT64_MIN;
     const uint8_t *begin = file.view().data();
     const uint8_t *end = begin + file.size();
     CInputPacket packet;
@@ -40,6 +61,11 @@ void read_all(CInputTrack &track, const CMappedFile &file, bool packets_in_file)
             FUZZ_CHECK(packet.data >= begin && packet.data + packet.size <= end);
         }
         FUZZ_CHECK(track.bytes_read() <= track.bytes_total());
+        if (webvtt) {
+            FUZZ_CHECK(is_webvtt_cue(packet));
+            FUZZ_CHECK(packet.pts_ms >= previous_start && packet.duration_ms > 0);
+            previous_start = packet.pts_ms;
+        }
         packet = CInputPacket();
     }
 }

@@ -206,6 +206,7 @@ constexpr uint32_t kCodecIds[] = {HOST_CODEC_NONE,
                                   HOST_CODEC_AV1,
                                   HOST_CODEC_HEVC,
                                   HOST_CODEC_OPUS,
+                                  HOST_CODEC_WEBVTT,
                                   4u,
                                   25u,
                                   57u,
@@ -275,9 +276,12 @@ void add_stream(fuzz::CFuzzInput &input, harness::Output &out, bool webm)
 {
     const int32_t media_type = input.pick(kMediaTypes);
     uint32_t codec_id = input.flag() ? input.pick(kCodecIds) : input.u32();
-    // WebM takes two codecs only; most WebM streams should be those.
-    if (webm && input.flag())
-        codec_id = media_type == HOST_MEDIA_AUDIO ? HOST_CODEC_VORBIS : HOST_CODEC_VP8;
+    // WebM takes few codecs; most WebM streams should be of them.
+    if (webm && input.flag()) {
+        codec_id = media_type == HOST_MEDIA_AUDIO      ? HOST_CODEC_VORBIS
+                   : media_type == HOST_MEDIA_SUBTITLE ? HOST_CODEC_WEBVTT
+                                                       : HOST_CODEC_VP8;
+    }
     HostStream &stream = out.add_stream(media_type, codec_id);
     HostCodecContext &codec = *stream.codec;
     codec.width = input.int32();

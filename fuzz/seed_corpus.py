@@ -17,7 +17,7 @@ MEDIA_INDEX = {VIDEO: 0, AUDIO: 1, SUBTITLE: 2}
 H263, MPEG4, MSMPEG4V3, SVQ3, H264, THEORA, VP8 = 5, 13, 17, 24, 28, 31, 129
 VP9, HEVC, AV1, OPUS = 130, 131, 132, 86100
 PCM_S16LE, ADPCM_IMA_WAV, MP3, AAC, VORBIS, FLAC = 65536, 69633, 86017, 86018, 86021, 86030
-DVD_SUBTITLE, TEXT, SSA = 94208, 94210, 94212
+DVD_SUBTITLE, TEXT, SSA, WEBVTT = 94208, 94210, 94212, 94220
 KEY = 1
 
 SPS = bytes([0x67, 0x42, 0xC0, 0x1E, 0xD9, 0x00, 0xA0, 0x47, 0xFE, 0xC8])
@@ -222,6 +222,27 @@ def webm_of_today():
     return plan.bytes()
 
 
+def webvtt(descriptor):
+    """VP8 and a WebVTT track: cues with identifiers, settings, NOTE blocks and
+    timestamps in their text, one out of order, one malformed."""
+    plan = FuzzPlan(descriptor=descriptor)
+    plan.streams([
+        {"media": VIDEO, "codec": VP8, "width": 320, "height": 240},
+        {"media": SUBTITLE, "codec": WEBVTT,
+         "config": b"WEBVTT\n\nSTYLE\n::cue { color: lime }\n\nNOTE header\n"},
+    ])
+    plan.chapters([(0, 0, b"Start")])
+    plan.packet(0, 0, bytes([0x90]) * 40, flags=KEY, duration=40)
+    plan.packet(1, 100, b"\n\nplain", subtitle_duration=900)
+    plan.packet(1, 1000, b"NOTE one\ntwo\n\nid\nline:0 align:start\nA <00:01.500>b",
+                subtitle_duration=1000)
+    plan.packet(0, 1040, bytes([0x91]) * 40, duration=40)
+    plan.packet(1, 900, b"\n\nbefore the last", subtitle_duration=100)
+    plan.packet(1, 2000, b"no lines", subtitle_duration=100)
+    plan.packet(1, 70000, b"late\n\n<01:10:00.000>far", subtitle_duration=5000)
+    return plan.bytes()
+
+
 def matroska_hevc():
     plan = FuzzPlan(descriptor=0)
     plan.streams([{"media": VIDEO, "codec": HEVC, "width": 1280, "height": 720,
@@ -350,7 +371,7 @@ def wave_bitmap_seed(media, codec, tag, config=b"", bit_rate=0, width=0, height=
 # mkvmux_input_fuzzer.cpp; of mkvmux_annex_b_fuzzer.cpp the codec, of
 # mkvmux_frame_headers_fuzzer.cpp the parser).
 MKVMUX_KIND = {"content": 0, "ivf": 1, "h264": 2, "hevc": 3, "obu": 4, "aac": 5, "mp3": 6,
-               "ac3": 7, "flac": 8, "ogg": 9, "wav": 10, "srt": 11, "ssa": 12}
+               "ac3": 7, "flac": 8, "ogg": 9, "wav": 10, "srt": 11, "ssa": 12, "vtt": 13}
 FRAME_PARSER = {"vp9": 0, "av1": 1, "obu-stream": 2, "opus": 3, "mp3-tag": 4, "audio-headers": 5}
 
 
@@ -594,6 +615,11 @@ SEEDS = {
         "ac3": kind("ac3", AC3_FRAME * 3),
         "wav": kind("wav", wav(3000)),
         "srt": kind("srt", b"1\n00:00:00,500 --> 00:00:01,000\nHello\n"),
+        "vtt": kind("vtt", b"WEBVTT\n\nSTYLE\n::cue { color: lime }\n\nid\n"
+                           b"00:00.500 --> 00:01.000 line:0\nHello <00:00.750>you\n\n"
+                           b"NOTE between\n\n01:00:00.000 --> 01:00:01.000\nlater\n\n"
+                           b"00:05.000 --> 00:04.000\nreversed\n"),
+        "vtt-by-content": kind("content", b"WEBVTT\r\n\r\n00:01.000 --> 00:02.000\r\nHi\r\n"),
     },
     "mkvmux_annex_b": {
         "h264": bytes([0]) + H264_STREAM,
@@ -618,6 +644,8 @@ SEEDS = {
         "refused-header": refused_header(),
         "webm-of-today": webm_of_today(),
         "matroska-hevc": matroska_hevc(),
+        "webvtt-matroska": webvtt(0),
+        "webvtt-webm": webvtt(3),
     },
 }
 

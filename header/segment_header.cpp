@@ -18,6 +18,7 @@
 #include "header/text_conversion.h"
 #include "header/track_entries.h"
 #include "header/track_values.h"
+#include "header/webvtt_track.h"
 #include "matroskaenc/host_constants.h"
 #include "matroskaenc/host_services.h"
 
@@ -30,10 +31,11 @@ namespace {
 constexpr size_t kZeroBatchSize = 4096;
 const uint8_t kZeroBytes[kZeroBatchSize] = {};
 
-// Track entries with CodecDelay and SeekPreRoll: Opus, and streams whose
-// host states a codec delay. (An output of more streams than a file can
-// carry is refused with its tracks.)
-bool has_codec_delay(const HostFormatContext &context)
+// Elements of version 4 the head can foresee: CodecDelay and SeekPreRoll
+// of Opus and of streams whose host states a codec delay, and the
+// CueDuration of every WebVTT block's cue point. (An output of more streams
+// than a file can carry is refused with its tracks.)
+bool foresees_version_4(const HostFormatContext &context)
 {
     if (context.streams == nullptr || context.stream_count > kMaxTrackCount)
         return false;
@@ -41,7 +43,7 @@ bool has_codec_delay(const HostFormatContext &context)
         const HostStream *stream = context.streams[i];
         if (stream == nullptr || stream->codec == nullptr)
             continue;
-        if (stream->codec->codec_id == HOST_CODEC_OPUS ||
+        if (stream->codec->codec_id == HOST_CODEC_OPUS || is_webvtt(*stream->codec) ||
             host_metadata_get(stream->metadata, kMetadataCodecDelay, nullptr, 0) != nullptr)
             return true;
     }
@@ -51,12 +53,12 @@ bool has_codec_delay(const HostFormatContext &context)
 // The version is that of the newest element the file holds; readers of
 // version 2 read it all the same. Elements of version 4 that only the
 // packets bring raise it in the trailer, in place.
-void write_ebml_head(IOCallback &io, EDocKind kind, bool codec_delay, CSegmentLayout &layout)
+void write_ebml_head(IOCallback &io, EDocKind kind, bool version_4, CSegmentLayout &layout)
 {
     EbmlHead head;
     GetChild<EDocType>(head).SetValue(kind == EDocKind::webm ? kDocTypeWebm : kDocTypeMatroska);
     EDocTypeVersion &version = GetChild<EDocTypeVersion>(head);
-    layout.doc_type_version = codec_delay ? kDocTypeVersion4 : kDocTypeVersion;
+    layout.doc_type_version = version_4 ? kDocTypeVersion4 : kDocTypeVersion;
     version.SetValue(layout.doc_type_version);
     GetChild<EDocTypeReadVersion>(head).SetValue(kDocTypeReadVersion);
     head.Render(io, true, false, false);
@@ -117,8 +119,8 @@ void fill_info(KaxInfo &info, EDocKind kind, bool with_duration,
 void write_file_head(IOCallback &io, const HostFormatContext &context, EDocKind kind, bool seekable,
                      const CHeadOptions &options, CSegmentLayout &layout)
 {
-    write_ebml_head(io, kind, has_codec_delay(context) || languages_need_version_4(context, kind),
-                    layout);
+    write_ebml_head(io, kind,
+                    foresees_version_4(context) || languages_need_version_4(context, kind), layout);
 
     // Info is complete before the segment header is written: a failure
     // while building it leaves only the EBML head.

@@ -16,6 +16,7 @@
 #include "header/stream_metadata.h"
 #include "header/text_conversion.h"
 #include "header/track_values.h"
+#include "header/webvtt_track.h"
 #include "matroskaenc/host_constants.h"
 #include "matroskaenc/host_services.h"
 
@@ -170,7 +171,8 @@ void copy_subtitle_label(const HostStream &stream, HostCodecContext &codec)
     codec.label[HOST_LABEL_SIZE - 1] = '\0';
 }
 
-// WebM carries VP8, VP9 and AV1 video and Vorbis and Opus audio.
+// WebM carries VP8, VP9 and AV1 video, Vorbis and Opus audio and WebVTT
+// subtitles.
 bool webm_carries(uint32_t codec_id)
 {
     switch (codec_id) {
@@ -179,6 +181,7 @@ bool webm_carries(uint32_t codec_id)
     case HOST_CODEC_AV1:
     case HOST_CODEC_VORBIS:
     case HOST_CODEC_OPUS:
+    case HOST_CODEC_WEBVTT:
         return true;
     default:
         return false;
@@ -188,7 +191,8 @@ bool webm_carries(uint32_t codec_id)
 std::string webm_codecs_message(uint32_t stream_index)
 {
     return "Stream " + std::to_string(stream_index) +
-           ": only VP8, VP9 and AV1 video and Vorbis and Opus audio are supported for WebM.\n";
+           ": only VP8, VP9 and AV1 video, Vorbis and Opus audio and WebVTT subtitles are "
+           "supported for WebM.\n";
 }
 
 std::string too_many_streams_message(uint32_t count)
@@ -198,8 +202,10 @@ std::string too_many_streams_message(uint32_t count)
 }
 
 // How the stream's packets are stored.
-EPayloadForm payload_form_of(const HostCodecContext &codec)
+EPayloadForm payload_form_of(const HostCodecContext &codec, EDocKind kind)
 {
+    if (is_webvtt(codec))
+        return kind == EDocKind::webm ? EPayloadForm::webvtt_block : EPayloadForm::webvtt_cue_text;
     if (codec.codec_id == HOST_CODEC_AV1)
         return EPayloadForm::av1_temporal_unit;
     if ((codec.codec_id == HOST_CODEC_H264 || codec.codec_id == HOST_CODEC_HEVC) &&
@@ -250,6 +256,9 @@ CTrack add_entry(KaxTracks &tracks, HostStream &stream, uint32_t index, EDocKind
     bool quicktime = false;
     uint64_t codec_delay =
         codec.codec_id == HOST_CODEC_OPUS ? 0 : add_codec_delay(entry, stream, index);
+    const bool webvtt = is_webvtt(codec);
+    if (webvtt)
+        describe_webvtt_track(entry, stream, index, kind);
     switch (codec.media_type) {
     case HOST_MEDIA_VIDEO:
         type_element.SetValue(MATROSKA_TRACK_TYPE_VIDEO);
@@ -268,7 +277,8 @@ CTrack add_entry(KaxTracks &tracks, HostStream &stream, uint32_t index, EDocKind
         add_audio(entry, codec, index);
         break;
     case HOST_MEDIA_SUBTITLE:
-        type_element.SetValue(MATROSKA_TRACK_TYPE_SUBTITLE);
+        if (!webvtt)
+            type_element.SetValue(MATROSKA_TRACK_TYPE_SUBTITLE);
         if (codec.codec_id == HOST_CODEC_TEXT)
             copy_subtitle_label(stream, codec);
         break;
@@ -276,11 +286,15 @@ CTrack add_entry(KaxTracks &tracks, HostStream &stream, uint32_t index, EDocKind
         MKV_RAISE(MKV_ERROR_UNSUPPORTED, kMediaTypeMessage);
     }
 
-    write_codec_private(codec, entry, has_codec_id, quicktime, index);
+    if (!webvtt)
+        write_codec_private(codec, entry, has_codec_id, quicktime, index);
     if (const auto duration = metadata_nanoseconds(stream, kMetadataDefaultDuration, index, false))
         AddNewChild<KaxTrackDefaultDuration>(entry).SetValue(*duration);
     host_set_stream_time_base(&stream, HOST_TIME_BASE_BITS, HOST_TIME_BASE_NUM, HOST_TIME_BASE_DEN);
-    return CTrack{number, codec.media_type, codec.codec_id, payload_form_of(codec), codec_delay};
+    CTrack track{number, codec.media_type, codec.codec_id, payload_form_of(codec, kind),
+                 codec_delay};
+    track.indexes_every_block = webvtt;
+    return track;
 }
 
 } // namespace

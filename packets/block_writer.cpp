@@ -18,6 +18,10 @@ constexpr uint8_t kNoFlags = 0x00;
 // Block group head, block head and the children after the payload, at most.
 constexpr size_t kMostHeaderBytes = 2 * (1 + kMaxSizeLength) + 2 + kTimecodeSize + kFlagsSize;
 constexpr size_t kMostTrailerBytes = 3 * kMaxIntegerElementSize;
+// The heads of BlockAdditions, BlockMore and BlockAdditional and the
+// BlockAddID, at most.
+constexpr size_t kMostAdditionHeadBytes =
+    2 * (kMaxIdLength + kMaxSizeLength) + 1 + kMaxSizeLength + kMaxIntegerElementSize;
 
 size_t track_number_length(uint64_t number)
 {
@@ -66,6 +70,27 @@ void write_simple_block(libebml::IOCallback &io, const CBlock &block)
     write_payload(io, block);
 }
 
+uint64_t block_more_size(const CBlock &block)
+{
+    return uint_element_size(kIdBlockAddId, block.addition_id) +
+           element_size(kIdBlockAdditional, block.addition_size);
+}
+
+// BlockAdditions holding one BlockMore: the heads from the stack, the
+// bytes from the caller's buffer.
+void write_additions(libebml::IOCallback &io, const CBlock &block)
+{
+    const uint64_t more_size = block_more_size(block);
+    uint8_t head[kMostAdditionHeadBytes];
+    CByteCursor cursor(head);
+    cursor.put_head(kIdBlockAdditions, element_size(kIdBlockMore, more_size));
+    cursor.put_head(kIdBlockMore, more_size);
+    cursor.put_uint_element(kIdBlockAddId, block.addition_id);
+    cursor.put_head(kIdBlockAdditional, block.addition_size);
+    io.write(head, cursor.written());
+    io.write(block.addition, block.addition_size);
+}
+
 void write_block_group(libebml::IOCallback &io, const CBlock &block)
 {
     const uint64_t block_size = block_data_size(block);
@@ -76,6 +101,9 @@ void write_block_group(libebml::IOCallback &io, const CBlock &block)
         group_size += sint_element_size(kIdReferenceBlock, block.reference);
     if (block.discard_padding != 0)
         group_size += sint_element_size(kIdDiscardPadding, block.discard_padding);
+    if (block.addition_size > 0)
+        group_size +=
+            element_size(kIdBlockAdditions, element_size(kIdBlockMore, block_more_size(block)));
 
     uint8_t header[kMostHeaderBytes];
     CByteCursor head(header);
@@ -95,6 +123,8 @@ void write_block_group(libebml::IOCallback &io, const CBlock &block)
         tail.put_sint_element(kIdDiscardPadding, block.discard_padding);
     if (tail.written() > 0)
         io.write(trailer, tail.written());
+    if (block.addition_size > 0)
+        write_additions(io, block);
 }
 
 } // namespace

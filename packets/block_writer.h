@@ -27,6 +27,11 @@ struct CBlock {
     // track's previous frame: its time relative to this block.
     bool has_reference = false;
     int64_t reference = 0;
+    // A BlockGroup's BlockAdditions: one BlockMore of `addition_id` holding
+    // these bytes; none when addition_size is 0.
+    uint64_t addition_id = 1;
+    const uint8_t *addition = nullptr;
+    size_t addition_size = 0;
     // The payload: `prefix` (may be empty) followed by `payload`.
     const uint8_t *prefix = nullptr;
     size_t prefix_size = 0;

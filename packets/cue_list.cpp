@@ -33,6 +33,10 @@ bool CCueList::wants(const CTrack &track, bool key_frame, int64_t pts,
     // A CueTime is unsigned: a block before time 0 cannot be indexed.
     if (!enabled_ || pts < 0)
         return false;
+    // One cue point per indexed cluster leaves no room for cue points of
+    // tracks that index every block.
+    if (track.indexes_every_block)
+        return which_ == ECuePoints::key_frames;
     if (track.media_type == HOST_MEDIA_VIDEO) {
         if (which_ == ECuePoints::clusters)
             return key_frame && place.first_in_cluster &&
@@ -49,7 +53,9 @@ void CCueList::add(int64_t pts, const CTrack &track, const CBlockPlace &place, u
     const uint64_t relative = place.first_in_cluster ? 0 : place.relative_position;
     points_.push_back(
         {static_cast<uint64_t>(pts), track.number, place.cluster_position, relative, duration});
-    last_indexed_cluster_ = place.cluster_position;
+    // Blocks of tracks indexed whole do not stand for their cluster.
+    if (!track.indexes_every_block)
+        last_indexed_cluster_ = place.cluster_position;
     needs_version_4_ = needs_version_4_ || relative != 0 || duration != 0;
 }
 

@@ -1,8 +1,9 @@
 // The cue points, kept compact until the trailer writes them. Which blocks
 // become cue points: video key frames; in an output without video, the
 // first block of the lowest-numbered audio track in every cluster, so that
-// a reader can seek audio-only files too. Asked for one cue point per
-// cluster, only the key frames that open a cluster are indexed.
+// a reader can seek audio-only files too; every block of a track that is
+// indexed whole (WebVTT cues, each with its duration). Asked for one cue
+// point per cluster, only the key frames that open a cluster are indexed.
 #ifndef MATROSKAENC_PACKETS_CUE_LIST_H
 #define MATROSKAENC_PACKETS_CUE_LIST_H
 

@@ -39,6 +39,12 @@ bool is_empty_subtitle(const HostCodecContext &codec, const HostPacket &packet)
     return codec.media_type == HOST_MEDIA_SUBTITLE && packet.size == 0 && packet.data == nullptr;
 }
 
+bool is_webvtt(const CTrack &track)
+{
+    return track.payload_form == EPayloadForm::webvtt_block ||
+           track.payload_form == EPayloadForm::webvtt_cue_text;
+}
+
 bool is_key_frame(const HostPacket &packet)
 {
     return (packet.flags & HOST_PACKET_FLAG_KEY) != 0;
@@ -70,7 +76,8 @@ CPacketWriter::CPacketWriter(libebml::IOCallback &io, HostFormatContext &context
     : io_(io), context_(context), tracks_(std::move(tracks)),
       discard_padding_allowed_(options.clusters.seekable || options.version_4_declared),
       previous_video_times_(tracks_.size(), kNoPreviousTime), rule_(tracks_),
-      clusters_(io, options.clusters), cues_(tracks_, options.clusters.seekable, options.cue_points)
+      clusters_(io, options.clusters),
+      cues_(tracks_, options.clusters.seekable, options.cue_points), webvtt_(tracks_.size())
 {
 }
 
@@ -101,6 +108,10 @@ void CPacketWriter::write(const HostPacket &packet)
         return;
     if (packet.pts < kMinBlockOffsetMs)
         MKV_RAISE(MKV_ERROR_WRITE, kTooEarlyMessage);
+    // A cue is taken apart before anything changes: a refused one leaves
+    // the output as it was.
+    if (is_webvtt(track))
+        webvtt_.prepare(packet, track.payload_form);
 
     const CPacketPlacement placement{static_cast<size_t>(packet.stream_index), packet.pts,
                                      packet.size, is_key_frame(packet)};
@@ -141,6 +152,8 @@ int32_t CPacketWriter::write_routed(const HostPacket &packet, HostStream &stream
     }
     if (codec.codec_id == HOST_CODEC_SSA)
         return write_ssa_lines(packet, stream, track);
+    if (is_webvtt(track))
+        return write_webvtt(packet, track);
     if (codec.media_type != HOST_MEDIA_SUBTITLE)
         return non_negative(packet.duration);
     const int32_t duration = codec.codec_id == HOST_CODEC_DVD_SUBTITLE
@@ -233,16 +246,34 @@ int32_t CPacketWriter::write_ssa_lines(const HostPacket &packet, HostStream &str
     return reader.largest_duration();
 }
 
+// The cue prepared before the packet was placed: a BlockGroup with its
+// duration, indexed with it.
+int32_t CPacketWriter::write_webvtt(const HostPacket &packet, const CTrack &track)
+{
+    const int32_t duration = text_block_duration(packet);
+    CBlock block;
+    block.kind = EBlockKind::group;
+    block.track_number = track.number;
+    block.timecode = relative_timecode(packet.pts);
+    block.duration = static_cast<uint64_t>(duration);
+    webvtt_.fill(block);
+    const CBlockPlace place = clusters_.place_block();
+    write_block(io_, block);
+    webvtt_.written(packet);
+    index(packet, track, true, place, block.duration);
+    return duration;
+}
+
 // A cue point the list has no room for loses only itself: the block is in
 // the file, and the packet counts as written.
 void CPacketWriter::index(const HostPacket &packet, const CTrack &track, bool key_frame,
-                          const CBlockPlace &place) noexcept
+                          const CBlockPlace &place, uint64_t duration) noexcept
 {
     if (!cues_.wants(track, key_frame, packet.pts, place))
         return;
     try {
         try {
-            cues_.add(packet.pts, track, place);
+            cues_.add(packet.pts, track, place, duration);
         } catch (const std::bad_alloc &) {
             MKV_RAISE(MKV_ERROR_WRITE, kCueRefusedMessage);
         }

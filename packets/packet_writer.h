@@ -16,6 +16,7 @@
 #include "packets/cluster_rule.h"
 #include "packets/cluster_writer.h"
 #include "packets/cue_list.h"
+#include "packets/webvtt_block.h"
 
 struct CPacketWriterOptions {
     CClusterWriter::COptions clusters;
@@ -54,8 +55,9 @@ class CPacketWriter {
     void write_media_block(const HostPacket &packet, const CTrack &track, CBlock &block);
     int32_t write_audio(const HostPacket &packet, const CTrack &track);
     int32_t write_ssa_lines(const HostPacket &packet, HostStream &stream, const CTrack &track);
+    int32_t write_webvtt(const HostPacket &packet, const CTrack &track);
     void index(const HostPacket &packet, const CTrack &track, bool key_frame,
-               const CBlockPlace &place) noexcept;
+               const CBlockPlace &place, uint64_t duration = 0) noexcept;
     int16_t relative_timecode(int64_t pts) const;
     void note_end(const CTrack &track, int64_t pts, int32_t duration);
 
@@ -69,6 +71,7 @@ class CPacketWriter {
     CClusterRule rule_;
     CClusterWriter clusters_;
     CCueList cues_;
+    CWebvttBlocks webvtt_;
     double played_end_ms_ = 0.0;
     bool blocks_need_version_4_ = false;
 };

@@ -65,6 +65,10 @@ const std::vector<CKindRow> &kind_rows()
          },
          "S_TEXT/UTF8", "srt"},
         {"Ass", sample_ass, "S_TEXT/ASS", "ass"},
+        {"WebVtt", sample_vtt, "S_TEXT/WEBVTT", "vtt"},
+        {"WebVttWithByteOrderMarkAndCrLf",
+         [] { return text_bytes("\xEF\xBB\xBFWEBVTT\r\n\r\n00:01.000 --> 00:02.000\r\nHi\r\n"); },
+         "S_TEXT/WEBVTT", "vtt"},
     };
     return rows;
 }
@@ -184,7 +188,7 @@ TEST(MkvmuxCharset, ANonUtf8SubtitleIsRefusedWithItsLineOrConverted)
     const CRun on_audio =
         run_mkvmux({"-o", dir.file("bad.mkv"), dir.file("sound.wav"), "--charset", "latin1"});
     EXPECT_EQ(on_audio.status, 2);
-    EXPECT_NE(on_audio.err.find("--charset applies only to SRT and SSA/ASS inputs"),
+    EXPECT_NE(on_audio.err.find("--charset applies only to SRT, SSA/ASS and WebVTT inputs"),
               std::string::npos)
         << on_audio.err;
 }

@@ -225,6 +225,13 @@ const std::vector<CKindRow> &kind_rows()
         {"Flac", "flac", sample_flac},
         {"OggVorbis", "ogg", [] { return encode_ogg_vorbis(44100 * 3, 44100, 2); }},
         {"OggChained", "ogg", chained_ogg},
+        // Pages that begin in one piece of the input and end in the next.
+        {"OggOpusOfManyPieces", "opus",
+         [] {
+             COpusSpec tone;
+             tone.samples = 10 * 48000;
+             return encode_ogg_opus(tone).file;
+         }},
         {"Wav", "wav", long_wav},
         {"Srt", "srt", sample_srt},
         {"Ass", "ass", sample_ass},

@@ -1016,8 +1016,8 @@ const std::vector<CFailureRow> &failure_rows()
              return with_input(dir, "video.h264", h264_fixture().bytes, "out.webm");
          },
          1,
-         "error 10021010: Stream 0: only VP8, VP9 and AV1 video and Vorbis and Opus audio are "
-         "supported for WebM."},
+         "error 10021010: Stream 0: only VP8, VP9 and AV1 video, Vorbis and Opus audio and WebVTT "
+         "subtitles are supported for WebM."},
         {"WebmRefusesSubtitles",
          [](const CTempDir &dir) {
              return with_input(dir, "captions.srt", srt_fixture().bytes, "out.mkv",

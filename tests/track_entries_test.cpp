@@ -748,8 +748,8 @@ TEST(TrackEntries, WebmRefusalNamesTheStreamIndex)
     const harness::SinkState sink = harness::sink_state();
     EXPECT_EQ(sink.code, MKV_ERROR_UNSUPPORTED);
     EXPECT_EQ(sink.description,
-              "Stream 2: only VP8, VP9 and AV1 video and Vorbis and Opus audio are supported for "
-              "WebM.\n");
+              "Stream 2: only VP8, VP9 and AV1 video, Vorbis and Opus audio and WebVTT subtitles "
+              "are supported for WebM.\n");
     EXPECT_EQ(sink.reports, 1);
 }
 
@@ -759,7 +759,8 @@ TEST(TrackEntries, WebmRefusalNamesTheStreamIndex)
 TEST(TrackEntries, RefusedStreamsReportOnceAndLeaveOnlyTheHead)
 {
     const char *webm_message =
-        "Stream 1: only VP8, VP9 and AV1 video and Vorbis and Opus audio are supported for WebM.\n";
+        "Stream 1: only VP8, VP9 and AV1 video, Vorbis and Opus audio and WebVTT subtitles are "
+        "supported for WebM.\n";
     const char *matroska_message = "Only audio, video, and subtitles are supported for Matroska.";
     struct Row {
         const char *label;

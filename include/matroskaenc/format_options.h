@@ -39,10 +39,11 @@
  * "key_frames" (the default): every video key frame, each pointing at its
  *     cluster (and at the block inside it when it is not the cluster's
  *     first); in an output without video, the first audio block of every
- *     cluster;
+ *     cluster; and every WebVTT cue, with its CueDuration;
  * "clusters": only the first block of each cluster that a video key frame
- *     opens (in an output without video, as "key_frames"): one cue point
- *     per indexed cluster, as a segment index of adaptive streaming needs. */
+ *     opens (in an output without video, the first audio block of every
+ *     cluster), and no WebVTT cue: one cue point per indexed cluster, as a
+ *     segment index of adaptive streaming needs. */
 #define MKV_OPTION_CUE_POINTS "cue_points"
 #define MKV_CUE_POINTS_KEY_FRAMES "key_frames"
 #define MKV_CUE_POINTS_CLUSTERS "clusters"

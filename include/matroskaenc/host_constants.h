@@ -70,6 +70,25 @@
 #define HOST_CODEC_DVD_SUBTITLE 94208u
 #define HOST_CODEC_TEXT 94210u /* plain UTF-8 text */
 #define HOST_CODEC_SSA 94212u  /* SSA/ASS */
+/* WebVTT (media_type HOST_MEDIA_SUBTITLE).
+ * codec_config: the file's header block, from the "WEBVTT" line on (a
+ *      byte order mark is dropped) through the STYLE, REGION and NOTE
+ *      blocks before the first cue; none, and "WEBVTT" stands for it.
+ * Each packet is one cue: pts its start, subtitle_duration its end minus
+ *      its start (ms), data in three parts, each line ending in LF:
+ *        the NOTE blocks that precede the cue in the file, each followed
+ *        by a blank line (none: nothing);
+ *        the cue identifier line (empty without an identifier);
+ *        the cue settings line (empty without settings: what follows the
+ *        end time on the timing line);
+ *        the cue text, with its timestamps (<mm:ss.ttt>) as the file has
+ *        them, no blank line inside.
+ *      e.g. "NOTE checked\n\nintro\nline:0 align:start\nHello\n<00:01.500>world"
+ *      A packet that is not of this form is refused with a report naming
+ *      its stream. Packets come in start order.
+ * Stream metadata "webvtt_kind" ("subtitles", the default, "captions",
+ * "descriptions" or "metadata") names the WebM codec ID D_WEBVTT/<KIND>. */
+#define HOST_CODEC_WEBVTT 94220u
 
 /* HostCodecContext.coding_flags bits that mark interlaced coding */
 #define HOST_CODING_FLAG_INTERLACED_DCT 0x00040000u

@@ -5,7 +5,8 @@
 // CHECK is one of
 //   mse        each short file through a MediaSource, appended in 64 KiB
 //              pieces: one buffered range covering the file, every frame
-//              shown, played to its end;
+//              shown, played to its end (with a WebVTT track too, in WebM
+//              and Matroska);
 //   duration   each file's `duration` and where playing ends: the source's
 //              length within 5 ms (Firefox's timeline counts the CodecDelay
 //              in, lib/browsers.js) (a short file's duration through a
@@ -49,9 +50,12 @@ const audioOf = (entry) => entry.tracks.find((t) => t.type === 'Audio');
 const frameCount = (video) => video.packets;
 const isShort = (entry) => entry.duration_ms < SHORT_FILE_MS;
 
+// A WebM byte stream of the file's video and audio; a Matroska file goes
+// through it too, and a subtitle track is no codec of it (browsers pass
+// over in-band WebVTT).
 function mimeType(entry) {
   const codecs = { V_VP9: 'vp9', V_AV1: 'av01.0.04M.08', A_OPUS: 'opus' };
-  const list = entry.tracks.map((t) => codecs[t.codec_id]);
+  const list = entry.tracks.filter((t) => t.type !== 'Text').map((t) => codecs[t.codec_id]);
   const kind = videoOf(entry) ? 'video' : 'audio';
   return `${kind}/webm; codecs="${list.join(', ')}"`;
 }

@@ -364,8 +364,8 @@ std::string usage_text()
            "                        " +
            input_kind_names() +
            "\n"
-           "  --charset CHARSET     character set of an SRT or SSA/ASS input that is not\n"
-           "                        UTF-8, e.g. windows-1252 or latin1\n"
+           "  --charset CHARSET     character set of an SRT, SSA/ASS or WebVTT input that\n"
+           "                        is not UTF-8, e.g. windows-1252 or latin1\n"
            "\n"
            "An INPUT of - reads standard input. A pipe (or any input that is not a regular\n"
            "file) is read in pieces as the mux goes, in bounded memory, and the output\n"
@@ -380,7 +380,7 @@ std::string usage_text()
            "\n"
            "Examples:\n"
            "  mkvmux -o movie.mkv video.h264 --fps 24000/1001 audio.aac --language eng\n"
-           "  mkvmux -o clip.webm video.ivf music.ogg\n"
+           "  mkvmux -o clip.webm video.ivf music.ogg captions.vtt --language eng\n"
            "  mkvmux -o talk.mkv talk.flac slides.srt --language deu --chapters talk.txt\n"
            "  mkvmux -o out.mkv song.mp3 --chapter 0:00=Intro --chapter 1:30=Chorus\n"
            "  mkvmux --demo demo.webm\n"

@@ -306,12 +306,6 @@ int run(const CMuxSettings &settings)
         }
         job.chapters = collect_chapters(settings);
     }
-    if (webm && !job.chapters.empty()) {
-        const CWarningScope scope(job.output.name);
-        report_warning("WebM files carry no chapters; " + std::to_string(job.chapters.size()) +
-                       " chapters left out");
-        job.chapters.clear();
-    }
     choose_default_tracks(set);
     plan_split(settings, job);
     const CPlugin plugin = load_plugin(settings.plugin_path);

@@ -24,6 +24,11 @@ constexpr const char *ass_header = "[Script Info]\n"
                                    "Format: Layer, Start, End, Style, Name, MarginL, MarginR, "
                                    "MarginV, Effect, Text\n";
 
+constexpr const char *webvtt_header = "WEBVTT\n"
+                                      "\n"
+                                      "STYLE\n"
+                                      "::cue { color: yellow }\n";
+
 std::vector<uint8_t> bytes_of(const std::string &text)
 {
     return std::vector<uint8_t>(text.begin(), text.end());
@@ -67,6 +72,21 @@ EncodedStream ass_subtitles(const std::vector<Cue> &cues)
         const std::string line = "Dialogue: 0," + ass_time(cue.start_ms) + "," +
                                  ass_time(cue.end_ms) + ",Default,,0,0,0,," + cue.text;
         out.packets.push_back(cue_packet(cue, line));
+    }
+    return out;
+}
+
+EncodedStream webvtt_subtitles(const std::vector<Cue> &cues)
+{
+    EncodedStream out;
+    out.config = bytes_of(webvtt_header);
+    for (size_t i = 0; i < cues.size(); ++i) {
+        const bool described = i % 2 == 0;
+        const std::string note = i == 0 ? "NOTE the first cue\n\n" : "";
+        const std::string identifier = described ? "cue-" + std::to_string(i + 1) : "";
+        const std::string settings = described ? "line:0 align:start" : "";
+        out.packets.push_back(
+            cue_packet(cues[i], note + identifier + "\n" + settings + "\n" + cues[i].text));
     }
     return out;
 }

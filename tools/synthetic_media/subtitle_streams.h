@@ -1,5 +1,5 @@
-// Subtitle streams in the form a host hands them over: plain UTF-8 cues and
-// SSA/ASS dialogue lines.
+// Subtitle streams in the form a host hands them over: plain UTF-8 cues,
+// SSA/ASS dialogue lines and WebVTT cues.
 #ifndef MATROSKAENC_TOOLS_SYNTHETIC_MEDIA_SUBTITLE_STREAMS_H
 #define MATROSKAENC_TOOLS_SYNTHETIC_MEDIA_SUBTITLE_STREAMS_H
 
@@ -20,6 +20,10 @@ struct Cue {
 EncodedStream text_subtitles(const std::vector<Cue> &cues);
 // The same cues as "Dialogue:" lines behind an ASS script header.
 EncodedStream ass_subtitles(const std::vector<Cue> &cues);
+// The same cues as WebVTT packets (identifier line, settings line, text)
+// behind a WebVTT header block with a STYLE block; every other cue has an
+// identifier and settings, and the first a NOTE block in front.
+EncodedStream webvtt_subtitles(const std::vector<Cue> &cues);
 
 } // namespace synthetic_media
 

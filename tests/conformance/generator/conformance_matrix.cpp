@@ -34,6 +34,27 @@ const std::vector<Cue> subtitle_cues = {
     {3000, 3900, "Dernière réplique"},
 };
 
+// The WebVTT files: a cue every 400 ms, every third with a timestamp in
+// its text.
+// 11 s: the middle, where the readers seek, lies between two key frames.
+constexpr int webvtt_seconds = 11;
+constexpr int64_t webvtt_cue_step_ms = 400;
+
+std::vector<Cue> webvtt_cues()
+{
+    std::vector<Cue> cues;
+    for (int64_t start = 0; start + webvtt_cue_step_ms <= webvtt_seconds * 1000;
+         start += webvtt_cue_step_ms) {
+        const int64_t n = start / webvtt_cue_step_ms;
+        std::string text = "Cue " + std::to_string(n);
+        if (n % 3 == 0)
+            text += " <00:" + std::string(start / 1000 + 1 < 10 ? "0" : "") +
+                    std::to_string(start / 1000 + 1) + ".000>and on";
+        cues.push_back({start, start + webvtt_cue_step_ms - 50, text});
+    }
+    return cues;
+}
+
 TrackPlan video(uint32_t codec_id, const char *matroska_id, const VideoSpec &wanted,
                 EncodedStream stream, const char *profile = "")
 {
@@ -270,6 +291,18 @@ std::vector<FilePlan> conformance_matrix()
     m.push_back(file("webm_vp9_opus.webm", true,
                      {named(vp9(qvga30), "eng", "VP9 bars"),
                       named(opus(seconds_of_audio(48000, 2, 4)), "eng", "Opus stereo")}));
+    // WebVTT beside VP9 and Opus, in both kinds of file: the files play and
+    // append through a MediaSource in pieces that cut through clusters and
+    // cues, as they do without it.
+    for (const bool webm : {true, false}) {
+        m.push_back(
+            file(webm ? "webm_vp9_opus_webvtt.webm" : "mkv_vp9_opus_webvtt.mkv", webm,
+                 {vp9(seconds_of_video(320, 240, 30, webvtt_seconds)),
+                  opus(seconds_of_audio(48000, 2, webvtt_seconds)),
+                  named(subtitle(HOST_CODEC_WEBVTT, webm ? "D_WEBVTT/SUBTITLES" : "S_TEXT/WEBVTT",
+                                 webvtt_subtitles(webvtt_cues())),
+                        "eng", "Captions")}));
+    }
     m.push_back(file("webm_av1_opus.webm", true,
                      {av1(qvga25, Av1Form::sequence_header), opus(seconds_of_audio(48000, 1, 4))}));
 

@@ -61,6 +61,9 @@ const FORMAT_OF_CODEC = {
   'A_MS/ACM': 'ADPCM',
   'S_TEXT/UTF8': 'UTF-8',
   'S_TEXT/ASS': 'ASS',
+  // mediainfo names WebVTT tracks by their codec IDs.
+  'S_TEXT/WEBVTT': 'S_TEXT/WEBVTT',
+  'D_WEBVTT/SUBTITLES': 'D_WEBVTT/SUBTITLES',
 };
 
 module.exports = {

@@ -2,7 +2,8 @@
 // with manifest.json describing them (the conformance matrix's manifest):
 //   conformance_web_files OUTPUT_FOLDER
 // Short VP9 + Opus and AV1 + Opus files for MediaSource playback and their
-// length, and 10-minute VP9 + Opus and Opus files for seeking near the end.
+// length (VP9 + Opus with a WebVTT track too, in WebM and in Matroska), and
+// 10-minute VP9 + Opus and Opus files for seeking near the end.
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -16,6 +17,7 @@
 #include "tests/conformance/generator/file_plan.h"
 #include "tests/conformance/generator/manifest.h"
 #include "tools/synthetic_media/audio_encoders.h"
+#include "tools/synthetic_media/subtitle_streams.h"
 #include "tools/synthetic_media/synthetic_sound.h"
 #include "tools/synthetic_media/video_encoders.h"
 
@@ -77,11 +79,32 @@ TrackPlan opus(int seconds)
     return t;
 }
 
-FilePlan file(const char *name, std::vector<TrackPlan> tracks, int seconds)
+// A cue every 700 ms, every other one with an identifier and settings and
+// every third with a timestamp in its text.
+TrackPlan webvtt(bool webm, int seconds)
+{
+    constexpr int64_t step_ms = 700;
+    std::vector<Cue> cues;
+    for (int64_t start = 0; start + step_ms <= seconds * 1000; start += step_ms) {
+        std::string text = "Cue at " + std::to_string(start) + " ms";
+        if (start % (3 * step_ms) == 0)
+            text += "\n<00:0" + std::to_string(start / 1000) + ".500>and on";
+        cues.push_back({start, start + step_ms - 100, text});
+    }
+    TrackPlan t;
+    t.media_type = HOST_MEDIA_SUBTITLE;
+    t.codec_id = HOST_CODEC_WEBVTT;
+    t.stream = webvtt_subtitles(cues);
+    t.matroska_codec_id = webm ? "D_WEBVTT/SUBTITLES" : "S_TEXT/WEBVTT";
+    t.language = "eng";
+    return t;
+}
+
+FilePlan file(const char *name, std::vector<TrackPlan> tracks, int seconds, bool webm = true)
 {
     FilePlan f;
     f.name = name;
-    f.webm = true;
+    f.webm = webm;
     f.tracks = std::move(tracks);
     f.source_ms = seconds * 1000;
     return f;
@@ -104,6 +127,14 @@ std::vector<FilePlan> web_files()
              {video(HOST_CODEC_AV1, "V_AV1", av1_30, encode_av1(av1_30, Av1Form::sequence_header)),
               opus(short_seconds)},
              short_seconds));
+    // Neither browser shows an in-band WebVTT track; the files play and
+    // append as they do without it.
+    for (const bool webm : {true, false}) {
+        files.push_back(file(webm ? "web_vp9_opus_webvtt.webm" : "web_vp9_opus_webvtt.mkv",
+                             {video(HOST_CODEC_VP9, "V_VP9", vp9_25, encode_vp9(vp9_25)),
+                              opus(short_seconds), webvtt(webm, short_seconds)},
+                             short_seconds, webm));
+    }
     files.push_back(file(
         "web_long_vp9_opus.webm",
         {video(HOST_CODEC_VP9, "V_VP9", vp9_long, encode_vp9(vp9_long)), long_opus}, long_seconds));

@@ -372,6 +372,12 @@ Bytes sample_srt()
                       "2\n00:00:02,500 --> 00:00:04,000\nWorld\n");
 }
 
+Bytes sample_vtt()
+{
+    return text_bytes("WEBVTT\n\n00:00.500 --> 00:02.000\nHello\n\n"
+                      "two\n00:02.500 --> 00:04.000 align:start\nWorld\n");
+}
+
 Bytes sample_ass()
 {
     return text_bytes("[Script Info]\nScriptType: v4.00+\n\n[V4+ Styles]\n"

@@ -108,6 +108,7 @@ CMuxed read_muxed(const std::string &path);
 // Small inputs, one of each kind.
 Bytes sample_srt();
 Bytes sample_ass();
+Bytes sample_vtt();
 // PCM 16-bit, stereo, 48 kHz, `frames` sample frames.
 Bytes sample_wav(int frames);
 Bytes sample_adts(int frames);

@@ -193,6 +193,11 @@ const char *text_kind(CByteView bytes)
     if (starts_with_nocase(lines[0], "[script info]")) {
         return "ass";
     }
+    // The signature alone on its line, or followed by a space or a tab.
+    if (lines[0].compare(0, 6, "WEBVTT") == 0 &&
+        (lines[0].size() == 6 || lines[0][6] == ' ' || lines[0][6] == '\t')) {
+        return "vtt";
+    }
     if (is_srt_timing(lines[0]) ||
         (lines.size() > 1 && all_digits(lines[0]) && is_srt_timing(lines[1]))) {
         return "srt";

@@ -155,7 +155,7 @@ class CFlacTrack : public CInputTrack {
         source_->release(position_);
         CFrameHeader header;
         uint64_t end = kNoEnd;
-        if (!whole_frame_at(position_, header, end)) {
+        if (!source_->ends_at(position_) && !whole_frame_at(position_, header, end)) {
             resynchronise(header, end);
         }
         if (source_->ends_at(position_)) {

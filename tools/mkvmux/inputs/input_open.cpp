@@ -15,7 +15,21 @@
 
 namespace {
 
-enum class CInputKind { ivf, h264, hevc, obu, adts, mpeg_audio, ac3, flac, ogg, wav, srt, ssa };
+enum class CInputKind {
+    ivf,
+    h264,
+    hevc,
+    obu,
+    adts,
+    mpeg_audio,
+    ac3,
+    flac,
+    ogg,
+    wav,
+    srt,
+    ssa,
+    webvtt
+};
 
 struct CInputFormat {
     CInputKind kind;
@@ -36,6 +50,7 @@ const CInputFormat kFormats[] = {
     {CInputKind::wav, "wav", "WAV (PCM, IMA ADPCM)"},
     {CInputKind::srt, "srt", "SRT"},
     {CInputKind::ssa, "ssa ass", "SSA/ASS"},
+    {CInputKind::webvtt, "vtt webvtt", "WebVTT"},
 };
 
 std::string extension_of(const std::string &path)
@@ -117,7 +132,7 @@ CFrameRateOption frame_rate_option(const CInputOptions &options)
 
 bool is_text_kind(CInputKind kind)
 {
-    return kind == CInputKind::srt || kind == CInputKind::ssa;
+    return kind == CInputKind::srt || kind == CInputKind::ssa || kind == CInputKind::webvtt;
 }
 
 // The reader of the input's kind. An input whose name gave its kind but
@@ -179,7 +194,7 @@ CTrackList open_input(CSharedSource source, const CInputOptions &options)
         throw CUsageError("--fps applies only to H.264, HEVC and AV1 OBU inputs");
     }
     if (!options.charset.empty() && !is_text_kind(format->kind)) {
-        throw CUsageError("--charset applies only to SRT and SSA/ASS inputs");
+        throw CUsageError("--charset applies only to SRT, SSA/ASS and WebVTT inputs");
     }
     const bool named_by_extension =
         options.kind.empty() && format_named(extension_of(path)) == format;
@@ -217,6 +232,8 @@ CTrackList read_as(const CInputFormat &format, CSharedSource source, const CInpu
         return single(open_srt_track(std::move(source), options.charset));
     case CInputKind::ssa:
         return single(open_ssa_track(std::move(source), options.charset));
+    case CInputKind::webvtt:
+        return single(open_webvtt_track(std::move(source), options.charset));
     }
     throw CInputError("unknown input kind");
 }

@@ -32,5 +32,6 @@ std::unique_ptr<CInputTrack> open_wav_track(CSharedSource source);
 // Text in charset (empty: UTF-8, checked).
 std::unique_ptr<CInputTrack> open_srt_track(CSharedSource source, const std::string &charset);
 std::unique_ptr<CInputTrack> open_ssa_track(CSharedSource source, const std::string &charset);
+std::unique_ptr<CInputTrack> open_webvtt_track(CSharedSource source, const std::string &charset);
 
 #endif

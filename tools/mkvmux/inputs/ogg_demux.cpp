@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr size_t kFeedSize = 64 * 1024;
+constexpr size_t kFeedSize = 16 * 1024;
 constexpr size_t kPageSerialAt = 14;
 constexpr uint8_t kTheoraHeaderFlag = 0x80;
 // Where a Vorbis identification header keeps its channels and rate, an
@@ -188,15 +188,13 @@ int COggDemux::logical_of(int serial, bool begins, uint64_t offset, const ogg_pa
     logical.serial = serial;
     logical.link = link_;
     logical.first_page = offset;
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, serial);
+    COggStream stream(serial);
     ogg_page copy = page;
-    ogg_stream_pagein(&stream, &copy);
+    ogg_stream_pagein(stream.get(), &copy);
     ogg_packet packet;
-    if (ogg_stream_packetout(&stream, &packet) == 1) {
+    if (ogg_stream_packetout(stream.get(), &packet) == 1) {
         logical.kind = xiph_codec_of(packet);
     }
-    ogg_stream_clear(&stream);
     logicals_.push_back(std::move(logical));
     return static_cast<int>(logicals_.size() - 1);
 }
@@ -260,17 +258,18 @@ void COggDemux::read_headers(CLogical &logical, size_t index)
         return;
     }
     const size_t count = logical.kind == CXiphCodec::opus ? kOpusHeaderCount : kXiphHeaderCount;
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, logical.serial);
+    COggStream stream(logical.serial);
     size_t taken = 0;
-    while (logical.headers.size() < count) {
-        // The queue may grow (and move) as pages are read on.
+    // The list of logical streams may grow (and move) as pages are read on:
+    // the stream is looked up by its index each time.
+    while (logicals_[index].headers.size() < count) {
         CLogical &current = logicals_[index];
         if (taken < current.pages.size()) {
             ogg_page page = page_at(current.pages[taken++]);
-            ogg_stream_pagein(&stream, &page);
+            ogg_stream_pagein(stream.get(), &page);
             ogg_packet packet;
-            while (current.headers.size() < count && ogg_stream_packetout(&stream, &packet) == 1) {
+            while (current.headers.size() < count &&
+                   ogg_stream_packetout(stream.get(), &packet) == 1) {
                 current.headers.emplace_back(packet.packet, packet.packet + packet.bytes);
             }
             continue;
@@ -279,7 +278,6 @@ void COggDemux::read_headers(CLogical &logical, size_t index)
             break;
         }
     }
-    ogg_stream_clear(&stream);
     logicals_[index].headers_read = true;
 }
 
@@ -394,7 +392,14 @@ bool COggDemux::continue_track(size_t logical)
 
 void COggDemux::release()
 {
-    uint64_t keep = fed_;
+    // The survey of a file reads it through once; reading starts again from
+    // the start after it, so nothing may be let go meanwhile.
+    if (surveying_) {
+        return;
+    }
+    // A page that began in bytes fed to the sync but not yet returned as a
+    // page is read again from the source when it is taken.
+    uint64_t keep = fed_ - static_cast<uint64_t>(sync_.fill - sync_.returned);
     for (const CLogical &logical : logicals_) {
         if (!logical.pages.empty()) {
             keep = std::min(keep, logical.pages.front().offset);

@@ -36,6 +36,21 @@ constexpr int kXiphHeaderCount = 3;
 constexpr int kOpusHeaderCount = 2;
 
 // A page of the input, by where it lies.
+// An ogg_stream_state released however the scope that holds it ends.
+class COggStream {
+  public:
+    explicit COggStream(int serial) { ogg_stream_init(&state_, serial); }
+    ~COggStream() { ogg_stream_clear(&state_); }
+    COggStream(const COggStream &) = delete;
+    COggStream &operator=(const COggStream &) = delete;
+
+    ogg_stream_state *get() { return &state_; }
+    const ogg_stream_state *get() const { return &state_; }
+
+  private:
+    ogg_stream_state state_{};
+};
+
 struct COggPageRef {
     uint64_t offset = 0;
     size_t header_size = 0;

@@ -103,9 +103,8 @@ class COggTrack : public CInputTrack {
   public:
     COggTrack(std::shared_ptr<COggDemux> demux, size_t index)
         : demux_(std::move(demux)), index_(index), kind_(demux_->track_kind(index)),
-          damage_("resumed at the next Ogg page")
+          stream_(demux_->track_serial(index)), damage_("resumed at the next Ogg page")
     {
-        ogg_stream_init(&stream_, demux_->track_serial(index_));
         start_ms_ = demux_->track_start_ms(index_);
         std::vector<uint8_t> headers[kXiphHeaderCount];
         read_headers(headers);
@@ -133,11 +132,7 @@ class COggTrack : public CInputTrack {
             codec_delay_ns_ = samples_to_ns(-origin_, rate_);
         }
     }
-    ~COggTrack() override
-    {
-        demux_->forget(index_);
-        ogg_stream_clear(&stream_);
-    }
+    ~COggTrack() override { demux_->forget(index_); }
     COggTrack(const COggTrack &) = delete;
     COggTrack &operator=(const COggTrack &) = delete;
 
@@ -181,10 +176,10 @@ class COggTrack : public CInputTrack {
             if (next != COggDemux::CNext::page) {
                 return next;
             }
-            ogg_stream_pagein(&stream_, &raw);
+            ogg_stream_pagein(stream_.get(), &raw);
             ogg_packet packet;
             int result = 0;
-            while ((result = ogg_stream_packetout(&stream_, &packet)) != 0) {
+            while ((result = ogg_stream_packetout(stream_.get(), &packet)) != 0) {
                 if (result < 0) {
                     page.after_gap = true;
                     page.gap_offset = ref.after_skip ? ref.skip_offset : ref.offset;
@@ -210,7 +205,7 @@ class COggTrack : public CInputTrack {
         if (left > 0 && (left < kPageSerialAt + 4 || serial == demux_->track_serial(index_))) {
             report_warning("the file ends within an Ogg page at byte " + std::to_string(at) +
                            ": it is truncated, and the page's " + codec + " packets are lost");
-        } else if (stream_.body_fill > stream_.body_returned) {
+        } else if (stream_.get()->body_fill > stream_.get()->body_returned) {
             report_warning(std::string("the file ends within a ") + codec +
                            " packet: it is truncated, and the packet is lost");
         } else if (!demux_->saw_last_page(index_) && left == 0) {
@@ -233,7 +228,7 @@ class COggTrack : public CInputTrack {
     // track's last packet ended.
     void begin_link()
     {
-        ogg_stream_reset_serialno(&stream_, demux_->track_serial(index_));
+        ogg_stream_reset_serialno(stream_.get(), demux_->track_serial(index_));
         page_.packets.clear();
         next_ = 0;
         vorbis_.reset();
@@ -481,7 +476,7 @@ class COggTrack : public CInputTrack {
     std::shared_ptr<COggDemux> demux_;
     size_t index_;
     CXiphCodec kind_;
-    ogg_stream_state stream_{};
+    COggStream stream_;
     CVorbisSetup vorbis_;
     COggPage page_;
     std::vector<CPlacement> placements_;
