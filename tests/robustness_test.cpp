@@ -1234,7 +1234,8 @@ CRandomStream random_stream_kind(CRandomHost &host, bool webm)
                                          {HOST_MEDIA_VIDEO, HOST_CODEC_VP9},
                                          {HOST_MEDIA_VIDEO, HOST_CODEC_AV1},
                                          {HOST_MEDIA_AUDIO, HOST_CODEC_VORBIS},
-                                         {HOST_MEDIA_AUDIO, HOST_CODEC_OPUS}});
+                                         {HOST_MEDIA_AUDIO, HOST_CODEC_OPUS},
+                                         {HOST_MEDIA_SUBTITLE, HOST_CODEC_WEBVTT}});
     }
     return host.pick<CRandomStream>({{HOST_MEDIA_VIDEO, HOST_CODEC_VP8},
                                      {HOST_MEDIA_VIDEO, HOST_CODEC_VP9},
@@ -1254,7 +1255,8 @@ CRandomStream random_stream_kind(CRandomHost &host, bool webm)
                                      {HOST_MEDIA_AUDIO, HOST_CODEC_ADPCM_IMA_WAV},
                                      {HOST_MEDIA_SUBTITLE, HOST_CODEC_TEXT},
                                      {HOST_MEDIA_SUBTITLE, HOST_CODEC_SSA},
-                                     {HOST_MEDIA_SUBTITLE, HOST_CODEC_DVD_SUBTITLE}});
+                                     {HOST_MEDIA_SUBTITLE, HOST_CODEC_DVD_SUBTITLE},
+                                     {HOST_MEDIA_SUBTITLE, HOST_CODEC_WEBVTT}});
 }
 
 std::vector<uint8_t> config_for(CRandomHost &host, uint32_t codec_id)
@@ -1283,6 +1285,8 @@ std::vector<uint8_t> config_for(CRandomHost &host, uint32_t codec_id)
         return flac_config();
     case HOST_CODEC_SSA:
         return text(kSsaScript);
+    case HOST_CODEC_WEBVTT:
+        return text(host.chance(50) ? "WEBVTT" : "WEBVTT\n\nSTYLE\n::cue { color: red }");
     default:
         return {};
     }
@@ -1301,6 +1305,10 @@ std::vector<uint8_t> payload_for(CRandomHost &host, const CRandomStream &kind, b
         return text(host.pick<const char *>({"Guten Tag", "caf\xC3\xA9", "-"}));
     case HOST_CODEC_DVD_SUBTITLE:
         return dvd_unit();
+    case HOST_CODEC_WEBVTT:
+        return text(host.pick<const char *>(
+            {"Hello", "NOTE checked\n\nintro\nline:0 align:start\nHello\n<00:01.500>world",
+             "\n\nplain text"}));
     default:
         return host.bytes(size);
     }
@@ -1345,6 +1353,10 @@ void add_random_stream(CRandomHost &host, harness::Output &out, bool webm,
                          std::to_string(1 + host.below(100000000)).c_str());
     if (host.chance(10))
         out.set_metadata(stream, "codec_delay", std::to_string(host.below(100000000)).c_str());
+    if (kind.codec_id == HOST_CODEC_WEBVTT && host.chance(50))
+        out.set_metadata(
+            stream, "webvtt_kind",
+            host.pick<const char *>({"subtitles", "captions", "descriptions", "metadata"}));
 }
 
 // What the random outputs came to.
