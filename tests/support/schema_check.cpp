@@ -16,7 +16,6 @@ namespace {
 using readback::Element;
 
 constexpr uint32_t kEbmlId = 0x1A45DFA3;
-constexpr uint32_t kSegmentId = 0x18538067;
 constexpr uint32_t kDocTypeId = 0x4282;
 constexpr uint32_t kDocTypeVersionId = 0x4287;
 constexpr uint32_t kDocTypeReadVersionId = 0x4285;
