@@ -21,6 +21,7 @@
 #include "matroskaenc/host_constants.h"
 #include "tests/support/ebml_reader.h"
 #include "tests/support/mux_harness.h"
+#include "tests/support/schema_checked_outputs.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "errors/error_report.h"
 #include "tests/support/ebml_reader.h"
 #include "tests/support/mux_harness.h"
+#include "tests/support/schema_checked_outputs.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 
 #include "tests/support/ebml_reader.h"
 #include "tests/support/mux_harness.h"
+#include "tests/support/schema_checked_outputs.h"
 
 using readback::Element;
 using readback::File;

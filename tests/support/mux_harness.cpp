@@ -1,39 +1,19 @@
 #include "tests/support/mux_harness.h"
 
-#include <atomic>
-
 #include <dlfcn.h>
-#include <gtest/gtest.h>
 
 #include "matroskaenc/error_sink.h"
-#include "tests/support/schema_check.h"
 
 namespace harness {
 namespace {
 
-std::atomic<int> g_schema_checks{0};
-
-// A finished file in memory breaks no rule of the schema.
-void expect_schema_kept(const std::vector<uint8_t> &bytes, const MuxerDescriptor *descriptor)
-{
-    if (bytes.empty())
-        return;
-    const std::vector<schema::CFault> faults = schema::check(bytes);
-    const char *name = descriptor != nullptr && descriptor->name != nullptr ? descriptor->name : "";
-    EXPECT_TRUE(faults.empty()) << "the finished " << name << " file breaks the schema:\n"
-                                << schema::describe(faults);
-}
+FinishedOutputCheck g_finished_output_check = nullptr;
 
 } // namespace
 
-SchemaCheckedOutputs::SchemaCheckedOutputs()
+void set_finished_output_check(FinishedOutputCheck check)
 {
-    ++g_schema_checks;
-}
-
-SchemaCheckedOutputs::~SchemaCheckedOutputs()
-{
-    --g_schema_checks;
+    g_finished_output_check = check;
 }
 
 const MuxerDescriptor *matroska()
@@ -219,8 +199,8 @@ int32_t Output::trailer()
 {
     trailer_called_ = true;
     const int32_t status = descriptor_->write_trailer(&context_);
-    if (status == 0 && g_schema_checks.load() > 0)
-        expect_schema_kept(bytes(), descriptor_);
+    if (status == 0 && g_finished_output_check != nullptr)
+        g_finished_output_check(bytes(), descriptor_);
     return status;
 }
 

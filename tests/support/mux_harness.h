@@ -85,17 +85,12 @@ class Output {
     void relink();
 };
 
-// While one lives, every output whose trailer succeeds with its bytes in
-// memory is held to the format's schema (tests/support/schema_check): a
-// fault fails the running test. A test binary opts in with one at
-// namespace scope.
-class SchemaCheckedOutputs {
-  public:
-    SchemaCheckedOutputs();
-    ~SchemaCheckedOutputs();
-    SchemaCheckedOutputs(const SchemaCheckedOutputs &) = delete;
-    SchemaCheckedOutputs &operator=(const SchemaCheckedOutputs &) = delete;
-};
+// Called with the bytes of every output whose trailer succeeded (empty
+// when the output is not in memory); nullptr: none. What a test binary
+// holds its files to (tests/support/schema_checked_outputs.h).
+using FinishedOutputCheck = void (*)(const std::vector<uint8_t> &bytes,
+                                     const MuxerDescriptor *descriptor);
+void set_finished_output_check(FinishedOutputCheck check);
 
 // The last error this thread's sink holds.
 struct SinkState {
