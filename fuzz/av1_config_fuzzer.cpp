@@ -8,11 +8,11 @@
 #include <cstring>
 #include <vector>
 
-#include "errors/base_exception.h"
+#include "codecs/bitstream/codec_error.h"
 #include "fuzz/config_builder.h"
 #include "fuzz/fuzz_input.h"
-#include "header/av1_config.h"
-#include "header/av1_obu.h"
+#include "codecs/av1_config.h"
+#include "codecs/bitstream/av1_obu.h"
 
 namespace {
 

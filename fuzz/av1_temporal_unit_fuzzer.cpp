@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "errors/base_exception.h"
+#include "codecs/bitstream/codec_error.h"
 #include "fuzz/fuzz_input.h"
-#include "header/av1_obu.h"
-#include "packets/av1_temporal_unit.h"
+#include "codecs/bitstream/av1_obu.h"
+#include "codecs/av1_temporal_unit.h"
 
 namespace {
 
@@ -44,11 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Av1BlockPayload payload{};
     try {
         payload = strip_temporal_delimiters(packet.data(), packet.size(), scratch);
-    } catch (CBaseException &) {
+    } catch (const CCodecError &) {
         bool walked = true;
         try {
             walk(packet.data(), packet.size());
-        } catch (CBaseException &) {
+        } catch (const CCodecError &) {
             walked = false;
         }
         FUZZ_CHECK(!walked);

@@ -9,8 +9,8 @@
 
 #include "errors/base_exception.h"
 #include "fuzz/fuzz_input.h"
-#include "header/bad_configuration.h"
-#include "header/codec_private.h"
+#include "codecs/bitstream/codec_error.h"
+#include "codecs/codec_private.h"
 #include "matroskaenc/host_constants.h"
 
 namespace {
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (CBaseException &) {
         FUZZ_CHECK(static_cast<int32_t>(size) >= kSmallestConverted && starts_annex_b(data, size));
         return 0;
-    } catch (const CBadConfiguration &) {
+    } catch (const CCodecError &) {
         FUZZ_CHECK(static_cast<int32_t>(size) >= kSmallestConverted && starts_annex_b(data, size));
         return 0;
     }

@@ -7,20 +7,24 @@
 #include <cstdint>
 #include <vector>
 
-#include "errors/base_exception.h"
+#include "codecs/bitstream/codec_error.h"
+#include "codecs/codec_private.h"
 #include "fuzz/fuzz_input.h"
 
 namespace fuzz {
 
-using ConfigBuilder = void (*)(const uint8_t *, size_t, std::vector<uint8_t> &);
-
-// build over an exactly sized copy of bytes; false when it raised.
-inline bool built(ConfigBuilder build, const uint8_t *bytes, size_t size, std::vector<uint8_t> &out)
+// build over an exactly sized copy of bytes as a stream's configuration;
+// false when it raised.
+inline bool built(ConfigurationBuilder build, const uint8_t *bytes, size_t size,
+                  std::vector<uint8_t> &out)
 {
     const CHeapBytes copy(bytes, size);
+    HostCodecContext codec{};
+    codec.codec_config = copy.data();
+    codec.codec_config_size = static_cast<int32_t>(copy.size());
     try {
-        build(copy.data(), copy.size(), out);
-    } catch (CBaseException &) {
+        build(codec, out);
+    } catch (const CCodecError &) {
         FUZZ_CHECK(out.empty());
         return false;
     }

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "fuzz/fuzz_input.h"
-#include "packets/subtitle_packets.h"
+#include "codecs/subtitle_packets.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "fuzz/fuzz_input.h"
-#include "header/bad_configuration.h"
-#include "header/codec_private.h"
+#include "codecs/bitstream/codec_error.h"
+#include "codecs/codec_private.h"
 #include "matroskaenc/host_constants.h"
 
 namespace {
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     CodecPrivateBytes out;
     try {
         build_flac_private(codec, out);
-    } catch (const CBadConfiguration &) {
+    } catch (const CCodecError &) {
         FUZZ_CHECK(out.empty());
         return 0;
     }

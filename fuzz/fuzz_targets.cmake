@@ -25,14 +25,11 @@ set(MKVMUX_FUZZ_TARGETS
   mkvmux_input
   mkvmux_annex_b
   mkvmux_frame_headers)
-# The plug-in's reading of WebVTT packets, which every packet of mkvmux's
-# WebVTT reader must pass.
-set(MKVMUX_FUZZ_PLUGIN_SOURCES ${CMAKE_CURRENT_LIST_DIR}/../packets/webvtt_cue.cpp)
 # Those sources, and the libraries they need, into `out`.
 function(mkvmux_fuzz_input_sources out)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/mkvmux/inputs/*.cpp)
   list(APPEND sources ${CMAKE_SOURCE_DIR}/tools/mkvmux/media_time.cpp
-    ${CMAKE_SOURCE_DIR}/tools/mkvmux/report.cpp ${MKVMUX_FUZZ_PLUGIN_SOURCES})
+    ${CMAKE_SOURCE_DIR}/tools/mkvmux/report.cpp)
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 

@@ -10,10 +10,10 @@
 #include <cstring>
 #include <vector>
 
-#include "errors/base_exception.h"
+#include "codecs/bitstream/codec_error.h"
 #include "fuzz/config_builder.h"
 #include "fuzz/fuzz_input.h"
-#include "header/hevc_config.h"
+#include "codecs/hevc_config.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "fuzz/fuzz_input.h"
 #include "matroskaenc/host_constants.h"
-#include "packets/webvtt_cue.h"
+#include "codecs/bitstream/webvtt_cue.h"
 #include "tools/mkvmux/inputs/input_open.h"
 #include "tools/mkvmux/inputs/mapped_file.h"
 #include "tools/mkvmux/report.h"

@@ -8,9 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "errors/base_exception.h"
+#include "codecs/bitstream/codec_error.h"
 #include "fuzz/fuzz_input.h"
-#include "header/opus_head.h"
+#include "codecs/codec_private.h"
+#include "codecs/opus_head.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     bool parsed = true;
     try {
         head = parse_opus_head(config.data(), config.size());
-    } catch (CBaseException &) {
+    } catch (const CCodecError &) {
         parsed = false;
     }
     if (parsed) {
@@ -67,8 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     std::vector<uint8_t> out;
     try {
-        build_opus_private(config.data(), config.size(), codec_channels, out);
-    } catch (CBaseException &) {
+        HostCodecContext codec{};
+        codec.codec_config = config.data();
+        codec.codec_config_size = static_cast<int32_t>(config.size());
+        codec.channels = codec_channels;
+        build_opus_private(codec, out);
+    } catch (const CCodecError &) {
         FUZZ_CHECK(out.empty());
         FUZZ_CHECK(!parsed || codec_channels != head.channels);
         return 0;

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "errors/base_exception.h"
+#include "codecs/bitstream/codec_error.h"
 #include "fuzz/config_builder.h"
 #include "fuzz/fuzz_input.h"
-#include "header/vp9_features.h"
+#include "codecs/codec_private.h"
 
 namespace {
 

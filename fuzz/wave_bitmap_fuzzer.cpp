@@ -12,7 +12,9 @@
 #include "errors/base_exception.h"
 #include "fuzz/fuzz_input.h"
 #include "errors/error_report.h"
-#include "header/codec_private.h"
+#include "codecs/bitstream/codec_error.h"
+#include "codecs/codec_private.h"
+#include "header/codec_private_element.h"
 #include "matroskaenc/host_constants.h"
 
 namespace {
@@ -89,7 +91,7 @@ void check_wave_format(const HostCodecContext &codec, const uint8_t *config, siz
     CodecPrivateBytes out;
     try {
         build_wave_format(codec, out);
-    } catch (CBaseException &) {
+    } catch (const CCodecError &) {
         FUZZ_CHECK(!samples_per_block && config_size > kLargestExtraSize);
         return;
     }

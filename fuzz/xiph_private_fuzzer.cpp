@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "fuzz/fuzz_input.h"
-#include "header/bad_configuration.h"
-#include "header/codec_private.h"
+#include "codecs/bitstream/codec_error.h"
+#include "codecs/codec_private.h"
 #include "matroskaenc/host_constants.h"
 
 namespace {
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     bool built = true;
     try {
         build_xiph_private(codec, out);
-    } catch (const CBadConfiguration &) {
+    } catch (const CCodecError &) {
         built = false;
     }
     FUZZ_CHECK(built == split);

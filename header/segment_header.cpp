@@ -1,6 +1,7 @@
 // The file's head up to and including Info.
 #include "header/segment_header.h"
 
+#include <algorithm>
 #include <ctime>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include <matroska/KaxSemantic.h>
 #include <matroska/KaxVersion.h>
 
+#include "codecs/codec_table.h"
 #include "elements/ebml_coding.h"
 #include "elements/element_ids.h"
 #include "header/binary_copy.h"
@@ -18,7 +20,6 @@
 #include "header/text_conversion.h"
 #include "header/track_entries.h"
 #include "header/track_values.h"
-#include "header/webvtt_track.h"
 #include "matroskaenc/host_constants.h"
 #include "matroskaenc/host_services.h"
 
@@ -31,34 +32,36 @@ namespace {
 constexpr size_t kZeroBatchSize = 4096;
 const uint8_t kZeroBytes[kZeroBatchSize] = {};
 
-// Elements of version 4 the head can foresee: CodecDelay and SeekPreRoll
-// of Opus and of streams whose host states a codec delay, and the
-// CueDuration of every WebVTT block's cue point. (An output of more streams
-// than a file can carry is refused with its tracks.)
-bool foresees_version_4(const HostFormatContext &context)
+// The DocTypeVersion the track entries need: what each codec's row says,
+// and 4 for a stream whose host states a codec delay (CodecDelay). (An
+// output of more streams than a file can carry is refused with its tracks.)
+uint64_t tracks_doc_type_version(const HostFormatContext &context)
 {
+    uint64_t version = kDocTypeVersion;
     if (context.streams == nullptr || context.stream_count > kMaxTrackCount)
-        return false;
+        return version;
     for (uint32_t i = 0; i < context.stream_count; ++i) {
         const HostStream *stream = context.streams[i];
         if (stream == nullptr || stream->codec == nullptr)
             continue;
-        if (stream->codec->codec_id == HOST_CODEC_OPUS || is_webvtt(*stream->codec) ||
-            host_metadata_get(stream->metadata, kMetadataCodecDelay, nullptr, 0) != nullptr)
-            return true;
+        if (const CCodecRow *row = find_codec(stream->codec->codec_id))
+            version = std::max(version, row->doc_type_version);
+        if (host_metadata_get(stream->metadata, kMetadataCodecDelay, nullptr, 0) != nullptr)
+            version = std::max(version, kDocTypeVersion4);
     }
-    return false;
+    return version;
 }
 
 // The version is that of the newest element the file holds; readers of
 // version 2 read it all the same. Elements of version 4 that only the
 // packets bring raise it in the trailer, in place.
-void write_ebml_head(IOCallback &io, EDocKind kind, bool version_4, CSegmentLayout &layout)
+void write_ebml_head(IOCallback &io, EDocKind kind, uint64_t doc_type_version,
+                     CSegmentLayout &layout)
 {
     EbmlHead head;
     GetChild<EDocType>(head).SetValue(kind == EDocKind::webm ? kDocTypeWebm : kDocTypeMatroska);
     EDocTypeVersion &version = GetChild<EDocTypeVersion>(head);
-    layout.doc_type_version = version_4 ? kDocTypeVersion4 : kDocTypeVersion;
+    layout.doc_type_version = doc_type_version;
     version.SetValue(layout.doc_type_version);
     GetChild<EDocTypeReadVersion>(head).SetValue(kDocTypeReadVersion);
     head.Render(io, true, false, false);
@@ -119,8 +122,11 @@ void fill_info(KaxInfo &info, EDocKind kind, bool with_duration,
 void write_file_head(IOCallback &io, const HostFormatContext &context, EDocKind kind, bool seekable,
                      const CHeadOptions &options, CSegmentLayout &layout)
 {
-    write_ebml_head(io, kind,
-                    foresees_version_4(context) || languages_need_version_4(context, kind), layout);
+    // A LanguageBCP47 is an element of version 4 too.
+    const uint64_t version = languages_need_version_4(context, kind)
+                                 ? std::max(tracks_doc_type_version(context), kDocTypeVersion4)
+                                 : tracks_doc_type_version(context);
+    write_ebml_head(io, kind, version, layout);
 
     // Info is complete before the segment header is written: a failure
     // while building it leaves only the EBML head.

@@ -8,15 +8,14 @@
 #include <matroska/KaxSemantic.h>
 #include <matroska/KaxTracks.h>
 
+#include "codecs/bitstream/codec_error.h"
+#include "codecs/codec_table.h"
+#include "codecs/codec_tags.h"
 #include "errors/base_exception.h"
-#include "header/annex_b.h"
-#include "header/codec_private.h"
-#include "header/codec_tables.h"
-#include "header/opus_head.h"
+#include "header/codec_private_element.h"
 #include "header/stream_metadata.h"
 #include "header/text_conversion.h"
 #include "header/track_values.h"
-#include "header/webvtt_track.h"
 #include "matroskaenc/host_constants.h"
 #include "matroskaenc/host_services.h"
 
@@ -25,9 +24,6 @@ using namespace libmatroska;
 
 namespace {
 
-constexpr uint32_t kAacMinConfigSize = 2;
-constexpr int32_t kAacExplicitOutputConfigSize = 5;
-constexpr uint32_t kAacMaxRateIndex = 12;
 constexpr int32_t kBitDepthUnknown = -1;
 constexpr uint32_t kInterlacedFlags =
     HOST_CODING_FLAG_INTERLACED_DCT | HOST_CODING_FLAG_INTERLACED_ME;
@@ -53,32 +49,12 @@ int32_t bit_depth_of(const HostCodecContext &codec)
     return bits != 0 ? bits : host_sample_format_bits(codec.sample_format);
 }
 
-struct SamplingRates {
-    double rate;
-    double output_rate; // 0 when none
-};
-
-// AAC carries its real rates in the AudioSpecificConfig; Opus always
-// decodes at 48 kHz, whatever rate its input had.
-SamplingRates sampling_rates_of(const HostCodecContext &codec)
+// The Audio element's rates: the codec's own where its row reads them.
+CAudioRates audio_rates_of(const CCodecRow *row, const HostCodecContext &codec)
 {
-    if (codec.codec_id == HOST_CODEC_OPUS)
-        return {kOpusSamplingFrequency, 0.0};
-    SamplingRates rates{static_cast<double>(codec.sample_rate), 0.0};
-    if (codec.codec_id != HOST_CODEC_AAC || codec.codec_config == nullptr ||
-        codec.codec_config_size < static_cast<int32_t>(kAacMinConfigSize))
-        return rates;
-    const uint8_t *config = codec.codec_config;
-    const uint32_t index = (config[0] & 0x07u) * 2u + (config[1] >> 7);
-    if (index > kAacMaxRateIndex)
-        return rates;
-    rates.rate = aac_sample_rates[index];
-    if (codec.codec_config_size == kAacExplicitOutputConfigSize) {
-        const uint32_t output_index = (config[4] >> 3) & 0x0Fu;
-        if (output_index <= kAacMaxRateIndex)
-            rates.output_rate = aac_sample_rates[output_index];
-    }
-    return rates;
+    if (row != nullptr && row->read_rates != nullptr)
+        return row->read_rates(codec);
+    return {static_cast<double>(codec.sample_rate), 0.0};
 }
 
 // pixel_aspect_num / pixel_aspect_den * width, truncated toward zero.
@@ -93,14 +69,6 @@ bool display_width_of(const HostStream &stream, const HostCodecContext &codec, i
     constexpr double kMax = std::numeric_limits<int32_t>::max();
     width = static_cast<int32_t>(std::trunc(std::fmin(std::fmax(exact, kMin), kMax)));
     return true;
-}
-
-bool uses_quicktime(uint32_t codec_id)
-{
-    if (codec_tag_lookup(qt_video_tags, codec_id) == 0)
-        return false;
-    return codec_tag_lookup(bmp_video_tags, codec_id) == 0 || codec_id == HOST_CODEC_SVQ1 ||
-           codec_id == HOST_CODEC_SVQ3 || codec_id == HOST_CODEC_CINEPAK;
 }
 
 void add_video(KaxTrackEntry &entry, const HostStream &stream, const HostCodecContext &codec,
@@ -121,23 +89,18 @@ void add_video(KaxTrackEntry &entry, const HostStream &stream, const HostCodecCo
     }
 }
 
-// The samples an Opus decoder discards at the start (its OpusHead's
-// pre-skip) and the time it needs to converge after a seek. A malformed
-// OpusHead raises.
-uint64_t add_opus_timing(KaxTrackEntry &entry, const HostCodecContext &codec)
+// CodecDelay and SeekPreRoll of a codec that states them (Opus, from its
+// OpusHead's pre-skip); returns the delay.
+uint64_t add_codec_timing(KaxTrackEntry &entry, const CCodecRow &row, const HostCodecContext &codec)
 {
-    const size_t size = codec.codec_config != nullptr && codec.codec_config_size > 0
-                            ? static_cast<size_t>(codec.codec_config_size)
-                            : 0;
-    const OpusHead head = parse_opus_head(codec.codec_config, size);
-    const uint64_t delay = opus_codec_delay_ns(head.pre_skip);
-    AddNewChild<KaxCodecDelay>(entry).SetValue(delay);
-    AddNewChild<KaxSeekPreRoll>(entry).SetValue(kOpusSeekPreRollNs);
-    return delay;
+    const CCodecTiming timing = row.read_timing(codec);
+    AddNewChild<KaxCodecDelay>(entry).SetValue(timing.codec_delay_ns);
+    AddNewChild<KaxSeekPreRoll>(entry).SetValue(timing.seek_pre_roll_ns);
+    return timing.codec_delay_ns;
 }
 
 // The delay a decoder of any other codec discards at the start, as the
-// host states it ("codec_delay"); Opus derives its own from the pre-skip.
+// host states it ("codec_delay").
 uint64_t add_codec_delay(KaxTrackEntry &entry, const HostStream &stream, uint32_t index)
 {
     const uint64_t delay =
@@ -147,17 +110,18 @@ uint64_t add_codec_delay(KaxTrackEntry &entry, const HostStream &stream, uint32_
     return delay;
 }
 
-void add_audio(KaxTrackEntry &entry, const HostCodecContext &codec, uint32_t index)
+void add_audio(KaxTrackEntry &entry, const CCodecRow *row, const HostCodecContext &codec,
+               uint32_t index)
 {
-    const SamplingRates rates = sampling_rates_of(codec);
-    check_audio_values(rates.rate, codec.channels, index);
+    const CAudioRates rates = audio_rates_of(row, codec);
+    check_audio_values(rates.sampling_frequency, codec.channels, index);
     const int32_t bit_depth = bit_depth_of(codec);
     KaxTrackAudio &audio = AddNewChild<KaxTrackAudio>(entry);
     clear_children(audio);
-    AddNewChild<KaxAudioSamplingFreq>(audio).SetValue(rates.rate);
+    AddNewChild<KaxAudioSamplingFreq>(audio).SetValue(rates.sampling_frequency);
     AddNewChild<KaxAudioChannels>(audio).SetValue(widened(codec.channels));
-    if (rates.output_rate != 0.0)
-        AddNewChild<KaxAudioOutputSamplingFreq>(audio).SetValue(rates.output_rate);
+    if (rates.output_sampling_frequency != 0.0)
+        AddNewChild<KaxAudioOutputSamplingFreq>(audio).SetValue(rates.output_sampling_frequency);
     if (bit_depth != kBitDepthUnknown)
         AddNewChild<KaxAudioBitDepth>(audio).SetValue(widened(bit_depth));
 }
@@ -171,47 +135,30 @@ void copy_subtitle_label(const HostStream &stream, HostCodecContext &codec)
     codec.label[HOST_LABEL_SIZE - 1] = '\0';
 }
 
-// WebM carries VP8, VP9 and AV1 video, Vorbis and Opus audio and WebVTT
-// subtitles.
-bool webm_carries(uint32_t codec_id)
-{
-    switch (codec_id) {
-    case HOST_CODEC_VP8:
-    case HOST_CODEC_VP9:
-    case HOST_CODEC_AV1:
-    case HOST_CODEC_VORBIS:
-    case HOST_CODEC_OPUS:
-    case HOST_CODEC_WEBVTT:
-        return true;
-    default:
-        return false;
-    }
-}
-
 std::string webm_codecs_message(uint32_t stream_index)
 {
-    return "Stream " + std::to_string(stream_index) +
-           ": only VP8, VP9 and AV1 video, Vorbis and Opus audio and WebVTT subtitles are "
-           "supported for WebM.\n";
+    return "Stream " + std::to_string(stream_index) + ": " + kWebmCodecsText + "\n";
+}
+
+// The CodecID, track type and MaxBlockAdditionID a codec names itself (in
+// WebM and Matroska alike); returns whether the track has a CodecPrivate.
+bool add_identity(KaxTrackEntry &entry, const CCodecRow &row, const HostStream &stream,
+                  EDocKind kind)
+{
+    const CTrackIdentity identity = row.identify(stream, kind == EDocKind::webm);
+    if (identity.metadata_track)
+        GetChild<KaxTrackType>(entry).SetValue(MATROSKA_TRACK_TYPE_METADATA);
+    else
+        GetChild<KaxTrackType>(entry).SetValue(MATROSKA_TRACK_TYPE_SUBTITLE);
+    GetChild<KaxCodecID>(entry).SetValue(identity.codec_id);
+    GetChild<KaxMaxBlockAdditionID>(entry).SetValue(identity.max_block_addition_id);
+    return identity.codec_private;
 }
 
 std::string too_many_streams_message(uint32_t count)
 {
     return "A file can carry at most " + std::to_string(kMaxTrackCount) +
            " streams; this output has " + std::to_string(count) + ".";
-}
-
-// How the stream's packets are stored.
-EPayloadForm payload_form_of(const HostCodecContext &codec, EDocKind kind)
-{
-    if (is_webvtt(codec))
-        return kind == EDocKind::webm ? EPayloadForm::webvtt_block : EPayloadForm::webvtt_cue_text;
-    if (codec.codec_id == HOST_CODEC_AV1)
-        return EPayloadForm::av1_temporal_unit;
-    if ((codec.codec_id == HOST_CODEC_H264 || codec.codec_id == HOST_CODEC_HEVC) &&
-        starts_with_start_code(codec.codec_config, codec.codec_config_size))
-        return EPayloadForm::annex_b;
-    return EPayloadForm::as_given;
 }
 
 // One stream's entry, appended to `tracks`; returns what packets need of it.
@@ -245,24 +192,25 @@ CTrack add_entry(KaxTracks &tracks, HostStream &stream, uint32_t index, EDocKind
     if (!language.bcp47.empty())
         AddNewChild<KaxLanguageIETF>(entry).SetValue(std::string(language.bcp47));
 
-    const char *mkv_codec_id = mkv_codec_id_lookup(codec.codec_id);
-    const bool has_codec_id = mkv_codec_id != nullptr;
-    if (has_codec_id)
-        codec_id_element.SetValue(mkv_codec_id);
+    const CCodecRow *row = find_codec(codec.codec_id);
+    if (row != nullptr)
+        codec_id_element.SetValue(row->codec_id);
 
-    if (kind == EDocKind::webm && !webm_carries(codec.codec_id))
+    if (kind == EDocKind::webm && (row == nullptr || !row->webm))
         MKV_RAISE(MKV_ERROR_UNSUPPORTED, webm_codecs_message(index).c_str());
 
     bool quicktime = false;
-    uint64_t codec_delay =
-        codec.codec_id == HOST_CODEC_OPUS ? 0 : add_codec_delay(entry, stream, index);
-    const bool webvtt = is_webvtt(codec);
-    if (webvtt)
-        describe_webvtt_track(entry, stream, index, kind);
+    const bool own_timing = row != nullptr && row->read_timing != nullptr;
+    uint64_t codec_delay = own_timing ? 0 : add_codec_delay(entry, stream, index);
+    // A codec that names its own CodecID and track type.
+    const bool identified = row != nullptr && row->identify != nullptr;
+    bool codec_private = true;
+    if (identified)
+        codec_private = add_identity(entry, *row, stream, kind);
     switch (codec.media_type) {
     case HOST_MEDIA_VIDEO:
         type_element.SetValue(MATROSKA_TRACK_TYPE_VIDEO);
-        if (!has_codec_id) {
+        if (row == nullptr) {
             quicktime = uses_quicktime(codec.codec_id);
             codec_id_element.SetValue(quicktime ? kQuickTimeCodecId : kVfwCodecId);
         }
@@ -270,30 +218,34 @@ CTrack add_entry(KaxTracks &tracks, HostStream &stream, uint32_t index, EDocKind
         break;
     case HOST_MEDIA_AUDIO:
         type_element.SetValue(MATROSKA_TRACK_TYPE_AUDIO);
-        if (!has_codec_id)
+        if (row == nullptr)
             codec_id_element.SetValue(kAcmCodecId);
-        if (codec.codec_id == HOST_CODEC_OPUS)
-            codec_delay = add_opus_timing(entry, codec);
-        add_audio(entry, codec, index);
+        if (own_timing)
+            codec_delay = add_codec_timing(entry, *row, codec);
+        add_audio(entry, row, codec, index);
         break;
     case HOST_MEDIA_SUBTITLE:
-        if (!webvtt)
+        if (!identified)
             type_element.SetValue(MATROSKA_TRACK_TYPE_SUBTITLE);
-        if (codec.codec_id == HOST_CODEC_TEXT)
+        if (row != nullptr && row->language_as_label)
             copy_subtitle_label(stream, codec);
         break;
     default:
         MKV_RAISE(MKV_ERROR_UNSUPPORTED, kMediaTypeMessage);
     }
 
-    if (!webvtt)
-        write_codec_private(codec, entry, has_codec_id, quicktime, index);
+    if (codec_private)
+        write_codec_private(codec, entry, row != nullptr, quicktime, index);
     if (const auto duration = metadata_nanoseconds(stream, kMetadataDefaultDuration, index, false))
         AddNewChild<KaxTrackDefaultDuration>(entry).SetValue(*duration);
     host_set_stream_time_base(&stream, HOST_TIME_BASE_BITS, HOST_TIME_BASE_NUM, HOST_TIME_BASE_DEN);
-    CTrack track{number, codec.media_type, codec.codec_id, payload_form_of(codec, kind),
+    CTrack track{number,
+                 codec.media_type,
+                 codec.codec_id,
+                 row,
+                 payload_form_of(row, codec, kind == EDocKind::webm),
                  codec_delay};
-    track.indexes_every_block = webvtt;
+    track.indexes_every_block = row != nullptr && row->indexes_every_block;
     return track;
 }
 
@@ -309,8 +261,14 @@ CTrackTable write_tracks(IOCallback &io, HostFormatContext &context, EDocKind ki
     KaxTracks tracks;
     CTrackTable table;
     table.reserve(count);
-    for (uint32_t i = 0; i < count; ++i)
-        table.push_back(add_entry(tracks, *context.streams[i], i, kind));
+    for (uint32_t i = 0; i < count; ++i) {
+        try {
+            table.push_back(add_entry(tracks, *context.streams[i], i, kind));
+        } catch (const CCodecError &error) {
+            // What the codec found wrong with the stream's configuration.
+            raise_for_stream(i, error);
+        }
+    }
 
     // Tracks must hold an entry: an output without streams has none.
     if (count == 0)

@@ -16,9 +16,6 @@ constexpr uint32_t kMaxTrackCount = 0x3FFF;
 
 constexpr const char *kDefaultLanguage = "und";
 constexpr const char *kDefaultSubtitleLabel = "eng";
-constexpr const char *kQuickTimeCodecId = "V_QUICKTIME";
-constexpr const char *kVfwCodecId = "V_MS/VFW/FOURCC";
-constexpr const char *kAcmCodecId = "A_MS/ACM";
 constexpr const char *kMetadataDescription = "description";
 constexpr const char *kMetadataLanguage = "language";
 constexpr const char *kMetadataDefault = "default";                  // FlagDefault, "0" or "1"

@@ -3,16 +3,17 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <string>
 #include <utility>
 
+#include "codecs/bitstream/codec_error.h"
+#include "codecs/decoded_length.h"
+#include "codecs/packet_payload.h"
+#include "codecs/ssa_lines.h"
 #include "errors/base_exception.h"
 #include "errors/error_report.h"
 #include "matroskaenc/host_constants.h"
-#include "packets/decoded_length.h"
-#include "packets/packet_payload.h"
 #include "packets/packet_routing.h"
-#include "packets/ssa_lines.h"
-#include "packets/subtitle_packets.h"
 
 namespace {
 
@@ -39,10 +40,9 @@ bool is_empty_subtitle(const HostCodecContext &codec, const HostPacket &packet)
     return codec.media_type == HOST_MEDIA_SUBTITLE && packet.size == 0 && packet.data == nullptr;
 }
 
-bool is_webvtt(const CTrack &track)
+bool has_cue_blocks(const CTrack &track)
 {
-    return track.payload_form == EPayloadForm::webvtt_block ||
-           track.payload_form == EPayloadForm::webvtt_cue_text;
+    return track.codec != nullptr && track.codec->blocks == EBlockLayout::webvtt_cue;
 }
 
 bool is_key_frame(const HostPacket &packet)
@@ -55,18 +55,34 @@ int32_t non_negative(int32_t duration)
     return std::max(duration, 0);
 }
 
-int32_t dvd_block_duration(const HostPacket &packet)
+// The duration the packet holds where its codec's packets hold one (a DVD
+// subpicture), else the packet's own; a fallback when that is 0 or unknown.
+int32_t subtitle_block_duration(const CTrack &track, const HostPacket &packet)
 {
     int32_t duration = 0;
-    if (!dvd_subtitle_duration(packet.data, packet.size, duration) || duration <= 0)
-        return kFallbackSubtitleDurationMs;
-    return duration;
+    if (track.codec != nullptr && track.codec->read_duration != nullptr) {
+        if (!track.codec->read_duration(packet.data, packet.size, duration))
+            duration = 0;
+    } else {
+        duration = static_cast<int32_t>(static_cast<uint32_t>(packet.subtitle_duration));
+    }
+    return duration > 0 ? duration : kFallbackSubtitleDurationMs;
 }
 
-int32_t text_block_duration(const HostPacket &packet)
+// The block's bytes; a packet its codec cannot store is refused with the
+// codec's reason.
+CPacketPayload payload_of(const HostPacket &packet, const CTrack &track)
 {
-    const auto duration = static_cast<int32_t>(static_cast<uint32_t>(packet.subtitle_duration));
-    return duration > 0 ? duration : kFallbackSubtitleDurationMs;
+    try {
+        return CPacketPayload(packet, track.payload_form, track.codec_id);
+    } catch (const CCodecError &error) {
+        MKV_RAISE(MKV_ERROR_WRITE, error.what());
+    }
+}
+
+bool has_dialogue_lines(const CTrack &track)
+{
+    return track.codec != nullptr && track.codec->blocks == EBlockLayout::ssa_dialogue_line;
 }
 
 } // namespace
@@ -77,7 +93,7 @@ CPacketWriter::CPacketWriter(libebml::IOCallback &io, HostFormatContext &context
       discard_padding_allowed_(options.clusters.seekable || options.version_4_declared),
       previous_video_times_(tracks_.size(), kNoPreviousTime), rule_(tracks_),
       clusters_(io, options.clusters),
-      cues_(tracks_, options.clusters.seekable, options.cue_points), webvtt_(tracks_.size())
+      cues_(tracks_, options.clusters.seekable, options.cue_points), cues_of_text_(tracks_.size())
 {
 }
 
@@ -110,8 +126,8 @@ void CPacketWriter::write(const HostPacket &packet)
         MKV_RAISE(MKV_ERROR_WRITE, kTooEarlyMessage);
     // A cue is taken apart before anything changes: a refused one leaves
     // the output as it was.
-    if (is_webvtt(track))
-        webvtt_.prepare(packet, track.payload_form);
+    if (has_cue_blocks(track))
+        prepare_cue(packet, track);
 
     const CPacketPlacement placement{static_cast<size_t>(packet.stream_index), packet.pts,
                                      packet.size, is_key_frame(packet)};
@@ -150,15 +166,13 @@ int32_t CPacketWriter::write_routed(const HostPacket &packet, HostStream &stream
         write_media_block(packet, track, block);
         return non_negative(packet.duration);
     }
-    if (codec.codec_id == HOST_CODEC_SSA)
+    if (has_dialogue_lines(track))
         return write_ssa_lines(packet, stream, track);
-    if (is_webvtt(track))
-        return write_webvtt(packet, track);
+    if (has_cue_blocks(track))
+        return write_cue(packet, track);
     if (codec.media_type != HOST_MEDIA_SUBTITLE)
         return non_negative(packet.duration);
-    const int32_t duration = codec.codec_id == HOST_CODEC_DVD_SUBTITLE
-                                 ? dvd_block_duration(packet)
-                                 : text_block_duration(packet);
+    const int32_t duration = subtitle_block_duration(track, packet);
     CBlock block;
     block.kind = EBlockKind::group;
     block.duration = static_cast<uint64_t>(duration);
@@ -176,8 +190,9 @@ int32_t CPacketWriter::write_audio(const HostPacket &packet, const CTrack &track
     block.key_frame = is_key_frame(packet);
     block.duration = static_cast<uint64_t>(duration);
     if (discard_padding_allowed_) {
-        block.discard_padding = discard_padding_ns(track.codec_id, packet.data,
-                                                   static_cast<size_t>(packet.size), duration);
+        block.discard_padding =
+            discard_padding_ns(track.codec != nullptr ? track.codec->decoded_length_ns : nullptr,
+                               packet.data, static_cast<size_t>(packet.size), duration);
     }
     if (block.discard_padding != 0) {
         block.kind = EBlockKind::group;
@@ -196,7 +211,7 @@ int16_t CPacketWriter::relative_timecode(int64_t pts) const
 
 void CPacketWriter::write_media_block(const HostPacket &packet, const CTrack &track, CBlock &block)
 {
-    const CPacketPayload payload(packet, track.payload_form, track.codec_id);
+    const CPacketPayload payload = payload_of(packet, track);
     block.track_number = track.number;
     block.timecode = relative_timecode(packet.pts);
     block.payload = payload.data();
@@ -246,20 +261,37 @@ int32_t CPacketWriter::write_ssa_lines(const HostPacket &packet, HostStream &str
     return reader.largest_duration();
 }
 
+// A cue is taken apart by its codec; a refusal names the stream.
+void CPacketWriter::prepare_cue(const HostPacket &packet, const CTrack &track)
+{
+    try {
+        cues_of_text_.prepare(packet, track.payload_form);
+    } catch (const CCodecError &error) {
+        const std::string message =
+            "Stream " + std::to_string(packet.stream_index) + ": " + error.what();
+        MKV_RAISE(MKV_ERROR_WRITE, message.c_str());
+    }
+}
+
 // The cue prepared before the packet was placed: a BlockGroup with its
 // duration, indexed with it.
-int32_t CPacketWriter::write_webvtt(const HostPacket &packet, const CTrack &track)
+int32_t CPacketWriter::write_cue(const HostPacket &packet, const CTrack &track)
 {
-    const int32_t duration = text_block_duration(packet);
+    const int32_t duration = subtitle_block_duration(track, packet);
     CBlock block;
     block.kind = EBlockKind::group;
     block.track_number = track.number;
     block.timecode = relative_timecode(packet.pts);
     block.duration = static_cast<uint64_t>(duration);
-    webvtt_.fill(block);
+    const CCueBlockContent content = cues_of_text_.content();
+    block.payload = content.payload.data;
+    block.payload_size = content.payload.size;
+    block.addition_id = content.addition_id;
+    block.addition = content.addition.data;
+    block.addition_size = content.addition.size;
     const CBlockPlace place = clusters_.place_block();
     write_block(io_, block);
-    webvtt_.written(packet);
+    cues_of_text_.written(packet);
     index(packet, track, true, place, block.duration);
     return duration;
 }

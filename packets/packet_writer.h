@@ -10,13 +10,13 @@
 
 #include <ebml/IOCallback.h>
 
+#include "codecs/webvtt_block.h"
 #include "header/track_table.h"
 #include "matroskaenc/host_records.h"
 #include "packets/block_writer.h"
 #include "packets/cluster_rule.h"
 #include "packets/cluster_writer.h"
 #include "packets/cue_list.h"
-#include "packets/webvtt_block.h"
 
 struct CPacketWriterOptions {
     CClusterWriter::COptions clusters;
@@ -55,7 +55,8 @@ class CPacketWriter {
     void write_media_block(const HostPacket &packet, const CTrack &track, CBlock &block);
     int32_t write_audio(const HostPacket &packet, const CTrack &track);
     int32_t write_ssa_lines(const HostPacket &packet, HostStream &stream, const CTrack &track);
-    int32_t write_webvtt(const HostPacket &packet, const CTrack &track);
+    void prepare_cue(const HostPacket &packet, const CTrack &track);
+    int32_t write_cue(const HostPacket &packet, const CTrack &track);
     void index(const HostPacket &packet, const CTrack &track, bool key_frame,
                const CBlockPlace &place, uint64_t duration = 0) noexcept;
     int16_t relative_timecode(int64_t pts) const;
@@ -71,7 +72,7 @@ class CPacketWriter {
     CClusterRule rule_;
     CClusterWriter clusters_;
     CCueList cues_;
-    CWebvttBlocks webvtt_;
+    CWebvttBlocks cues_of_text_; // the WebVTT cue being written
     double played_end_ms_ = 0.0;
     bool blocks_need_version_4_ = false;
 };

@@ -1,10 +1,10 @@
-#include "header/av1_config.h"
+#include "codecs/av1_config.h"
 
 #include <ostream>
 #include <string>
 
 #include "matroskaenc/host_constants.h"
-#include "packets/av1_temporal_unit.h"
+#include "codecs/av1_temporal_unit.h"
 #include "tests/support/builder_check.h"
 #include "tests/support/codec_fixtures.h"
 
@@ -93,7 +93,22 @@ const Bytes &kMainRecord = codec_fixtures::kAv1MainRecord;
 struct HeaderRow {
     const char *name;
     Bytes payload;
-    Av1SequenceHeader expected;
+    struct {
+        uint8_t seq_profile;
+        bool still_picture;
+        bool reduced_still_picture_header;
+        uint8_t operating_point_count;
+        uint8_t seq_level_idx_0;
+        bool seq_tier_0;
+        uint32_t max_frame_width;
+        uint32_t max_frame_height;
+        bool high_bitdepth;
+        bool twelve_bit;
+        bool mono_chrome;
+        bool subsampling_x;
+        bool subsampling_y;
+        uint8_t chroma_sample_position;
+    } expected;
 };
 
 void PrintTo(const HeaderRow &row, std::ostream *out)
@@ -128,7 +143,7 @@ TEST_P(Av1SequenceHeaderParsed, FieldsOfOperatingPointZeroAndColourConfiguration
     const HeaderRow &row = GetParam();
     const ExactBytes payload(row.payload);
     const Av1SequenceHeader header = parse_av1_sequence_header(payload.data(), payload.size());
-    const Av1SequenceHeader &e = row.expected;
+    const auto &e = row.expected;
     EXPECT_EQ(header.seq_profile, e.seq_profile);
     EXPECT_EQ(header.still_picture, e.still_picture);
     EXPECT_EQ(header.reduced_still_picture_header, e.reduced_still_picture_header);
@@ -248,6 +263,17 @@ const RefusedRow kRefusedRows[] = {
     {"RecordCutShort", {0x81, 0x08, 0x0C}, "AV1 configuration record is truncated: 3 bytes."},
     {"RecordWithoutSequenceHeader", cat({kMainRecordHeader, kMetadataObu}),
      "AV1 configuration record holds no Sequence Header OBU."},
+    // configOBUs hold metadata after the sequence header (of 13 bytes, at 4), nothing else.
+    {"RecordWithAFrameAfterItsSequenceHeader",
+     cat({kMainRecordHeader, av1_sequence_header_obu(kMainPayload), kMetadataObu, kFrameObu}),
+     "AV1 configuration record holds an OBU of type 6 at byte 22 after its sequence header; a "
+     "record holds only metadata OBUs there."},
+    {"RecordWithBytesAfterItsSequenceHeaderThatAreNoObu",
+     cat({kMainRecordHeader, av1_sequence_header_obu(kMainPayload), {0x80, 0x01}}),
+     "AV1 configuration record: the OBU at byte 17 has its forbidden bit set."},
+    {"SequenceHeaderFollowedByBytesThatAreNoObu",
+     cat({av1_sequence_header_obu(kMainPayload), {0x0A, 0x05, 0x00}}),
+     "AV1 configuration: the OBU at byte 13 runs past the end: 5 payload bytes stated, 1 left."},
     {"RecordStatesAnotherLevel",
      cat({{0x81, 0x09, 0x0C, 0x00}, av1_sequence_header_obu(kMainPayload)}),
      "AV1 configuration record states seq_level_idx_0 9; its sequence header has 8."},

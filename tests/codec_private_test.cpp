@@ -1,4 +1,4 @@
-#include "header/codec_private.h"
+#include "header/codec_private_element.h"
 
 #include <dlfcn.h>
 
@@ -14,6 +14,7 @@
 #include <matroska/KaxSemantic.h>
 #include <matroska/KaxTracks.h>
 
+#include "codecs/codec_private.h"
 #include "errors/error_report.h"
 #include "host/stand_in_host.h"
 #include "tests/support/codec_fixtures.h"
@@ -144,10 +145,10 @@ constexpr const char *kFlacNoStreamInfo =
 constexpr const char *kFlacShortHead =
     "Stream 0: FLAC configuration begins with \"fLaC\" but is shorter than a stream head (42 "
     "bytes).";
-constexpr const char *kBadVideoTags = "bad video tags, write codecprivate.";
-constexpr const char *kBadAudioTags = "bad audio tags, write codecprivate.";
+constexpr const char *kBadVideoTags = "Stream 0: bad video tags, write codecprivate.";
+constexpr const char *kBadAudioTags = "Stream 0: bad audio tags, write codecprivate.";
 constexpr const char *kWaveTooLong =
-    "codec configuration too long for A_MS/ACM, write codecprivate.";
+    "Stream 0: codec configuration too long for A_MS/ACM, write codecprivate.";
 
 class CodecPrivateTest : public ::testing::Test {
   protected:

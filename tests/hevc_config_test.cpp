@@ -1,4 +1,4 @@
-#include "header/hevc_config.h"
+#include "codecs/hevc_config.h"
 
 #include <ostream>
 #include <string>
@@ -167,7 +167,24 @@ Bytes record_with_length_size(uint8_t byte21)
     return record;
 }
 
+// The main SPS with nuh_layer_id 1 (42 09): an SPS of an enhancement layer.
+Bytes sps_of_layer_1()
+{
+    Bytes sps = kSps;
+    sps[1] = 0x09;
+    return sps;
+}
+
 const RefusedRow kRefusedRows[] = {
+    {"SpsOfAnotherLayer",
+     cat({kStart4, kVps, kStart4, kSps, kStart4, sps_of_layer_1(), kStart4, kPps}),
+     "HEVC configuration holds an SPS of nuh_layer_id 1; a decoder configuration record holds "
+     "those of layer 0."},
+    {"RecordWithAnSpsOfAnotherLayer",
+     cat({hevc_main_header(3), hevc_array(0x20, {kVps}), hevc_array(0x21, {kSps, sps_of_layer_1()}),
+          hevc_array(0x22, {kPps})}),
+     "HEVC decoder configuration record holds an SPS of nuh_layer_id 1; a decoder configuration "
+     "record holds those of layer 0."},
     {"NoConfiguration",
      {},
      "HEVC needs its VPS, SPS and PPS as codec configuration; there are none."},

@@ -1,4 +1,6 @@
-#include "header/opus_head.h"
+#include "codecs/opus_head.h"
+
+#include "codecs/codec_private.h"
 
 #include <ostream>
 #include <string>
@@ -92,7 +94,7 @@ TEST_P(OpusHeadParsed, FieldsAreReadAndTheHeaderIsCopiedUnchanged)
     EXPECT_EQ(head.coupled_count, row.expected.coupled_count);
 
     std::vector<uint8_t> out;
-    build_opus_private(input.data(), input.size(), row.expected.channels, out);
+    build_opus_private(builder_check::codec_with_config(input, row.expected.channels), out);
     EXPECT_EQ(out, row.head);
 }
 
@@ -157,8 +159,9 @@ TEST_P(OpusHeadRefused, RaisesAWriteErrorNamingTheFault)
     const RefusedRow &row = GetParam();
     const ExactBytes input(row.head);
     std::vector<uint8_t> out;
-    const auto refusal = refusal_of(
-        [&] { build_opus_private(input.data(), input.size(), row.codec_channels, out); });
+    const auto refusal = refusal_of([&] {
+        build_opus_private(builder_check::codec_with_config(input, row.codec_channels), out);
+    });
     EXPECT_TRUE(refusal.raised);
     EXPECT_EQ(refusal.code, MKV_ERROR_WRITE);
     EXPECT_EQ(refusal.message, row.message);

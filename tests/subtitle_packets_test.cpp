@@ -1,6 +1,6 @@
 // Subtitle packets: the SSA/ASS line duration, the DVD subpicture duration
 // and the SSA/ASS dialogue blocks a whole mux writes.
-#include "packets/subtitle_packets.h"
+#include "codecs/subtitle_packets.h"
 
 #include <cstring>
 #include <memory>

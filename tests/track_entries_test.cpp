@@ -625,7 +625,7 @@ TEST(TrackEntries, MalformedOpusHeadIsReportedOnce)
     EXPECT_EQ(output.header(), -1);
     const harness::SinkState sink = harness::sink_state();
     EXPECT_EQ(sink.code, MKV_ERROR_WRITE);
-    EXPECT_EQ(sink.description, "OpusHead version 16 is not compatible with version 1.");
+    EXPECT_EQ(sink.description, "Stream 0: OpusHead version 16 is not compatible with version 1.");
     EXPECT_EQ(sink.reports, 1);
 }
 
@@ -784,7 +784,7 @@ TEST(TrackEntries, RefusedStreamsReportOnceAndLeaveOnlyTheHead)
          matroska_message},
         // The codec-private builder reports this one; nobody reports it again.
         {"AVI video without a tag", false, HOST_MEDIA_VIDEO, kCodecWithoutTags, MKV_ERROR_WRITE,
-         "bad video tags, write codecprivate."},
+         "Stream 1: bad video tags, write codecprivate."},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.label);
@@ -965,8 +965,10 @@ TEST(TrackEntries, MalformedMetadataKeysAreRefusedNamingTheStream)
     }
 }
 
-// A configuration the codec-private builders cannot use fails the header
-// with one report that names the stream and what is wrong with its bytes.
+// A configuration the codecs cannot use fails the header with one report
+// that names the stream and what is wrong with its bytes: every builder,
+// the tagged forms, and the Opus timing, which reads the OpusHead before the
+// CodecPrivate is built.
 TEST(TrackEntries, UnusableConfigurationsAreReportedNamingTheStream)
 {
     struct Row {
@@ -996,6 +998,49 @@ TEST(TrackEntries, UnusableConfigurationsAreReportedNamingTheStream)
           21,  22,  23,  24,  25,   26,   27,   28,   29, 30, 31, 32, 33},
          "Stream 1: FLAC configuration begins with \"fLaC\" but is shorter than a stream head (42 "
          "bytes)."},
+        {"OpusHead cut short",
+         HOST_MEDIA_AUDIO,
+         HOST_CODEC_OPUS,
+         {'O', 'p', 'u', 's', 'H', 'e', 'a', 'd', 1, 2, 0x38, 0x01, 0x80, 0xBB, 0},
+         "Stream 1: OpusHead is truncated: 15 bytes; its fixed fields need 19."},
+        {"OpusHead of other channels",
+         HOST_MEDIA_AUDIO,
+         HOST_CODEC_OPUS,
+         {'O', 'p', 'u', 's', 'H', 'e', 'a', 'd', 1, 1, 0x38, 0x01, 0x80, 0xBB, 0, 0, 0, 0, 0},
+         "Stream 1: OpusHead has 1 channels; the codec context has 0."},
+        {"H.264 record without parameter sets",
+         HOST_MEDIA_VIDEO,
+         HOST_CODEC_H264,
+         {0, 0, 0, 1, 0x09, 0xF0, 0, 0, 0, 1, 0x09, 0xF0},
+         "Stream 1: bad AVC configuration, write codecprivate."},
+        {"AV1 without a sequence header",
+         HOST_MEDIA_VIDEO,
+         HOST_CODEC_AV1,
+         {0x12, 0x00},
+         "Stream 1: AV1 configuration holds no Sequence Header OBU."},
+        {"HEVC without parameter sets",
+         HOST_MEDIA_VIDEO,
+         HOST_CODEC_HEVC,
+         {},
+         "Stream 1: HEVC needs its VPS, SPS and PPS as codec configuration; there are none."},
+        {"VP9 feature unknown",
+         HOST_MEDIA_VIDEO,
+         HOST_CODEC_VP9,
+         {0x09, 0x01, 0x00},
+         "Stream 1: VP9 codec features: feature ID 9 is unknown."},
+        {"AVI video without a tag",
+         HOST_MEDIA_VIDEO,
+         kCodecWithoutTags,
+         {},
+         "Stream 1: bad video tags, write codecprivate."},
+        {"WAVE audio without a tag",
+         HOST_MEDIA_AUDIO,
+         kCodecWithoutTags,
+         {},
+         "Stream 1: bad audio tags, write codecprivate."},
+        {"WAVE configuration too long", HOST_MEDIA_AUDIO, HOST_CODEC_ADPCM_MS,
+         std::vector<uint8_t>(65536, 0),
+         "Stream 1: codec configuration too long for A_MS/ACM, write codecprivate."},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.label);

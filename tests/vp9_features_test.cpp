@@ -1,4 +1,4 @@
-#include "header/vp9_features.h"
+#include "codecs/codec_private.h"
 
 #include <ostream>
 #include <string>
@@ -132,6 +132,11 @@ const RefusedRow kRefusedRows[] = {
      "VP9 codec features: the level 33 is not one VP9 defines."},
     {"RecordWithDisagreeingProfile", vpcc(1, 31, 0x82),
      "VP9 codec features: profile 1 has no chroma subsampling 1."},
+    // codecInitializationDataSize 3 (00 03), two bytes given.
+    {"RecordClaimsMoreInitialisationBytesThanItHolds",
+     cat({without_last_byte(without_last_byte(vpcc(0, 31, 0x82))), {0x00, 0x03, 0xAA, 0xBB}}),
+     "VP9 codec features: the VP codec configuration record states 3 bytes of codec "
+     "initialization data; 2 follow."},
 };
 
 class Vp9FeaturesRefused : public ::testing::TestWithParam<RefusedRow> {};
@@ -151,7 +156,7 @@ TEST(Vp9Features, EveryDefinedLevelIsAccepted)
     for (const uint8_t level : {10, 11, 20, 21, 30, 31, 40, 41, 50, 51, 52, 60, 61, 62}) {
         const ExactBytes config(Bytes{0x02, 0x01, level});
         std::vector<uint8_t> out;
-        build_vp9_features(config.data(), config.size(), out);
+        build_vp9_features(builder_check::codec_with_config(config), out);
         EXPECT_EQ(out, Bytes({0x02, 0x01, level}));
     }
 }

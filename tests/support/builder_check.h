@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "codecs/bitstream/codec_error.h"
+#include "codecs/codec_private.h"
 #include "errors/base_exception.h"
 #include "matroskaenc/host_constants.h"
 
@@ -52,36 +54,47 @@ struct Refusal {
     std::string message;
 };
 
-// Runs body; a CBaseException it raises becomes the returned refusal.
+// Runs body; a CBaseException or a CCodecError it raises becomes the
+// returned refusal. The plug-in reports a codec's refusal as a write error
+// (MKV_ERROR_WRITE), so that is its code here.
 template <typename Body> Refusal refusal_of(Body &&body)
 {
     try {
         body();
     } catch (CBaseException &error) {
         return {true, error.GetCode(), error.GetDescription()};
+    } catch (const CCodecError &error) {
+        return {true, MKV_ERROR_WRITE, error.what()};
     }
     return {};
 }
 
-// A builder of CodecPrivate bytes from configuration bytes.
-using ConfigBuilder = void (*)(const uint8_t *, size_t, std::vector<uint8_t> &);
+// A codec context whose configuration is bytes (nullptr and 0 when empty).
+inline HostCodecContext codec_with_config(const ExactBytes &bytes, int32_t channels = 0)
+{
+    HostCodecContext codec{};
+    codec.codec_config = bytes.data();
+    codec.codec_config_size = static_cast<int32_t>(bytes.size());
+    codec.channels = channels;
+    return codec;
+}
 
 // What build makes of config, handed over in a block of exactly its size.
-inline Bytes built_by(ConfigBuilder build, const Bytes &config)
+inline Bytes built_by(ConfigurationBuilder build, const Bytes &config)
 {
     const ExactBytes input(config);
     Bytes out;
-    build(input.data(), input.size(), out);
+    build(codec_with_config(input), out);
     return out;
 }
 
 // build refuses config with a write error of that message, building nothing.
-inline void expect_write_refusal(ConfigBuilder build, const Bytes &config,
+inline void expect_write_refusal(ConfigurationBuilder build, const Bytes &config,
                                  const std::string &message)
 {
     const ExactBytes input(config);
     Bytes out;
-    const Refusal refusal = refusal_of([&] { build(input.data(), input.size(), out); });
+    const Refusal refusal = refusal_of([&] { build(codec_with_config(input), out); });
     EXPECT_TRUE(refusal.raised);
     EXPECT_EQ(refusal.code, MKV_ERROR_WRITE);
     EXPECT_EQ(refusal.message, message);

@@ -47,6 +47,7 @@ const std::vector<COption> &option_table()
          [](CMuxSettings &s, CInputSpec *, const std::string &v) { s.output = v; }},
         {"format", 0, true, COptionScope::global,
          [](CMuxSettings &s, CInputSpec *, const std::string &v) {
+             s.format_given = true;
              if (v == "webm") {
                  s.format = COutputFormat::webm;
              } else if (v == "matroska" || v == "mkv") {
@@ -54,6 +55,13 @@ const std::vector<COption> &option_table()
              } else {
                  throw CUsageError("--format is matroska (mkv) or webm, not \"" + v + "\"");
              }
+         }},
+        {"dash", 0, true, COptionScope::global,
+         [](CMuxSettings &s, CInputSpec *, const std::string &v) {
+             if (v.empty()) {
+                 throw CUsageError("--dash needs a folder");
+             }
+             s.dash_folder = v;
          }},
         {"plugin", 0, true, COptionScope::global,
          [](CMuxSettings &s, CInputSpec *, const std::string &v) { s.plugin_path = v; }},
@@ -209,6 +217,31 @@ void apply_option(const COption &option, const std::string &shown, CMuxSettings 
     option.apply(settings, input, value);
 }
 
+// --dash writes a folder of WebM files and a manifest: what names one
+// output file, or what a presentation has no place for, does not go with it.
+void check_dash(const CMuxSettings &settings)
+{
+    if (settings.demo) {
+        throw CUsageError("--dash and --demo cannot be used together");
+    }
+    if (!settings.output.empty()) {
+        throw CUsageError("--dash writes its files into the folder it names; -o does not apply");
+    }
+    if (settings.format_given) {
+        throw CUsageError("--dash writes WebM files; --format does not apply");
+    }
+    if (settings.split.mode != CSplitMode::none || settings.split.keep_times) {
+        throw CUsageError("--dash writes one file per track; --split does not apply");
+    }
+    if (!settings.chapter_files.empty() || !settings.chapters.empty()) {
+        throw CUsageError("a DASH presentation has no chapters; --chapters and --chapter do not "
+                          "apply to --dash");
+    }
+    if (settings.inputs.empty()) {
+        throw CUsageError("no input files given");
+    }
+}
+
 void check(const CMuxSettings &settings)
 {
     if (settings.help || settings.version) {
@@ -218,6 +251,10 @@ void check(const CMuxSettings &settings)
         if (input.disabled && input.default_choice == CDefaultChoice::yes) {
             throw CUsageError(input.path + ": a track given --disable cannot be --default yes");
         }
+    }
+    if (!settings.dash_folder.empty()) {
+        check_dash(settings);
+        return;
     }
     if (settings.output.empty()) {
         throw CUsageError(settings.demo ? "--demo needs an OUTPUT file"
@@ -313,6 +350,7 @@ bool is_webm_output(const CMuxSettings &settings)
 std::string usage_text()
 {
     return "Usage: mkvmux [options] -o OUTPUT INPUT [input options] [INPUT [input options]]...\n"
+           "       mkvmux --dash DIR INPUT [input options] [INPUT [input options]]...\n"
            "       mkvmux --demo OUTPUT\n"
            "\n"
            "Muxes elementary streams and simple files into a Matroska (.mkv) or WebM (.webm)\n"
@@ -328,6 +366,11 @@ std::string usage_text()
            "  --chapters FILE       chapters from a file of CHAPTERnn=HH:MM:SS.mmm and\n"
            "                        CHAPTERnnNAME=title lines\n"
            "  --chapter TIME=TITLE  one chapter (may be repeated)\n"
+           "  --dash DIR            a DASH presentation in the folder DIR (made when it is\n"
+           "                        not there): each audio and video track a WebM file of\n"
+           "                        its own, each SRT or WebVTT input a WebVTT file, and\n"
+           "                        DIR/manifest.mpd; files of the same names are replaced,\n"
+           "                        other files in DIR left alone\n"
            "  --plugin PATH         the plug-in to load (default: libmatroskaenc.so beside\n"
            "                        the program, then in the installed library folder)\n"
            "  --demo OUTPUT         mux a few seconds of synthetic video and audio\n"
@@ -389,6 +432,7 @@ std::string usage_text()
            "  mkvmux -o book.mka --split chapters book.flac --chapters book.txt\n"
            "  cat part1.ogg part2.ogg > all.ogg && mkvmux -o all.mka all.ogg\n"
            "  camera | mkvmux -o - - --input-format h264 | player -\n"
+           "  mkvmux --dash site/film video-720p.ivf video-360p.ivf audio.opus subs.srt\n"
            "\n"
            "Exit status: 0 success, 1 the mux failed, 2 wrong usage.\n";
 }

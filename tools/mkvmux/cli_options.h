@@ -34,6 +34,8 @@ struct CInputSpec {
 
 struct CMuxSettings {
     std::string output;
+    std::string dash_folder; // --dash DIR; empty: not given
+    bool format_given = false;
     COutputFormat format = COutputFormat::automatic;
     std::string plugin_path; // empty: search beside the program and in the library folder
     std::vector<CInputSpec> inputs;

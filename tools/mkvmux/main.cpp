@@ -19,6 +19,7 @@
 #include "tools/mkvmux/inputs/mapped_file.h"
 #include "tools/mkvmux/inputs/shifted_track.h"
 #include "tools/mkvmux/mux_session.h"
+#include "tools/mkvmux/output/dash_presentation.h"
 #include "tools/mkvmux/output/plugin_loader.h"
 #include "tools/mkvmux/output/progress_line.h"
 #include "tools/mkvmux/report.h"
@@ -34,6 +35,15 @@ struct CTrackSet {
     std::vector<CMuxTrack> tracks;
     std::vector<CDefaultChoice> default_choices; // one per track
 };
+
+// A regular file, or standard input redirected from one.
+bool is_regular_file(const std::string &path)
+{
+    struct stat info {};
+    const int status =
+        path == kStandardInput ? ::fstat(STDIN_FILENO, &info) : ::stat(path.c_str(), &info);
+    return status == 0 && S_ISREG(info.st_mode);
+}
 
 void add_input_tracks(const CInputSpec &wanted, CTrackSet &set)
 {
@@ -53,10 +63,26 @@ void add_input_tracks(const CInputSpec &wanted, CTrackSet &set)
     } catch (const CInputError &error) {
         throw CInputError(wanted.path + ": " + error.what());
     }
-    for (auto &track : tracks) {
-        if (wanted.sync_ms != 0) {
-            track = shift_track(std::move(track), wanted.sync_ms);
+    const int64_t sync_ms = wanted.sync_ms;
+    const auto shifted = [sync_ms](CTrackList list) {
+        for (auto &track : list) {
+            if (sync_ms != 0) {
+                track = shift_track(std::move(track), sync_ms);
+            }
         }
+        return list;
+    };
+    tracks = shifted(std::move(tracks));
+    // A file can be read again, by the dry run before the mux; a pipe is
+    // read once.
+    std::shared_ptr<const CReopenInput> reopen;
+    if (is_regular_file(wanted.path)) {
+        const std::string path = wanted.path;
+        reopen = std::make_shared<const CReopenInput>(
+            [path, options, shifted]() { return shifted(open_input(path, options)); });
+    }
+    for (size_t index = 0; index < tracks.size(); ++index) {
+        std::unique_ptr<CInputTrack> &track = tracks[index];
         if (wanted.has_aspect && track->codec().media_type != HOST_MEDIA_VIDEO) {
             throw CUsageError(wanted.path + ": --aspect applies only to video inputs");
         }
@@ -72,6 +98,8 @@ void add_input_tracks(const CInputSpec &wanted, CTrackSet &set)
                                                      wanted.has_aspect ? wanted.aspect : stated);
         mux.aspect_num = static_cast<int32_t>(aspect.num);
         mux.aspect_den = static_cast<int32_t>(aspect.den);
+        mux.reopen = reopen;
+        mux.index_in_input = index;
         set.tracks.push_back(mux);
         set.default_choices.push_back(wanted.disabled ? CDefaultChoice::no : wanted.default_choice);
         set.owned.push_back(std::move(track));
@@ -109,6 +137,12 @@ void add_demo_tracks(bool webm, CTrackSet &set)
         mux.input_name = "demo " + demo.track->description();
         mux.language = demo.language;
         mux.name = demo.name;
+        const CMemoryTrack *stored = demo.track.get();
+        mux.reopen = std::make_shared<const CReopenInput>([stored]() {
+            CTrackList list;
+            list.push_back(stored->from_start());
+            return list;
+        });
         set.tracks.push_back(mux);
         set.default_choices.push_back(CDefaultChoice::automatic);
         set.owned.push_back(std::move(demo.track));
@@ -280,8 +314,31 @@ void print_summary(const CMuxJob &job, const CMuxSummary &summary, double second
                  parts.c_str(), static_cast<long long>(summary.packets), seconds);
 }
 
+// --dash: a presentation of one file per track.
+int run_dash_presentation(const CMuxSettings &settings)
+{
+    CTrackSet set;
+    for (const CInputSpec &wanted : settings.inputs) {
+        add_input_tracks(wanted, set);
+    }
+    choose_default_tracks(set);
+    const CPlugin plugin = load_plugin(settings.plugin_path);
+    CDashJob job;
+    job.folder = settings.dash_folder;
+    job.webm = plugin.webm;
+    job.tracks = set.tracks;
+    job.input_paths = input_paths(settings);
+    job.show_progress = !settings.quiet && ::isatty(STDERR_FILENO) != 0;
+    job.quiet = settings.quiet;
+    run_dash(job);
+    return 0;
+}
+
 int run(const CMuxSettings &settings)
 {
+    if (!settings.dash_folder.empty()) {
+        return run_dash_presentation(settings);
+    }
     const auto start = std::chrono::steady_clock::now();
     const bool webm = is_webm_output(settings);
     CTrackSet set;

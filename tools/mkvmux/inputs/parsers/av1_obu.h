@@ -1,21 +1,20 @@
-// AV1 in the low-overhead form of IVF frames and .obu files: OBUs, each a
-// header, an optional extension byte and a LEB128 size; the fields of a
-// sequence header a demuxer needs (picture size, timing) and of a frame
-// header (a shown key frame or not).
+// AV1 in the low-overhead form of IVF frames and .obu files: OBUs and the
+// fields of a sequence header a demuxer needs (picture size, timing), read
+// by the codecs' readers (codecs/bitstream/), and of a frame header (a
+// shown key frame or not).
 #ifndef MKVMUX_AV1_OBU_H
 #define MKVMUX_AV1_OBU_H
 
 #include <cstddef>
 #include <cstdint>
 
+#include "codecs/bitstream/av1_obu.h"
 #include "tools/mkvmux/inputs/parsers/byte_view.h"
 
-enum : uint8_t {
-    kObuSequenceHeader = 1,
-    kObuTemporalDelimiter = 2,
-    kObuFrameHeader = 3,
-    kObuFrame = 6,
-};
+constexpr uint8_t kObuSequenceHeader = kAv1ObuSequenceHeader;
+constexpr uint8_t kObuTemporalDelimiter = kAv1ObuTemporalDelimiter;
+constexpr uint8_t kObuFrameHeader = kAv1ObuFrameHeader;
+constexpr uint8_t kObuFrame = kAv1ObuFrame;
 
 struct CObu {
     uint8_t type = 0;

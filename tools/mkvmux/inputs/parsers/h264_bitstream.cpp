@@ -20,7 +20,7 @@ constexpr size_t kNalHeaderBits = 8;
 
 CBitReader payload_reader(CByteView nal)
 {
-    CBitReader bits(nal.data(), nal.size(), CBitReader::CEscapes::nal);
+    CBitReader bits(nal.data(), nal.size(), CBitReader::EEscapes::nal);
     bits.skip(kNalHeaderBits);
     return bits;
 }

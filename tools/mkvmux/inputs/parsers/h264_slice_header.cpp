@@ -114,7 +114,7 @@ bool starts_picture(CByteView nal)
 
 CH264SliceHeader parse_slice_header(CByteView nal, const CH264ParameterSets &sets)
 {
-    CBitReader bits(nal.data(), nal.size(), CBitReader::CEscapes::nal);
+    CBitReader bits(nal.data(), nal.size(), CBitReader::EEscapes::nal);
     CH264SliceHeader header;
     const uint8_t first = nal.u8(0);
     header.nal_ref_idc = (first >> kNalRefIdcShift) & kNalRefIdcMask;

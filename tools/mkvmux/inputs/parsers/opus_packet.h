@@ -1,15 +1,13 @@
 // Opus in Ogg: the identification header (OpusHead) and the duration of a
-// packet, told by its TOC byte and frame count.
+// packet, read by the codecs' readers (codecs/bitstream/) within what
+// mkvmux takes: channel mapping families 0 and 1, up to 8 channels.
 #ifndef MKVMUX_OPUS_PACKET_H
 #define MKVMUX_OPUS_PACKET_H
 
 #include <cstdint>
 
+#include "codecs/bitstream/opus_packet.h"
 #include "tools/mkvmux/inputs/parsers/byte_view.h"
-
-// Opus always decodes at 48 kHz: packet durations and granule positions
-// count samples at this rate.
-constexpr int32_t kOpusRate = 48000;
 
 struct COpusHead {
     int32_t channels = 0;
