@@ -151,7 +151,9 @@ bool add_identity(KaxTrackEntry &entry, const CCodecRow &row, const HostStream &
     else
         GetChild<KaxTrackType>(entry).SetValue(MATROSKA_TRACK_TYPE_SUBTITLE);
     GetChild<KaxCodecID>(entry).SetValue(identity.codec_id);
-    GetChild<KaxMaxBlockAdditionID>(entry).SetValue(identity.max_block_addition_id);
+    // MaxBlockAdditionID is not an element WebM keeps.
+    if (kind == EDocKind::matroska)
+        GetChild<KaxMaxBlockAdditionID>(entry).SetValue(identity.max_block_addition_id);
     return identity.codec_private;
 }
 

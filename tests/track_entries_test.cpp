@@ -1007,7 +1007,7 @@ TEST(TrackEntries, UnusableConfigurationsAreReportedNamingTheStream)
          HOST_MEDIA_AUDIO,
          HOST_CODEC_OPUS,
          {'O', 'p', 'u', 's', 'H', 'e', 'a', 'd', 1, 1, 0x38, 0x01, 0x80, 0xBB, 0, 0, 0, 0, 0},
-         "Stream 1: OpusHead has 1 channels; the codec context has 0."},
+         "Stream 1: OpusHead has 1 channels; the codec context has 2."},
         {"H.264 record without parameter sets",
          HOST_MEDIA_VIDEO,
          HOST_CODEC_H264,
