@@ -434,9 +434,10 @@ TEST(MkvmuxDash, WebvttInputKeepsItsBlocksInTheSidecar)
     EXPECT_EQ(std::string(vtt.begin(), vtt.end()), kVttSidecar);
 }
 
-// dash.js looks for a file's Info in its first 8 KiB: Cues in front may
-// not push it further, for many cue points (ten minutes with a key frame
-// a second) nor for the uncounted ones of a pipe.
+// dash.js looks for a file's Info in its first 8 KiB: Cues in front do not
+// push it further, for many cue points (ten minutes with a key frame a
+// second) nor for the uncounted ones of a pipe: the room for them lies
+// before the first cluster.
 TEST(MkvmuxDash, KeepsInfoWithinTheFirst8KiB)
 {
     const CTempDir dir;
@@ -454,8 +455,11 @@ TEST(MkvmuxDash, KeepsInfoWithinTheFirst8KiB)
         EXPECT_LT(back.info_position, 8192u) << name;
         expect_indexed_key_frame_clusters(name, back);
     }
-    EXPECT_GT(read_back(out + "/long.webm").cues_position, 8192u) << "Cues after the clusters";
-    EXPECT_LT(read_back(out + "/stdin.webm").cues_position, 8192u) << "Cues in front";
+    for (const char *name : {"long.webm", "stdin.webm"}) {
+        const CReadBack back = read_back(out + "/" + name);
+        ASSERT_FALSE(back.clusters.empty()) << name;
+        EXPECT_LT(back.cues_end, back.clusters.front()) << name << ": Cues in front";
+    }
 }
 
 // The finished files of the staging folder inside `folder`; empty when

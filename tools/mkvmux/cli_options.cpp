@@ -82,6 +82,8 @@ const std::vector<COption> &option_table()
              s.demo = true;
              s.output = v;
          }},
+        {"list", 0, false, COptionScope::global,
+         [](CMuxSettings &s, CInputSpec *, const std::string &) { s.list = true; }},
         {"split", 0, true, COptionScope::global,
          [](CMuxSettings &s, CInputSpec *, const std::string &v) {
              const bool keep = s.split.keep_times;
@@ -169,6 +171,22 @@ const std::vector<COption> &option_table()
              }
              in->charset = v;
          }},
+        {"track", 0, true, COptionScope::input,
+         [](CMuxSettings &, CInputSpec *in, const std::string &v) {
+             if (!parse_track_numbers(v, in->tracks.numbers)) {
+                 throw CUsageError("--track needs track numbers from 1 as mkvmux --list shows "
+                                   "them, N or N,M,... (each once), not \"" +
+                                   v + "\"");
+             }
+         }},
+        {"no-video", 0, false, COptionScope::input,
+         [](CMuxSettings &, CInputSpec *in, const std::string &) { in->tracks.no_video = true; }},
+        {"no-audio", 0, false, COptionScope::input,
+         [](CMuxSettings &, CInputSpec *in, const std::string &) { in->tracks.no_audio = true; }},
+        {"no-subtitles", 0, false, COptionScope::input,
+         [](CMuxSettings &, CInputSpec *in, const std::string &) {
+             in->tracks.no_subtitles = true;
+         }},
         {"disable", 0, false, COptionScope::input,
          [](CMuxSettings &, CInputSpec *in, const std::string &) { in->disabled = true; }},
         // Test hook, not in --help: the nth write of the output fails with EIO.
@@ -251,6 +269,15 @@ void check(const CMuxSettings &settings)
         if (input.disabled && input.default_choice == CDefaultChoice::yes) {
             throw CUsageError(input.path + ": a track given --disable cannot be --default yes");
         }
+    }
+    if (settings.list) {
+        if (settings.inputs.empty()) {
+            throw CUsageError("--list needs an INPUT");
+        }
+        if (!settings.output.empty() || settings.demo) {
+            throw CUsageError("--list writes no output: it takes no -o or --demo");
+        }
+        return;
     }
     if (!settings.dash_folder.empty()) {
         check_dash(settings);
@@ -352,6 +379,7 @@ std::string usage_text()
     return "Usage: mkvmux [options] -o OUTPUT INPUT [input options] [INPUT [input options]]...\n"
            "       mkvmux --dash DIR INPUT [input options] [INPUT [input options]]...\n"
            "       mkvmux --demo OUTPUT\n"
+           "       mkvmux --list INPUT...\n"
            "\n"
            "Muxes elementary streams and simple files into a Matroska (.mkv) or WebM (.webm)\n"
            "file through the matroskaenc plug-in.\n"
@@ -374,6 +402,8 @@ std::string usage_text()
            "  --plugin PATH         the plug-in to load (default: libmatroskaenc.so beside\n"
            "                        the program, then in the installed library folder)\n"
            "  --demo OUTPUT         mux a few seconds of synthetic video and audio\n"
+           "  --list                print each INPUT's tracks (number, type, codec,\n"
+           "                        language, name, duration) and mux nothing\n"
            "  --split duration=TIME|size=SIZE|chapters\n"
            "                        write OUTPUT (NAME.EXT) as parts NAME-001.EXT,\n"
            "                        NAME-002.EXT, ..., each a complete file, cut at video\n"
@@ -409,6 +439,11 @@ std::string usage_text()
            "\n"
            "  --charset CHARSET     character set of an SRT, SSA/ASS or WebVTT input that\n"
            "                        is not UTF-8, e.g. windows-1252 or latin1\n"
+           "  --track N[,M...]      mux only these tracks of the input, in this order\n"
+           "                        (numbers as --list shows them, from 1)\n"
+           "  --no-video, --no-audio, --no-subtitles\n"
+           "                        leave out the input's tracks of that type\n"
+           "  (the other input options apply to each selected track of the input)\n"
            "\n"
            "An INPUT of - reads standard input. A pipe (or any input that is not a regular\n"
            "file) is read in pieces as the mux goes, in bounded memory, and the output\n"
@@ -427,6 +462,10 @@ std::string usage_text()
            "  mkvmux -o talk.mkv talk.flac slides.srt --language deu --chapters talk.txt\n"
            "  mkvmux -o out.mkv song.mp3 --chapter 0:00=Intro --chapter 1:30=Chorus\n"
            "  mkvmux --demo demo.webm\n"
+           "  mkvmux --list recording.mkv\n"
+           "  mkvmux -o fixed.mkv cut-recording.mkv            (repairs a cut file)\n"
+           "  mkvmux -o talk.webm recording.mkv --track 1,3 --language eng\n"
+           "  mkvmux -o music.mka concert.mkv --no-video --no-subtitles\n"
            "  mkvmux --format webm -o - video.ivf > clip.webm\n"
            "  mkvmux -o parts.mkv --split duration=10m recording.h264 sound.aac\n"
            "  mkvmux -o book.mka --split chapters book.flac --chapters book.txt\n"

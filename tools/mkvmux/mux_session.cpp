@@ -59,6 +59,7 @@ class CHostRecords {
             if (track.input->codec_delay_ns() > 0 && codecs_[i].codec_id != HOST_CODEC_OPUS) {
                 set(stream.metadata, "codec_delay", std::to_string(track.input->codec_delay_ns()));
             }
+            set(stream.metadata, "webvtt_kind", track.input->metadata().webvtt_kind);
             stream_refs_.push_back(&stream);
         }
         for (size_t i = 0; i < chapter_list.size(); ++i) {
@@ -426,14 +427,6 @@ int64_t count_cue_points_by_dry_run(const CMuxJob &job,
 }
 
 // The dry run: checks the header and chooses the room for the Cues.
-// The room asked of the plug-in: none beyond its default past the job's
-// limit.
-int64_t room_within_limit(const CMuxJob &job, int64_t reserved_space)
-{
-    const int64_t most = job.format.most_reserved_space;
-    return most > 0 && reserved_space > most ? 0 : reserved_space;
-}
-
 void dry_run(const CMuxJob &job, CMuxSummary &summary)
 {
     if (job.output.stream) {
@@ -448,7 +441,7 @@ void dry_run(const CMuxJob &job, CMuxSummary &summary)
         tracks = reopen_tracks(job);
     }
     if (tracks.empty()) {
-        summary.reserved_space = room_within_limit(job, reserved_space_for(kUncountedCuePoints));
+        summary.reserved_space = reserved_space_for(kUncountedCuePoints);
         check_header(job, summary.reserved_space);
         return;
     }
@@ -461,7 +454,7 @@ void dry_run(const CMuxJob &job, CMuxSummary &summary)
         reading.replay();
         throw;
     }
-    summary.reserved_space = room_within_limit(job, reserved_space_for(summary.cue_points));
+    summary.reserved_space = reserved_space_for(summary.cue_points);
 }
 
 // One output file (or stream) of the mux: its destination, the plug-in's

@@ -44,9 +44,6 @@ struct CMuxTrack {
 struct CFormatSettings {
     std::optional<int64_t> date_utc; // seconds since 1970; none: the clock's
     bool cue_point_per_cluster = false;
-    // > 0: room for the Cues beyond this many bytes is not reserved (the
-    // Cues then follow the last cluster).
-    int64_t most_reserved_space = 0;
 };
 
 struct CMuxJob {

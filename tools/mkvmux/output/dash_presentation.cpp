@@ -35,10 +35,6 @@ constexpr int64_t kNsPerSecond = 1000000000;
 constexpr int64_t kNsPerMs = 1000000;
 constexpr double kBitsPerByte = 8;
 const char kStagingPattern[] = "/.mkvmux-dash-XXXXXX";
-// dash.js finds a WebM file's Info in its first 8 KiB, and the plug-in's
-// room for the Cues lies before Info: Cues that need more room than this
-// go after the clusters, where the manifest's index range finds them too.
-constexpr int64_t kMostReservedSpace = 7680;
 
 std::string system_error(const std::string &what, int error)
 {
@@ -254,7 +250,6 @@ CMuxJob media_job(const CDashJob &dash, const CMuxTrack &track, int64_t date_utc
     job.tracks = {track};
     job.format.date_utc = date_utc;
     job.format.cue_point_per_cluster = true;
-    job.format.most_reserved_space = kMostReservedSpace;
     job.show_progress = dash.show_progress;
     return job;
 }
