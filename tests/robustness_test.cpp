@@ -63,6 +63,20 @@ extern "C" void __libc_free(void *block);
 
 namespace {
 
+// Under ThreadSanitizer, whose runtime owns malloc (this binary replaces it
+// only elsewhere), the blocks come from malloc itself: blocks that glibc
+// hands out behind the runtime's back would be reused across threads
+// without the runtime seeing their release, and read as races.
+#if defined(__SANITIZE_THREAD__)
+void *real_malloc(std::size_t size)
+{
+    return std::malloc(size);
+}
+void real_free(void *block)
+{
+    std::free(block);
+}
+#else
 void *real_malloc(std::size_t size)
 {
     return __libc_malloc(size);
@@ -71,6 +85,7 @@ void real_free(void *block)
 {
     __libc_free(block);
 }
+#endif
 
 struct alignas(std::max_align_t) CBlockHeader {
     CBlockHeader *next;
