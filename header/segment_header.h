@@ -17,9 +17,9 @@ constexpr const char *kWebmDescriptorName = "webm";
 constexpr const char *kDocTypeWebm = "webm";
 constexpr const char *kDocTypeMatroska = "matroska";
 constexpr uint64_t kDocTypeVersion = 2;
-// A file with elements of version 4: CodecDelay and SeekPreRoll (Opus
-// tracks, a stream's "codec_delay"), Colour, DiscardPadding,
-// CueRelativePosition, CueDuration.
+// A file with elements of version 4: LanguageBCP47, CodecDelay and
+// SeekPreRoll (Opus tracks, a stream's "codec_delay"), Colour,
+// DiscardPadding, CueRelativePosition, CueDuration.
 constexpr uint64_t kDocTypeVersion4 = 4;
 constexpr uint64_t kDocTypeReadVersion = 2;
 

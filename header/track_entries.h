@@ -3,6 +3,7 @@
 #define MATROSKAENC_HEADER_TRACK_ENTRIES_H
 
 #include <cstdint>
+#include <optional>
 
 #include <ebml/IOCallback.h>
 
@@ -30,9 +31,9 @@ constexpr const char *kMediaTypeMessage =
 // Builds every stream's entry, its Colour element from `colours`
 // (header/stream_colours.h), switches the streams to millisecond time
 // stamps and writes the Tracks element at the output's position; `position`
-// receives where it starts. Raises (writing nothing) when a stream cannot
-// be carried.
+// receives where it starts (an output without streams writes none). Raises
+// (writing nothing) when a stream cannot be carried.
 CTrackTable write_tracks(libebml::IOCallback &io, HostFormatContext &context, EDocKind kind,
-                         const CStreamColours &colours, uint64_t &position);
+                         const CStreamColours &colours, std::optional<uint64_t> &position);
 
 #endif

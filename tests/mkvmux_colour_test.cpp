@@ -17,6 +17,7 @@
 #include "tests/support/ebml_writer.h"
 #include "tests/support/mkvmux/encoded_streams.h"
 #include "tests/support/mkvmux/harness.h"
+#include "tests/support/schema_check.h"
 
 namespace {
 
@@ -66,9 +67,12 @@ Bytes plain_vp9_ivf()
     return ivf_file("VP90", clip, encode_vp9(clip));
 }
 
-// The Colour element of the output's only track, or nullptr.
+// The Colour element of the output's only track, or nullptr; the file
+// holds to the format's schema.
 const Element *colour_of(const CMuxed &muxed)
 {
+    const std::vector<schema::CFault> faults = schema::check(muxed.file);
+    EXPECT_TRUE(faults.empty()) << schema::describe(faults);
     if (muxed.tracks.size() != 1) {
         return nullptr;
     }

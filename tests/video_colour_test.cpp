@@ -20,6 +20,8 @@
 #include "tests/support/codec_fixtures.h"
 #include "tests/support/ebml_reader.h"
 #include "tests/support/mux_harness.h"
+#include "tests/support/schema_check.h"
+#include "tests/support/schema_checked_outputs.h"
 #include "tools/synthetic_media/video_encoders.h"
 
 using builder_check::Bytes;
@@ -30,6 +32,9 @@ using readback::id_of;
 using namespace libmatroska;
 
 namespace {
+
+// Every file these tests finish holds to the format's schema.
+const harness::SchemaCheckedOutputs kSchemaChecked;
 
 // The Colour element's unsigned children a row expects, by ID.
 using Fields = std::vector<std::pair<uint32_t, uint64_t>>;
