@@ -13,8 +13,6 @@ constexpr const char *kObusName = "AV1 configuration";
 constexpr const char *kRecordObusName = "AV1 configuration record";
 
 constexpr uint8_t kRecordMarkerAndVersion = 0x81; // marker 1, version 1
-constexpr uint8_t kRecordMarkerBit = 0x80;
-constexpr size_t kRecordHeaderSize = 4;
 constexpr uint8_t kHasSizeFlag = 0x02;
 
 // The two bytes after the marker: profile and level, then tier, bit depth,
@@ -111,11 +109,11 @@ void copy_record(const uint8_t *config, size_t size, std::vector<uint8_t> &out)
         refuse_codec_bytes("AV1 configuration record begins with " + std::to_string(config[0]) +
                            ", not 129 (marker 1, version 1).");
     }
-    if (size < kRecordHeaderSize)
+    if (size < kAv1RecordHeaderSize)
         refuse_codec_bytes("AV1 configuration record is truncated: " + std::to_string(size) +
                            " bytes.");
     const FoundSequenceHeader found =
-        find_sequence_header(config, size, kRecordHeaderSize, kRecordObusName);
+        find_sequence_header(config, size, kAv1RecordHeaderSize, kRecordObusName);
     check_obus_after(config, size, found, kRecordObusName, true);
     const uint16_t stated = static_cast<uint16_t>(config[1] << 8 | config[2]);
     check_record_fields(stated, record_fields(parse_found(config, found)));
@@ -128,7 +126,7 @@ void build_record(const uint8_t *config, size_t size, std::vector<uint8_t> &out)
     check_obus_after(config, size, found, kObusName, false);
     const uint16_t fields = record_fields(parse_found(config, found));
     const uint8_t *obu = config + found.at;
-    out.reserve(kRecordHeaderSize + found.obu.total_size + sizeof(uint32_t));
+    out.reserve(kAv1RecordHeaderSize + found.obu.total_size + sizeof(uint32_t));
     out.push_back(kRecordMarkerAndVersion);
     out.push_back(static_cast<uint8_t>(fields >> 8));
     out.push_back(static_cast<uint8_t>(fields & 0xFF));
@@ -151,7 +149,7 @@ void build_av1_config(const HostCodecContext &codec, CodecPrivateBytes &out)
         refuse_codec_bytes("AV1 needs a Sequence Header OBU or a configuration record as codec "
                            "configuration; there is none.");
     }
-    if ((config[0] & kRecordMarkerBit) != 0)
+    if ((config[0] & kAv1RecordMarkerBit) != 0)
         copy_record(config, size, out);
     else
         build_record(config, size, out);

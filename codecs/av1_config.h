@@ -10,6 +10,11 @@
 
 #include "codecs/bitstream/av1_sequence_header.h"
 
+// A record begins with its marker bit set (the first byte of OBUs has its
+// forbidden bit clear), and its OBUs follow its 4 bytes.
+constexpr uint8_t kAv1RecordMarkerBit = 0x80;
+constexpr size_t kAv1RecordHeaderSize = 4;
+
 // The CodecPrivate (build_av1_config, codecs/codec_private.h) from the
 // host's configuration, which is either
 // - a configuration record (first byte 0x81): checked against the first

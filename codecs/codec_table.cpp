@@ -67,6 +67,12 @@ class CRow {
         row.row_.doc_type_version = kTrackDocTypeVersion4;
         return row;
     }
+    constexpr CRow colour(ColourReader read) const
+    {
+        CRow row = *this;
+        row.row_.read_colour = read;
+        return row;
+    }
     constexpr CRow decoded_length(std::optional<int64_t> (*length)(const uint8_t *, size_t)) const
     {
         CRow row = *this;
@@ -158,7 +164,8 @@ constexpr CCodecRow kCodecRows[] = {
     CRow(HOST_CODEC_MPEG4, "V_MPEG4/ISO/ASP"),
     CRow(HOST_CODEC_H264, "V_MPEG4/ISO/AVC")
         .built_by(build_avc_config)
-        .payload(EPayloadRule::annex_b_when_config),
+        .payload(EPayloadRule::annex_b_when_config)
+        .colour(read_avc_colour),
     CRow(HOST_CODEC_MSMPEG4V3, "V_MPEG4/MS/V3"),
     CRow(HOST_CODEC_RV10, "V_REAL/RV10"),
     CRow(HOST_CODEC_RV20, "V_REAL/RV20"),
@@ -168,14 +175,16 @@ constexpr CCodecRow kCodecRows[] = {
     CRow(HOST_CODEC_THEORA, "V_THEORA").built_by(build_xiph_private),
     CRow(HOST_CODEC_RAWVIDEO, "V_UNCOMPRESSED"),
     CRow(HOST_CODEC_VP8, "V_VP8").in_webm(),
-    CRow(HOST_CODEC_VP9, "V_VP9").in_webm().built_by(build_vp9_features),
+    CRow(HOST_CODEC_VP9, "V_VP9").in_webm().built_by(build_vp9_features).colour(read_vp9_colour),
     CRow(HOST_CODEC_AV1, "V_AV1")
         .in_webm()
         .built_by(build_av1_config)
-        .payload(EPayloadRule::av1_temporal_unit),
+        .payload(EPayloadRule::av1_temporal_unit)
+        .colour(read_av1_colour),
     CRow(HOST_CODEC_HEVC, "V_MPEGH/ISO/HEVC")
         .built_by(build_hevc_config)
-        .payload(EPayloadRule::annex_b_when_config),
+        .payload(EPayloadRule::annex_b_when_config)
+        .colour(read_hevc_colour),
 };
 
 // One row per host codec, none for HOST_CODEC_NONE.

@@ -6,16 +6,14 @@
 #include "codecs/annex_b_units.h"
 #include "codecs/bitstream/hevc_parameter_sets.h"
 #include "codecs/codec_private.h"
+#include "codecs/hevc_record_units.h"
 
 namespace {
 
 constexpr uint8_t kForbiddenBit = 0x80;
-constexpr uint8_t kNalTypeMask = 0x3F;
 constexpr uint32_t kMaxRecordBitDepthMinus8 = 7; // three bits in the record
 
 constexpr uint8_t kConfigurationVersion = 1;
-constexpr size_t kRecordFixedSize = 23; // up to and including numOfArrays
-constexpr size_t kArrayCountAt = 22;
 constexpr size_t kLengthSizeAt = 21;
 constexpr uint8_t kLengthSizeMask = 0x03;
 constexpr uint8_t kInvalidLengthSizeMinusOne = 2;
@@ -190,7 +188,7 @@ void build_from_annex_b(const uint8_t *config, size_t size, std::vector<uint8_t>
     const HevcSpsFields sps = parse_hevc_sps(first_sps.data, first_sps.size);
     check_record_bit_depth(sps.bit_depth_luma_minus8, "bit_depth_luma_minus8");
     check_record_bit_depth(sps.bit_depth_chroma_minus8, "bit_depth_chroma_minus8");
-    size_t total = kRecordFixedSize;
+    size_t total = kHevcRecordFixedSize;
     for (const auto *array : {&sets.vps, &sets.sps, &sets.pps, &sets.prefix_sei}) {
         total += kArrayHeaderSize;
         for (const AnnexBUnit &unit : *array)
@@ -200,44 +198,28 @@ void build_from_annex_b(const uint8_t *config, size_t size, std::vector<uint8_t>
     put_record(sps, sets, out);
 }
 
-[[noreturn]] void ends_inside(unsigned array)
-{
-    refuse_codec_bytes("HEVC decoder configuration record ends inside its array " +
-                       std::to_string(array) + ".");
-}
-
 // A record: its arrays lie inside it and hold a VPS, an SPS and a PPS.
 void copy_record(const uint8_t *config, size_t size, std::vector<uint8_t> &out)
 {
-    if (size < kRecordFixedSize) {
+    if (size < kHevcRecordFixedSize) {
         refuse_codec_bytes("HEVC decoder configuration record is truncated: " +
                            std::to_string(size) + " bytes, 23 needed.");
     }
     if ((config[kLengthSizeAt] & kLengthSizeMask) == kInvalidLengthSizeMinusOne)
         refuse_codec_bytes("HEVC decoder configuration record states 3-byte NAL unit lengths.");
     bool has_vps = false, has_sps = false, has_pps = false;
-    size_t at = kRecordFixedSize;
-    const unsigned arrays = config[kArrayCountAt];
-    for (unsigned array = 0; array < arrays; ++array) {
-        if (size - at < kArrayHeaderSize)
-            ends_inside(array);
-        const uint8_t type = config[at] & kNalTypeMask;
-        const size_t count = size_t{config[at + 1]} << 8 | config[at + 2];
-        at += kArrayHeaderSize;
-        for (size_t i = 0; i < count; ++i) {
-            if (size - at < kUnitLengthSize)
-                ends_inside(array);
-            const size_t length = size_t{config[at]} << 8 | config[at + 1];
-            at += kUnitLengthSize;
-            if (size - at < length)
-                ends_inside(array);
-            if (type == kHevcNalSps && length >= kHevcNalHeaderSize)
-                check_sps_layer(config + at, length, "HEVC decoder configuration record");
-            at += length;
-        }
-        has_vps |= type == kHevcNalVps && count > 0;
-        has_sps |= type == kHevcNalSps && count > 0;
-        has_pps |= type == kHevcNalPps && count > 0;
+    CHevcRecordUnits units(config, size);
+    CHevcRecordUnit unit{};
+    while (units.next(unit)) {
+        if (unit.type == kHevcNalSps && unit.size >= kHevcNalHeaderSize)
+            check_sps_layer(unit.data, unit.size, "HEVC decoder configuration record");
+        has_vps |= unit.type == kHevcNalVps;
+        has_sps |= unit.type == kHevcNalSps;
+        has_pps |= unit.type == kHevcNalPps;
+    }
+    if (units.ended_inside()) {
+        refuse_codec_bytes("HEVC decoder configuration record ends inside its array " +
+                           std::to_string(units.array()) + ".");
     }
     check_all_present("HEVC decoder configuration record", has_vps, has_sps, has_pps);
     out.assign(config, config + size);

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "codecs/bitstream/codec_error.h"
+#include "codecs/vp_codec_record.h"
 
 namespace {
 
@@ -36,15 +37,6 @@ constexpr uint8_t kBitDepths[] = {8, 10, 12};
 constexpr uint8_t kEightBit = 8;
 constexpr uint8_t kFirstHighDepthProfile = 2;
 
-constexpr uint8_t kRecordVersion = 1;
-constexpr size_t kRecordSize = 12; // up to and including codecInitializationDataSize
-constexpr size_t kRecordInitSizeAt = 10;
-constexpr size_t kRecordProfileAt = 4;
-constexpr size_t kRecordLevelAt = 5;
-constexpr size_t kRecordDepthAt = 6; // bit depth (4 bits), subsampling (3), full range (1)
-constexpr unsigned kRecordDepthShift = 4;
-constexpr unsigned kRecordChromaShift = 1;
-constexpr uint8_t kRecordChromaMask = 0x07;
 constexpr uint8_t kLevelNotGiven = 0;
 
 const char *const kFeatureNames[kFeatureCount + 1] = {"", "profile", "level", "bit depth",
@@ -134,36 +126,32 @@ void copy_feature_list(const uint8_t *config, size_t size, std::vector<uint8_t> 
     out.assign(config, config + size);
 }
 
-bool is_configuration_record(const uint8_t *config, size_t size)
-{
-    return size >= kRecordProfileAt && config[1] == 0 && config[2] == 0 && config[3] == 0;
-}
-
 void convert_record(const uint8_t *config, size_t size, std::vector<uint8_t> &out)
 {
-    if (config[0] != kRecordVersion) {
+    if (config[0] != kVpRecordVersion) {
         refuse_features("the VP codec configuration record has version " +
                         std::to_string(config[0]) + "; only version 1 is read.");
     }
-    if (size < kRecordSize) {
+    if (size < kVpRecordSize) {
         refuse_features("the VP codec configuration record is truncated: " + std::to_string(size) +
                         " bytes, 12 needed.");
     }
-    const size_t init_size = size_t{config[kRecordInitSizeAt]} << 8 | config[kRecordInitSizeAt + 1];
-    if (init_size > size - kRecordSize) {
+    const size_t init_size =
+        size_t{config[kVpRecordInitSizeAt]} << 8 | config[kVpRecordInitSizeAt + 1];
+    if (init_size > size - kVpRecordSize) {
         refuse_features("the VP codec configuration record states " + std::to_string(init_size) +
                         " bytes of codec initialization data; " +
-                        std::to_string(size - kRecordSize) + " follow.");
+                        std::to_string(size - kVpRecordSize) + " follow.");
     }
     Features features;
-    add_feature(features, kFeatureProfile, config[kRecordProfileAt]);
-    if (config[kRecordLevelAt] != kLevelNotGiven)
-        add_feature(features, kFeatureLevel, config[kRecordLevelAt]);
+    add_feature(features, kFeatureProfile, config[kVpRecordProfileAt]);
+    if (config[kVpRecordLevelAt] != kLevelNotGiven)
+        add_feature(features, kFeatureLevel, config[kVpRecordLevelAt]);
     add_feature(features, kFeatureBitDepth,
-                static_cast<uint8_t>(config[kRecordDepthAt] >> kRecordDepthShift));
-    add_feature(
-        features, kFeatureChroma,
-        static_cast<uint8_t>(config[kRecordDepthAt] >> kRecordChromaShift & kRecordChromaMask));
+                static_cast<uint8_t>(config[kVpRecordDepthAt] >> kVpRecordDepthShift));
+    add_feature(features, kFeatureChroma,
+                static_cast<uint8_t>(config[kVpRecordDepthAt] >> kVpRecordChromaShift &
+                                     kVpRecordChromaMask));
     check_profile(features);
     out.reserve(kFeatureCount * kFeatureSize);
     for (uint8_t id = kFeatureProfile; id <= kFeatureCount; ++id) {
@@ -180,7 +168,7 @@ void build_vp9_features(const HostCodecContext &codec, CodecPrivateBytes &out)
     const size_t size = configuration_size(codec);
     if (config == nullptr || size == 0)
         return;
-    if (is_configuration_record(config, size))
+    if (is_vp_codec_record(config, size))
         convert_record(config, size, out);
     else
         copy_feature_list(config, size, out);

@@ -2,13 +2,14 @@
 // copied unchanged; a record built from OBUs is the marker, the fields of
 // its sequence header and that header with its size field, and is taken
 // back unchanged as a record; a refused configuration is raised, never half
-// built.
+// built. Its colour reader finds only what a Colour element holds.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "codecs/bitstream/codec_error.h"
+#include "fuzz/colour_check.h"
 #include "fuzz/config_builder.h"
 #include "fuzz/fuzz_input.h"
 #include "codecs/av1_config.h"
@@ -42,6 +43,7 @@ void check_built_record(const std::vector<uint8_t> &record)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    fuzz::check_colour_reader(read_av1_colour, data, size);
     std::vector<uint8_t> out;
     if (!fuzz::built(build_av1_config, data, size, out))
         return 0;

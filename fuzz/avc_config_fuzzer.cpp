@@ -2,12 +2,14 @@
 // host's Annex-B conversion: a record it builds is well formed (version 1,
 // one SPS, one PPS, lengths that add up to its size); a configuration that
 // is no Annex-B is kept as it is; a refused one is raised, never half built.
+// Its colour reader (SPS VUI, SEI) finds only what a Colour element holds.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 
 #include "errors/base_exception.h"
+#include "fuzz/colour_check.h"
 #include "fuzz/fuzz_input.h"
 #include "codecs/bitstream/codec_error.h"
 #include "codecs/codec_private.h"
@@ -52,6 +54,7 @@ void check_record(const CodecPrivateBytes &record)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    fuzz::check_colour_reader(read_avc_colour, data, size);
     if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
         return 0;
     const fuzz::CHeapBytes config(data, size);

@@ -3,7 +3,8 @@
 // SPS, 4-byte lengths, the VPS, SPS, PPS (and prefix SEI) arrays in that
 // order, each unit taken from the configuration, lengths that add up to its
 // size, and is taken back unchanged as a record; a refused configuration is
-// raised, never half built.
+// raised, never half built. Its colour reader (SPS VUI, prefix SEI) finds
+// only what a Colour element holds.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "codecs/bitstream/codec_error.h"
+#include "fuzz/colour_check.h"
 #include "fuzz/config_builder.h"
 #include "fuzz/fuzz_input.h"
 #include "codecs/hevc_config.h"
@@ -78,6 +80,7 @@ void check_built_record(const std::vector<uint8_t> &record, const uint8_t *confi
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    fuzz::check_colour_reader(read_hevc_colour, data, size);
     std::vector<uint8_t> out;
     if (!fuzz::built(build_hevc_config, data, size, out))
         return 0;

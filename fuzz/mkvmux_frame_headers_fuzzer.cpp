@@ -2,10 +2,13 @@
 // one (VP9 frames and superframes, AV1 temporal units, Opus headers and
 // packets, MP3 tag frames, ADTS/MPEG audio/AC-3 frame headers), the rest
 // is its input, in a block of exactly its size. A parser either reads it
-// or throws CInputError, nothing else, and what it finds lies inside.
+// or throws CInputError, nothing else, and what it finds lies inside (a
+// colour: one a Colour element holds).
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
+#include "fuzz/colour_check.h"
 #include "fuzz/fuzz_input.h"
 #include "tools/mkvmux/inputs/parsers/audio_frame_headers.h"
 #include "tools/mkvmux/inputs/parsers/av1_obu.h"
@@ -26,6 +29,8 @@ void vp9(CByteView bytes)
     const CVp9FrameInfo frame = parse_vp9_frame(first);
     FUZZ_CHECK(frame.profile <= 3);
     FUZZ_CHECK(!frame.key || (frame.width > 0 && frame.height > 0));
+    if (const std::optional<CVideoColour> colour = vp9_frame_colour(frame))
+        fuzz::check_colour(*colour);
 }
 
 void av1(CByteView bytes, CObuSizes sizes)
@@ -42,6 +47,9 @@ void av1(CByteView bytes, CObuSizes sizes)
     FUZZ_CHECK(unit.sequence_begin <= unit.sequence_end && unit.sequence_end <= bytes.size());
     FUZZ_CHECK(!unit.key || has_sequence);
     FUZZ_CHECK(!has_sequence || (sequence.width > 0 && sequence.height > 0));
+    CVideoColour colour;
+    read_av1_unit_hdr_metadata(bytes, colour);
+    fuzz::check_colour(colour);
 }
 
 void opus(CByteView bytes)

@@ -1,7 +1,8 @@
 // The whole plug-in as a host drives it. The input chooses the descriptor,
 // up to 8 streams (media type, attachments among them, codec identifier
 // from a list of interesting ones or any number, every codec field,
-// configuration bytes, metadata, tags), up to 8 chapters, the file's title
+// configuration bytes, metadata, tags, colour keys), up to 8 chapters, the
+// file's title
 // and tags, whether the byte output starts failing, and up to 64
 // packets (stream index, in range or not, pts, payload of up to 64 KiB or an
 // invalid one, flags, durations), and whether an allocation fails during
@@ -15,6 +16,7 @@
 // packet, on its stream's track, at the packet's time.
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <new>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +28,7 @@
 #include "fuzz/fuzz_host.h"
 #include "fuzz/fuzz_input.h"
 #include "host/stand_in_host.h"
+#include "matroskaenc/colour_metadata.h"
 #include "matroskaenc/host_constants.h"
 
 // ---------------------------------------------------------------------------
@@ -148,6 +151,21 @@ constexpr uint8_t kFailingOutputOneIn = 8;
 constexpr uint16_t kLatestFirstFailingWrite = 512;
 // HostStream.track_flags: 0 (not given), enabled, disabled, enabled.
 constexpr uint8_t kTrackFlagValues = 4;
+// A stream's colour keys: up to this many, each of the list.
+constexpr uint8_t kMostColourKeys = 4;
+constexpr const char *kColourKeys[] = {MKV_METADATA_COLOUR_PRIMARIES,
+                                       MKV_METADATA_COLOUR_TRANSFER,
+                                       MKV_METADATA_COLOUR_MATRIX,
+                                       MKV_METADATA_COLOUR_RANGE,
+                                       MKV_METADATA_COLOUR_BITS_PER_CHANNEL,
+                                       MKV_METADATA_COLOUR_CHROMA_SUBSAMPLING_HORZ,
+                                       MKV_METADATA_COLOUR_CHROMA_SUBSAMPLING_VERT,
+                                       MKV_METADATA_COLOUR_CHROMA_SITING_HORZ,
+                                       MKV_METADATA_COLOUR_CHROMA_SITING_VERT,
+                                       MKV_METADATA_COLOUR_MAX_CLL,
+                                       MKV_METADATA_COLOUR_MAX_FALL,
+                                       MKV_METADATA_COLOUR_MASTERING_PRIMARIES,
+                                       MKV_METADATA_COLOUR_MASTERING_LUMINANCE};
 // Stream-index selectors from this one on name a stream the output lacks.
 constexpr uint8_t kFirstOutOfRangeSelector = 0xF0;
 
@@ -311,6 +329,13 @@ void add_stream(fuzz::CFuzzInput &input, harness::Output &out, bool webm)
         out.set_metadata(stream, "filename", input.text(kLongestText).c_str());
     if ((metadata & 32) != 0)
         out.set_metadata(stream, "mimetype", input.text(kLongestText).c_str());
+    if ((metadata & 64) != 0) {
+        const uint8_t count = input.byte() % (kMostColourKeys + 1);
+        for (uint8_t i = 0; i < count; ++i) {
+            const char *key = kColourKeys[input.byte() % std::size(kColourKeys)];
+            out.set_metadata(stream, key, input.text(kLongestText).c_str());
+        }
+    }
 }
 
 // The file's title and tags, as format-level options.

@@ -21,6 +21,14 @@ PCM_S16LE, ADPCM_IMA_WAV, MP3, AAC, VORBIS, FLAC = 65536, 69633, 86017, 86018, 8
 DVD_SUBTITLE, TEXT, SSA, WEBVTT = 94208, 94210, 94212, 94220
 KEY = 1
 
+# The colour keys of plugin_fuzzer.cpp, in its order
+# (include/matroskaenc/colour_metadata.h).
+COLOUR_KEYS = ["colour_primaries", "colour_transfer", "colour_matrix", "colour_range",
+               "colour_bits_per_channel", "colour_chroma_subsampling_horz",
+               "colour_chroma_subsampling_vert", "colour_chroma_siting_horz",
+               "colour_chroma_siting_vert", "colour_max_cll", "colour_max_fall",
+               "colour_mastering_primaries", "colour_mastering_luminance"]
+
 SPS = bytes([0x67, 0x42, 0xC0, 0x1E, 0xD9, 0x00, 0xA0, 0x47, 0xFE, 0xC8])
 PPS = bytes([0x68, 0xCE, 0x38, 0x80])
 ANNEX_B_CONFIG = b"\x00\x00\x00\x01" + SPS + b"\x00\x00\x00\x01" + PPS
@@ -121,10 +129,17 @@ class FuzzPlan:
             self.out += config
             texts = [s.get(key) for key in ("language", "name", "tag1", "tag2", "filename",
                                                "mimetype")]
-            self.byte(sum(1 << i for i, text in enumerate(texts) if text is not None))
+            colour = s.get("colour")
+            flags = sum(1 << i for i, text in enumerate(texts) if text is not None)
+            self.byte(flags | (64 if colour else 0))
             for text in texts:
                 if text is not None:
                     self.text(text)
+            if colour:
+                self.byte(len(colour))
+                for key, value in colour:
+                    self.byte(COLOUR_KEYS.index(key))
+                    self.text(value)
 
     def chapters(self, chapters, title_option=None, tags=()):
         """The chapters, then the file's title and up to two tags."""
@@ -288,6 +303,22 @@ def tagged_audio_and_video():
     return plan.bytes()
 
 
+def colour_keys():
+    """AV1 10-bit BT.2020 PQ with HDR metadata, its colour overridden by
+    keys, and VP8 given its colour by a key."""
+    plan = FuzzPlan()
+    keys = [("colour_transfer", b"18"), ("colour_range", b"limited"),
+            ("colour_mastering_luminance", b"1000,0.0001"), ("colour_max_cll", b"600")]
+    plan.streams([{"media": VIDEO, "codec": AV1, "width": 320, "height": 240,
+                   "config": AV1_PQ_RECORD_HEADER + av1_sequence_header_obu(AV1_PQ) + AV1_CLL,
+                   "colour": keys},
+                  {"media": VIDEO, "codec": VP8, "width": 64, "height": 48,
+                   "colour": [("colour_primaries", b"12")]}])
+    plan.chapters([])
+    plan.packet(0, 0, AV1_TD + AV1_FRAME, KEY, 33)
+    return plan.bytes()
+
+
 def attachments_and_tags(descriptor):
     plan = FuzzPlan(descriptor=descriptor)
     plan.streams([
@@ -353,6 +384,17 @@ AV1_PROFESSIONAL = with_trailing_bits(
     " 000100000011 01100 1 1 0000000001 0000000010 1 1 0011 000000000001 01001 0 0 0"
     " 1111 1111 0000000001111111 0000000000111111 1 0011 010 1 0 0 0 0 0 0 0 0 0 1 0 1"
     " 1 1 0 1 00001001 00010000 00001001 1 1 1 10 1 1")
+# Main profile 10-bit BT.2020 PQ (9, 16, 9), full range, chroma sample
+# position 1, and its record's header.
+AV1_PQ = with_trailing_bits(
+    "000 0 0 0 0 00000 000000000000 01000 0 1010 1010 11101111111 10000110111 0 0 1 1"
+    " 1 1 1 1 1 1 1 1 1 110 0 1 1 1 0 1 00001001 00010000 00001001 1 01 0 0")
+AV1_PQ_RECORD_HEADER = bytes([0x81, 0x08, 0x4D, 0x00])
+# HDR10 metadata OBUs (type 5): MaxCLL 1000 and MaxFALL 400; the BT.2020
+# primaries, D65 and 1000 / 0.005 cd/m² in their fixed-point forms.
+AV1_CLL = bytes([0x2A, 0x05, 0x01, 0x03, 0xE8, 0x01, 0x90])
+AV1_MDCV = bytes([0x2A, 0x19, 0x02]) + bytes.fromhex(
+    "B5404AC12B85CC0821890BC7500D5439" "0003E800" "00000052")
 AV1_TD = bytes([0x12, 0x00])
 AV1_FRAME = bytes([0x32, 0x04, 0x10, 0x20, 0x30, 0x40])
 
@@ -367,6 +409,22 @@ HEVC_SPS = bytes.fromhex("42010101600000030090000003000003005DA00280802D16597924
 HEVC_PPS = bytes.fromhex("4401C0718112")
 HEVC_SEI = bytes.fromhex("4E010510") + bytes(range(0x11, 0x21)) + b"\x80"
 HEVC_ANNEX_B = b"".join(b"\x00\x00\x00\x01" + unit for unit in (HEVC_VPS, HEVC_SPS, HEVC_PPS))
+# HDR10 as x265 writes it (320x240 Main 10): its parameter sets with the VUI's
+# BT.2020 PQ description, and its content light level and mastering display
+# prefix SEI.
+HEVC_PQ_VPS = bytes.fromhex("40010C01FFFF02200000030090000003000003003CBA0240")
+HEVC_PQ_SPS = bytes.fromhex(
+    "42010102200000030090000003000003003CA00A080F1365BA4A4C2E6A12201208000003000800000300F040")
+HEVC_CLL_SEI = bytes.fromhex("4E01900403E8019080")
+HEVC_MDCV_SEI = bytes.fromhex("4E01891821349BAA199608FC8A4839083D13404200989680000003003280")
+HEVC_PQ_ANNEX_B = b"".join(b"\x00\x00\x00\x01" + unit for unit in (
+    HEVC_PQ_VPS, HEVC_PQ_SPS, HEVC_PPS, HEVC_CLL_SEI, HEVC_MDCV_SEI))
+# H.264 of x264 (64x64 High): its SPS with the VUI's BT.2020 PQ description,
+# a PPS, and its mastering display and content light level SEI.
+H264_PQ_SPS = bytes.fromhex("6764000AACB42134D42440250000030001000003003C8F1226A0")
+H264_PQ_PPS = bytes.fromhex("68EF0FCB")
+H264_MDCV_SEI = bytes.fromhex("06891821349BAA199608FC8A4839083D13404200989680000003003280")
+H264_CLL_SEI = bytes.fromhex("06900403E8019080")
 
 
 def hevc_record(units):
@@ -454,6 +512,16 @@ def ivf(fourcc, frames):
 AV1_KEY_FRAME = bytes([0x32, 0x03]) + bits_of("0 00 1 1 0") + bytes([0x40, 0x41])
 AV1_UNITS = [AV1_TD + av1_sequence_header_obu(AV1_MAIN) + AV1_KEY_FRAME,
              AV1_TD + AV1_FRAME, AV1_TD + AV1_FRAME]
+
+
+# The VP9 key frame of BT.709 (colour space 2), full range; AV1 units with
+# the HDR metadata OBUs in the first; the HEVC stream with HDR10 SEI before
+# its first picture.
+VP9_KEY_BT709_FULL = bits_of("10 0 0 0 0 1 0 010010011000001101000010 010 1 0000000000111111"
+                             " 0000000000101111") + bytes([0x3C] * 8)
+AV1_HDR_UNITS = [AV1_TD + av1_sequence_header_obu(AV1_MAIN) + AV1_MDCV + AV1_CLL + AV1_KEY_FRAME,
+                 AV1_TD + AV1_FRAME]
+HEVC_HDR_STREAM = (HEVC_ANNEX_B + annex_b(HEVC_CLL_SEI, HEVC_MDCV_SEI, HEVC_IDR, *HEVC_TRAIL))
 
 
 def ogg_crc(data):
@@ -657,6 +725,8 @@ SEEDS = {
         "annex-b-3-byte": b"\x00\x00\x01" + SPS + b"\x00\x00\x01" + PPS + b"\x00\x00",
         "record": bytes([1, 0x42, 0xC0, 0x1E, 0xFF, 0xE1, 0, len(SPS)]) + SPS + bytes([1, 0, len(PPS)]) + PPS,
         "no-pps": b"\x00\x00\x00\x01" + SPS,
+        "annex-b-with-colour-and-hdr-sei": annex_b(H264_PQ_SPS, H264_PQ_PPS, H264_MDCV_SEI,
+                                                   H264_CLL_SEI),
     },
     "flac_private": {
         "stream-head": FLAC_HEAD,
@@ -692,6 +762,9 @@ SEEDS = {
         "first-temporal-unit": AV1_TD + av1_sequence_header_obu(AV1_PROFESSIONAL) + AV1_FRAME,
         "unsized": bytes([0x08]) + AV1_MAIN,
         "record": bytes([0x81, 0x08, 0x0C, 0x00]) + av1_sequence_header_obu(AV1_MAIN),
+        "record-with-hdr-metadata": AV1_PQ_RECORD_HEADER + av1_sequence_header_obu(AV1_PQ)
+        + AV1_CLL + AV1_MDCV,
+        "obus-with-hdr-metadata": AV1_TD + av1_sequence_header_obu(AV1_PQ) + AV1_MDCV + AV1_CLL,
     },
     "av1_temporal_unit": {
         "key-frame": AV1_TD + av1_sequence_header_obu(AV1_MAIN) + AV1_FRAME,
@@ -703,11 +776,15 @@ SEEDS = {
         "annex-b-with-sei": b"\x00\x00\x01" + HEVC_SEI + HEVC_ANNEX_B + b"\x00\x00\x01\x46\x01\x50",
         "record": hevc_record([(32, HEVC_VPS), (33, HEVC_SPS), (34, HEVC_PPS)]),
         "no-pps": b"\x00\x00\x00\x01" + HEVC_VPS + b"\x00\x00\x00\x01" + HEVC_SPS,
+        "annex-b-with-vui-and-hdr-sei": HEVC_PQ_ANNEX_B,
+        "record-with-hdr-sei": hevc_record([(32, HEVC_PQ_VPS), (33, HEVC_PQ_SPS), (34, HEVC_PPS),
+                                            (39, HEVC_MDCV_SEI)]),
     },
     "vp9_features": {
         "profile-0": bytes([1, 1, 0, 2, 1, 31, 3, 1, 8, 4, 1, 1]),
         "profile-3": bytes([4, 1, 2, 1, 1, 3, 3, 1, 12]),
         "record": bytes([1, 0, 0, 0, 2, 40, 0xA2, 9, 16, 9, 0, 0]),
+        "record-bt709-full": bytes([1, 0, 0, 0, 0, 31, 0x83, 1, 1, 1, 0, 0]),
     },
     "mkvmux_input": {
         "ivf-vp9": kind("ivf", ivf(b"VP90", [VP9_KEY, VP9_INTER, VP9_SUPERFRAME])),
@@ -719,6 +796,10 @@ SEEDS = {
         "h264-cut-before-idr": kind("h264", annex_b(*H264_P[:1]) + H264_STREAM),
         "hevc": kind("hevc", HEVC_STREAM),
         "hevc-by-content": kind("content", HEVC_STREAM),
+        "hevc-hdr-sei": kind("hevc", HEVC_HDR_STREAM),
+        "ivf-vp9-bt709-full": kind("ivf", ivf(b"VP90", [VP9_KEY_BT709_FULL, VP9_INTER])),
+        "ivf-av1-hdr-metadata": kind("ivf", ivf(b"AV01", AV1_HDR_UNITS)),
+        "obu-hdr-metadata": kind("obu", b"".join(AV1_HDR_UNITS)),
         "opus": kind("ogg", ogg_opus()),
         "opus-with-a-gap": kind("ogg", ogg_opus(pages=5, skip_page=2)),
         "opus-truncated": kind("ogg", ogg_opus()[:-15]),
@@ -749,11 +830,16 @@ SEEDS = {
     "mkvmux_annex_b": {
         "h264": bytes([0]) + H264_STREAM,
         "hevc": bytes([1]) + HEVC_STREAM,
+        "hevc-hdr-sei": bytes([1]) + HEVC_HDR_STREAM,
+        "h264-hdr-sei": bytes([0]) + annex_b(SPS, PPS, H264_MDCV_SEI, H264_CLL_SEI, H264_IDR,
+                                             *H264_P),
     },
     "mkvmux_frame_headers": {
         "vp9-key": parser("vp9", VP9_KEY),
         "vp9-superframe": parser("vp9", VP9_SUPERFRAME),
         "av1-unit": parser("av1", AV1_UNITS[0]),
+        "av1-unit-hdr-metadata": parser("av1", AV1_HDR_UNITS[0]),
+        "vp9-key-bt709-full": parser("vp9", VP9_KEY_BT709_FULL),
         "obu-stream": parser("obu-stream", b"".join(AV1_UNITS)),
         "opus-head": parser("opus", opus_head(6, family=1, streams=4, coupled=2,
                                               table=bytes([0, 4, 1, 2, 3, 5]))),
@@ -773,6 +859,7 @@ SEEDS = {
         "webvtt-webm": webvtt(3),
         "attachments-and-tags": attachments_and_tags(0),
         "attachments-in-webm": attachments_and_tags(3),
+        "colour-keys": colour_keys(),
     },
 }
 

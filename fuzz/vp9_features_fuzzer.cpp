@@ -2,13 +2,15 @@
 // list of features with known IDs, each once, of length 1, whose profile,
 // bit depth and subsampling go together; a list is copied unchanged, a
 // configuration record becomes features in ID order; a refused
-// configuration is raised, never half built.
+// configuration is raised, never half built; a record's colour is one a
+// Colour element holds.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "codecs/bitstream/codec_error.h"
+#include "fuzz/colour_check.h"
 #include "fuzz/config_builder.h"
 #include "fuzz/fuzz_input.h"
 #include "codecs/codec_private.h"
@@ -42,6 +44,7 @@ void check_list(const std::vector<uint8_t> &list)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    fuzz::check_colour_reader(read_vp9_colour, data, size);
     std::vector<uint8_t> out;
     if (!fuzz::built(build_vp9_features, data, size, out)) {
         FUZZ_CHECK(size > 0);

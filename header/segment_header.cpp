@@ -107,8 +107,8 @@ void fill_info(KaxInfo &info, EDocKind kind, bool with_duration, const CHeadOpti
 void write_file_head(IOCallback &io, const HostFormatContext &context, EDocKind kind, bool seekable,
                      const CHeadOptions &options, CSegmentLayout &layout)
 {
-    // A LanguageBCP47 is an element of version 4 too.
-    const uint64_t version = languages_need_version_4(context, kind)
+    // A LanguageBCP47 and a Colour are elements of version 4 too.
+    const uint64_t version = languages_need_version_4(context, kind) || options.colour
                                  ? std::max(tracks_doc_type_version(context), kDocTypeVersion4)
                                  : tracks_doc_type_version(context);
     write_ebml_head(io, kind, version, layout);

@@ -17,9 +17,9 @@ constexpr const char *kWebmDescriptorName = "webm";
 constexpr const char *kDocTypeWebm = "webm";
 constexpr const char *kDocTypeMatroska = "matroska";
 constexpr uint64_t kDocTypeVersion = 2;
-// A file with elements of version 4: LanguageBCP47, CodecDelay and SeekPreRoll (Opus
-// tracks, a stream's "codec_delay"), DiscardPadding, CueRelativePosition,
-// CueDuration.
+// A file with elements of version 4: LanguageBCP47, CodecDelay and
+// SeekPreRoll (Opus tracks, a stream's "codec_delay"), Colour,
+// DiscardPadding, CueRelativePosition, CueDuration.
 constexpr uint64_t kDocTypeVersion4 = 4;
 constexpr uint64_t kDocTypeReadVersion = 2;
 
@@ -35,6 +35,7 @@ struct CHeadOptions {
     uint64_t reserved_space = 4096;
     std::optional<int64_t> date_utc; // seconds since 1970; the clock's without it
     std::string title;               // the segment's Title, UTF-8; empty: none
+    bool colour = false;             // a track has a Colour element (DocTypeVersion 4)
 };
 
 // One timecode unit is 1 ms.

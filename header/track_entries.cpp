@@ -13,6 +13,8 @@
 #include "codecs/codec_tags.h"
 #include "errors/base_exception.h"
 #include "header/codec_private_element.h"
+#include "header/colour_element.h"
+#include "header/master_children.h"
 #include "header/stream_metadata.h"
 #include "header/text_conversion.h"
 #include "header/track_values.h"
@@ -32,15 +34,6 @@ constexpr uint32_t kInterlacedFlags =
 uint64_t widened(int32_t value)
 {
     return static_cast<uint64_t>(static_cast<int64_t>(value));
-}
-
-// Removes the children the library creates by default, so that a master
-// holds exactly the children added to it, in the order they are added.
-void clear_children(EbmlMaster &master)
-{
-    for (EbmlElement *child : master.GetElementList())
-        delete child;
-    master.RemoveAll();
 }
 
 int32_t bit_depth_of(const HostCodecContext &codec)
@@ -72,7 +65,7 @@ bool display_width_of(const HostStream &stream, const HostCodecContext &codec, i
 }
 
 void add_video(KaxTrackEntry &entry, const HostStream &stream, const HostCodecContext &codec,
-               uint32_t index)
+               uint32_t index, const std::optional<CVideoColour> &colour)
 {
     check_video_size(codec, index);
     KaxTrackVideo &video = AddNewChild<KaxTrackVideo>(entry);
@@ -87,6 +80,8 @@ void add_video(KaxTrackEntry &entry, const HostStream &stream, const HostCodecCo
         AddNewChild<KaxVideoDisplayWidth>(video).SetValue(widened(display_width));
         AddNewChild<KaxVideoDisplayHeight>(video).SetValue(widened(codec.height));
     }
+    if (colour)
+        add_colour(video, *colour);
 }
 
 // CodecDelay and SeekPreRoll of a codec that states them (Opus, from its
@@ -164,7 +159,8 @@ std::string too_many_streams_message(uint32_t count)
 }
 
 // One stream's entry, appended to `tracks`; returns what packets need of it.
-CTrack add_entry(KaxTracks &tracks, HostStream &stream, uint32_t index, EDocKind kind)
+CTrack add_entry(KaxTracks &tracks, HostStream &stream, uint32_t index, EDocKind kind,
+                 const std::optional<CVideoColour> &colour)
 {
     HostCodecContext &codec = *stream.codec;
     KaxTrackEntry &entry = AddNewChild<KaxTrackEntry>(tracks);
@@ -216,7 +212,7 @@ CTrack add_entry(KaxTracks &tracks, HostStream &stream, uint32_t index, EDocKind
             quicktime = uses_quicktime(codec.codec_id);
             codec_id_element.SetValue(quicktime ? kQuickTimeCodecId : kVfwCodecId);
         }
-        add_video(entry, stream, codec, index);
+        add_video(entry, stream, codec, index, colour);
         break;
     case HOST_MEDIA_AUDIO:
         type_element.SetValue(MATROSKA_TRACK_TYPE_AUDIO);
@@ -254,7 +250,7 @@ CTrack add_entry(KaxTracks &tracks, HostStream &stream, uint32_t index, EDocKind
 } // namespace
 
 CTrackTable write_tracks(IOCallback &io, HostFormatContext &context, EDocKind kind,
-                         std::optional<uint64_t> &position)
+                         const CStreamColours &colours, std::optional<uint64_t> &position)
 {
     const uint32_t count = context.stream_count;
     if (count > kMaxTrackCount)
@@ -274,7 +270,9 @@ CTrackTable write_tracks(IOCallback &io, HostFormatContext &context, EDocKind ki
             continue;
         }
         try {
-            CTrack track = add_entry(tracks, stream, i, kind);
+            const std::optional<CVideoColour> colour =
+                i < colours.size() ? colours[i] : std::nullopt;
+            CTrack track = add_entry(tracks, stream, i, kind, colour);
             track.uid = track.number; // the entry's TrackUID is its number
             table.push_back(track);
         } catch (const CCodecError &error) {

@@ -8,6 +8,7 @@
 #include <ebml/IOCallback.h>
 
 #include "header/doc_kind.h"
+#include "header/stream_colours.h"
 #include "header/track_table.h"
 #include "matroskaenc/host_records.h"
 #include "matroskaenc/metadata_keys.h"
@@ -27,11 +28,12 @@ constexpr const char *kMetadataCodecDelay = MKV_METADATA_CODEC_DELAY;
 constexpr const char *kMediaTypeMessage =
     "Only audio, video, and subtitles are supported for Matroska.";
 
-// Builds every stream's entry, switches the streams to millisecond time
+// Builds every stream's entry, its Colour element from `colours`
+// (header/stream_colours.h), switches the streams to millisecond time
 // stamps and writes the Tracks element at the output's position; `position`
 // receives where it starts (an output without streams writes none). Raises
 // (writing nothing) when a stream cannot be carried.
 CTrackTable write_tracks(libebml::IOCallback &io, HostFormatContext &context, EDocKind kind,
-                         std::optional<uint64_t> &position);
+                         const CStreamColours &colours, std::optional<uint64_t> &position);
 
 #endif

@@ -8,6 +8,7 @@
 #include "header/chapters.h"
 #include "header/reserved_space.h"
 #include "header/segment_header.h"
+#include "header/stream_colours.h"
 #include "header/track_entries.h"
 #include "muxer/format_options.h"
 #include "matroskaenc/host_constants.h"
@@ -47,12 +48,15 @@ void CMkvMuxContext::WriteHeader()
     CFormatOptions format_options = read_format_options(*format_context_);
     const CAttachments attachments(*format_context_, kind_);
     const CHostTags host_tags = read_host_tags(*format_context_, std::move(format_options.tags));
+    const CStreamColours colours = read_stream_colours(*format_context_);
     CHeadOptions head_options;
     head_options.reserved_space = format_options.reserved_space;
     head_options.date_utc = format_options.date_utc;
     head_options.title = format_options.title;
+    head_options.colour = has_colour(colours);
     write_file_head(io_, *format_context_, kind_, seekable_, head_options, layout_);
-    CTrackTable tracks = write_tracks(io_, *format_context_, kind_, layout_.tracks_position);
+    CTrackTable tracks =
+        write_tracks(io_, *format_context_, kind_, colours, layout_.tracks_position);
     layout_.chapters_position = write_chapters(io_, *format_context_, kind_);
     // The room for the Cues comes first, so that a reader of the file's
     // head finds them before the attachments; the Tags follow.

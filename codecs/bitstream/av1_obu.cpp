@@ -25,26 +25,37 @@ constexpr uint64_t kMaxObuSize = UINT32_MAX;
     refuse_codec_bytes(std::string(what) + ": the OBU at byte " + std::to_string(at) + " " + fault);
 }
 
-// The leb128 value at bytes[*position, size); *position moves past it.
+// The leb128 size field at bytes[*position, size); *position moves past it.
 uint64_t read_leb128(const uint8_t *bytes, size_t size, size_t *position, const char *what,
                      size_t obu_at)
 {
     uint64_t value = 0;
-    for (size_t i = 0; i < kMaxLeb128Bytes; ++i) {
-        if (*position >= size)
-            refuse_obu(what, obu_at, "ends inside its size field.");
-        const uint8_t byte = bytes[(*position)++];
-        value |= static_cast<uint64_t>(byte & kLeb128ValueMask) << (i * kLeb128BitsPerByte);
-        if ((byte & kLeb128More) == 0) {
-            if (value > kMaxObuSize)
-                refuse_obu(what, obu_at, "states a size above 2^32 - 1.");
-            return value;
-        }
+    const size_t start = *position;
+    if (!read_av1_leb128(bytes, size, *position, value)) {
+        if (*position - start == kMaxLeb128Bytes)
+            refuse_obu(what, obu_at, "has a size field longer than 8 bytes.");
+        refuse_obu(what, obu_at, "ends inside its size field.");
     }
-    refuse_obu(what, obu_at, "has a size field longer than 8 bytes.");
+    if (value > kMaxObuSize)
+        refuse_obu(what, obu_at, "states a size above 2^32 - 1.");
+    return value;
 }
 
 } // namespace
+
+bool read_av1_leb128(const uint8_t *bytes, size_t size, size_t &position, uint64_t &value)
+{
+    value = 0;
+    for (size_t i = 0; i < kMaxLeb128Bytes; ++i) {
+        if (position >= size)
+            return false;
+        const uint8_t byte = bytes[position++];
+        value |= static_cast<uint64_t>(byte & kLeb128ValueMask) << (i * kLeb128BitsPerByte);
+        if ((byte & kLeb128More) == 0)
+            return true;
+    }
+    return false;
+}
 
 Av1Obu read_av1_obu_head(const uint8_t *bytes, size_t size, size_t at, const char *what,
                          EAv1ObuSizes sizes)

@@ -42,6 +42,10 @@ Av1Obu read_av1_obu(const uint8_t *bytes, size_t size, size_t at, const char *wh
 Av1Obu read_av1_obu_head(const uint8_t *bytes, size_t size, size_t at, const char *what,
                          EAv1ObuSizes sizes = EAv1ObuSizes::optional);
 
+// The leb128 value of at most 8 bytes at bytes[position, size), moving
+// position past it; false when it does not end there.
+bool read_av1_leb128(const uint8_t *bytes, size_t size, size_t &position, uint64_t &value);
+
 // Appends value as leb128 in as few bytes as it needs.
 void put_leb128(std::vector<uint8_t> &out, uint32_t value);
 

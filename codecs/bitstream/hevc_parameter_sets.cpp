@@ -150,7 +150,7 @@ HevcTiming read_timing(CBoundedBitReader &bits)
 // The VUI up to its timing.
 void read_vui(CBoundedBitReader &bits, HevcSpsFields &sps)
 {
-    read_vui_start(bits, sps.sar_num, sps.sar_den);
+    read_vui_start(bits, sps.vui);
     bits.skip(1 + 1 + 1); // neutral chroma, field_seq, frame_field_info
     if (bits.flag()) {    // default display window
         for (int i = 0; i < 4; ++i)
@@ -205,11 +205,14 @@ void read_after_bit_depths(CBoundedBitReader &bits, HevcSpsFields &sps)
     }
     bits.skip(1 + 1); // temporal MVP, strong intra smoothing
     if (bits.flag()) {
+        sps.has_vui = true;
         try {
             read_vui(bits, sps);
         } catch (const CCodecError &) {
             // A VUI cut short still gives the fields it holds.
         }
+        sps.sar_num = sps.vui.sar_num;
+        sps.sar_den = sps.vui.sar_den;
     }
 }
 

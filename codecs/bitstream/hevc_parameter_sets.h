@@ -1,6 +1,6 @@
 // HEVC NAL unit headers and parameter sets: what the decoder configuration
 // record repeats of an SPS, and what a demuxer needs of the VPS, SPS and
-// PPS (picture size, aspect, timing, reordering, and what slice headers
+// PPS (picture size, aspect, colour, timing, reordering, and what slice headers
 // depend on). Every reader takes a NAL unit with its 2-byte header and its
 // emulation-prevention bytes in place, and raises a CCodecError naming the
 // unit ("HEVC SPS is truncated.") when it cannot be read.
@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
+
+#include "codecs/bitstream/vui_fields.h"
 
 constexpr size_t kHevcNalHeaderSize = 2;
 constexpr uint8_t kHevcNalVps = 32;
@@ -63,6 +65,8 @@ struct HevcSpsFields {
     uint32_t max_num_reorder = 0;
     int32_t sar_num = 0; // sample aspect ratio, 0/0 when not given
     int32_t sar_den = 0;
+    bool has_vui = false;
+    CVuiStart vui{}; // aspect ratio, video signal type, chroma location
     HevcTiming timing{};
 };
 

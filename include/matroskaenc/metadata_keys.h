@@ -7,7 +7,8 @@
 #ifndef MATROSKAENC_METADATA_KEYS_H
 #define MATROSKAENC_METADATA_KEYS_H
 
-/* Stream metadata of a track. */
+/* Stream metadata of a track. A video track's colour has keys of its own
+ * (matroskaenc/colour_metadata.h). */
 #define MKV_METADATA_LANGUAGE "language"
 #define MKV_METADATA_DESCRIPTION "description"           /* the track's Name */
 #define MKV_METADATA_DEFAULT "default"                   /* FlagDefault, "0" or "1" */

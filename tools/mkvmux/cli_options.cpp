@@ -11,6 +11,7 @@
 #include "tools/mkvmux/inputs/parsers/charset_conversion.h"
 #include "tools/mkvmux/inputs/parsers/text_lines.h"
 #include "tools/mkvmux/language_codes.h"
+#include "tools/mkvmux/track_colour.h"
 
 namespace {
 
@@ -260,11 +261,31 @@ const std::vector<COption> &option_table()
     return table;
 }
 
+// --colour-primaries and the other options of a video track's colour.
+const std::vector<COption> &colour_option_table()
+{
+    static const std::vector<COption> table = [] {
+        std::vector<COption> rows;
+        for (size_t i = 0; i < kColourOptionCount; ++i) {
+            const std::string name = kColourOptions[i];
+            rows.push_back({kColourOptions[i], 0, true, COptionScope::input,
+                            [name](CMuxSettings &, CInputSpec *in, const std::string &v) {
+                                apply_colour_option(name, v, in->colour);
+                                in->colour_options.push_back("--" + name);
+                            }});
+        }
+        return rows;
+    }();
+    return table;
+}
+
 const COption *find_long(const std::string &name)
 {
-    for (const COption &option : option_table()) {
-        if (name == option.name) {
-            return &option;
+    for (const auto *table : {&option_table(), &colour_option_table()}) {
+        for (const COption &option : *table) {
+            if (name == option.name) {
+                return &option;
+            }
         }
     }
     return nullptr;
@@ -513,7 +534,8 @@ std::string usage_text()
            "                        the rate the stream states, else 25\n"
            "  --aspect N/D|W:H      pixel aspect ratio (N/D) or display aspect ratio (W:H,\n"
            "                        e.g. 16:9) of a video track\n"
-           "  --disable             mark the track as not enabled (nor default)\n"
+           "  --disable             mark the track as not enabled (nor default)\n" +
+           colour_options_help() +
            "  --input-format KIND   read the input as KIND (its extension or content\n"
            "                        decides otherwise); KIND is one of\n"
            "                        " +

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "codecs/bitstream/colour_fields.h"
 #include "tools/mkvmux/chapter_list.h"
 #include "tools/mkvmux/display_size.h"
 #include "tools/mkvmux/inputs/input_track.h"
@@ -37,6 +38,11 @@ struct CInputSpec {
     // an empty value takes the input's tags of the name away.
     std::vector<CTrackTag> tags;
     bool attach_fonts = false; // --attach-fonts after the input
+    // --colour-primaries, --transfer, --matrix, --range, --max-cll,
+    // --max-fall, --mastering-display: the fields they set, and which
+    // were given (for a message).
+    CVideoColour colour;
+    std::vector<std::string> colour_options;
 };
 
 // --attach FILE and the --attach-type that followed it.

@@ -118,9 +118,10 @@ CTrackList selected_tracks(const CInputSpec &wanted, CTrackList tracks,
     return selected;
 }
 
-void check_aspect_option(const CInputSpec &wanted, const CTrackList &tracks)
+// --aspect and the colour options apply to the input's video tracks.
+void check_video_options(const CInputSpec &wanted, const CTrackList &tracks)
 {
-    if (!wanted.has_aspect) {
+    if (!wanted.has_aspect && wanted.colour_options.empty()) {
         return;
     }
     for (const auto &track : tracks) {
@@ -128,7 +129,9 @@ void check_aspect_option(const CInputSpec &wanted, const CTrackList &tracks)
             return;
         }
     }
-    throw CUsageError(wanted.path + ": --aspect applies only to video inputs");
+    const std::string option =
+        wanted.has_aspect ? std::string("--aspect") : wanted.colour_options.front();
+    throw CUsageError(wanted.path + ": " + option + " applies only to video inputs");
 }
 
 // --default as told, else what the input states (a track it marks as no
@@ -150,7 +153,7 @@ void add_input_tracks(const CInputSpec &wanted, CTrackSet &set, std::vector<CCha
     CInputExtras extras;
     std::vector<size_t> numbers;
     CTrackList tracks = selected_tracks(wanted, open_named_input(wanted, extras), numbers);
-    check_aspect_option(wanted, tracks);
+    check_video_options(wanted, tracks);
     chapters.insert(chapters.end(), extras.chapters.begin(), extras.chapters.end());
     if (!extras.title.empty() || !extras.file_tags.empty() || !extras.attachments.empty()) {
         extras.chapters.clear();
@@ -206,6 +209,10 @@ void add_input_tracks(const CInputSpec &wanted, CTrackSet &set, std::vector<CCha
                                 wanted.has_aspect && video ? wanted.aspect : stated_aspect);
         mux.aspect_num = static_cast<int32_t>(aspect.num);
         mux.aspect_den = static_cast<int32_t>(aspect.den);
+        if (video) {
+            mux.colour = track->colour();
+            mux.colour.overlay(wanted.colour);
+        }
         mux.reopen = reopen;
         mux.index_in_input = index;
         set.tracks.push_back(mux);

@@ -23,6 +23,7 @@
 #include "tools/mkvmux/output/progress_line.h"
 #include "tools/mkvmux/output/safe_output.h"
 #include "tools/mkvmux/report.h"
+#include "tools/mkvmux/track_colour.h"
 
 namespace {
 
@@ -56,6 +57,9 @@ class CHostRecords {
             if (track.input->default_duration_ns() > 0) {
                 set(stream.metadata, MKV_METADATA_DEFAULT_DURATION,
                     std::to_string(track.input->default_duration_ns()));
+            }
+            for (const auto &[key, value] : colour_metadata(track.colour)) {
+                set(stream.metadata, key, value);
             }
             // Opus's comes from its identification header.
             if (track.input->codec_delay_ns() > 0 && codecs_[i].codec_id != HOST_CODEC_OPUS) {

@@ -36,6 +36,9 @@ struct CMuxTrack {
     int32_t aspect_num = 0;    // 0: none
     int32_t aspect_den = 0;
     std::vector<CTrackTag> tags; // the track's tags, in their order
+    // The colour the stream states outside its configuration, with the
+    // command line's over it: handed over as colour metadata keys.
+    CVideoColour colour;
     // The input's tracks again, this one being reopen()[index_in_input];
     // none for an input that cannot be read twice.
     std::shared_ptr<const CReopenInput> reopen;

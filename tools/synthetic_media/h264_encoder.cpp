@@ -85,6 +85,25 @@ void collect(const VideoSpec &wanted, const x264_nal_t *nals, int size, const x2
     out.packets.push_back(std::move(packet));
 }
 
+// The colour description, range and HDR10 SEI (with every key frame).
+void signal_h264_colour(x264_param_t &param, const ColourSpec &colour)
+{
+    if (colour.described()) {
+        param.vui.i_colorprim = colour.primaries;
+        param.vui.i_transfer = colour.transfer;
+        param.vui.i_colmatrix = colour.matrix;
+    }
+    if (colour.full_range)
+        param.vui.b_fullrange = 1;
+    if (!colour.hdr)
+        return;
+    const HdrMetadata &hdr = *colour.hdr;
+    param.mastering_display = {1,           hdr.green_x,       hdr.green_y,      hdr.blue_x,
+                               hdr.blue_y,  hdr.red_x,         hdr.red_y,        hdr.white_x,
+                               hdr.white_y, hdr.max_luminance, hdr.min_luminance};
+    param.content_light_level = {1, hdr.max_cll, hdr.max_fall};
+}
+
 } // namespace
 
 EncodedStream encode_h264(const VideoSpec &wanted, H264Form form)
@@ -106,6 +125,7 @@ EncodedStream encode_h264(const VideoSpec &wanted, H264Form form)
     param.b_annexb = form == H264Form::annex_b ? 1 : 0;
     param.b_repeat_headers = 0;
     param.i_log_level = X264_LOG_ERROR;
+    signal_h264_colour(param, wanted.colour);
     if (x264_param_apply_profile(&param, "high") < 0)
         throw std::runtime_error("libx264: no profile");
     std::unique_ptr<x264_t, EncoderCloser> encoder(x264_encoder_open(&param));

@@ -23,26 +23,63 @@ constexpr int nal_type_sps = 33;
 constexpr int nal_type_pps = 34;
 constexpr int chroma_shift = 1; // 4:2:0
 
+// The library's functions for one bit depth (its 8-bit, 10-bit and 12-bit
+// builds), as x265_api_get gives them.
+const x265_api &api_of(int bit_depth)
+{
+    const x265_api *api = x265_api_get(bit_depth);
+    if (api == nullptr)
+        throw std::runtime_error("libx265: no encoder of " + std::to_string(bit_depth) + " bits");
+    return *api;
+}
+
 struct ParamCloser {
-    void operator()(x265_param *param) const { x265_param_free(param); }
+    const x265_api *api;
+    void operator()(x265_param *param) const { api->param_free(param); }
 };
 struct EncoderCloser {
-    void operator()(x265_encoder *encoder) const { x265_encoder_close(encoder); }
+    const x265_api *api;
+    void operator()(x265_encoder *encoder) const { api->encoder_close(encoder); }
 };
 struct PictureCloser {
-    void operator()(x265_picture *picture) const { x265_picture_free(picture); }
+    const x265_api *api;
+    void operator()(x265_picture *picture) const { api->picture_free(picture); }
 };
 
-void set(x265_param *param, const char *name, const char *value)
+void set(const x265_api &api, x265_param *param, const char *name, const char *value)
 {
-    if (x265_param_parse(param, name, value) != 0)
+    if (api.param_parse(param, name, value) != 0)
         throw std::runtime_error(std::string("libx265: cannot set ") + name + " to " + value);
 }
 
-std::unique_ptr<x265_param, ParamCloser> parameters(const VideoSpec &wanted)
+// The colour description, range and HDR10 SEI (with every key frame).
+void signal_hevc_colour(const x265_api &api, x265_param *param, const ColourSpec &colour)
 {
-    std::unique_ptr<x265_param, ParamCloser> param(x265_param_alloc());
-    if (!param || x265_param_default_preset(param.get(), "ultrafast", "zerolatency") != 0)
+    if (colour.described()) {
+        set(api, param, "colorprim", std::to_string(colour.primaries).c_str());
+        set(api, param, "transfer", std::to_string(colour.transfer).c_str());
+        set(api, param, "colormatrix", std::to_string(colour.matrix).c_str());
+    }
+    if (colour.full_range)
+        set(api, param, "range", "full");
+    if (!colour.hdr)
+        return;
+    const HdrMetadata &hdr = *colour.hdr;
+    const std::string display =
+        "G(" + std::to_string(hdr.green_x) + "," + std::to_string(hdr.green_y) + ")B(" +
+        std::to_string(hdr.blue_x) + "," + std::to_string(hdr.blue_y) + ")R(" +
+        std::to_string(hdr.red_x) + "," + std::to_string(hdr.red_y) + ")WP(" +
+        std::to_string(hdr.white_x) + "," + std::to_string(hdr.white_y) + ")L(" +
+        std::to_string(hdr.max_luminance) + "," + std::to_string(hdr.min_luminance) + ")";
+    set(api, param, "master-display", display.c_str());
+    set(api, param, "max-cll",
+        (std::to_string(hdr.max_cll) + "," + std::to_string(hdr.max_fall)).c_str());
+}
+
+std::unique_ptr<x265_param, ParamCloser> parameters(const x265_api &api, const VideoSpec &wanted)
+{
+    std::unique_ptr<x265_param, ParamCloser> param(api.param_alloc(), ParamCloser{&api});
+    if (!param || api.param_default_preset(param.get(), "ultrafast", "zerolatency") != 0)
         throw std::runtime_error("libx265: no preset");
     param->sourceWidth = wanted.width;
     param->sourceHeight = wanted.height;
@@ -58,18 +95,20 @@ std::unique_ptr<x265_param, ParamCloser> parameters(const VideoSpec &wanted)
     param->bRepeatHeaders = 0;
     param->logLevel = X265_LOG_ERROR;
     // One thread: the files come out the same on every machine.
-    set(param.get(), "pools", "none");
-    set(param.get(), "frame-threads", "1");
-    if (x265_param_apply_profile(param.get(), "main") != 0)
+    set(api, param.get(), "pools", "none");
+    set(api, param.get(), "frame-threads", "1");
+    signal_hevc_colour(api, param.get(), wanted.colour);
+    const char *profile = wanted.colour.bit_depth > 8 ? "main10" : "main";
+    if (api.param_apply_profile(param.get(), profile) != 0)
         throw std::runtime_error("libx265: no profile");
     return param;
 }
 
-std::vector<uint8_t> configuration(x265_encoder *encoder)
+std::vector<uint8_t> configuration(const x265_api &api, x265_encoder *encoder)
 {
     x265_nal *nals = nullptr;
     uint32_t count = 0;
-    if (x265_encoder_headers(encoder, &nals, &count) < 0)
+    if (api.encoder_headers(encoder, &nals, &count) < 0)
         throw std::runtime_error("libx265: no headers");
     std::vector<uint8_t> config;
     bool vps = false;
@@ -99,51 +138,94 @@ void collect(const VideoSpec &wanted, const x265_nal *nals, uint32_t count,
     out.packets.push_back(std::move(packet));
 }
 
+// The input picture's planes, of 8 bits or (for a 10-bit stream) 16 bits a
+// sample, drawn frame by frame.
+class InputPlanes {
+  public:
+    explicit InputPlanes(const VideoSpec &wanted)
+        : wanted_(wanted), chroma_width_(wanted.width >> chroma_shift),
+          chroma_height_(wanted.height >> chroma_shift)
+    {
+        const size_t sizes[3] = {static_cast<size_t>(wanted.width * wanted.height),
+                                 static_cast<size_t>(chroma_width_ * chroma_height_),
+                                 static_cast<size_t>(chroma_width_ * chroma_height_)};
+        for (int p = 0; p < 3; ++p) {
+            narrow_[p].resize(wide() ? 0 : sizes[p]);
+            wide_[p].resize(wide() ? sizes[p] : 0);
+        }
+    }
+    void attach(x265_picture &input)
+    {
+        const int widths[3] = {wanted_.width, chroma_width_, chroma_width_};
+        for (int p = 0; p < 3; ++p) {
+            input.planes[p] = wide() ? static_cast<void *>(wide_[p].data()) : narrow_[p].data();
+            input.stride[p] = widths[p] * (wide() ? 2 : 1);
+        }
+        input.bitDepth = wanted_.colour.bit_depth;
+    }
+    void draw(uint32_t code)
+    {
+        const int strides[3] = {wanted_.width, chroma_width_, chroma_width_};
+        if (wide()) {
+            draw_wide_picture({{wide_[0].data(), wide_[1].data(), wide_[2].data()},
+                               {strides[0], strides[1], strides[2]},
+                               wanted_.width,
+                               wanted_.height,
+                               wanted_.colour.bit_depth},
+                              code);
+        } else {
+            draw_picture({{narrow_[0].data(), narrow_[1].data(), narrow_[2].data()},
+                          {strides[0], strides[1], strides[2]},
+                          wanted_.width,
+                          wanted_.height},
+                         code);
+        }
+    }
+
+  private:
+    bool wide() const { return wanted_.colour.bit_depth > 8; }
+
+    const VideoSpec &wanted_;
+    int chroma_width_;
+    int chroma_height_;
+    std::vector<uint8_t> narrow_[3];
+    std::vector<uint16_t> wide_[3];
+};
+
 } // namespace
 
 EncodedStream encode_hevc(const VideoSpec &wanted)
 {
-    const auto param = parameters(wanted);
-    std::unique_ptr<x265_encoder, EncoderCloser> encoder(x265_encoder_open(param.get()));
+    const x265_api &api = api_of(wanted.colour.bit_depth);
+    const auto param = parameters(api, wanted);
+    std::unique_ptr<x265_encoder, EncoderCloser> encoder(api.encoder_open(param.get()),
+                                                         EncoderCloser{&api});
     if (!encoder)
         throw std::runtime_error("libx265: encoder not opened");
     EncodedStream out;
-    out.config = configuration(encoder.get());
+    out.config = configuration(api, encoder.get());
 
-    std::unique_ptr<x265_picture, PictureCloser> input(x265_picture_alloc());
+    std::unique_ptr<x265_picture, PictureCloser> input(api.picture_alloc(), PictureCloser{&api});
     x265_picture coded;
     if (!input)
         throw std::runtime_error("libx265: no picture");
-    x265_picture_init(param.get(), input.get());
-    x265_picture_init(param.get(), &coded);
-    const int chroma_width = wanted.width >> chroma_shift;
-    const int chroma_height = wanted.height >> chroma_shift;
-    std::vector<uint8_t> planes[3] = {
-        std::vector<uint8_t>(static_cast<size_t>(wanted.width * wanted.height)),
-        std::vector<uint8_t>(static_cast<size_t>(chroma_width * chroma_height)),
-        std::vector<uint8_t>(static_cast<size_t>(chroma_width * chroma_height))};
-    const PlanarPicture picture{{planes[0].data(), planes[1].data(), planes[2].data()},
-                                {wanted.width, chroma_width, chroma_width},
-                                wanted.width,
-                                wanted.height};
-    for (int p = 0; p < 3; ++p) {
-        input->planes[p] = planes[p].data();
-        input->stride[p] = picture.strides[p];
-    }
-    input->bitDepth = 8;
+    api.picture_init(param.get(), input.get());
+    api.picture_init(param.get(), &coded);
+    InputPlanes planes(wanted);
+    planes.attach(*input);
 
     x265_nal *nals = nullptr;
     uint32_t count = 0;
     for (int n = 0; n < wanted.frames; ++n) {
-        draw_picture(picture, frame_code(wanted, n));
+        planes.draw(frame_code(wanted, n));
         input->pts = n;
         input->sliceType = n % wanted.key_interval == 0 ? X265_TYPE_IDR : X265_TYPE_AUTO;
-        if (x265_encoder_encode(encoder.get(), &nals, &count, input.get(), &coded) < 0)
+        if (api.encoder_encode(encoder.get(), &nals, &count, input.get(), &coded) < 0)
             throw std::runtime_error("libx265: encode failed");
         collect(wanted, nals, count, coded, out);
     }
     for (;;) {
-        const int done = x265_encoder_encode(encoder.get(), &nals, &count, nullptr, &coded);
+        const int done = api.encoder_encode(encoder.get(), &nals, &count, nullptr, &coded);
         if (done < 0)
             throw std::runtime_error("libx265: flush failed");
         if (done == 0)

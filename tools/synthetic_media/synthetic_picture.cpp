@@ -1,6 +1,7 @@
 #include "tools/synthetic_media/synthetic_picture.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace synthetic_media {
 namespace {
@@ -50,6 +51,32 @@ void draw_picture(const PlanarPicture &p, uint32_t code)
             if ((x & 1) == 0 && (y & 1) == 0) {
                 p.planes[1][(y / 2) * p.strides[1] + x / 2] = c.u;
                 p.planes[2][(y / 2) * p.strides[2] + x / 2] = c.v;
+            }
+        }
+    }
+}
+
+void draw_wide_picture(const WidePlanarPicture &p, uint32_t code)
+{
+    const int chroma_width = (p.width + 1) / 2;
+    const int chroma_height = (p.height + 1) / 2;
+    std::vector<uint8_t> planes[3] = {
+        std::vector<uint8_t>(static_cast<size_t>(p.width * p.height)),
+        std::vector<uint8_t>(static_cast<size_t>(chroma_width * chroma_height)),
+        std::vector<uint8_t>(static_cast<size_t>(chroma_width * chroma_height))};
+    const PlanarPicture narrow{{planes[0].data(), planes[1].data(), planes[2].data()},
+                               {p.width, chroma_width, chroma_width},
+                               p.width,
+                               p.height};
+    draw_picture(narrow, code);
+    const int shift = p.bit_depth - 8;
+    for (int plane = 0; plane < 3; ++plane) {
+        const int width = plane == 0 ? p.width : chroma_width;
+        const int height = plane == 0 ? p.height : chroma_height;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                p.planes[plane][y * p.strides[plane] + x] =
+                    static_cast<uint16_t>(planes[plane][y * width + x] << shift);
             }
         }
     }

@@ -42,6 +42,19 @@ struct PlanarPicture {
 // follows it too).
 void draw_picture(const PlanarPicture &picture, uint32_t code);
 
+// One 4:2:0 picture of more than 8 bits a sample, in 16-bit samples; the
+// strides count samples.
+struct WidePlanarPicture {
+    uint16_t *planes[3];
+    int strides[3];
+    int width;
+    int height;
+    int bit_depth;
+};
+
+// The same picture, its 8-bit samples scaled to the bit depth.
+void draw_wide_picture(const WidePlanarPicture &picture, uint32_t code);
+
 } // namespace synthetic_media
 
 #endif

@@ -38,6 +38,37 @@ struct ImageCloser {
     void operator()(vpx_image_t *image) const { vpx_img_free(image); }
 };
 
+// VP9's colour space from a matrix's H.273 code: what its uncompressed
+// header can state.
+vpx_color_space_t vp9_colour_space(int matrix)
+{
+    switch (matrix) {
+    case 1:
+        return VPX_CS_BT_709;
+    case 5:
+        return VPX_CS_BT_601;
+    case 6:
+        return VPX_CS_SMPTE_170;
+    case 7:
+        return VPX_CS_SMPTE_240;
+    case 9:
+        return VPX_CS_BT_2020;
+    default:
+        return VPX_CS_UNKNOWN;
+    }
+}
+
+// The colour space and range a VP9 key frame states.
+void signal_vp9_colour(vpx_codec_ctx_t *codec, const ColourSpec &colour)
+{
+    if (colour.matrix != 2)
+        check(vpx_codec_control(codec, VP9E_SET_COLOR_SPACE, vp9_colour_space(colour.matrix)),
+              codec, "colour space");
+    if (colour.full_range)
+        check(vpx_codec_control(codec, VP9E_SET_COLOR_RANGE, VPX_CR_FULL_RANGE), codec,
+              "colour range");
+}
+
 void collect(vpx_codec_ctx_t *codec, const VideoSpec &wanted, EncodedStream &out)
 {
     vpx_codec_iter_t iter = nullptr;
@@ -53,7 +84,8 @@ void collect(vpx_codec_ctx_t *codec, const VideoSpec &wanted, EncodedStream &out
     }
 }
 
-EncodedStream encode_vpx(vpx_codec_iface_t *iface, const VideoSpec &wanted, const Effort &effort)
+EncodedStream encode_vpx(vpx_codec_iface_t *iface, const VideoSpec &wanted, const Effort &effort,
+                         bool vp9)
 {
     vpx_codec_enc_cfg_t cfg;
     vpx_codec_ctx_t codec_storage;
@@ -73,6 +105,8 @@ EncodedStream encode_vpx(vpx_codec_iface_t *iface, const VideoSpec &wanted, cons
     if (effort.cpu_used != 0)
         check(vpx_codec_control(codec.get(), VP8E_SET_CPUUSED, effort.cpu_used), codec.get(),
               "speed");
+    if (vp9)
+        signal_vp9_colour(codec.get(), wanted.colour);
 
     std::unique_ptr<vpx_image_t, ImageCloser> image(
         vpx_img_alloc(nullptr, VPX_IMG_FMT_I420, cfg.g_w, cfg.g_h, 1));
@@ -100,12 +134,12 @@ EncodedStream encode_vpx(vpx_codec_iface_t *iface, const VideoSpec &wanted, cons
 
 EncodedStream encode_vp8(const VideoSpec &wanted)
 {
-    return encode_vpx(vpx_codec_vp8_cx(), wanted, vp8_effort);
+    return encode_vpx(vpx_codec_vp8_cx(), wanted, vp8_effort, false);
 }
 
 EncodedStream encode_vp9(const VideoSpec &wanted)
 {
-    return encode_vpx(vpx_codec_vp9_cx(), wanted, vp9_effort);
+    return encode_vpx(vpx_codec_vp9_cx(), wanted, vp9_effort, true);
 }
 
 } // namespace synthetic_media

@@ -116,6 +116,17 @@ CEncodedVideo encode_h264(const CVideoSpec &clip);
 // Annex-B HEVC, Main profile.
 CEncodedVideo encode_hevc(const CVideoSpec &clip);
 
+// Streams that state their colour, from the synthetic media's encoders
+// (tools/synthetic_media/), 320x240 at 30 fps, a key frame every 30
+// frames: HDR10 HEVC (10-bit, BT.2020, PQ, with x265's mastering display
+// and content light level SEI), AV1 10-bit BT.2020 PQ with HDR metadata
+// OBUs (in IVF), VP9 BT.709 full range (in IVF); H.264 BT.2020 PQ with
+// x264's mastering display and content light level SEI (8 bits).
+Bytes hdr10_hevc_stream(int frames);
+Bytes hdr_h264_stream(int frames);
+Bytes av1_pq_ivf(int frames);
+Bytes vp9_bt709_full_ivf(int frames);
+
 } // namespace mkvmux_test
 
 #endif

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "codecs/bitstream/hdr_sei.h"
 #include "matroskaenc/host_constants.h"
 #include "tools/mkvmux/inputs/coded_video_track.h"
 #include "tools/mkvmux/inputs/damage_report.h"
@@ -166,7 +167,9 @@ class CH264Track : public CCodedVideoTrack {
         }
     }
     // The configuration: the first SPS and the first PPS of the stream,
-    // each behind a 4-byte start code; the picture size from the SPS.
+    // each behind a 4-byte start code; the picture size from the SPS. The
+    // HDR metadata of the SEI before the first picture after them is the
+    // track's colour.
     CSpsInfo read_parameter_sets()
     {
         CNalScanner scanner(*source_);
@@ -175,7 +178,18 @@ class CH264Track : public CCodedVideoTrack {
         CNalUnit pps;
         bool has_sps = false;
         bool has_pps = false;
-        while ((!has_sps || !has_pps) && scanner.next(unit)) {
+        CVideoColour hdr;
+        while (scanner.next(unit)) {
+            if (is_slice(unit.type)) {
+                if (has_sps && has_pps) {
+                    break;
+                }
+                hdr = CVideoColour{}; // of a picture before the stream's parameter sets
+            }
+            if (unit.type == kNalSei) {
+                const CByteView bytes = nal(unit);
+                read_hdr_sei(bytes.data(), bytes.size(), kH264NalHeaderSize, hdr);
+            }
             if (unit.type == kNalSps && !has_sps) {
                 sps = unit;
                 has_sps = true;
@@ -187,6 +201,7 @@ class CH264Track : public CCodedVideoTrack {
         if (!has_sps || !has_pps) {
             throw CInputError("no H.264 sequence and picture parameter sets found");
         }
+        colour_ = hdr;
         const CSpsInfo info = parse_sps(nal(sps));
         codec_.width = info.width;
         codec_.height = info.height;

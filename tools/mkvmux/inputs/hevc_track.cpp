@@ -7,6 +7,7 @@
 // cannot be decoded and are left out.
 #include <string>
 
+#include "codecs/bitstream/hdr_sei.h"
 #include "matroskaenc/host_constants.h"
 #include "tools/mkvmux/inputs/coded_video_track.h"
 #include "tools/mkvmux/inputs/damage_report.h"
@@ -136,14 +137,29 @@ class CHevcTrack : public CCodedVideoTrack {
         }
     }
     // The configuration: the first VPS, SPS and PPS of the stream, each
-    // behind a 4-byte start code; the picture size from the SPS.
+    // behind a 4-byte start code; the picture size from the SPS. The HDR
+    // metadata of the prefix SEI before the first picture after them (where
+    // encoders write their mastering display and content light level) is
+    // the track's colour.
     CHevcSpsInfo read_parameter_sets()
     {
         CNalScanner scanner(*source_, CNalSyntax::hevc);
         CNalUnit unit;
         CNalUnit sets[3];
         bool found[3] = {false, false, false};
-        while (!(found[0] && found[1] && found[2]) && scanner.next(unit)) {
+        CVideoColour hdr;
+        while (scanner.next(unit)) {
+            const bool all_found = found[0] && found[1] && found[2];
+            if (is_hevc_vcl(unit.type)) {
+                if (all_found) {
+                    break;
+                }
+                hdr = CVideoColour{}; // of a picture before the stream's parameter sets
+            }
+            if (unit.type == kHevcPrefixSei) {
+                const CByteView bytes = nal(unit);
+                read_hdr_sei(bytes.data(), bytes.size(), kHevcNalHeaderSize, hdr);
+            }
             const int index = unit.type - kHevcVps;
             if (unit.type >= kHevcVps && unit.type <= kHevcPps && !found[index] &&
                 unit.end - unit.begin >= kNalHeaderSize &&
@@ -155,6 +171,7 @@ class CHevcTrack : public CCodedVideoTrack {
         if (!(found[0] && found[1] && found[2])) {
             throw CInputError("no HEVC video, sequence and picture parameter sets found");
         }
+        colour_ = hdr;
         try {
             vps_timing_ = parse_hevc_vps_timing(nal(sets[0]));
         } catch (const CInputError &) {

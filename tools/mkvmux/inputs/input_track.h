@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "codecs/bitstream/colour_fields.h"
 #include "matroskaenc/host_records.h"
 #include "tools/mkvmux/inputs/track_metadata.h"
 
@@ -75,6 +76,11 @@ class CInputTrack {
     int64_t codec_delay_ns() const { return codec_delay_ns_; }
     // The tags the input gives the track, in its order.
     const std::vector<CTrackTag> &tags() const { return tags_; }
+    // The colour the stream states outside its configuration (which the
+    // plug-in reads itself): a VP9 key frame's colour space, range and bit
+    // depth, the HDR metadata of AV1 metadata OBUs or of H.264 and HEVC SEI
+    // in its first access unit; no field when it states none.
+    const CVideoColour &colour() const { return colour_; }
 
     // The next packet in decode order with non-decreasing decode times
     // (presentation times when the stream has no other order); false at
@@ -104,6 +110,7 @@ class CInputTrack {
     CTrackMetadata metadata_;
     int64_t codec_delay_ns_ = 0;
     std::vector<CTrackTag> tags_;
+    CVideoColour colour_;
 
   private:
     std::vector<uint8_t> config_;

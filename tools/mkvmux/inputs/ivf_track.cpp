@@ -153,7 +153,8 @@ class CIvfTrack : public CInputTrack {
         return held.sub(0, std::min(held.size(), kFrameHeaderSize));
     }
     // The configuration from the first frame: VP9's features of its key
-    // frame, AV1's sequence header OBU.
+    // frame, AV1's sequence header OBU; and the colour it states (VP9's
+    // colour space and range, AV1's HDR metadata OBUs).
     void read_configuration()
     {
         const size_t size = frame_header(position_).le32(0);
@@ -163,6 +164,7 @@ class CIvfTrack : public CInputTrack {
                 const CVp9FrameInfo frame = parse_vp9_frame(first_vp9_frame(first));
                 if (frame.key) {
                     set_config(vp9_features(frame));
+                    colour_ = vp9_frame_colour(frame).value_or(CVideoColour{});
                 }
             } catch (const CInputError &) {
                 // No features to give: VP9 needs none.
@@ -174,6 +176,7 @@ class CIvfTrack : public CInputTrack {
             }
             set_config(std::vector<uint8_t>(first.data() + unit.sequence_begin,
                                             first.data() + unit.sequence_end));
+            read_av1_unit_hdr_metadata(first, colour_);
         }
     }
     // The frame duration when every frame lasts as long: the timestamps of

@@ -22,6 +22,7 @@
 #include "tools/mkvmux/inputs/input_extras.h"
 #include "tools/mkvmux/inputs/input_readers.h"
 #include "tools/mkvmux/inputs/matroska_codec.h"
+#include "tools/mkvmux/inputs/matroska_colour.h"
 #include "tools/mkvmux/inputs/matroska_demuxer.h"
 #include "tools/mkvmux/inputs/matroska_tags.h"
 #include "tools/mkvmux/inputs/parsers/opus_packet.h"
@@ -91,6 +92,9 @@ class CMatroskaTrack : public CInputTrack {
         metadata_.seek_preroll_ns = static_cast<int64_t>(
             std::min<uint64_t>(entry.seek_preroll_ns, static_cast<uint64_t>(INT64_MAX)));
         metadata_.colour = entry.colour;
+        if (video_) {
+            colour_ = matroska_colour(entry.colour);
+        }
         if (head.duration >= 0) {
             const double ns = head.duration * static_cast<double>(head.timestamp_scale_ns);
             if (ns < static_cast<double>(kMaxTimestampMs) * kNanosecondsPerMs) {

@@ -146,12 +146,14 @@ class CObuTrack : public CCodedVideoTrack {
             return false; // bytes inside an OBU that look like a delimiter
         }
     }
-    // The first sequence header OBU of the stream.
+    // The first sequence header OBU of the stream, and the HDR metadata
+    // OBUs of its temporal unit.
     void read_sequence_header()
     {
         for (uint64_t offset = 0; !source_->ends_at(offset);) {
             const CObu obu = obu_at(offset);
             if (obu.type == kObuSequenceHeader) {
+                read_unit_metadata(obu.end);
                 const CByteView whole = source_->bytes(obu.begin, obu.end - obu.begin);
                 const size_t header = static_cast<size_t>(obu.payload - obu.begin);
                 sequence_ = parse_av1_sequence_header(
@@ -168,6 +170,22 @@ class CObuTrack : public CCodedVideoTrack {
             offset = obu.end;
         }
         throw CInputError("the AV1 OBU stream has no sequence header");
+    }
+    // The metadata OBUs from offset to the end of its temporal unit.
+    void read_unit_metadata(uint64_t offset)
+    {
+        try {
+            while (!source_->ends_at(offset) && !delimiter_at(offset)) {
+                const CObu obu = obu_at(offset);
+                const uint64_t size = obu.end - obu.begin;
+                read_av1_unit_hdr_metadata(source_->bytes(obu.begin, size).sub(0, size), colour_);
+                offset = obu.end;
+            }
+        } catch (const CWindowLimitError &) {
+            throw;
+        } catch (const CInputError &) {
+            // The metadata before the damage stays.
+        }
     }
 
     uint64_t position_ = 0;

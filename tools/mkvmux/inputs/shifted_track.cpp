@@ -21,6 +21,7 @@ class CShiftedTrack : public CInputTrack {
         metadata_ = track_->metadata();
         codec_delay_ns_ = track_->codec_delay_ns();
         tags_ = track_->tags();
+        colour_ = track_->colour();
     }
 
     bool next_packet(CInputPacket &packet) override

@@ -2,6 +2,7 @@
 
 #include "tools/mkvmux/inputs/parsers/bit_reader.h"
 
+#include "codecs/bitstream/av1_metadata.h"
 #include "codecs/bitstream/av1_obu.h"
 #include "codecs/bitstream/av1_sequence_header.h"
 #include "codecs/bitstream/codec_error.h"
@@ -60,8 +61,9 @@ CAv1SequenceInfo parse_av1_sequence_header(CByteView payload)
     info.width = static_cast<int32_t>(header.max_frame_width);
     info.height = static_cast<int32_t>(header.max_frame_height);
     info.constant_rate = header.timing_info_present && header.equal_picture_interval;
-    if (header.timing_info_present)
+    if (header.timing_info_present) {
         info.time_scale = header.time_scale;
+    }
     if (info.constant_rate) {
         info.ticks_per_picture = uint64_t{header.num_units_in_display_tick} *
                                  (uint64_t{header.num_ticks_per_picture_minus_1} + 1);
@@ -105,4 +107,22 @@ CAv1TemporalUnit read_av1_temporal_unit(CByteView unit, CAv1SequenceInfo &sequen
         offset = obu.end;
     }
     return result;
+}
+
+bool read_av1_unit_hdr_metadata(CByteView unit, CVideoColour &colour)
+{
+    bool found = false;
+    try {
+        for (size_t offset = 0; offset < unit.size();) {
+            const CObu obu = read_obu(unit, offset);
+            if (obu.type == kAv1ObuMetadata) {
+                const CByteView payload = unit.sub(obu.payload, obu.end - obu.payload);
+                found = read_av1_hdr_metadata(payload.data(), payload.size(), colour) || found;
+            }
+            offset = obu.end;
+        }
+    } catch (const CInputError &) {
+        // What comes before the damage stays.
+    }
+    return found;
 }

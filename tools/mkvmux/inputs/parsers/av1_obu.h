@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "codecs/bitstream/av1_obu.h"
+#include "codecs/bitstream/colour_fields.h"
 #include "tools/mkvmux/inputs/parsers/byte_view.h"
 
 constexpr uint8_t kObuSequenceHeader = kAv1ObuSequenceHeader;
@@ -69,5 +70,10 @@ struct CAv1TemporalUnit {
 // `sequence`. Throws CInputError as read_obu does.
 CAv1TemporalUnit read_av1_temporal_unit(CByteView unit, CAv1SequenceInfo &sequence,
                                         bool &has_sequence);
+
+// The HDR metadata of the metadata OBUs in a temporal unit (the content
+// light level and mastering display of its key frame), read into colour;
+// true when it held any. An OBU that cannot be read ends the walk.
+bool read_av1_unit_hdr_metadata(CByteView unit, CVideoColour &colour);
 
 #endif

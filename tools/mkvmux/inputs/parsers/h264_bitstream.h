@@ -1,6 +1,7 @@
 // H.264 Annex-B byte streams: the NAL unit types a demuxer tells apart and
 // the fields of the sequence and picture parameter sets it needs (picture
-// size, aspect, timing, reordering, and what the slice headers depend on).
+// size, aspect, timing, reordering, and what the slice headers depend on);
+// the SPS is read by the codecs' reader (codecs/bitstream/).
 #ifndef MKVMUX_H264_BITSTREAM_H
 #define MKVMUX_H264_BITSTREAM_H
 
@@ -10,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "codecs/bitstream/h264_sps.h"
 #include "tools/mkvmux/inputs/parsers/annex_b_scanner.h"
 #include "tools/mkvmux/inputs/parsers/byte_view.h"
 
@@ -24,41 +26,13 @@ enum : uint8_t {
     kNalPrefixLast = 18,
 };
 
-constexpr uint32_t kMaxSpsId = 31;
+constexpr uint32_t kMaxSpsId = kMaxH264SpsId;
 constexpr uint32_t kMaxPpsId = 255;
-constexpr uint32_t kMaxPocCycle = 255;
+constexpr uint32_t kMaxPocCycle = kMaxH264PocCycle;
 
-// VUI timing: a tick of num_units_in_tick / time_scale seconds.
-struct CVuiTiming {
-    bool present = false;
-    uint32_t num_units_in_tick = 0;
-    uint32_t time_scale = 0;
-    bool fixed_frame_rate = false;
-};
-
-struct CSpsInfo {
-    uint32_t id = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-    bool frame_mbs_only = true;
-    int32_t sar_num = 0; // sample aspect ratio, 0/0 when not given
-    int32_t sar_den = 0;
-    bool separate_colour_plane = false;
-    uint32_t chroma_array_type = 1;
-    uint32_t log2_max_frame_num = 4;
-    uint32_t poc_type = 0;
-    uint32_t log2_max_poc_lsb = 4; // picture order count type 0
-    // Picture order count type 1.
-    bool delta_pic_order_always_zero = false;
-    int32_t offset_for_non_ref_pic = 0;
-    int32_t offset_for_top_to_bottom_field = 0;
-    std::vector<int32_t> offsets_for_ref_frame;
-    CVuiTiming timing;
-    // Bitstream restriction: at most this many frames precede any frame
-    // in decode order and follow it in output order.
-    bool has_reorder_limit = false;
-    uint32_t max_num_reorder_frames = 0;
-};
+// The SPS as the codecs' reader gives it (codecs/bitstream/h264_sps.h).
+using CVuiTiming = H264Timing;
+using CSpsInfo = H264SpsFields;
 
 struct CPpsInfo {
     uint32_t id = 0;

@@ -1,5 +1,7 @@
 #include "tools/mkvmux/inputs/parsers/vp9_header.h"
 
+#include <iterator>
+
 #include "tools/mkvmux/inputs/parsers/bit_reader.h"
 
 namespace {
@@ -9,9 +11,46 @@ constexpr uint8_t kSuperframeMarker = 0xC0;
 constexpr uint32_t kFrameMarker = 2;
 constexpr uint32_t kReservedProfile = 3;
 constexpr uint32_t kSyncCode = 0x498342;
+constexpr uint32_t kColourSpaceUnknown = 0;
 constexpr uint32_t kColourSpaceRgb = 7;
 
+// The H.273 codes each colour_space stands for.
+struct CColourSpaceCodes {
+    std::optional<uint64_t> primaries;
+    std::optional<uint64_t> transfer;
+    std::optional<uint64_t> matrix;
+};
+constexpr std::optional<uint64_t> kNone;
+const CColourSpaceCodes kColourSpaces[] = {
+    {kNone, kNone, kNone}, // CS_UNKNOWN
+    {kNone, kNone, 6},     // CS_BT_601
+    {1, 1, 1},             // CS_BT_709
+    {6, 6, 6},             // CS_SMPTE_170
+    {7, 7, 7},             // CS_SMPTE_240
+    {9, kNone, 9},         // CS_BT_2020
+    {kNone, kNone, kNone}, // reserved
+    {1, 13, 0},            // CS_RGB: sRGB
+};
+
 } // namespace
+
+std::optional<CVideoColour> vp9_frame_colour(const CVp9FrameInfo &frame)
+{
+    if (!frame.key || frame.colour_space >= std::size(kColourSpaces) ||
+        (frame.colour_space == kColourSpaceUnknown && !frame.full_range)) {
+        return std::nullopt;
+    }
+    CVideoColour colour;
+    colour.bits_per_channel = frame.bit_depth;
+    colour.chroma_subsampling_horz = frame.subsampling_x ? 1 : 0;
+    colour.chroma_subsampling_vert = frame.subsampling_y ? 1 : 0;
+    colour.range = frame.full_range ? kColourRangeFull : kColourRangeBroadcast;
+    const CColourSpaceCodes &codes = kColourSpaces[frame.colour_space];
+    colour.primaries = codes.primaries;
+    colour.transfer_characteristics = codes.transfer;
+    colour.matrix_coefficients = codes.matrix;
+    return colour;
+}
 
 CByteView first_vp9_frame(CByteView packet)
 {
@@ -65,15 +104,17 @@ CVp9FrameInfo parse_vp9_frame(CByteView frame)
         info.bit_depth = bits.flag() ? 12 : 10;
     }
     const uint32_t colour_space = bits.bits(3);
+    info.colour_space = colour_space;
     const bool odd_profile = info.profile == 1 || info.profile == 3;
     if (colour_space != kColourSpaceRgb) {
-        bits.skip(1); // colour range
+        info.full_range = bits.flag();
         if (odd_profile) {
             info.subsampling_x = bits.flag();
             info.subsampling_y = bits.flag();
             bits.skip(1);
         }
     } else {
+        info.full_range = true; // RGB has no range to state
         info.subsampling_x = info.subsampling_y = false;
         if (odd_profile) {
             bits.skip(1);
