@@ -53,7 +53,9 @@ void add_input_tracks(const CInputSpec &wanted, CTrackSet &set)
     } catch (const CInputError &error) {
         throw CInputError(wanted.path + ": " + error.what());
     }
-    for (auto &track : tracks) {
+    const size_t count = tracks.size();
+    for (size_t i = 0; i < count; ++i) {
+        auto &track = tracks[i];
         if (wanted.sync_ms != 0) {
             track = shift_track(std::move(track), wanted.sync_ms);
         }
@@ -63,6 +65,8 @@ void add_input_tracks(const CInputSpec &wanted, CTrackSet &set)
         CMuxTrack mux;
         mux.input = track.get();
         mux.input_name = wanted.path;
+        mux.input_track = i;
+        mux.input_tracks = count;
         mux.language = wanted.language;
         mux.name = wanted.name;
         mux.disabled = wanted.disabled;
@@ -312,6 +316,9 @@ int run(const CMuxSettings &settings)
     job.descriptor = webm ? plugin.webm : plugin.matroska;
     job.tracks = set.tracks;
     job.show_progress = !settings.quiet && ::isatty(STDERR_FILENO) != 0;
+    job.webm_advice = settings.format == COutputFormat::webm
+                          ? "leave out --format webm to write Matroska"
+                          : "write a .mkv file instead";
     job.fail_writes_after = settings.fail_writes_after;
     const CMuxSummary summary = run_mux(job);
     warn_of_chapters_past_end(job, summary.duration_ms);

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include "host/stand_in_host.h"
-#include "matroskaenc/error_sink.h"
 #include "matroskaenc/host_constants.h"
 #include "tools/mkvmux/input_error.h"
 #include "tools/mkvmux/inputs/mapped_file.h"
@@ -19,6 +18,7 @@
 #include "tools/mkvmux/output/in_place_output.h"
 #include "tools/mkvmux/output/progress_line.h"
 #include "tools/mkvmux/output/safe_output.h"
+#include "tools/mkvmux/plugin_report.h"
 
 namespace {
 
@@ -116,31 +116,31 @@ class CHostRecords {
     HostFormatContext context_{};
 };
 
-// The plug-in's report of the last step, as "error CODE: MESSAGE".
-std::string plugin_report(int32_t status)
+CReportContext report_context(const CMuxJob &job)
 {
-    if (host_error_report_count() == 0) {
-        return "status " + std::to_string(status) + " (the plug-in reported no cause)";
+    CReportContext context;
+    for (const CMuxTrack &track : job.tracks) {
+        context.streams.push_back(
+            CStreamOrigin{track.input_name, track.input_track, track.input_tracks});
     }
-    IVandrelException *sink = GetVandrelException();
-    std::string message = sink->GetDescription();
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                                message.back() == ' ' || message.back() == '.')) {
-        message.pop_back();
-    }
-    return "error " + std::to_string(sink->GetCode()) + ": " + message + ".";
+    context.webm_advice = job.webm_advice;
+    return context;
 }
 
 // Throws when the step failed: a write error of the output first (it is the
-// cause of what follows), then a negative status or a report of the plug-in.
-void check_step(const std::string &step, int32_t status, const HostByteOutput *output,
-                const std::string &output_name)
+// cause of what follows), then a negative status or a report of the plug-in
+// (about an input: as the input's; else naming the step). `detail` goes
+// after the input's name of a report about an input.
+void check_step(const CMuxJob &job, const std::string &step, int32_t status,
+                const HostByteOutput *output, const std::string &output_name,
+                const std::string &detail = std::string())
 {
     if (const int32_t error = host_output_error(output)) {
         throw CInputError("writing " + output_name + " failed: " + std::strerror(error));
     }
     if (status < 0 || host_error_report_count() > 0) {
-        throw CInputError(step + " failed: " + plugin_report(status));
+        const CPluginReport report = plugin_report(status, report_context(job), detail);
+        throw CInputError(report.about_input ? report.text : step + " failed: " + report.text);
     }
 }
 
@@ -270,10 +270,13 @@ void dry_run(const CMuxJob &job)
     CPluginRun run(job.descriptor, records.context());
     const int32_t status = run.header();
     if (status < 0 || host_error_report_count() > 0) {
-        throw CInputError("the plug-in refused the tracks (write_header failed): " +
-                          plugin_report(status));
+        const CPluginReport report = plugin_report(status, report_context(job));
+        throw CInputError(report.about_input
+                              ? report.text
+                              : "the plug-in refused the tracks (write_header failed): " +
+                                    report.text);
     }
-    check_step("write_trailer", run.trailer(), output.get(), "the output");
+    check_step(job, "write_trailer", run.trailer(), output.get(), "the output");
 }
 
 HostPacket host_packet(const CInputPacket &packet, size_t track, int64_t offset_ms)
@@ -300,10 +303,14 @@ int64_t played_end_ms(const CMuxJob &job, size_t track, const CInputPacket &pack
     return packet.pts_ms + packet.duration_ms - delay_ms;
 }
 
+std::string packet_time(const CInputPacket &packet)
+{
+    return "packet at " + std::to_string(packet.pts_ms) + " ms";
+}
+
 std::string packet_step(const CMuxJob &job, size_t track, const CInputPacket &packet)
 {
-    return "write_packet (" + job.tracks[track].input_name + ", packet at " +
-           std::to_string(packet.pts_ms) + " ms)";
+    return "write_packet (" + job.tracks[track].input_name + ", " + packet_time(packet) + ")";
 }
 
 // One output file (or stream) of the mux: its destination, the plug-in's
@@ -319,7 +326,7 @@ class CPartWriter {
         if (job.fail_writes_after > 0) {
             host_output_fail_writes_after(handle_.get(), job.fail_writes_after);
         }
-        check_step("write_header", run_.header(), handle_.get(), target_.name);
+        check_step(job_, "write_header", run_.header(), handle_.get(), target_.name);
     }
     CPartWriter(const CPartWriter &) = delete;
     CPartWriter &operator=(const CPartWriter &) = delete;
@@ -334,7 +341,8 @@ class CPartWriter {
         check_inputs_intact();
         HostByteOutput *output = handle_.get();
         if (status < 0 || host_error_report_count() > 0 || host_output_error(output) != 0) {
-            check_step(packet_step(job_, track, packet), status, output, target_.name);
+            check_step(job_, packet_step(job_, track, packet), status, output, target_.name,
+                       packet_time(packet));
         }
     }
     int64_t size() const { return host_output_size(handle_.get()); }
@@ -342,7 +350,7 @@ class CPartWriter {
     int64_t finish()
     {
         HostByteOutput *output = handle_.get();
-        check_step("write_trailer", run_.trailer(), output, target_.name);
+        check_step(job_, "write_trailer", run_.trailer(), output, target_.name);
         const int64_t bytes = host_output_size(output);
         if (const int32_t error = handle_.close()) {
             throw CInputError("writing " + target_.name + " failed: " + std::strerror(error));

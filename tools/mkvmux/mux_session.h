@@ -17,9 +17,11 @@
 
 struct CMuxTrack {
     CInputTrack *input = nullptr;
-    std::string input_name; // for messages
-    std::string language;   // empty: none given
-    std::string name;       // empty: none given
+    std::string input_name;  // for messages
+    size_t input_track = 0;  // its place among the tracks of its input
+    size_t input_tracks = 1; // the tracks its input has
+    std::string language;    // empty: none given
+    std::string name;        // empty: none given
     bool disabled = false;
     bool default_track = true; // FlagDefault
     bool forced = false;       // FlagForced
@@ -33,6 +35,8 @@ struct CMuxJob {
     std::vector<CMuxTrack> tracks;
     std::vector<CChapter> chapters;
     bool show_progress = false;
+    // What to do instead when WebM refuses a stream, for the message.
+    std::string webm_advice;
     int64_t fail_writes_after = 0; // > 0: fault injection into the output
     // --split: output.name is NAME.EXT of the parts NAME-001.EXT, ...
     CSplitOption split;
