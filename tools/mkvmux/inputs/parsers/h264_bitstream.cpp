@@ -136,7 +136,7 @@ void read_picture_size(CBitReader &bits, CSpsInfo &info, uint32_t chroma_format)
     const uint32_t height_units = bits.ue() + 1;
     info.frame_mbs_only = bits.flag();
     if (!info.frame_mbs_only) {
-        bits.skip(1); // mb_adaptive_frame_field
+        info.mb_adaptive_frame_field = bits.flag();
     }
     bits.skip(1); // direct_8x8_inference
     uint32_t crop[4] = {0, 0, 0, 0};
@@ -148,6 +148,8 @@ void read_picture_size(CBitReader &bits, CSpsInfo &info, uint32_t chroma_format)
     if (width_mbs > kMaxDimensionMbs || height_units > kMaxDimensionMbs) {
         throw CInputError("SPS picture size out of range");
     }
+    info.width_mbs = width_mbs;
+    info.height_map_units = height_units;
     const int32_t frame_factor = info.frame_mbs_only ? 1 : 2;
     const bool no_chroma = chroma_format == 0 || info.separate_colour_plane;
     const int32_t crop_x = no_chroma || chroma_format == kChroma444 ? 1 : 2;
@@ -216,7 +218,7 @@ CSpsInfo parse_sps(CByteView nal)
     info.chroma_array_type = info.separate_colour_plane ? 0 : chroma_format;
     read_picture_order_fields(bits, info);
     bits.ue(); // max_num_ref_frames
-    bits.skip(1);
+    info.gaps_in_frame_num_allowed = bits.flag();
     read_picture_size(bits, info, chroma_format);
     if (bits.flag()) {
         try {
