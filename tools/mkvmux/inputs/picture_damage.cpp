@@ -37,8 +37,6 @@ void CPictureDamage::CTotal::add(const CPlace &place)
 
 void CPictureDamage::note(EPictureFault fault, int64_t picture, uint64_t offset, int64_t lost)
 {
-        fprintf(stderr, "note %u pic %lld off %llu lost %lld\n", static_cast<unsigned>(fault),
-                (long long)picture, (unsigned long long)offset, (long long)lost);
     auto place = std::find_if(recent_.rbegin(), recent_.rend(), [&](const CPlace &near) {
         return picture >= near.first - kPlaceWidth && picture <= near.last + kPlaceWidth;
     });
