@@ -17,6 +17,7 @@
 
 #include "tests/support/mkvmux/encoded_streams.h"
 #include "tests/support/mkvmux/harness.h"
+#include "tools/mkvmux/inputs/parsers/nal_unit_faults.h"
 
 namespace {
 
@@ -370,6 +371,60 @@ TEST(DamagedVideo, AUnitThatBreaksTheSyntaxBetweenPicturesIsTold)
         EXPECT_EQ(muxed.tracks[0].blocks.size(), video.frames.size());
     }
 }
+
+struct CUnitRow {
+    std::string name;
+    bool hevc;
+    Bytes nal; // header and payload, as between start codes
+    bool breaks;
+};
+
+std::ostream &operator<<(std::ostream &out, const CUnitRow &row)
+{
+    return out << row.name;
+}
+
+class NalUnitSyntax : public testing::TestWithParam<CUnitRow> {};
+
+TEST_P(NalUnitSyntax, IsBrokenOnlyWhereTheCodecSaysSo)
+{
+    const CUnitRow &row = GetParam();
+    const CByteView nal(row.nal.data(), row.nal.size());
+    EXPECT_EQ(row.hevc ? hevc_unit_breaks_syntax(nal) : h264_unit_breaks_syntax(nal), row.breaks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, NalUnitSyntax,
+    testing::Values(CUnitRow{"H264Slice", false, {0x41, 0x9A, 0x02, 0x17}, false},
+                    CUnitRow{"H264ForbiddenBit", false, {0xC1, 0x9A, 0x02}, true},
+                    CUnitRow{"H264ReservedType", false, {0x17, 0x9A}, true},
+                    CUnitRow{"H264IdrNotAReference", false, {0x05, 0x88, 0x84}, true},
+                    CUnitRow{"H264Delimiter", false, {0x09, 0xF0}, false},
+                    CUnitRow{"H264DelimiterWithMore", false, {0x09, 0xF0, 0x12}, true},
+                    CUnitRow{"H264Sei", false, {0x06, 0x05, 0x02, 0xAA, 0xBB, 0x80}, false},
+                    // Payload 00 00 01, escaped: three bytes of payload in four.
+                    CUnitRow{"H264SeiWithEscapes",
+                             false,
+                             {0x06, 0x05, 0x03, 0x00, 0x00, 0x03, 0x01, 0x80},
+                             false},
+                    CUnitRow{"H264SeiCutShort", false, {0x06, 0x05, 0x10, 0xAA, 0xBB}, true},
+                    CUnitRow{"H264SeiWithoutTrailingBits", false, {0x06, 0x05, 0x01, 0xAA}, true},
+                    CUnitRow{"H264SeiOfAReference", false, {0x26, 0x05, 0x01, 0xAA, 0x80}, true},
+                    CUnitRow{"H264EndOfSequence", false, {0x0A}, false},
+                    CUnitRow{"H264EndOfStreamWithMore", false, {0x0B, 0x42}, true},
+                    CUnitRow{"H264Filler", false, {0x0C, 0xFF, 0xFF, 0x80}, false},
+                    CUnitRow{"H264FillerWithOtherBytes", false, {0x0C, 0xFF, 0x12, 0x80}, true},
+                    CUnitRow{"HevcSlice", true, {0x02, 0x01, 0xAF, 0x10}, false},
+                    CUnitRow{"HevcForbiddenBit", true, {0x82, 0x01, 0xAF}, true},
+                    CUnitRow{"HevcTemporalIdPlusOneZero", true, {0x02, 0x00, 0xAF}, true},
+                    CUnitRow{"HevcReservedSliceType", true, {0x16, 0x01, 0xAF}, true},
+                    CUnitRow{"HevcIrapAboveTheBaseSubLayer", true, {0x28, 0x02, 0xAF}, true},
+                    CUnitRow{"HevcDelimiter", true, {0x46, 0x01, 0x50}, false},
+                    CUnitRow{"HevcPrefixSeiCutShort", true, {0x4E, 0x01, 0x05, 0x20, 0x01}, true},
+                    CUnitRow{"HevcSuffixSei", true, {0x50, 0x01, 0x84, 0x01, 0xAA, 0x80}, false},
+                    CUnitRow{"HevcUnspecifiedType", true, {0x60, 0x01, 0x12}, false},
+                    CUnitRow{"HevcShorterThanItsHeader", true, {0x02}, true}),
+    RowName());
 
 // The videos the cut streams are made of, each encoded once.
 const CEncodedVideo &video_of(bool hevc, int slices, bool repeat_headers)

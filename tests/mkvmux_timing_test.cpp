@@ -231,7 +231,24 @@ INSTANTIATE_TEST_SUITE_P(
                   {true, false, false, true, false, false},
                   {0, 2, 1, 5, 3, 4}},
         // After every picture of its count so far.
-        COrderRow{"UnknownCountsComeAfterTheRest", 2, {0, 8, kUnknown, 4}, {}, {0, 2, 3, 1}}),
+        COrderRow{"UnknownCountsComeAfterTheRest", 2, {0, 8, kUnknown, 4}, {}, {0, 2, 3, 1}},
+        // Count 10 is missing (a picture lost): its place stays empty, the
+        // pictures after it keep theirs.
+        COrderRow{"AMissingCountKeepsItsPlaceEmpty",
+                  2,
+                  {0, 8, 4, 2, 6, 16, 12, 14},
+                  {},
+                  {0, 4, 2, 1, 3, 8, 6, 7}},
+        // Steps of more than one size: no step of the stream to judge by.
+        COrderRow{"StepsOfSeveralSizesAreNotJudged", 0, {0, 2, 5, 6, 10}, {}, {0, 1, 2, 3, 4}},
+        // A step of hundreds of pictures is a count gone wrong, not a loss.
+        COrderRow{"AHugeStepIsNoLoss", 0, {0, 2, 4, 1000, 1002}, {}, {0, 1, 2, 3, 4}},
+        // Each count has its own step.
+        COrderRow{"EachCountHasItsOwnStep",
+                  0,
+                  {0, 1, 2, 0, 2, 4},
+                  {true, false, false, true, false, false},
+                  {0, 1, 2, 3, 4, 5}}),
     RowName());
 
 // ---------------------------------------------------------------------------
