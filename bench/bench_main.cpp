@@ -6,6 +6,7 @@
 //       memory and allocations; --case keeps only the named groups
 //       (large, small, ssa, scaling, rss, allocations), e.g. for profiling;
 //   matroskaenc_bench --mkvmux [--mkvmux-path PATH] [--dir DIR]
+//   matroskaenc_bench --case remux (the mkvmux mode's remux alone)
 //                     [--input-mib N] [--runs N] [--keep]
 //       mkvmux end to end against cat.
 #include <algorithm>
@@ -90,6 +91,7 @@ std::string default_parent_dir()
                  "matroskaenc_bench: %s\n"
                  "usage: matroskaenc_bench [--plugin PATH] [--runs N] [--case NAME]...\n"
                  "       (cases: large small ssa codecs scaling threads rss allocations)\n"
+                 "       matroskaenc_bench --case remux [--mkvmux-path PATH] [--dir DIR]\n"
                  "       matroskaenc_bench --mkvmux [--mkvmux-path PATH] [--dir DIR]\n"
                  "                         [--input-mib N] [--runs N] [--keep]\n",
                  why);
@@ -115,6 +117,11 @@ CSettings parse_arguments(int argc, char **argv)
             settings.runs = std::atoi(value().c_str());
             if (settings.runs < 1)
                 usage("--runs takes a positive count");
+        } else if (arg == "--case" && i + 1 < argc && std::string(argv[i + 1]) == "remux") {
+            // The remux is timed in the mkvmux mode, alone.
+            ++i;
+            settings.mkvmux_mode = true;
+            settings.mkvmux.mux = false;
         } else if (arg == "--case") {
             settings.cases.push_back(value());
             if (std::find(std::begin(kCaseNames), std::end(kCaseNames), settings.cases.back()) ==

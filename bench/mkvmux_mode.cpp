@@ -250,6 +250,76 @@ class CWorkFolder {
 
 } // namespace
 
+namespace {
+
+// cat of `source` followed by fsync of the copy: the floor of writing a file
+// of its size.
+double cat_and_sync_seconds(const std::string &source, const std::string &copied)
+{
+    const CCommandTime copy = timed_command({"cat", source}, copied);
+    const double start = seconds_now();
+    const int fd = open(copied.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0 || fsync(fd) != 0)
+        throw std::runtime_error("cannot sync " + copied + ": " + std::strerror(errno));
+    ::close(fd);
+    const double synced = seconds_now() - start;
+    unlink(copied.c_str());
+    return copy.wall + synced;
+}
+
+// The remux: a Matroska file (the mux inputs muxed once, untimed) remuxed
+// to Matroska and, its video alone (WebM takes no PCM), to WebM, against
+// cat + fsync of the source; with mkvmux's peak memory above the input it
+// maps.
+CJsonObject remux_figures(const CMkvmuxSettings &settings, CWorkFolder &folder,
+                          const std::string &video, const std::string &audio)
+{
+    const std::string source = folder.file("source.mkv");
+    const std::string remuxed = folder.file("remuxed.mkv");
+    const std::string webm = folder.file("remuxed.webm");
+    const std::string copied = folder.file("copied-source.bin");
+    timed_command({settings.mkvmux_path, "--quiet", "-o", source, video, audio}, "/dev/null");
+    const int64_t source_bytes = file_size(source);
+    constexpr size_t kRemuxCases = 3;
+    std::vector<double> rss[kRemuxCases];
+    const std::vector<TimedRun> cases = {
+        [&]() { return cat_and_sync_seconds(source, copied); },
+        [&]() {
+            const CCommandTime time = timed_command(
+                {settings.mkvmux_path, "--quiet", "-o", remuxed, source}, "/dev/null");
+            rss[1].push_back(time.peak_rss_mib);
+            if (file_size(remuxed) < source_bytes - source_bytes / 100)
+                throw std::runtime_error("the remux to Matroska wrote less than its input");
+            unlink(remuxed.c_str());
+            return time.wall;
+        },
+        [&]() {
+            const CCommandTime time = timed_command(
+                {settings.mkvmux_path, "--quiet", "-o", webm, source, "--no-audio"}, "/dev/null");
+            rss[2].push_back(time.peak_rss_mib);
+            unlink(webm.c_str());
+            return time.wall;
+        },
+    };
+    const std::vector<double> seconds = median_seconds_side_by_side(settings.runs, cases);
+    constexpr double kBytesPerMib = 1024.0 * 1024.0;
+    const double source_mib = static_cast<double>(source_bytes) / kBytesPerMib;
+    CJsonObject figures;
+    figures.integer("source_bytes", source_bytes)
+        .number("cat_and_sync_seconds", seconds[0])
+        .number("to_matroska_seconds", seconds[1])
+        .number("to_webm_seconds", seconds[2])
+        .number("to_matroska_ratio_vs_cat_and_sync", seconds[1] / seconds[0])
+        .number("to_webm_ratio_vs_cat_and_sync", seconds[2] / seconds[0])
+        .number("source_mib", source_mib)
+        // The whole process's, the input's mapped pages counted while held.
+        .number("to_matroska_peak_rss_mib", median(rss[1]))
+        .number("to_webm_peak_rss_mib", median(rss[2]));
+    return figures;
+}
+
+} // namespace
+
 CJsonObject run_mkvmux_mode(const CMkvmuxSettings &settings)
 {
     if (access(settings.mkvmux_path.c_str(), X_OK) != 0)
@@ -273,6 +343,12 @@ CJsonObject run_mkvmux_mode(const CMkvmuxSettings &settings)
     write_wav(audio,
               static_cast<int64_t>(static_cast<double>(frames) / kFramesPerSecond * audio_rate));
     const int64_t input_bytes = file_size(video) + file_size(audio);
+    if (!settings.mux) {
+        CJsonObject figures;
+        figures.text("folder", settings.parent_dir).integer("runs", settings.runs);
+        figures.object("remux", remux_figures(settings, folder, video, audio));
+        return figures;
+    }
 
     // cat alone, cat followed by sync of the copy (mkvmux puts its output
     // on the disk before it renames it), mkvmux, and mkvmux reading the
@@ -345,6 +421,8 @@ CJsonObject run_mkvmux_mode(const CMkvmuxSettings &settings)
         .number("pipe_mb_per_s", video_mb / seconds[kMkvmuxPipe])
         .number("pipe_cpu_seconds", median(cpu_seconds[kMkvmuxPipe]))
         .number("pipe_peak_rss_mib", pipe_peak_rss_mib);
+    if (settings.remux)
+        figures.object("remux", remux_figures(settings, folder, video, audio));
     return figures;
 }
 

@@ -29,7 +29,7 @@ set(MKVMUX_FUZZ_TARGETS
 function(mkvmux_fuzz_input_sources out)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/mkvmux/inputs/*.cpp)
   list(APPEND sources ${CMAKE_SOURCE_DIR}/tools/mkvmux/media_time.cpp
-    ${CMAKE_SOURCE_DIR}/tools/mkvmux/report.cpp)
+    ${CMAKE_SOURCE_DIR}/tools/mkvmux/report.cpp ${CMAKE_SOURCE_DIR}/codecs/codec_tags.cpp)
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 

@@ -27,7 +27,7 @@ struct CKind {
 constexpr CKind kKinds[] = {
     {"", false},   {"ivf", true},  {"h264", true}, {"hevc", true}, {"obu", true},
     {"aac", true}, {"mp3", true},  {"ac3", true},  {"flac", true}, {"ogg", false},
-    {"wav", true}, {"srt", false}, {"ssa", false}, {"vtt", false},
+    {"wav", true}, {"srt", false}, {"ssa", false}, {"vtt", false}, {"mkv", false},
 };
 constexpr size_t kMaxPackets = 100000;
 

@@ -371,7 +371,7 @@ def wave_bitmap_seed(media, codec, tag, config=b"", bit_rate=0, width=0, height=
 # mkvmux_input_fuzzer.cpp; of mkvmux_annex_b_fuzzer.cpp the codec, of
 # mkvmux_frame_headers_fuzzer.cpp the parser).
 MKVMUX_KIND = {"content": 0, "ivf": 1, "h264": 2, "hevc": 3, "obu": 4, "aac": 5, "mp3": 6,
-               "ac3": 7, "flac": 8, "ogg": 9, "wav": 10, "srt": 11, "ssa": 12, "vtt": 13}
+               "ac3": 7, "flac": 8, "ogg": 9, "wav": 10, "srt": 11, "ssa": 12, "vtt": 13, "mkv": 14}
 FRAME_PARSER = {"vp9": 0, "av1": 1, "obu-stream": 2, "opus": 3, "mp3-tag": 4, "audio-headers": 5}
 
 
@@ -517,6 +517,58 @@ def wav(samples):
             + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(data)) + data)
 
 
+def ebml_id(value):
+    return value.to_bytes((value.bit_length() + 7) // 8, "big")
+
+
+def ebml(value_id, payload, unknown=False):
+    if unknown:
+        size = b"\x01\xff\xff\xff\xff\xff\xff\xff"
+    else:
+        length = 1
+        while len(payload) >= (1 << (7 * length)) - 1:
+            length += 1
+        size = (len(payload) | (1 << (7 * length))).to_bytes(length, "big")
+    return ebml_id(value_id) + size + payload
+
+
+def ebml_uint(value_id, value):
+    return ebml(value_id, value.to_bytes(max(1, (value.bit_length() + 7) // 8), "big"))
+
+
+def matroska(unknown_sizes):
+    """A Matroska file of the features other writers use: Xiph and EBML
+    lacing, BlockGroups with BlockDuration, ReferenceBlock and
+    DiscardPadding, header stripping, an SSA track and a 0.1 ms timestamp
+    scale."""
+    head = ebml(0x1A45DFA3, ebml(0x4282, b"matroska"))
+    info = ebml(0x1549A966, ebml_uint(0x2AD7B1, 100000))
+    video = ebml(0xAE, ebml_uint(0xD7, 1) + ebml_uint(0x83, 1) + ebml(0x86, b"V_VP8")
+                 + ebml(0xE0, ebml_uint(0xB0, 64) + ebml_uint(0xBA, 48))
+                 + ebml(0x6D80, ebml(0x6240, ebml(0x5034, ebml_uint(0x4254, 3)
+                                                  + ebml(0x4255, b"\x9d\x01")))))
+    audio = ebml(0xAE, ebml_uint(0xD7, 2) + ebml_uint(0x83, 2) + ebml(0x86, b"A_MPEG/L3")
+                 + ebml_uint(0x23E383, 24000000)
+                 + ebml(0xE1, ebml(0xB5, struct.pack(">d", 48000.0)) + ebml_uint(0x9F, 2)))
+    text = ebml(0xAE, ebml_uint(0xD7, 3) + ebml_uint(0x83, 0x11) + ebml(0x86, b"S_TEXT/ASS")
+                + ebml(0x63A2, b"[Script Info]\n[Events]\nFormat: Layer, Start, End, Text\n"))
+    tracks = ebml(0x1654AE6B, video + audio + text)
+    xiph = bytes([0x82, 0, 0, 0x82, 2, 10, 20]) + bytes(range(40))
+    ebml_laced = bytes([0x82, 0x02, 0xD0, 0x86, 2, 0x8A, 0x5F, 0xFF]) + bytes(range(50))
+    cluster = (ebml_uint(0xE7, 0)
+               + ebml(0xA0, ebml(0xA1, bytes([0x81, 0, 0, 0]) + b"frame") + ebml_uint(0x9B, 400))
+               + ebml(0xA3, xiph)
+               + ebml(0xA0, ebml(0xA1, bytes([0x81, 1, 0x90, 0]) + b"inter")
+                      + ebml(0xFB, b"\xfe\x70") + ebml(0x75A2, b"\x10"))
+               + ebml(0xA3, ebml_laced)
+               + ebml(0xA0, ebml(0xA1, bytes([0x83, 0, 100, 0]) + b"0,0,Default,,0,0,0,,Hi")
+                      + ebml_uint(0x9B, 15000)))
+    clusters = ebml(0x1F43B675, cluster, unknown_sizes) + ebml(
+        0x1F43B675, ebml_uint(0xE7, 800) + ebml(0xA3, bytes([0x81, 0, 0, 0x80]) + b"key"),
+        unknown_sizes)
+    return head + ebml(0x18538067, info + tracks + clusters, unknown_sizes)
+
+
 def kind(name, data):
     return bytes([MKVMUX_KIND[name]]) + data
 
@@ -615,6 +667,9 @@ SEEDS = {
         "ac3": kind("ac3", AC3_FRAME * 3),
         "wav": kind("wav", wav(3000)),
         "srt": kind("srt", b"1\n00:00:00,500 --> 00:00:01,000\nHello\n"),
+        "matroska": kind("mkv", matroska(False)),
+        "matroska-unknown-sizes-by-content": kind("content", matroska(True)),
+        "matroska-cut": kind("mkv", matroska(True)[:-9]),
         "vtt": kind("vtt", b"WEBVTT\n\nSTYLE\n::cue { color: lime }\n\nid\n"
                            b"00:00.500 --> 00:01.000 line:0\nHello <00:00.750>you\n\n"
                            b"NOTE between\n\n01:00:00.000 --> 01:00:01.000\nlater\n\n"

@@ -16,6 +16,7 @@
 #include "elements/ebml_coding.h"
 #include "elements/element_ids.h"
 #include "header/binary_copy.h"
+#include "header/reserved_space.h"
 #include "header/segment_uid.h"
 #include "header/text_conversion.h"
 #include "header/track_entries.h"
@@ -26,10 +27,6 @@ using namespace libebml;
 using namespace libmatroska;
 
 namespace {
-
-// The reserved Void: its head, then zero data bytes.
-constexpr size_t kZeroBatchSize = 4096;
-const uint8_t kZeroBytes[kZeroBatchSize] = {};
 
 // The DocTypeVersion the track entries need: what each codec's row says,
 // and 4 for a stream whose host states a codec delay (CodecDelay). (An
@@ -79,19 +76,6 @@ void write_segment_head(IOCallback &io)
     io.write(bytes, cursor.written());
 }
 
-void write_placeholder(IOCallback &io, uint64_t data_size)
-{
-    uint8_t head[kMaxIdLength + kMaxSizeLength];
-    CByteCursor cursor(head);
-    cursor.put_head(kIdVoid, data_size);
-    io.write(head, cursor.written());
-    for (uint64_t left = data_size; left > 0;) {
-        const size_t batch = left < kZeroBatchSize ? static_cast<size_t>(left) : kZeroBatchSize;
-        io.write(kZeroBytes, batch);
-        left -= batch;
-    }
-}
-
 std::string muxing_app()
 {
     return "libebml v" + EbmlCodeVersion + " + libmatroska v" + KaxCodeVersion;
@@ -127,9 +111,7 @@ void write_file_head(IOCallback &io, const HostFormatContext &context, EDocKind 
     layout.segment_position = io.getFilePointer();
     write_segment_head(io);
     layout.data_start = io.getFilePointer();
-    layout.placeholder_position = layout.data_start;
-    write_placeholder(io, options.reserved_space);
-    layout.placeholder_size = io.getFilePointer() - layout.placeholder_position;
+    write_head_space(io, options.reserved_space, layout);
 
     info.Render(io, true, false, false);
     layout.info_position = info.GetElementPosition();

@@ -18,6 +18,9 @@ struct CSegmentLayout {
     std::optional<uint64_t> duration_position; // absent when Info has no Duration
     uint64_t tracks_position = 0;
     std::optional<uint64_t> chapters_position; // absent when no Chapters were written
+    uint64_t cue_room_position = 0;  // the Void reserved for the Cues before the first cluster
+    uint64_t cue_room_size = 0;      // its bytes, head included; 0 when there is none
+    uint64_t cue_room_head_size = 0; // the bytes of its head
 
     // An element's position as seek heads and cue points give it: from the
     // start of the segment's data.

@@ -107,6 +107,11 @@ bool HostByteOutput::reserve(int64_t) noexcept
     return true;
 }
 
+bool HostByteOutput::keep_from(int64_t) noexcept
+{
+    return false;
+}
+
 const uint8_t *HostByteOutput::memory_data(int64_t *size) const noexcept
 {
     if (size != nullptr)
@@ -139,6 +144,11 @@ HOST_API const uint8_t *host_output_memory_data(const HostByteOutput *output, in
         return nullptr;
     }
     return output->memory_data(size);
+}
+
+HOST_API int32_t host_output_keep_from(HostByteOutput *output, int64_t position)
+{
+    return output != nullptr && position >= 0 && output->keep_from(position) ? 0 : -EINVAL;
 }
 
 HOST_API int64_t host_output_size(const HostByteOutput *output)

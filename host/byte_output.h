@@ -32,6 +32,9 @@ struct alignas(kCacheLineSize) HostByteOutput {
     // Room for `bytes` in all without growing, where the output keeps its
     // bytes; false when that room cannot be had.
     virtual bool reserve(int64_t bytes) noexcept;
+    // Keeps the bytes written at or after `position` from now on, where the
+    // output drops them otherwise; false for outputs that cannot.
+    virtual bool keep_from(int64_t position) noexcept;
 
     int32_t error() const noexcept { return error_; }
     int64_t write_calls() const noexcept { return write_calls_; }

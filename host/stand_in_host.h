@@ -99,10 +99,20 @@ int32_t host_output_reserve(HostByteOutput *output, int64_t bytes);
  * allocated. */
 HostByteOutput *host_output_open_discard(void);
 
-/* The bytes of a memory output and, through size (may be NULL), their count.
- * The pointer belongs to the output and stays valid until its next write or
- * its close. Returns NULL (and size 0) for an empty memory output, for other
- * kinds of output and for NULL. */
+/* Makes a discarding output keep, from now on, the bytes written at or
+ * after position (bytes between position and a later write read as zero):
+ * what the end of a file holds (its Cues, say) can then be read without
+ * keeping the file. host_output_memory_data gives them, from position on.
+ * Returns 0, or -EINVAL for NULL, a negative position or an output that is
+ * not discarding. A write the kept bytes cannot grow for is recorded as
+ * ENOMEM. */
+int32_t host_output_keep_from(HostByteOutput *output, int64_t position);
+
+/* The bytes of a memory output (of a discarding output, those it keeps)
+ * and, through size (may be NULL), their count. The pointer belongs to the
+ * output and stays valid until its next write or its close. Returns NULL
+ * (and size 0) for an empty memory output, for other kinds of output and
+ * for NULL. */
 const uint8_t *host_output_memory_data(const HostByteOutput *output, int64_t *size);
 
 /* The output's size in bytes (buffered bytes included); -1 for NULL. */

@@ -4,6 +4,7 @@
 
 #include "errors/base_exception.h"
 #include "header/chapters.h"
+#include "header/reserved_space.h"
 #include "header/segment_header.h"
 #include "header/track_entries.h"
 #include "muxer/format_options.h"
@@ -45,6 +46,7 @@ void CMkvMuxContext::WriteHeader()
     write_file_head(io_, *format_context_, kind_, seekable_, head_options, layout_);
     CTrackTable tracks = write_tracks(io_, *format_context_, kind_, layout_.tracks_position);
     layout_.chapters_position = write_chapters(io_, *format_context_, kind_);
+    write_cue_room(io_, format_options.reserved_space, layout_);
 
     CPacketWriterOptions options;
     options.clusters.segment_data_start = layout_.data_start;

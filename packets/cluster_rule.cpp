@@ -86,23 +86,37 @@ CClusterDecision CClusterRule::place(const CPacketPlacement &packet, int64_t tim
     const int64_t offset = saturated_difference(packet.pts, timecode);
     const bool out_of_reach = offset > kMaxBlockOffsetMs || offset < kMinBlockOffsetMs;
     const bool full = counted_bytes > kClusterByteLimit || offset > kClusterTimeSpanMs;
-    if (out_of_reach || key_frame_opens(packet) || (full && !runs_into(packet)))
-        return {true, timecode_for(packet, timecode)};
-    return {false, timecode};
+    if (key_frame_opens(packet))
+        return {true, timecode_for(packet, timecode), true};
+    if (out_of_reach || (full && !runs_into(packet)))
+        return {true, timecode_for(packet, timecode), false};
+    return {false, timecode, false};
+}
+
+bool CClusterRule::starts_key_frame_cluster(const CPacketPlacement &packet,
+                                            const CClusterDecision &decision) const
+{
+    if (!opens_group(packet))
+        return false;
+    return decision.by_key_frame ||
+           (!decision.opens_cluster && first_cluster_ && !video_in_cluster_);
 }
 
 void CClusterRule::record(const CPacketPlacement &packet, const CClusterDecision &decision,
                           int64_t end)
 {
-    if (decision.opens_cluster)
+    // The span the next key frame waits out starts at a cluster the
+    // key-frame rule opened, or at the first cluster's first key frame, not
+    // at a cluster the size or time limit happened to open at a key frame:
+    // renditions of one stream at other bit rates keep the same clusters.
+    if (starts_key_frame_cluster(packet, decision))
+        last_key_frame_cluster_ = packet.pts;
+    if (decision.opens_cluster) {
         video_in_cluster_ = false;
-    if (first_video_ == packet.track_index) {
-        // A key frame that is its cluster's first frame of the track starts
-        // the span the next key frame waits out.
-        if (packet.key_frame && !video_in_cluster_)
-            last_key_frame_cluster_ = packet.pts;
-        video_in_cluster_ = true;
+        first_cluster_ = false;
     }
+    if (first_video_ == packet.track_index)
+        video_in_cluster_ = true;
     // A block without a duration tells nothing of where the track's next
     // one starts.
     std::optional<int64_t> &track_end = track_ends_[packet.track_index];

@@ -49,7 +49,8 @@ struct CPacketPlacement {
 // What the rule says of it.
 struct CClusterDecision {
     bool opens_cluster = false;
-    int64_t timecode = 0; // of the new cluster
+    int64_t timecode = 0;      // of the new cluster
+    bool by_key_frame = false; // the key-frame rule opened it
 };
 
 class CClusterRule {
@@ -61,6 +62,10 @@ class CClusterRule {
     // counted). Changes nothing.
     CClusterDecision place(const CPacketPlacement &packet, int64_t timecode,
                            int64_t counted_bytes) const;
+    // Whether the packet, so placed, is the key frame a key-frame cluster
+    // starts with: one the key-frame rule opened, or the first cluster.
+    bool starts_key_frame_cluster(const CPacketPlacement &packet,
+                                  const CClusterDecision &decision) const;
     // Records the decision taken and the block written for the packet,
     // which ends at `end`. Allocates nothing.
     void record(const CPacketPlacement &packet, const CClusterDecision &decision, int64_t end);
@@ -78,6 +83,7 @@ class CClusterRule {
     // and video), so that its next one starts where its last one ended.
     std::vector<bool> continuous_;
     bool video_in_cluster_ = false;
+    bool first_cluster_ = true; // the one the header opened is open
     std::optional<int64_t> last_key_frame_cluster_;
 };
 

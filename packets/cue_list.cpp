@@ -27,8 +27,8 @@ CCueList::CCueList(const CTrackTable &tracks, bool enabled, ECuePoints which)
 {
 }
 
-bool CCueList::wants(const CTrack &track, bool key_frame, int64_t pts,
-                     const CBlockPlace &place) const
+bool CCueList::wants(const CTrack &track, bool key_frame, int64_t pts, const CBlockPlace &place,
+                     bool starts_key_frame_cluster) const
 {
     // A CueTime is unsigned: a block before time 0 cannot be indexed.
     if (!enabled_ || pts < 0)
@@ -39,8 +39,7 @@ bool CCueList::wants(const CTrack &track, bool key_frame, int64_t pts,
         return which_ == ECuePoints::key_frames;
     if (track.media_type == HOST_MEDIA_VIDEO) {
         if (which_ == ECuePoints::clusters)
-            return key_frame && place.first_in_cluster &&
-                   last_indexed_cluster_ != place.cluster_position;
+            return starts_key_frame_cluster && last_indexed_cluster_ != place.cluster_position;
         return key_frame;
     }
     return audio_track_ == track.number && last_indexed_cluster_ != place.cluster_position;

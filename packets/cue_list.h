@@ -16,7 +16,7 @@
 // Which video key frames the Cues index.
 enum class ECuePoints {
     key_frames, // every one
-    clusters,   // those that are the first block of their cluster
+    clusters,   // those that start a cluster the key-frame rule opened (or the first)
 };
 
 // Where a block went: its cluster's segment-relative position and the
@@ -42,8 +42,11 @@ class CCueList {
     // nowhere to put them).
     CCueList(const CTrackTable &tracks, bool enabled, ECuePoints which);
 
-    // Whether a block of `track` at `pts`, placed at `place`, is a cue point.
-    bool wants(const CTrack &track, bool key_frame, int64_t pts, const CBlockPlace &place) const;
+    // Whether a block of `track` at `pts`, placed at `place`, is a cue point;
+    // `starts_key_frame_cluster` when it is the key frame its cluster was
+    // opened for.
+    bool wants(const CTrack &track, bool key_frame, int64_t pts, const CBlockPlace &place,
+               bool starts_key_frame_cluster) const;
     // Adds a cue point (`duration` 0: none); throws std::bad_alloc, adding
     // nothing, when there is no room for it.
     void add(int64_t pts, const CTrack &track, const CBlockPlace &place, uint64_t duration = 0);

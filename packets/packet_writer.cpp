@@ -136,6 +136,7 @@ void CPacketWriter::write(const HostPacket &packet)
         rule_.place(placement, clusters_.timecode(), clusters_.counted_bytes());
     if (decision.opens_cluster)
         clusters_.switch_to(decision.timecode);
+    starts_key_frame_cluster_ = rule_.starts_key_frame_cluster(placement, decision);
     const int32_t duration = write_routed(packet, stream, track);
     rule_.record(placement, decision, saturated_sum(packet.pts, duration));
     note_end(track, packet.pts, duration);
@@ -301,7 +302,7 @@ int32_t CPacketWriter::write_cue(const HostPacket &packet, const CTrack &track)
 void CPacketWriter::index(const HostPacket &packet, const CTrack &track, bool key_frame,
                           const CBlockPlace &place, uint64_t duration) noexcept
 {
-    if (!cues_.wants(track, key_frame, packet.pts, place))
+    if (!cues_.wants(track, key_frame, packet.pts, place, starts_key_frame_cluster_))
         return;
     try {
         try {

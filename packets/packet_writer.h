@@ -74,6 +74,8 @@ class CPacketWriter {
     CCueList cues_;
     CWebvttBlocks cues_of_text_; // the WebVTT cue being written
     double played_end_ms_ = 0.0;
+    // The packet being written is the key frame a key-frame cluster starts with.
+    bool starts_key_frame_cluster_ = false;
     bool blocks_need_version_4_ = false;
 };
 

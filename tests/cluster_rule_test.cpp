@@ -333,4 +333,34 @@ TEST(ClusterRule, OneCuePointPerClusterWhenAskedFor)
     }
 }
 
+// Renditions of one stream at other bit rates get the same clusters and
+// cue points: a cluster the 5 MiB limit opens at a key frame of the large
+// one does not move where the key-frame rule opens the next.
+TEST(ClusterRule, RenditionsAtOtherBitRatesKeepTheirCuePointsAligned)
+{
+    std::vector<std::vector<uint64_t>> cue_times;
+    for (const size_t key_frame_size : {size_t{3} << 20, size_t{10} << 10}) {
+        harness::Output output(harness::webm());
+        output.add_video(HOST_CODEC_VP8);
+        output.set_format_option(MKV_OPTION_CUE_POINTS, MKV_CUE_POINTS_CLUSTERS);
+        ASSERT_EQ(output.header(), 0);
+        for (int frame = 0; frame < 100; ++frame) {
+            const bool key = frame % 12 == 0; // every 0.48 s
+            ASSERT_EQ(output.packet(0, frame * 40, std::vector<uint8_t>(key ? key_frame_size : 500),
+                                    key ? HOST_PACKET_FLAG_KEY : 0, 40),
+                      0);
+        }
+        ASSERT_EQ(output.trailer(), 0);
+        const FoundFile found = read_file(output.bytes(), 0);
+        ASSERT_TRUE(found.file.complete) << found.file.problem;
+        std::vector<uint64_t> times;
+        for (const FoundCue &cue : found.cues)
+            times.push_back(cue.time);
+        cue_times.push_back(times);
+    }
+    const std::vector<uint64_t> expected = {0, 1440, 2880};
+    EXPECT_EQ(cue_times[0], expected);
+    EXPECT_EQ(cue_times[1], expected);
+}
+
 } // namespace

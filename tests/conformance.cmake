@@ -80,3 +80,27 @@ if(TARGET mkvmux)
   set_tests_properties(conformance_mkvmux_demo PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE
     ENVIRONMENT NODE_PATH=${CONFORMANCE_NODE_PACKAGES}/node_modules)
 endif()
+
+# Recordings cut short by a killed host and repaired by mkvmux, held to
+# mediainfo and the browsers.
+if(TARGET mkvmux)
+  set(CONFORMANCE_CUT_RECORDINGS ${CONFORMANCE_DIR}/mkvmux-cut-recordings)
+  file(MAKE_DIRECTORY ${CONFORMANCE_CUT_RECORDINGS})
+  add_test(NAME conformance_mkvmux_cut_recordings COMMAND mkvmux_cut_recording_test)
+  set_tests_properties(conformance_mkvmux_cut_recordings PROPERTIES
+    TIMEOUT 300 FIXTURES_SETUP conformance_mkvmux_cut_recordings
+    ENVIRONMENT MKVMUX_CUT_RECORDINGS=${CONFORMANCE_CUT_RECORDINGS})
+  if(MATROSKAENC_SANITIZE)
+    set(CONFORMANCE_REPAIR_OPTIONS --no-browser)
+    set(CONFORMANCE_REPAIR_FIXTURES conformance_mkvmux_cut_recordings)
+  else()
+    set(CONFORMANCE_REPAIR_OPTIONS --picture ${CONFORMANCE_FILES})
+    set(CONFORMANCE_REPAIR_FIXTURES
+      conformance_mkvmux_cut_recordings conformance_files conformance_node_packages)
+  endif()
+  conformance_reader_test(conformance_mkvmux_repair "${CONFORMANCE_REPAIR_FIXTURES}"
+    mkvmux_repair_check.js ${CONFORMANCE_REPAIR_OPTIONS}
+    ${CONFORMANCE_ARTEFACTS}/mkvmux-repair ${CONFORMANCE_CUT_RECORDINGS})
+  set_tests_properties(conformance_mkvmux_repair PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE
+    ENVIRONMENT NODE_PATH=${CONFORMANCE_NODE_PACKAGES}/node_modules)
+endif()

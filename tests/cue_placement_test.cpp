@@ -1,7 +1,8 @@
-// Where the Cues go: into the space reserved behind the seek head when they
-// fit there (a player then has them with the file's head), else after the
-// last cluster; the seek head finds them either way, and a Void fills the
-// rest of the reserved space to the byte.
+// Where the Cues go: into the space behind the seek head when they fit
+// there, else into the room a host reserved before the first cluster when
+// they fit there, else after the last cluster. Either way the seek head
+// finds them, Info stays where the head's space ends, and Voids fill what
+// is left of each space to the byte.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include <matroska/KaxInfo.h>
 #include <matroska/KaxSeekHead.h>
 #include <matroska/KaxSegment.h>
+#include <matroska/KaxTracks.h>
 
 #include "matroskaenc/format_options.h"
 #include "matroskaenc/host_constants.h"
@@ -25,6 +27,16 @@ namespace {
 using readback::Element;
 using readback::id_of;
 using namespace libmatroska;
+
+// The space behind the seek head: a Void of 4096 data bytes, 4099 in all.
+constexpr uint64_t kHeadSpace = 4099;
+
+enum class EWhere { front, room, end };
+
+const char *name_of(EWhere where)
+{
+    return where == EWhere::front ? "front" : where == EWhere::room ? "room" : "end";
+}
 
 // A key frame a second for `seconds`, in Matroska or WebM, with the
 // reserved space the host asks for (0: the default).
@@ -44,13 +56,14 @@ std::vector<uint8_t> mux(int seconds, bool webm, uint64_t reserved_space)
 struct Layout {
     readback::File file;
     const Element *cues = nullptr;
-    bool in_front = false;
-    uint64_t reserved_end = 0; // where Info starts, segment-relative
+    EWhere where = EWhere::end;
+    uint64_t room_start =
+        0; // absolute: where the elements between Tracks and the first cluster begin
 };
 
 // Checks what holds wherever the Cues are: the seek head lists them at
-// their place, and the reserved space is the seek head, the Cues when they
-// are there, and a Void to its end.
+// their place, the space behind it ends at Info, and the elements between
+// Tracks and the first cluster are Voids and the Cues, filling that room.
 Layout read_layout(const std::vector<uint8_t> &bytes)
 {
     Layout out;
@@ -62,21 +75,27 @@ Layout read_layout(const std::vector<uint8_t> &bytes)
     const uint64_t data_start = out.file.segment_data_start();
     out.cues = segment->child(id_of<KaxCues>());
     const Element *info = segment->child(id_of<KaxInfo>());
-    out.reserved_end = info->position - data_start;
-    const std::vector<const Element *> clusters = segment->children_with(id_of<KaxCluster>());
+    const Element *tracks = segment->child(id_of<KaxTracks>());
+    const Element *first_cluster = segment->child(id_of<KaxCluster>());
+    EXPECT_EQ(info->position - data_start, kHeadSpace);
     EXPECT_EQ(segment->children[0].id, id_of<KaxSeekHead>());
-    out.in_front = out.cues != nullptr && out.cues->position < clusters.front()->position;
-    size_t next = 1;
-    if (out.in_front) {
-        EXPECT_EQ(segment->children[1].id, id_of<KaxCues>());
-        next = 2;
+    const Element &second = segment->children[1];
+    EXPECT_TRUE(second.id == id_of<KaxCues>() || second.id == id_of<libebml::EbmlVoid>());
+    if (second.id == id_of<KaxCues>()) {
+        out.where = EWhere::front;
+        EXPECT_TRUE(segment->children[2].id == id_of<libebml::EbmlVoid>() ||
+                    segment->children[2].position == info->position);
     }
-    const Element &before_info = segment->children[next];
-    if (before_info.id == id_of<libebml::EbmlVoid>()) {
-        EXPECT_EQ(before_info.position, segment->children[next - 1].end());
-        EXPECT_EQ(before_info.end(), info->position);
-    } else {
-        EXPECT_EQ(segment->children[next - 1].end(), info->position) << "nothing fills the rest";
+    EXPECT_EQ(segment->children[out.where == EWhere::front ? 2 : 1].end(), info->position);
+    out.room_start = tracks->end();
+    for (const Element &child : segment->children) {
+        if (child.position < tracks->end() || child.position >= first_cluster->position)
+            continue;
+        EXPECT_TRUE(child.id == id_of<libebml::EbmlVoid>() || child.id == id_of<KaxCues>())
+            << child.position;
+        if (child.id == id_of<KaxCues>())
+            out.where = EWhere::room;
+        EXPECT_LE(child.end(), first_cluster->position);
     }
     bool listed = false;
     for (const auto &[id, position] : readback::seek_entries(segment->children[0])) {
@@ -85,7 +104,8 @@ Layout read_layout(const std::vector<uint8_t> &bytes)
     }
     EXPECT_EQ(listed, out.cues != nullptr);
     if (out.cues != nullptr) {
-        EXPECT_EQ(out.cues->children_with(id_of<KaxCuePoint>()).size(), clusters.size());
+        EXPECT_EQ(out.cues->children_with(id_of<KaxCuePoint>()).size(),
+                  segment->children_with(id_of<KaxCluster>()).size());
     }
     return out;
 }
@@ -96,57 +116,59 @@ TEST(CuePlacement, CuesGoInFrontWhenTheyFitElseAfterTheClusters)
         const char *label;
         int seconds;
         uint64_t reserved_space;
-        bool in_front;
+        EWhere where;
     };
     // A cue point of a key frame takes 12 to 14 bytes here.
     const Row rows[] = {
-        {"a minute", 60, 0, true},
-        {"an hour", 3600, 0, false},
-        {"an hour with room asked for", 3600, MKV_RESERVED_SPACE_FOR(3600), true},
+        {"a minute", 60, 0, EWhere::front},
+        {"an hour", 3600, 0, EWhere::end},
+        {"an hour with room asked for", 3600, MKV_RESERVED_SPACE_FOR(3600), EWhere::room},
+        {"an hour with too little room", 3600, 20000, EWhere::end},
+        {"a minute with room it does not need", 60, 100000, EWhere::front},
     };
     for (bool webm : {false, true}) {
         for (const Row &row : rows) {
             SCOPED_TRACE(std::string(webm ? "WebM, " : "Matroska, ") + row.label);
             const Layout layout = read_layout(mux(row.seconds, webm, row.reserved_space));
             ASSERT_NE(layout.cues, nullptr);
-            EXPECT_EQ(layout.in_front, row.in_front);
-            const uint64_t reserved = row.reserved_space != 0 ? row.reserved_space : 4096;
-            EXPECT_EQ(layout.reserved_end, reserved + (reserved < 16383 ? 3 : 4));
+            EXPECT_STREQ(name_of(layout.where), name_of(row.where));
         }
     }
 }
 
-// Seek head and Cues that fill the reserved space exactly, or leave room
-// for the smallest Void (2 bytes), stay in front; a single byte left, too
-// small for a Void, sends them after the clusters.
-TEST(CuePlacement, ReservedSpaceBoundaries)
+// Cues that fill the room exactly, or leave room for the smallest Void
+// (2 bytes), go there; a single byte left, too small for a Void, sends
+// them after the clusters.
+TEST(CuePlacement, ReservedRoomBoundaries)
 {
-    // Ten minutes: cue points beyond the default space. The bytes the seek
-    // head and the Cues take depend on where the clusters lie, so the space
-    // they need is found by reserving what the last mux needed, until that
-    // is what it needs.
+    // Ten minutes: more cue points than the head's space takes. What the
+    // room's Void head and the Cues take depends on where the clusters lie,
+    // so the room they need is found by reserving what the last mux
+    // needed, until that is what it needs.
+    auto reserved_for = [](uint64_t room) { return 4096 + room - 3; }; // the room's head: 3 bytes
     uint64_t used = 16000;
     for (int round = 0; round < 4; ++round) {
-        const Layout layout = read_layout(mux(600, false, used - 3));
-        ASSERT_TRUE(layout.in_front);
-        const uint64_t needed = layout.cues->end() - layout.file.segment_data_start();
+        const Layout layout = read_layout(mux(600, false, reserved_for(used)));
+        ASSERT_EQ(layout.where, EWhere::room);
+        const uint64_t needed = layout.cues->end() - layout.room_start;
         if (needed == used)
             break;
         used = needed;
     }
     struct Row {
-        uint64_t space; // the reserved space, head included
-        bool in_front;
+        uint64_t room; // the room before the first cluster, head included
+        EWhere where;
     };
-    const Row rows[] = {{used, true}, {used + 1, false}, {used + 2, true}, {used + 3, true}};
+    const Row rows[] = {{used, EWhere::room},
+                        {used + 1, EWhere::end},
+                        {used + 2, EWhere::room},
+                        {used + 3, EWhere::room}};
     for (const Row &row : rows) {
-        SCOPED_TRACE("reserved space of " + std::to_string(row.space) + " bytes for " +
+        SCOPED_TRACE("a room of " + std::to_string(row.room) + " bytes for " +
                      std::to_string(used));
-        const uint64_t data = row.space - 3; // the Void's head: ID and a 2-byte size
-        const Layout layout = read_layout(mux(600, false, data));
+        const Layout layout = read_layout(mux(600, false, reserved_for(row.room)));
         ASSERT_NE(layout.cues, nullptr);
-        EXPECT_EQ(layout.in_front, row.in_front);
-        EXPECT_EQ(layout.reserved_end, row.space);
+        EXPECT_STREQ(name_of(layout.where), name_of(row.where));
     }
 }
 

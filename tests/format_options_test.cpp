@@ -8,6 +8,7 @@
 
 #include <ebml/EbmlVoid.h>
 #include <gtest/gtest.h>
+#include <matroska/KaxCluster.h>
 #include <matroska/KaxInfo.h>
 #include <matroska/KaxSegment.h>
 #include <matroska/KaxSemantic.h>
@@ -75,7 +76,19 @@ TEST(FormatOptions, DateUtcAndReservedSpaceAreTheHostsAndUnknownKeysChangeNothin
     const Element *info = file.segment()->child(id_of<KaxInfo>());
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->child(id_of<KaxDateUTC>())->int_value(), 1767225600);
-    EXPECT_EQ(info->position - file.segment_data_start(), 20000u + 4);
+    // The seek head's space stays 4096 bytes, so that Info stays near the
+    // start; the rest is a room before the first cluster.
+    EXPECT_EQ(info->position - file.segment_data_start(), 4096u + 3);
+    const Element *cluster = file.segment()->child(id_of<KaxCluster>());
+    ASSERT_NE(cluster, nullptr);
+    const Element *room = nullptr;
+    for (const Element &child : file.segment()->children) {
+        if (child.end() == cluster->position)
+            room = &child;
+    }
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(room->id, id_of<libebml::EbmlVoid>());
+    EXPECT_EQ(room->data_size, 20000u - 4096);
 }
 
 // Renditions muxed apart share one DateUTC when their host gives it, and

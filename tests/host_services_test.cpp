@@ -422,6 +422,33 @@ TEST(ByteOutput, OnlyMemoryOutputsExposeTheirBytes)
     EXPECT_EQ(size, 3);
 }
 
+// A dry run reads the end of a file it did not keep: the bytes from the
+// position on, whatever order they were written in, and nothing before.
+TEST(ByteOutput, DiscardingOutputKeepsTheBytesFromAPosition)
+{
+    OutputPtr discard(host_output_open_discard());
+    write_text(discard.get(), "head-");
+    ASSERT_EQ(host_output_keep_from(discard.get(), 7), 0);
+    write_text(discard.get(), "ab");             // 5..6: before the position
+    write_text(discard.get(), "cd");             // 7..8
+    host_seek(discard.get(), 12, HOST_SEEK_SET); // a gap reads as zero
+    write_text(discard.get(), "ef");             // 12..13
+    host_seek(discard.get(), 2, HOST_SEEK_SET);  // the head again: dropped
+    write_text(discard.get(), "xxxxxxx");        // 2..8: its tail is kept
+    int64_t size = -1;
+    const uint8_t *kept = host_output_memory_data(discard.get(), &size);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(kept), static_cast<size_t>(size)),
+              std::string("xx\0\0\0ef", 7));
+    EXPECT_EQ(host_output_size(discard.get()), 14);
+    EXPECT_EQ(host_output_error(discard.get()), 0);
+
+    OutputPtr memory(host_output_open_memory());
+    EXPECT_EQ(host_output_keep_from(memory.get(), 0), -EINVAL);
+    EXPECT_EQ(host_output_keep_from(discard.get(), -1), -EINVAL);
+    EXPECT_EQ(host_output_keep_from(nullptr, 0), -EINVAL);
+}
+
 // ---------------------------------------------------------------------------
 // Dictionaries
 

@@ -2,6 +2,7 @@
 // display aspect ratios; and chapters past the end of the file.
 #ifndef MKVMUX_NOT_BUILT
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include <matroska/KaxSemantic.h>
 #include <matroska/KaxTracks.h>
 
+#include "tests/support/mkvmux/encoded_streams.h"
 #include "tests/support/mkvmux/harness.h"
 
 namespace {
@@ -225,6 +227,60 @@ TEST(MkvmuxChapters, OnePastTheEndOfTheFileGetsAWarningNamingWhereItCameFrom)
                       ": chapter \"Outro\" starts at 0:10:00.000, past the end of the file "
                       "(0:00:04.000)"}))
         << run.err;
+}
+
+// Two Opus streams grouped in one Ogg file (mono and stereo): the first
+// pages of both, then their pages in turn.
+Bytes grouped_ogg()
+{
+    COpusSpec mono;
+    mono.channels = 1;
+    mono.serial = 11;
+    COpusSpec stereo;
+    stereo.serial = 12;
+    const COggOpus first = encode_ogg_opus(mono);
+    const COggOpus second = encode_ogg_opus(stereo);
+    const auto page = [](const COggOpus &ogg, size_t i) {
+        const size_t end =
+            i + 1 < ogg.page_offsets.size() ? ogg.page_offsets[i + 1] : ogg.file.size();
+        return Bytes(ogg.file.begin() + static_cast<std::ptrdiff_t>(ogg.page_offsets[i]),
+                     ogg.file.begin() + static_cast<std::ptrdiff_t>(end));
+    };
+    Bytes out = page(first, 0);
+    const Bytes bos = page(second, 0);
+    out.insert(out.end(), bos.begin(), bos.end());
+    for (size_t i = 1; i < std::max(first.page_offsets.size(), second.page_offsets.size()); ++i) {
+        for (const COggOpus *ogg : {&first, &second}) {
+            if (i < ogg->page_offsets.size()) {
+                const Bytes bytes = page(*ogg, i);
+                out.insert(out.end(), bytes.begin(), bytes.end());
+            }
+        }
+    }
+    return out;
+}
+
+TEST(MkvmuxTrackOptions, TrackPicksOneStreamOfAGroupedOggFile)
+{
+    const CTempDir dir;
+    write_file(dir.file("two.opus"), grouped_ogg());
+    const CRun list = run_mkvmux({"--list", dir.file("two.opus")});
+    ASSERT_EQ(list.status, 0) << list.err;
+    EXPECT_NE(list.out.find("  1  audio      Opus 1 ch"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("  2  audio      Opus 2 ch"), std::string::npos) << list.out;
+
+    const CRun run = run_mkvmux(
+        {"-o", dir.file("out.mka"), dir.file("two.opus"), "--track", "2", "--language", "fra"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const CMuxed out = read_muxed(dir.file("out.mka"));
+    ASSERT_EQ(out.tracks.size(), 1u);
+    EXPECT_EQ(out.tracks[0].value(id_of<KaxAudioChannels>(), 0, id_of<KaxTrackAudio>()), 2u);
+    EXPECT_EQ(out.tracks[0].text(id_of<KaxTrackLanguage>()), "fra");
+
+    const CRun wrong = run_mkvmux({"-o", dir.file("x.mka"), dir.file("two.opus"), "--track", "3"});
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_NE(wrong.err.find("two.opus: --track 3: the input has 2 tracks"), std::string::npos)
+        << wrong.err;
 }
 
 } // namespace

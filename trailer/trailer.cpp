@@ -42,6 +42,13 @@ class CMainSeekHead {
     size_t count_ = 0;
 };
 
+// The head of the room's Void: the Cues written into the room begin after
+// as many bytes.
+uint64_t room_lead(const CSegmentLayout &layout)
+{
+    return layout.cue_room_head_size;
+}
+
 void write_at(libebml::IOCallback &io, uint64_t position, const uint8_t *bytes, size_t size)
 {
     const uint64_t end = io.getFilePointer();
@@ -65,6 +72,39 @@ bool place_cues_in_front(const CSegmentLayout &layout, CMainSeekHead &seek_head,
     const uint64_t used = seek_head.size() + cues_bytes;
     return position == front + seek_head.size() && used <= layout.placeholder_size &&
            leaves_room_for_void(used, layout.placeholder_size);
+}
+
+// Whether Cues of `cues_bytes` fit into the room before the first cluster,
+// behind a small Void in place of the room's own head; if so, points the
+// seek head's Cues entry there.
+bool place_cues_in_room(const CSegmentLayout &layout, CMainSeekHead &seek_head, uint64_t cues_bytes)
+{
+    if (layout.cue_room_size == 0)
+        return false;
+    const uint64_t used = room_lead(layout) + cues_bytes;
+    if (used > layout.cue_room_size || !leaves_room_for_void(used, layout.cue_room_size))
+        return false;
+    seek_head.set(kIdCues, layout.relative(layout.cue_room_position + room_lead(layout)));
+    return true;
+}
+
+// The Cues behind the room's head, the head of the Void after them, and
+// then, in one write, a Void of the room head's length in its place: until
+// that write the room reads as the one Void it was.
+void write_cues_in_room(libebml::IOCallback &io, const CSegmentLayout &layout, const CCueList &cues,
+                        uint64_t cues_bytes)
+{
+    const uint64_t end = io.getFilePointer();
+    const uint64_t lead = room_lead(layout);
+    io.setFilePointer(static_cast<int64>(layout.cue_room_position + lead));
+    write_cues(io, cues.points());
+    uint8_t head[kMostVoidHeadSize];
+    const uint64_t rest = layout.cue_room_size - lead - cues_bytes;
+    if (rest > 0)
+        io.write(head, render_void_head(head, rest));
+    io.setFilePointer(static_cast<int64>(layout.cue_room_position));
+    io.write(head, render_void_head(head, lead));
+    io.setFilePointer(static_cast<int64>(end));
 }
 
 // The Cues behind the seek head's room, and the head of the Void after
@@ -165,7 +205,8 @@ void write_trailer_elements(libebml::IOCallback &io, const CSegmentLayout &layou
 
     // Cues without a cue point would break the format's rules: none then,
     // and no seek entry for them. They go in front of the clusters when
-    // they fit into the reserved space, else after the last cluster.
+    // they fit into the space behind the seek head or into the room before
+    // the first cluster, else after the last cluster.
     CCueList &cues = packets.cues();
     const std::vector<uint64_t> &clusters = packets.clusters().relative_positions();
     const bool lists_clusters = kind == EDocKind::matroska && !clusters.empty();
@@ -178,11 +219,15 @@ void write_trailer_elements(libebml::IOCallback &io, const CSegmentLayout &layou
     if (lists_clusters)
         seek_head.add(kIdSeekHead, layout.relative(io.getFilePointer()));
     const bool in_front = !cues.empty() && place_cues_in_front(layout, seek_head, cues_bytes);
+    const bool in_room =
+        !cues.empty() && !in_front && place_cues_in_room(layout, seek_head, cues_bytes);
 
     raise_doc_type_version(
         io, layout, packets.blocks_need_version_4() || (!cues.empty() && cues.needs_version_4()));
     if (in_front) {
         write_cues_in_front(io, layout, seek_head.size(), cues, cues_bytes);
+    } else if (in_room) {
+        write_cues_in_room(io, layout, cues, cues_bytes);
     } else if (!cues.empty()) {
         seek_head.set(kIdCues, layout.relative(io.getFilePointer()));
         write_cues(io, cues.points());

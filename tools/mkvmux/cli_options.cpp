@@ -47,6 +47,7 @@ const std::vector<COption> &option_table()
          [](CMuxSettings &s, CInputSpec *, const std::string &v) { s.output = v; }},
         {"format", 0, true, COptionScope::global,
          [](CMuxSettings &s, CInputSpec *, const std::string &v) {
+             s.format_given = true;
              if (v == "webm") {
                  s.format = COutputFormat::webm;
              } else if (v == "matroska" || v == "mkv") {
@@ -54,6 +55,13 @@ const std::vector<COption> &option_table()
              } else {
                  throw CUsageError("--format is matroska (mkv) or webm, not \"" + v + "\"");
              }
+         }},
+        {"dash", 0, true, COptionScope::global,
+         [](CMuxSettings &s, CInputSpec *, const std::string &v) {
+             if (v.empty()) {
+                 throw CUsageError("--dash needs a folder");
+             }
+             s.dash_folder = v;
          }},
         {"plugin", 0, true, COptionScope::global,
          [](CMuxSettings &s, CInputSpec *, const std::string &v) { s.plugin_path = v; }},
@@ -74,6 +82,8 @@ const std::vector<COption> &option_table()
              s.demo = true;
              s.output = v;
          }},
+        {"list", 0, false, COptionScope::global,
+         [](CMuxSettings &s, CInputSpec *, const std::string &) { s.list = true; }},
         {"split", 0, true, COptionScope::global,
          [](CMuxSettings &s, CInputSpec *, const std::string &v) {
              const bool keep = s.split.keep_times;
@@ -161,6 +171,22 @@ const std::vector<COption> &option_table()
              }
              in->charset = v;
          }},
+        {"track", 0, true, COptionScope::input,
+         [](CMuxSettings &, CInputSpec *in, const std::string &v) {
+             if (!parse_track_numbers(v, in->tracks.numbers)) {
+                 throw CUsageError("--track needs track numbers from 1 as mkvmux --list shows "
+                                   "them, N or N,M,... (each once), not \"" +
+                                   v + "\"");
+             }
+         }},
+        {"no-video", 0, false, COptionScope::input,
+         [](CMuxSettings &, CInputSpec *in, const std::string &) { in->tracks.no_video = true; }},
+        {"no-audio", 0, false, COptionScope::input,
+         [](CMuxSettings &, CInputSpec *in, const std::string &) { in->tracks.no_audio = true; }},
+        {"no-subtitles", 0, false, COptionScope::input,
+         [](CMuxSettings &, CInputSpec *in, const std::string &) {
+             in->tracks.no_subtitles = true;
+         }},
         {"disable", 0, false, COptionScope::input,
          [](CMuxSettings &, CInputSpec *in, const std::string &) { in->disabled = true; }},
         // Test hook, not in --help: the nth write of the output fails with EIO.
@@ -209,6 +235,31 @@ void apply_option(const COption &option, const std::string &shown, CMuxSettings 
     option.apply(settings, input, value);
 }
 
+// --dash writes a folder of WebM files and a manifest: what names one
+// output file, or what a presentation has no place for, does not go with it.
+void check_dash(const CMuxSettings &settings)
+{
+    if (settings.demo) {
+        throw CUsageError("--dash and --demo cannot be used together");
+    }
+    if (!settings.output.empty()) {
+        throw CUsageError("--dash writes its files into the folder it names; -o does not apply");
+    }
+    if (settings.format_given) {
+        throw CUsageError("--dash writes WebM files; --format does not apply");
+    }
+    if (settings.split.mode != CSplitMode::none || settings.split.keep_times) {
+        throw CUsageError("--dash writes one file per track; --split does not apply");
+    }
+    if (!settings.chapter_files.empty() || !settings.chapters.empty()) {
+        throw CUsageError("a DASH presentation has no chapters; --chapters and --chapter do not "
+                          "apply to --dash");
+    }
+    if (settings.inputs.empty()) {
+        throw CUsageError("no input files given");
+    }
+}
+
 void check(const CMuxSettings &settings)
 {
     if (settings.help || settings.version) {
@@ -218,6 +269,19 @@ void check(const CMuxSettings &settings)
         if (input.disabled && input.default_choice == CDefaultChoice::yes) {
             throw CUsageError(input.path + ": a track given --disable cannot be --default yes");
         }
+    }
+    if (settings.list) {
+        if (settings.inputs.empty()) {
+            throw CUsageError("--list needs an INPUT");
+        }
+        if (!settings.output.empty() || settings.demo) {
+            throw CUsageError("--list writes no output: it takes no -o or --demo");
+        }
+        return;
+    }
+    if (!settings.dash_folder.empty()) {
+        check_dash(settings);
+        return;
     }
     if (settings.output.empty()) {
         throw CUsageError(settings.demo ? "--demo needs an OUTPUT file"
@@ -313,7 +377,9 @@ bool is_webm_output(const CMuxSettings &settings)
 std::string usage_text()
 {
     return "Usage: mkvmux [options] -o OUTPUT INPUT [input options] [INPUT [input options]]...\n"
+           "       mkvmux --dash DIR INPUT [input options] [INPUT [input options]]...\n"
            "       mkvmux --demo OUTPUT\n"
+           "       mkvmux --list INPUT...\n"
            "\n"
            "Muxes elementary streams and simple files into a Matroska (.mkv) or WebM (.webm)\n"
            "file through the matroskaenc plug-in.\n"
@@ -328,9 +394,16 @@ std::string usage_text()
            "  --chapters FILE       chapters from a file of CHAPTERnn=HH:MM:SS.mmm and\n"
            "                        CHAPTERnnNAME=title lines\n"
            "  --chapter TIME=TITLE  one chapter (may be repeated)\n"
+           "  --dash DIR            a DASH presentation in the folder DIR (made when it is\n"
+           "                        not there): each audio and video track a WebM file of\n"
+           "                        its own, each SRT or WebVTT input a WebVTT file, and\n"
+           "                        DIR/manifest.mpd; files of the same names are replaced,\n"
+           "                        other files in DIR left alone\n"
            "  --plugin PATH         the plug-in to load (default: libmatroskaenc.so beside\n"
            "                        the program, then in the installed library folder)\n"
            "  --demo OUTPUT         mux a few seconds of synthetic video and audio\n"
+           "  --list                print each INPUT's tracks (number, type, codec,\n"
+           "                        language, name, duration) and mux nothing\n"
            "  --split duration=TIME|size=SIZE|chapters\n"
            "                        write OUTPUT (NAME.EXT) as parts NAME-001.EXT,\n"
            "                        NAME-002.EXT, ..., each a complete file, cut at video\n"
@@ -366,6 +439,11 @@ std::string usage_text()
            "\n"
            "  --charset CHARSET     character set of an SRT, SSA/ASS or WebVTT input that\n"
            "                        is not UTF-8, e.g. windows-1252 or latin1\n"
+           "  --track N[,M...]      mux only these tracks of the input, in this order\n"
+           "                        (numbers as --list shows them, from 1)\n"
+           "  --no-video, --no-audio, --no-subtitles\n"
+           "                        leave out the input's tracks of that type\n"
+           "  (the other input options apply to each selected track of the input)\n"
            "\n"
            "An INPUT of - reads standard input. A pipe (or any input that is not a regular\n"
            "file) is read in pieces as the mux goes, in bounded memory, and the output\n"
@@ -384,11 +462,16 @@ std::string usage_text()
            "  mkvmux -o talk.mkv talk.flac slides.srt --language deu --chapters talk.txt\n"
            "  mkvmux -o out.mkv song.mp3 --chapter 0:00=Intro --chapter 1:30=Chorus\n"
            "  mkvmux --demo demo.webm\n"
+           "  mkvmux --list recording.mkv\n"
+           "  mkvmux -o fixed.mkv cut-recording.mkv            (repairs a cut file)\n"
+           "  mkvmux -o talk.webm recording.mkv --track 1,3 --language eng\n"
+           "  mkvmux -o music.mka concert.mkv --no-video --no-subtitles\n"
            "  mkvmux --format webm -o - video.ivf > clip.webm\n"
            "  mkvmux -o parts.mkv --split duration=10m recording.h264 sound.aac\n"
            "  mkvmux -o book.mka --split chapters book.flac --chapters book.txt\n"
            "  cat part1.ogg part2.ogg > all.ogg && mkvmux -o all.mka all.ogg\n"
            "  camera | mkvmux -o - - --input-format h264 | player -\n"
+           "  mkvmux --dash site/film video-720p.ivf video-360p.ivf audio.opus subs.srt\n"
            "\n"
            "Exit status: 0 success, 1 the mux failed, 2 wrong usage.\n";
 }

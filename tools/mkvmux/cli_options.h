@@ -10,6 +10,7 @@
 #include "tools/mkvmux/display_size.h"
 #include "tools/mkvmux/media_time.h"
 #include "tools/mkvmux/split_plan.h"
+#include "tools/mkvmux/track_selection.h"
 
 enum class COutputFormat { automatic, matroska, webm };
 // --default: not given (the first track of each type is the default), yes, no.
@@ -30,10 +31,13 @@ struct CInputSpec {
     int64_t sync_ms = 0; // --sync: added to every time of the input
     std::string kind;    // --input-format; empty: from the name or the content
     std::string charset; // --charset; empty: UTF-8
+    CTrackChoice tracks; // --track, --no-video, --no-audio, --no-subtitles
 };
 
 struct CMuxSettings {
     std::string output;
+    std::string dash_folder; // --dash DIR; empty: not given
+    bool format_given = false;
     COutputFormat format = COutputFormat::automatic;
     std::string plugin_path; // empty: search beside the program and in the library folder
     std::vector<CInputSpec> inputs;
@@ -42,6 +46,7 @@ struct CMuxSettings {
     CSplitOption split;             // --split, --split-keep-times
     bool quiet = false;
     bool demo = false;
+    bool list = false; // --list: print the inputs' tracks, mux nothing
     bool help = false;
     bool version = false;
     int64_t fail_writes_after = 0; // test hook: the nth write of the output fails

@@ -7,6 +7,7 @@
 CInterleaver::CInterleaver(std::vector<CInputTrack *> tracks, std::vector<std::string> names)
     : tracks_(std::move(tracks)), names_(std::move(names)), pending_(tracks_.size())
 {
+    std::vector<size_t> empty;
     for (size_t i = 0; i < tracks_.size(); ++i) {
         try {
             const CWarningScope scope(names_[i]);
@@ -14,10 +15,24 @@ CInterleaver::CInterleaver(std::vector<CInputTrack *> tracks, std::vector<std::s
         } catch (const CInputError &error) {
             throw CInputError(names_[i] + ": " + error.what());
         }
+        if (!pending_[i].has_packet && tracks_[i]->may_be_empty()) {
+            empty.push_back(i);
+            continue;
+        }
         if (!pending_[i].has_packet) {
             throw CInputError(names_[i] + ": the input holds no packets");
         }
         check_time(i);
+    }
+    // Tracks that may be empty are muxed empty beside others, but a mux of
+    // nothing at all fails.
+    if (empty.size() == tracks_.size() && !empty.empty()) {
+        throw CInputError(names_[0] + ": the input holds no packets");
+    }
+    for (const size_t i : empty) {
+        const CWarningScope scope(names_[i]);
+        report_warning("the track " + tracks_[i]->description() +
+                       " holds no packets; it is muxed empty");
     }
 }
 

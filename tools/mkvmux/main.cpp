@@ -18,7 +18,9 @@
 #include "tools/mkvmux/inputs/input_open.h"
 #include "tools/mkvmux/inputs/mapped_file.h"
 #include "tools/mkvmux/inputs/shifted_track.h"
+#include "tools/mkvmux/media_time.h"
 #include "tools/mkvmux/mux_session.h"
+#include "tools/mkvmux/output/dash_presentation.h"
 #include "tools/mkvmux/output/plugin_loader.h"
 #include "tools/mkvmux/output/progress_line.h"
 #include "tools/mkvmux/report.h"
@@ -33,9 +35,21 @@ struct CTrackSet {
     CTrackList owned;
     std::vector<CMuxTrack> tracks;
     std::vector<CDefaultChoice> default_choices; // one per track
+    // The inputs' tags and attachments, read and kept for a writer of them
+    // (the plug-in takes neither yet).
+    std::vector<CInputExtras> kept;
 };
 
-void add_input_tracks(const CInputSpec &wanted, CTrackSet &set)
+// A regular file, or standard input redirected from one.
+bool is_regular_file(const std::string &path)
+{
+    struct stat info {};
+    const int status =
+        path == kStandardInput ? ::fstat(STDIN_FILENO, &info) : ::stat(path.c_str(), &info);
+    return status == 0 && S_ISREG(info.st_mode);
+}
+
+CInputOptions input_options(const CInputSpec &wanted)
 {
     CInputOptions options;
     options.kind = wanted.kind;
@@ -44,41 +58,220 @@ void add_input_tracks(const CInputSpec &wanted, CTrackSet &set)
     if (wanted.has_frame_rate) {
         options.frame_rate = wanted.frame_rate;
     }
-    CTrackList tracks;
+    return options;
+}
+
+CTrackList open_named_input(const CInputSpec &wanted, CInputExtras &extras)
+{
     try {
         const CWarningScope scope(wanted.path);
-        tracks = open_input(wanted.path, options);
+        return open_input(wanted.path, input_options(wanted), &extras);
     } catch (const CUsageError &error) {
         throw CUsageError(wanted.path + ": " + error.what());
     } catch (const CInputError &error) {
         throw CInputError(wanted.path + ": " + error.what());
     }
-    const size_t count = tracks.size();
-    for (size_t i = 0; i < count; ++i) {
-        auto &track = tracks[i];
-        if (wanted.sync_ms != 0) {
-            track = shift_track(std::move(track), wanted.sync_ms);
+}
+
+std::vector<int32_t> media_types_of(const CTrackList &tracks)
+{
+    std::vector<int32_t> types;
+    for (const auto &track : tracks) {
+        types.push_back(track->codec().media_type);
+    }
+    return types;
+}
+
+// The selected tracks, in their order; the others are closed, so that
+// nothing of them is read.
+CTrackList selected_tracks(const CInputSpec &wanted, CTrackList tracks,
+                           std::vector<size_t> &numbers)
+{
+    const std::vector<size_t> chosen =
+        select_tracks(wanted.tracks, media_types_of(tracks), wanted.path);
+    CTrackList selected;
+    numbers.clear();
+    for (const size_t index : chosen) {
+        selected.push_back(std::move(tracks[index]));
+        numbers.push_back(index + 1);
+    }
+    std::string usable;
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        if (tracks[i] == nullptr || tracks[i]->metadata().unusable.empty()) {
+            usable += (usable.empty() ? "" : ",") + std::to_string(i + 1);
         }
-        if (wanted.has_aspect && track->codec().media_type != HOST_MEDIA_VIDEO) {
-            throw CUsageError(wanted.path + ": --aspect applies only to video inputs");
+    }
+    for (size_t i = 0; i < selected.size(); ++i) {
+        const std::string &why = selected[i]->metadata().unusable;
+        if (!why.empty()) {
+            throw CInputError(wanted.path + ": track " + std::to_string(numbers[i]) + " (" +
+                              selected[i]->description() + ") cannot be muxed: " + why +
+                              (usable.empty() ? "" : "; leave it out with --track " + usable));
         }
+    }
+    return selected;
+}
+
+void check_aspect_option(const CInputSpec &wanted, const CTrackList &tracks)
+{
+    if (!wanted.has_aspect) {
+        return;
+    }
+    for (const auto &track : tracks) {
+        if (track->codec().media_type == HOST_MEDIA_VIDEO) {
+            return;
+        }
+    }
+    throw CUsageError(wanted.path + ": --aspect applies only to video inputs");
+}
+
+// --default as told, else what the input states (a track it marks as no
+// default stays none), else the automatic choice.
+CDefaultChoice default_choice_of(const CInputSpec &wanted, const CTrackMetadata &metadata)
+{
+    if (wanted.disabled || (metadata.states_flags && !metadata.enabled)) {
+        return CDefaultChoice::no;
+    }
+    if (wanted.default_choice != CDefaultChoice::automatic) {
+        return wanted.default_choice;
+    }
+    return metadata.states_flags && !metadata.default_track ? CDefaultChoice::no
+                                                            : CDefaultChoice::automatic;
+}
+
+void add_input_tracks(const CInputSpec &wanted, CTrackSet &set, std::vector<CChapter> &chapters)
+{
+    CInputExtras extras;
+    std::vector<size_t> numbers;
+    CTrackList opened = open_named_input(wanted, extras);
+    const size_t input_tracks = opened.size();
+    CTrackList tracks = selected_tracks(wanted, std::move(opened), numbers);
+    check_aspect_option(wanted, tracks);
+    chapters.insert(chapters.end(), extras.chapters.begin(), extras.chapters.end());
+    if (!extras.tags.empty() || !extras.attachments.empty()) {
+        extras.chapters.clear();
+        set.kept.push_back(std::move(extras));
+    }
+    const int64_t sync_ms = wanted.sync_ms;
+    const auto shifted = [sync_ms](CTrackList list) {
+        for (auto &track : list) {
+            if (track && sync_ms != 0) {
+                track = shift_track(std::move(track), sync_ms);
+            }
+        }
+        return list;
+    };
+    tracks = shifted(std::move(tracks));
+    // A file can be read again, by the dry run before the mux; a pipe is
+    // read once. Read again, it gives all its tracks; those not selected
+    // are closed at once.
+    std::shared_ptr<const CReopenInput> reopen;
+    if (is_regular_file(wanted.path)) {
+        const std::string path = wanted.path;
+        const CInputOptions options = input_options(wanted);
+        const std::vector<size_t> kept = numbers;
+        reopen = std::make_shared<const CReopenInput>([path, options, shifted, kept]() {
+            CTrackList all = open_input(path, options);
+            for (size_t i = 0; i < all.size(); ++i) {
+                if (std::find(kept.begin(), kept.end(), i + 1) == kept.end()) {
+                    all[i].reset();
+                }
+            }
+            return shifted(std::move(all));
+        });
+    }
+    for (size_t selected = 0; selected < tracks.size(); ++selected) {
+        std::unique_ptr<CInputTrack> &track = tracks[selected];
+        const size_t index = numbers[selected] - 1;
+        const CTrackMetadata &stated = track->metadata();
         CMuxTrack mux;
         mux.input = track.get();
         mux.input_name = wanted.path;
-        mux.input_track = i;
-        mux.input_tracks = count;
-        mux.language = wanted.language;
-        mux.name = wanted.name;
-        mux.disabled = wanted.disabled;
-        mux.forced = wanted.forced;
-        const CAspect stated{{track->aspect_num(), track->aspect_den()}, false};
-        const CRational aspect = plugin_pixel_aspect(track->codec().width, track->codec().height,
-                                                     wanted.has_aspect ? wanted.aspect : stated);
+        mux.language = wanted.language.empty() ? stated.language : wanted.language;
+        mux.name = wanted.name.empty() ? stated.name : wanted.name;
+        mux.disabled = wanted.disabled || (stated.states_flags && !stated.enabled);
+        mux.forced = wanted.forced || (stated.states_flags && stated.forced);
+        const bool video = track->codec().media_type == HOST_MEDIA_VIDEO;
+        const CAspect stated_aspect{{track->aspect_num(), track->aspect_den()}, false};
+        const CRational aspect =
+            plugin_pixel_aspect(track->codec().width, track->codec().height,
+                                wanted.has_aspect && video ? wanted.aspect : stated_aspect);
         mux.aspect_num = static_cast<int32_t>(aspect.num);
         mux.aspect_den = static_cast<int32_t>(aspect.den);
+        mux.reopen = reopen;
+        mux.index_in_input = index;
+        mux.input_tracks = input_tracks;
         set.tracks.push_back(mux);
-        set.default_choices.push_back(wanted.disabled ? CDefaultChoice::no : wanted.default_choice);
+        set.default_choices.push_back(default_choice_of(wanted, stated));
         set.owned.push_back(std::move(track));
+    }
+}
+
+const char *media_type_name(int32_t media_type)
+{
+    switch (media_type) {
+    case HOST_MEDIA_VIDEO:
+        return "video";
+    case HOST_MEDIA_AUDIO:
+        return "audio";
+    case HOST_MEDIA_SUBTITLE:
+        return "subtitles";
+    default:
+        return "data";
+    }
+}
+
+// The end of the track's last packet: what the input states, else read.
+int64_t track_duration_ms(CInputTrack &track)
+{
+    if (track.metadata().duration_ms != kUnknownDurationMs) {
+        return track.metadata().duration_ms;
+    }
+    int64_t end = 0;
+    CInputPacket packet;
+    while (track.next_packet(packet)) {
+        end = std::max(end, packet.pts_ms + packet.duration_ms);
+    }
+    return end;
+}
+
+// --list: "  1  video      VP9 320x240  eng  "name"  0:00:03.000".
+void list_input(const CInputSpec &wanted)
+{
+    CInputExtras extras;
+    CTrackList tracks = open_named_input(wanted, extras);
+    std::printf("%s: %zu %s", wanted.path.c_str(), tracks.size(),
+                tracks.size() == 1 ? "track" : "tracks");
+    if (!extras.chapters.empty()) {
+        std::printf(", %zu chapters", extras.chapters.size());
+    }
+    if (!extras.attachments.empty()) {
+        std::printf(", %zu attachments", extras.attachments.size());
+    }
+    std::printf("\n");
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        CInputTrack &track = *tracks[i];
+        const CTrackMetadata &stated = track.metadata();
+        int64_t duration = 0;
+        try {
+            const CWarningScope scope(wanted.path);
+            duration = track_duration_ms(track);
+        } catch (const CInputError &error) {
+            throw CInputError(wanted.path + ": " + error.what());
+        }
+        std::string flags;
+        if (stated.states_flags) {
+            flags += stated.default_track ? " default" : "";
+            flags += stated.forced ? " forced" : "";
+            flags += stated.enabled ? "" : " disabled";
+        }
+        std::printf(
+            "  %zu  %-9s  %s  %s  %s  %s%s%s\n", i + 1, media_type_name(track.codec().media_type),
+            track.description().c_str(), stated.language.empty() ? "und" : stated.language.c_str(),
+            stated.name.empty() ? "-" : ("\"" + stated.name + "\"").c_str(),
+            format_clock_time(duration).c_str(), flags.c_str(),
+            stated.unusable.empty() ? ""
+                                    : ("  (cannot be muxed: " + stated.unusable + ")").c_str());
     }
 }
 
@@ -113,15 +306,24 @@ void add_demo_tracks(bool webm, CTrackSet &set)
         mux.input_name = "demo " + demo.track->description();
         mux.language = demo.language;
         mux.name = demo.name;
+        const CMemoryTrack *stored = demo.track.get();
+        mux.reopen = std::make_shared<const CReopenInput>([stored]() {
+            CTrackList list;
+            list.push_back(stored->from_start());
+            return list;
+        });
         set.tracks.push_back(mux);
         set.default_choices.push_back(CDefaultChoice::automatic);
         set.owned.push_back(std::move(demo.track));
     }
 }
 
-std::vector<CChapter> collect_chapters(const CMuxSettings &settings)
+// The chapters of the chapter files, of --chapter and of the inputs, by
+// time.
+std::vector<CChapter> collect_chapters(const CMuxSettings &settings,
+                                       const std::vector<CChapter> &input_chapters)
 {
-    std::vector<CChapter> chapters;
+    std::vector<CChapter> chapters = input_chapters;
     for (const std::string &path : settings.chapter_files) {
         try {
             const CMappedFile file(path);
@@ -242,9 +444,10 @@ void plan_split(const CMuxSettings &settings, CMuxJob &job)
         return; // a part's chapters: those within its nominal duration
     }
     CTrackSet first;
+    std::vector<CChapter> chapters_again; // already in job.chapters
     set_warnings_quiet(true);
     for (const CInputSpec &wanted : settings.inputs) {
-        add_input_tracks(wanted, first);
+        add_input_tracks(wanted, first, chapters_again);
     }
     std::vector<CInputTrack *> tracks;
     std::vector<std::string> names;
@@ -284,8 +487,32 @@ void print_summary(const CMuxJob &job, const CMuxSummary &summary, double second
                  parts.c_str(), static_cast<long long>(summary.packets), seconds);
 }
 
+// --dash: a presentation of one file per track.
+int run_dash_presentation(const CMuxSettings &settings)
+{
+    CTrackSet set;
+    std::vector<CChapter> chapters; // a presentation carries none
+    for (const CInputSpec &wanted : settings.inputs) {
+        add_input_tracks(wanted, set, chapters);
+    }
+    choose_default_tracks(set);
+    const CPlugin plugin = load_plugin(settings.plugin_path);
+    CDashJob job;
+    job.folder = settings.dash_folder;
+    job.webm = plugin.webm;
+    job.tracks = set.tracks;
+    job.input_paths = input_paths(settings);
+    job.show_progress = !settings.quiet && ::isatty(STDERR_FILENO) != 0;
+    job.quiet = settings.quiet;
+    run_dash(job);
+    return 0;
+}
+
 int run(const CMuxSettings &settings)
 {
+    if (!settings.dash_folder.empty()) {
+        return run_dash_presentation(settings);
+    }
     const auto start = std::chrono::steady_clock::now();
     const bool webm = is_webm_output(settings);
     CTrackSet set;
@@ -305,10 +532,11 @@ int run(const CMuxSettings &settings)
             job.chapters = demo_chapters();
         }
     } else {
+        std::vector<CChapter> input_chapters;
         for (const CInputSpec &wanted : settings.inputs) {
-            add_input_tracks(wanted, set);
+            add_input_tracks(wanted, set, input_chapters);
         }
-        job.chapters = collect_chapters(settings);
+        job.chapters = collect_chapters(settings, input_chapters);
     }
     choose_default_tracks(set);
     plan_split(settings, job);
@@ -345,6 +573,12 @@ int main(int argc, char **argv)
             return 0;
         }
         set_warnings_quiet(settings.quiet);
+        if (settings.list) {
+            for (const CInputSpec &input : settings.inputs) {
+                list_input(input);
+            }
+            return 0;
+        }
         return run(settings);
     } catch (const CUsageError &error) {
         std::fprintf(stderr, "mkvmux: %s\nTry 'mkvmux --help'.\n", error.what());

@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include "host/stand_in_host.h"
+#include "matroskaenc/format_options.h"
 #include "matroskaenc/host_constants.h"
+#include "tools/mkvmux/cue_space.h"
 #include "tools/mkvmux/input_error.h"
 #include "tools/mkvmux/inputs/mapped_file.h"
 #include "tools/mkvmux/interleaver.h"
@@ -19,17 +21,19 @@
 #include "tools/mkvmux/output/progress_line.h"
 #include "tools/mkvmux/output/safe_output.h"
 #include "tools/mkvmux/plugin_report.h"
+#include "tools/mkvmux/report.h"
 
 namespace {
 
 constexpr int32_t kMaxPrivateSize = 4096;
 constexpr uint32_t kTrackFlagsDisabled = 2; // given, enabled bit clear
 
-// The host records of one output, filled as a host's demuxer would.
+// The host records of one output, filled as a host's demuxer would, and
+// its format-level options (reserved_space 0: the plug-in's default room).
 class CHostRecords {
   public:
     CHostRecords(const CMuxJob &job, const std::vector<CChapter> &chapter_list,
-                 HostByteOutput *output)
+                 HostByteOutput *output, int64_t reserved_space)
         : codecs_(job.tracks.size()), streams_(job.tracks.size()), chapters_(chapter_list.size()),
           slot_((static_cast<size_t>(job.descriptor->private_size) + sizeof(std::max_align_t) - 1) /
                 sizeof(std::max_align_t))
@@ -55,6 +59,7 @@ class CHostRecords {
             if (track.input->codec_delay_ns() > 0 && codecs_[i].codec_id != HOST_CODEC_OPUS) {
                 set(stream.metadata, "codec_delay", std::to_string(track.input->codec_delay_ns()));
             }
+            set(stream.metadata, "webvtt_kind", track.input->metadata().webvtt_kind);
             stream_refs_.push_back(&stream);
         }
         for (size_t i = 0; i < chapter_list.size(); ++i) {
@@ -74,9 +79,11 @@ class CHostRecords {
         context_.streams = stream_refs_.empty() ? nullptr : stream_refs_.data();
         context_.chapter_count = static_cast<uint32_t>(chapters_.size());
         context_.chapters = chapter_refs_.empty() ? nullptr : chapter_refs_.data();
+        set_format_options(job.format, reserved_space);
     }
     ~CHostRecords()
     {
+        host_format_options_set(&context_, nullptr);
         for (HostStream &stream : streams_) {
             host_stream_forget(&stream);
         }
@@ -90,6 +97,22 @@ class CHostRecords {
     HostFormatContext *context() { return &context_; }
 
   private:
+    void set_format_options(const CFormatSettings &format, int64_t reserved_space)
+    {
+        HostDictionary *options = dictionary();
+        if (format.date_utc) {
+            set(options, MKV_OPTION_DATE_UTC, std::to_string(*format.date_utc));
+        }
+        if (format.cue_point_per_cluster) {
+            set(options, MKV_OPTION_CUE_POINTS, MKV_CUE_POINTS_CLUSTERS);
+        }
+        if (reserved_space > 0) {
+            set(options, MKV_OPTION_RESERVED_SPACE, std::to_string(reserved_space));
+        }
+        if (host_format_options_set(&context_, options) != 0) {
+            throw CInputError("out of memory");
+        }
+    }
     HostDictionary *dictionary()
     {
         HostDictionary *dictionary = host_dictionary_create();
@@ -121,7 +144,7 @@ CReportContext report_context(const CMuxJob &job)
     CReportContext context;
     for (const CMuxTrack &track : job.tracks) {
         context.streams.push_back(
-            CStreamOrigin{track.input_name, track.input_track, track.input_tracks});
+            CStreamOrigin{track.input_name, track.index_in_input, track.input_tracks});
     }
     context.webm_advice = job.webm_advice;
     return context;
@@ -140,7 +163,22 @@ void check_step(const CMuxJob &job, const std::string &step, int32_t status,
     }
     if (status < 0 || host_error_report_count() > 0) {
         const CPluginReport report = plugin_report(status, report_context(job), detail);
-        throw CInputError(report.about_input ? report.text : step + " failed: " + report.text);
+        if (report.about_input) {
+            throw CNamedInputError(report.text);
+        }
+        throw CInputError(step + " failed: " + report.text);
+    }
+}
+
+// Throws when the header failed: what the plug-in refused of the tracks.
+void check_header_step(const CMuxJob &job, int32_t status)
+{
+    if (status < 0 || host_error_report_count() > 0) {
+        const CPluginReport report = plugin_report(status, report_context(job));
+        if (report.about_input) {
+            throw CNamedInputError(report.text);
+        }
+        throw CInputError("the plug-in refused the tracks (write_header failed): " + report.text);
     }
 }
 
@@ -262,23 +300,6 @@ void check_descriptor(const MuxerDescriptor *descriptor)
     }
 }
 
-// Header and trailer against a discarding output.
-void dry_run(const CMuxJob &job)
-{
-    COutputHandle output(host_output_open_discard());
-    CHostRecords records(job, job.chapters, output.get());
-    CPluginRun run(job.descriptor, records.context());
-    const int32_t status = run.header();
-    if (status < 0 || host_error_report_count() > 0) {
-        const CPluginReport report = plugin_report(status, report_context(job));
-        throw CInputError(report.about_input
-                              ? report.text
-                              : "the plug-in refused the tracks (write_header failed): " +
-                                    report.text);
-    }
-    check_step(job, "write_trailer", run.trailer(), output.get(), "the output");
-}
-
 HostPacket host_packet(const CInputPacket &packet, size_t track, int64_t offset_ms)
 {
     HostPacket host{};
@@ -313,15 +334,150 @@ std::string packet_step(const CMuxJob &job, size_t track, const CInputPacket &pa
     return "write_packet (" + job.tracks[track].input_name + ", " + packet_time(packet) + ")";
 }
 
+// The tracks of the job read once more from their start, for the dry run;
+// none when one of them cannot be read twice. Each input is opened once.
+std::vector<std::unique_ptr<CInputTrack>> reopen_tracks(const CMuxJob &job)
+{
+    std::vector<std::unique_ptr<CInputTrack>> tracks(job.tracks.size());
+    std::vector<std::pair<const CReopenInput *, CTrackList>> opened;
+    for (size_t i = 0; i < job.tracks.size(); ++i) {
+        const CMuxTrack &track = job.tracks[i];
+        if (!track.reopen) {
+            return {};
+        }
+        auto input = std::find_if(opened.begin(), opened.end(), [&](const auto &entry) {
+            return entry.first == track.reopen.get();
+        });
+        if (input == opened.end()) {
+            const CWarningScope scope(track.input_name);
+            opened.emplace_back(track.reopen.get(), (*track.reopen)());
+            input = opened.end() - 1;
+        }
+        CTrackList &list = input->second;
+        if (track.index_in_input >= list.size() || !list[track.index_in_input]) {
+            throw CInputError(track.input_name + ": the input gave other tracks when read again");
+        }
+        tracks[i] = std::move(list[track.index_in_input]);
+    }
+    return tracks;
+}
+
+struct CPacketsFed {
+    int64_t played_end_ms = 0;
+    int64_t packets = 0;
+};
+
+// Hands every packet of the tracks, interleaved by time, to the plug-in.
+CPacketsFed feed_packets(const CMuxJob &job, const std::vector<CInputTrack *> &inputs,
+                         HostFormatContext *context, const std::string &output_name,
+                         CProgressLine &progress)
+{
+    std::vector<std::string> names;
+    for (const CMuxTrack &track : job.tracks) {
+        names.push_back(track.input_name);
+    }
+    CInterleaver interleaver(inputs, names);
+    HostByteOutput *output = context->output;
+    CPacketsFed fed;
+    CInputPacket packet;
+    size_t track = 0;
+    while (interleaver.next(packet, track)) {
+        // No report since write_header: any report now is this packet's.
+        HostPacket host = host_packet(packet, track, 0);
+        const int32_t status = job.descriptor->write_packet(context, &host);
+        // An input cut short while read fails the mux before its zeros
+        // could pass for data.
+        check_inputs_intact();
+        if (status < 0 || host_error_report_count() > 0 || host_output_error(output) != 0) {
+            check_step(job, packet_step(job, track, packet), status, output, output_name,
+                       packet_time(packet));
+        }
+        fed.played_end_ms = std::max(fed.played_end_ms, packet.pts_ms + packet.duration_ms);
+        ++fed.packets;
+        progress.update(interleaver.bytes_read(), interleaver.bytes_total(),
+                        host_output_size(output));
+    }
+    progress.finish();
+    check_inputs_intact_at_end();
+    return fed;
+}
+
+// The header alone against a discarding output: the tracks the format
+// cannot carry fail here, before any file is made.
+void check_header(const CMuxJob &job, int64_t reserved_space)
+{
+    COutputHandle output(host_output_open_discard());
+    CHostRecords records(job, job.chapters, output.get(), reserved_space);
+    CPluginRun run(job.descriptor, records.context());
+    check_header_step(job, run.header());
+    check_step(job, "write_trailer", run.trailer(), output.get(), "the output");
+}
+
+// The whole mux against a discarding output with the default room for the
+// Cues, keeping what the trailer writes after the last cluster: the cue
+// points of Cues that did not fit into that room.
+int64_t count_cue_points_by_dry_run(const CMuxJob &job,
+                                    std::vector<std::unique_ptr<CInputTrack>> tracks)
+{
+    std::vector<CInputTrack *> inputs;
+    for (const auto &track : tracks) {
+        inputs.push_back(track.get());
+    }
+    COutputHandle output(host_output_open_discard());
+    CHostRecords records(job, job.chapters, output.get(), 0);
+    CPluginRun run(job.descriptor, records.context());
+    check_header_step(job, run.header());
+    CProgressLine progress(false);
+    feed_packets(job, inputs, records.context(), "the output", progress);
+    if (host_output_keep_from(output.get(), host_output_size(output.get())) != 0) {
+        throw CInputError("the dry run's output cannot keep the file's end");
+    }
+    check_step(job, "write_trailer", run.trailer(), output.get(), "the output");
+    int64_t size = 0;
+    const uint8_t *tail = host_output_memory_data(output.get(), &size);
+    return count_cue_points(CByteView(tail, static_cast<size_t>(size)));
+}
+
+// The dry run: checks the header and chooses the room for the Cues.
+void dry_run(const CMuxJob &job, CMuxSummary &summary)
+{
+    if (job.output.stream) {
+        // A live file keeps no Cues.
+        check_header(job, 0);
+        return;
+    }
+    std::vector<std::unique_ptr<CInputTrack>> tracks;
+    {
+        // The inputs said their warnings when the mux opened them.
+        const CHeldWarnings opening;
+        tracks = reopen_tracks(job);
+    }
+    if (tracks.empty()) {
+        summary.reserved_space = reserved_space_for(kUncountedCuePoints);
+        check_header(job, summary.reserved_space);
+        return;
+    }
+    // The mux says the inputs' warnings when it reads them; those of a dry
+    // run that fails are said before its error.
+    CHeldWarnings reading;
+    try {
+        summary.cue_points = count_cue_points_by_dry_run(job, std::move(tracks));
+    } catch (const std::exception &) {
+        reading.replay();
+        throw;
+    }
+    summary.reserved_space = reserved_space_for(summary.cue_points);
+}
+
 // One output file (or stream) of the mux: its destination, the plug-in's
 // header when it opens, the trailer and the rename when it is finished.
 class CPartWriter {
   public:
     CPartWriter(const CMuxJob &job, const COutputTarget &target,
-                const std::vector<CChapter> &chapters, int64_t offset_ms)
+                const std::vector<CChapter> &chapters, int64_t offset_ms, int64_t reserved_space)
         : job_(job), target_(target), destination_(target_), handle_(destination_.open()),
-          records_(job, chapters, handle_.get()), run_(job.descriptor, records_.context()),
-          offset_ms_(offset_ms)
+          records_(job, chapters, handle_.get(), reserved_space),
+          run_(job.descriptor, records_.context()), offset_ms_(offset_ms)
     {
         if (job.fail_writes_after > 0) {
             host_output_fail_writes_after(handle_.get(), job.fail_writes_after);
@@ -417,10 +573,18 @@ std::vector<CSplitPacket> read_split_packets(const std::vector<CInputTrack *> &t
     return packets;
 }
 
+void check_mux_header(const CMuxJob &job)
+{
+    check_descriptor(job.descriptor);
+    check_header(job, 0);
+}
+
 CMuxSummary run_mux(const CMuxJob &job)
 {
     check_descriptor(job.descriptor);
-    dry_run(job);
+    CMuxSummary summary;
+    // A part holds no more cue points than the whole.
+    dry_run(job, summary);
 
     CProgressLine progress(job.show_progress);
     std::vector<CInputTrack *> inputs;
@@ -437,7 +601,6 @@ CMuxSummary run_mux(const CMuxJob &job)
         splitter.use_cuts(job.cuts);
     }
 
-    CMuxSummary summary;
     std::unique_ptr<CPartWriter> part;
     // The part before a cut takes the packets of the other tracks that
     // start before the cut's key frame is shown; it ends at the first
@@ -466,10 +629,12 @@ CMuxSummary run_mux(const CMuxJob &job)
             const int64_t offset = job.split.keep_times || index == 0 ? 0 : packet.pts_ms;
             const COutputTarget target = part_target(job, summary.parts.size() + 1);
             summary.parts.push_back(target.name);
-            part = std::make_unique<CPartWriter>(
-                job, target, splitter.chapters_from(packet.pts_ms, offset), offset);
+            part = std::make_unique<CPartWriter>(job, target,
+                                                 splitter.chapters_from(packet.pts_ms, offset),
+                                                 offset, summary.reserved_space);
         } else if (!part) {
-            part = std::make_unique<CPartWriter>(job, job.output, job.chapters, 0);
+            part = std::make_unique<CPartWriter>(job, job.output, job.chapters, 0,
+                                                 summary.reserved_space);
         }
         const bool before_cut = previous && !seen.cut_point && packet.pts_ms < cut_ms &&
                                 job.tracks[track].input->codec().media_type != HOST_MEDIA_VIDEO;

@@ -1,25 +1,33 @@
 // One mux through the plug-in: the host records filled from the tracks, a
-// dry run of the header against a discarding output (so that what the
-// format cannot carry fails before any file is created), then the real run
+// dry run against a discarding output (so that what the format cannot carry
+// fails before any file is created; for a file, of the whole mux, which
+// counts the cue points the file gets: cue_space.h), then the real run
 // into a temporary file that becomes the output when every step succeeded.
 #ifndef MKVMUX_MUX_SESSION_H
 #define MKVMUX_MUX_SESSION_H
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "matroskaenc/muxer.h"
 #include "tools/mkvmux/chapter_list.h"
+#include "tools/mkvmux/inputs/input_readers.h"
 #include "tools/mkvmux/inputs/input_track.h"
 #include "tools/mkvmux/output/output_target.h"
 #include "tools/mkvmux/split_plan.h"
 
+// Opens an input once more from its start, its tracks as the mux got them,
+// for the dry run that reads them before the mux does.
+using CReopenInput = std::function<CTrackList()>;
+
 struct CMuxTrack {
     CInputTrack *input = nullptr;
     std::string input_name;  // for messages
-    size_t input_track = 0;  // its place among the tracks of its input
-    size_t input_tracks = 1; // the tracks its input has
+    size_t input_tracks = 1; // the tracks its input has (index_in_input: this one's)
     std::string language;    // empty: none given
     std::string name;        // empty: none given
     bool disabled = false;
@@ -27,6 +35,16 @@ struct CMuxTrack {
     bool forced = false;       // FlagForced
     int32_t aspect_num = 0;    // 0: none
     int32_t aspect_den = 0;
+    // The input's tracks again, this one being reopen()[index_in_input];
+    // none for an input that cannot be read twice.
+    std::shared_ptr<const CReopenInput> reopen;
+    size_t index_in_input = 0;
+};
+
+// The format-level options of the output besides the room for the Cues.
+struct CFormatSettings {
+    std::optional<int64_t> date_utc; // seconds since 1970; none: the clock's
+    bool cue_point_per_cluster = false;
 };
 
 struct CMuxJob {
@@ -34,6 +52,7 @@ struct CMuxJob {
     COutputTarget output;
     std::vector<CMuxTrack> tracks;
     std::vector<CChapter> chapters;
+    CFormatSettings format;
     bool show_progress = false;
     // What to do instead when WebM refuses a stream, for the message.
     std::string webm_advice;
@@ -49,6 +68,8 @@ struct CMuxSummary {
     int64_t duration_ms = 0;
     int64_t bytes = 0;
     int64_t packets = 0;
+    int64_t cue_points = -1;        // counted by the dry run; -1: not counted
+    int64_t reserved_space = 0;     // asked of the plug-in; 0: its default
     std::vector<std::string> parts; // the files written, when split
 };
 
@@ -63,5 +84,8 @@ std::vector<CSplitPacket> read_split_packets(const std::vector<CInputTrack *> &t
 // standard output's file is cut back to its size before when a run fails;
 // a stream output gets the bytes as they come.
 CMuxSummary run_mux(const CMuxJob &job);
+// The plug-in's header alone against a discarding output: throws as run_mux
+// does when the plug-in refuses the tracks.
+void check_mux_header(const CMuxJob &job);
 
 #endif

@@ -7,6 +7,8 @@ namespace {
 bool g_quiet = false;
 // The input named by the innermost CWarningScope, nullptr outside any.
 const std::string *g_input = nullptr;
+// Where warnings go while a CHeldWarnings lives; nullptr: printed.
+std::vector<std::string> *g_held = nullptr;
 // The status line as drawn; empty when none is shown.
 std::string g_status;
 
@@ -37,13 +39,39 @@ void report_warning(const std::string &message)
     if (g_quiet) {
         return;
     }
-    erase_status();
-    if (g_input != nullptr) {
-        std::fprintf(stderr, "mkvmux: warning: %s: %s\n", g_input->c_str(), message.c_str());
-    } else {
-        std::fprintf(stderr, "mkvmux: warning: %s\n", message.c_str());
+    const std::string line =
+        "mkvmux: warning: " + (g_input != nullptr ? *g_input + ": " : std::string()) + message;
+    if (g_held != nullptr) {
+        g_held->push_back(line);
+        return;
     }
+    erase_status();
+    std::fprintf(stderr, "%s\n", line.c_str());
     draw_status();
+}
+
+CHeldWarnings::CHeldWarnings() : outer_(g_held)
+{
+    g_held = &lines_;
+}
+
+CHeldWarnings::~CHeldWarnings()
+{
+    g_held = outer_;
+}
+
+void CHeldWarnings::replay()
+{
+    for (const std::string &line : lines_) {
+        if (outer_ != nullptr) {
+            outer_->push_back(line);
+            continue;
+        }
+        erase_status();
+        std::fprintf(stderr, "%s\n", line.c_str());
+        draw_status();
+    }
+    lines_.clear();
 }
 
 CWarningScope::CWarningScope(const std::string &input) : outer_(g_input)

@@ -5,6 +5,7 @@
 #define MKVMUX_REPORT_H
 
 #include <string>
+#include <vector>
 
 void set_warnings_quiet(bool quiet);
 
@@ -13,6 +14,24 @@ void set_warnings_quiet(bool quiet);
 // message stands alone. A status line on the terminal is cleared first and
 // drawn again below the warning.
 void report_warning(const std::string &message);
+
+// While it lives, warnings are held instead of printed: a pass over the
+// inputs that the mux repeats (its dry run) says nothing twice. replay()
+// prints what was held (when the pass failed, so that what led to its
+// error is seen); what is not replayed is dropped.
+class CHeldWarnings {
+  public:
+    CHeldWarnings();
+    ~CHeldWarnings();
+    CHeldWarnings(const CHeldWarnings &) = delete;
+    CHeldWarnings &operator=(const CHeldWarnings &) = delete;
+
+    void replay();
+
+  private:
+    std::vector<std::string> lines_;
+    std::vector<std::string> *outer_;
+};
 
 // Names the input that warnings are about while it lives: the readers of
 // an input need not know its name. The name is not copied (the per-packet

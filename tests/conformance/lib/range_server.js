@@ -11,6 +11,8 @@ const CONTENT_TYPES = {
   '.js': 'text/javascript; charset=utf-8',
   '.webm': 'video/webm',
   '.mkv': 'video/x-matroska',
+  '.mpd': 'application/dash+xml',
+  '.vtt': 'text/vtt; charset=utf-8',
 };
 
 // "bytes=a-b", "bytes=a-" or "bytes=-n" against a file of `size` bytes:

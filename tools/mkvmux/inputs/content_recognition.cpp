@@ -38,6 +38,7 @@ const CMagic kMagics[] = {
     {"RIFF", 4, 0, "wav"},
     {"RF64", 4, 0, "wav"},
     {"BW64", 4, 0, "wav"},
+    {"\x1A\x45\xDF\xA3", 4, 0, "mkv"},
     // A temporal delimiter OBU, then a sequence header OBU.
     {"\x12\x00\x0A", 3, 0, "obu"},
 };

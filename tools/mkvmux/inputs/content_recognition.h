@@ -7,7 +7,7 @@
 
 // The kind the bytes show, by the name the kind has on the command line
 // (an extension of it: "ivf", "h264", "aac", "mp3", "ac3", "flac", "ogg",
-// "wav", "srt", "ass", "vtt"); nullptr when they show none.
+// "wav", "srt", "ass", "vtt", "mkv"); nullptr when they show none.
 const char *recognise_content(CByteView bytes);
 // Bytes of an input's start that recognition looks at: a stream is read
 // this far (or to its end) before it is recognised.

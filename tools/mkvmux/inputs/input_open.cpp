@@ -28,7 +28,8 @@ enum class CInputKind {
     wav,
     srt,
     ssa,
-    webvtt
+    webvtt,
+    matroska
 };
 
 struct CInputFormat {
@@ -51,6 +52,7 @@ const CInputFormat kFormats[] = {
     {CInputKind::srt, "srt", "SRT"},
     {CInputKind::ssa, "ssa ass", "SSA/ASS"},
     {CInputKind::webvtt, "vtt webvtt", "WebVTT"},
+    {CInputKind::matroska, "mkv mka mks webm", "Matroska, WebM"},
 };
 
 std::string extension_of(const std::string &path)
@@ -139,13 +141,15 @@ bool is_text_kind(CInputKind kind)
 // whose content the reader does not take is often misnamed: the error then
 // says what its content looks like (content_kind, recognised from its first
 // bytes before they were read).
-CTrackList read_as(const CInputFormat &format, CSharedSource source, const CInputOptions &options);
+CTrackList read_as(const CInputFormat &format, CSharedSource source, const CInputOptions &options,
+                   CInputExtras *extras);
 
 CTrackList read_with_hint(const CInputFormat &format, CSharedSource source,
-                          const CInputOptions &options, const char *content_kind)
+                          const CInputOptions &options, const char *content_kind,
+                          CInputExtras *extras)
 {
     try {
-        return read_as(format, std::move(source), options);
+        return read_as(format, std::move(source), options, extras);
     } catch (const CInputError &error) {
         const CInputFormat *looks_like =
             content_kind != nullptr ? format_named(content_kind) : nullptr;
@@ -169,12 +173,12 @@ CTrackList single(std::unique_ptr<CInputTrack> track)
 
 } // namespace
 
-CTrackList open_input(const std::string &path, const CInputOptions &options)
+CTrackList open_input(const std::string &path, const CInputOptions &options, CInputExtras *extras)
 {
-    return open_input(open_source(path), options);
+    return open_input(open_source(path), options, extras);
 }
 
-CTrackList open_input(CSharedSource source, const CInputOptions &options)
+CTrackList open_input(CSharedSource source, const CInputOptions &options, CInputExtras *extras)
 {
     const std::string path = source->name();
     if (source->ends_at(0)) {
@@ -200,12 +204,13 @@ CTrackList open_input(CSharedSource source, const CInputOptions &options)
         options.kind.empty() && format_named(extension_of(path)) == format;
     const char *content_kind =
         named_by_extension ? recognise_content(source->bytes(0, kRecognitionBytes)) : nullptr;
-    return read_with_hint(*format, std::move(source), options, content_kind);
+    return read_with_hint(*format, std::move(source), options, content_kind, extras);
 }
 
 namespace {
 
-CTrackList read_as(const CInputFormat &format, CSharedSource source, const CInputOptions &options)
+CTrackList read_as(const CInputFormat &format, CSharedSource source, const CInputOptions &options,
+                   CInputExtras *extras)
 {
     switch (format.kind) {
     case CInputKind::ivf:
@@ -234,6 +239,8 @@ CTrackList read_as(const CInputFormat &format, CSharedSource source, const CInpu
         return single(open_ssa_track(std::move(source), options.charset));
     case CInputKind::webvtt:
         return single(open_webvtt_track(std::move(source), options.charset));
+    case CInputKind::matroska:
+        return open_matroska_tracks(std::move(source), extras);
     }
     throw CInputError("unknown input kind");
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "tools/mkvmux/inputs/input_extras.h"
 #include "tools/mkvmux/inputs/input_readers.h"
 
 struct CInputOptions {
@@ -16,10 +17,14 @@ struct CInputOptions {
 
 // The tracks of the input; throws CInputError (without the path in the
 // message) when it cannot be read or its kind is unknown, and
-// CUsageError when an option does not fit the input's kind.
-CTrackList open_input(const std::string &path, const CInputOptions &options);
+// CUsageError when an option does not fit the input's kind. What the input
+// holds besides tracks (a Matroska file's chapters, tags, attachments)
+// goes into extras when it is given.
+CTrackList open_input(const std::string &path, const CInputOptions &options,
+                      CInputExtras *extras = nullptr);
 // The same for a source already open (its name gives the extension).
-CTrackList open_input(CSharedSource source, const CInputOptions &options);
+CTrackList open_input(CSharedSource source, const CInputOptions &options,
+                      CInputExtras *extras = nullptr);
 // "IVF (VP8), H.264 Annex-B, ..." for --help.
 std::string supported_inputs();
 // True when name names an input kind (any extension of the kind).

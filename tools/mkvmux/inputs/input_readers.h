@@ -28,6 +28,10 @@ std::unique_ptr<CInputTrack> open_ac3_track(CSharedSource source);
 std::unique_ptr<CInputTrack> open_flac_track(CSharedSource source);
 // One track per Vorbis or Theora stream of the file.
 CTrackList open_ogg_tracks(CSharedSource source);
+// Matroska or WebM: one track per track entry; the file's chapters, tags
+// and attachments go into extras when it is given.
+struct CInputExtras;
+CTrackList open_matroska_tracks(CSharedSource source, CInputExtras *extras);
 std::unique_ptr<CInputTrack> open_wav_track(CSharedSource source);
 // Text in charset (empty: UTF-8, checked).
 std::unique_ptr<CInputTrack> open_srt_track(CSharedSource source, const std::string &charset);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "matroskaenc/host_records.h"
+#include "tools/mkvmux/inputs/track_metadata.h"
 
 // HostCodecContext.sample_format of compressed audio whose decoded sample
 // format the stream does not fix: the plug-in then writes no BitDepth.
@@ -29,6 +30,10 @@ struct CInputPacket {
     // is at 0.
     int64_t decode_ms = kDecodedAtPresentation;
     bool key = false;
+    // Nanoseconds of decoded audio to drop at the packet's end (a
+    // Matroska block's DiscardPadding); the host interface has no field
+    // for it yet, so it is read and kept, not written.
+    int64_t discard_padding_ns = 0;
 
     // The time packets are ordered by: the decode time.
     int64_t order_ms() const { return decode_ms == kDecodedAtPresentation ? pts_ms : decode_ms; }
@@ -49,6 +54,8 @@ class CInputTrack {
     // (a constant frame rate, audio frames of a fixed sample count); 0
     // when they do not.
     int64_t default_duration_ns() const { return default_duration_ns_; }
+    // Language, name, flags, timing and colour the input states.
+    const CTrackMetadata &metadata() const { return metadata_; }
     // Nanoseconds a decoder plays of the stream's start that are not part
     // of its sound (an encoder's delay, Opus's pre-skip): the packets are
     // timed from 0 with them, and the file's CodecDelay says to leave them
@@ -59,6 +66,10 @@ class CInputTrack {
     // (presentation times when the stream has no other order); false at
     // the end. Throws CInputError for input it cannot read.
     virtual bool next_packet(CInputPacket &packet) = 0;
+    // True for a track that may hold no packet at all (a track of a cut
+    // recording that was cut before its first block): it is muxed empty,
+    // with a warning, instead of failing the mux.
+    virtual bool may_be_empty() const { return false; }
     // Input bytes consumed so far and in all, for the progress line.
     virtual uint64_t bytes_read() const = 0;
     virtual uint64_t bytes_total() const = 0;
@@ -76,6 +87,7 @@ class CInputTrack {
     int32_t aspect_num_ = 0;
     int32_t aspect_den_ = 0;
     int64_t default_duration_ns_ = 0;
+    CTrackMetadata metadata_;
     int64_t codec_delay_ns_ = 0;
 
   private:

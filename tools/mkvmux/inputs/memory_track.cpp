@@ -30,3 +30,14 @@ bool CMemoryTrack::next_packet(CInputPacket &packet)
     read_ += stored.data.size();
     return true;
 }
+
+std::unique_ptr<CMemoryTrack> CMemoryTrack::from_start() const
+{
+    const uint8_t *config = codec_.codec_config;
+    auto copy = std::make_unique<CMemoryTrack>(
+        codec_, std::vector<uint8_t>(config, config + (config ? codec_.codec_config_size : 0)),
+        description_);
+    copy->packets_ = packets_;
+    copy->total_ = total_;
+    return copy;
+}

@@ -2,6 +2,7 @@
 #ifndef MKVMUX_MEMORY_TRACK_H
 #define MKVMUX_MEMORY_TRACK_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ class CMemoryTrack : public CInputTrack {
     void add_packet(const uint8_t *data, size_t size, int64_t pts_ms, int64_t duration_ms,
                     bool key);
     size_t packet_count() const { return packets_.size(); }
+    // A copy that reads the packets again from the first.
+    std::unique_ptr<CMemoryTrack> from_start() const;
 
     bool next_packet(CInputPacket &packet) override;
     uint64_t bytes_read() const override { return read_; }

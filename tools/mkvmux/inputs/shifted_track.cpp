@@ -18,6 +18,7 @@ class CShiftedTrack : public CInputTrack {
         aspect_num_ = track_->aspect_num();
         aspect_den_ = track_->aspect_den();
         default_duration_ns_ = track_->default_duration_ns();
+        metadata_ = track_->metadata();
         codec_delay_ns_ = track_->codec_delay_ns();
     }
 
@@ -35,6 +36,7 @@ class CShiftedTrack : public CInputTrack {
         report_dropped();
         return false;
     }
+    bool may_be_empty() const override { return track_->may_be_empty(); }
     uint64_t bytes_read() const override { return track_->bytes_read(); }
     uint64_t bytes_total() const override { return track_->bytes_total(); }
 

@@ -1,5 +1,6 @@
 #include "tools/mkvmux/output/interrupt_cleanup.h"
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <stdexcept>
@@ -21,6 +22,12 @@ volatile sig_atomic_t g_removing[kRemovals] = {};
 int g_fd = -1;
 off_t g_size = 0;
 volatile sig_atomic_t g_truncating = 0;
+// The folder of files, its files and the folder above it.
+char g_folder[PATH_MAX];
+char g_folder_parent[PATH_MAX];
+char g_folder_files[kMostFolderFiles][PATH_MAX];
+volatile sig_atomic_t g_folder_file_count = 0;
+volatile sig_atomic_t g_removing_folder = 0;
 
 extern "C" void undo_and_exit(int signal_number)
 {
@@ -32,12 +39,21 @@ extern "C" void undo_and_exit(int signal_number)
     if (g_truncating) {
         [[maybe_unused]] const int ignored = ::ftruncate(g_fd, g_size);
     }
+    if (g_removing_folder) {
+        for (int i = 0; i < g_folder_file_count; ++i) {
+            ::unlink(g_folder_files[i]);
+        }
+        ::rmdir(g_folder);
+        if (g_folder_parent[0] != '\0') {
+            ::rmdir(g_folder_parent);
+        }
+    }
     ::_exit(kSignalExitBase + signal_number);
 }
 
 bool any_armed()
 {
-    bool armed = g_truncating != 0;
+    bool armed = g_truncating != 0 || g_removing_folder != 0;
     for (int i = 0; i < kRemovals; ++i) {
         armed = armed || g_removing[i] != 0;
     }
@@ -89,12 +105,41 @@ void arm_truncation_on_interrupt(int fd, off_t size)
     install(undo_and_exit);
 }
 
+void arm_folder_removal_on_interrupt(const std::string &folder, const std::string &parent)
+{
+    std::strncpy(g_folder, folder.c_str(), PATH_MAX - 1);
+    std::strncpy(g_folder_parent, parent.c_str(), PATH_MAX - 1);
+    g_folder_file_count = 0;
+    g_removing_folder = 1;
+    install(undo_and_exit);
+}
+
+void add_to_folder_removal(const std::string &path)
+{
+    if (g_folder_file_count >= kMostFolderFiles) {
+        throw std::logic_error("more files than the interrupt handler holds");
+    }
+    std::strncpy(g_folder_files[g_folder_file_count], path.c_str(), PATH_MAX - 1);
+    // The handler sees the count only once the path is in place.
+    std::atomic_signal_fence(std::memory_order_release);
+    g_folder_file_count = g_folder_file_count + 1;
+}
+
+void disarm_folder_removal_on_interrupt()
+{
+    g_removing_folder = 0;
+    if (!any_armed()) {
+        install(SIG_DFL);
+    }
+}
+
 void disarm_interrupt_cleanup()
 {
     for (int i = 0; i < kRemovals; ++i) {
         g_removing[i] = 0;
     }
     g_truncating = 0;
+    g_removing_folder = 0;
     install(SIG_DFL);
 }
 
