@@ -267,7 +267,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CVideoRow{"Hevc", true, video_spec(1)},
                     CVideoRow{"HevcFourSlices", true, video_spec(4)},
                     CVideoRow{"HevcShortGopsWithHeaders", true, video_spec(1, 4, 12, true)},
-                    CVideoRow{"HevcWithoutBFrames", true, video_spec(2, 0)}),
+                    // libx265 (3.5) reads past its buffers with slices and no B-frames.
+                    CVideoRow{"HevcWithoutBFrames", true, video_spec(1, 0)}),
     RowName());
 
 uint64_t offset_in(const std::string &warning, const std::string &after)
