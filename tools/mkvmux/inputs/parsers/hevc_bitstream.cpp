@@ -118,5 +118,5 @@ bool same_hevc_picture(const CHevcSliceHeader &first, const CHevcSliceHeader &se
 {
     return segment.nal.type == first.nal.type && segment.nal.temporal_id == first.nal.temporal_id &&
            segment.pps_id == first.pps_id &&
-           (segment.dependent || segment.poc_lsb == first.poc_lsb);
+           (segment.dependent || first.dependent || segment.poc_lsb == first.poc_lsb);
 }

@@ -99,7 +99,7 @@ bool starts_hevc_picture(CByteView nal);
 CHevcSliceHeader parse_hevc_slice_header(CByteView nal, const CHevcParameterSets &sets);
 // True when `segment` may belong to the picture whose first slice segment
 // is `first`: its NAL unit type, temporal layer and PPS are the picture's,
-// and so is its order count when it codes one.
+// and so is its order count when both code one.
 bool same_hevc_picture(const CHevcSliceHeader &first, const CHevcSliceHeader &segment);
 
 #endif
