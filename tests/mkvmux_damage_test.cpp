@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/mkvmux/bit_writer.h"
 #include "tests/support/mkvmux/encoded_streams.h"
 #include "tests/support/mkvmux/harness.h"
 #include "tools/mkvmux/inputs/parsers/nal_unit_faults.h"
@@ -425,6 +426,134 @@ INSTANTIATE_TEST_SUITE_P(
                     CUnitRow{"HevcSuffixSei", true, {0x50, 0x01, 0x84, 0x01, 0xAA, 0x80}, false},
                     CUnitRow{"HevcUnspecifiedType", true, {0x60, 0x01, 0x12}, false},
                     CUnitRow{"HevcShorterThanItsHeader", true, {0x02}, true}),
+    RowName());
+
+// A Baseline stream written field by field: 320x240 (300 macroblocks), each
+// picture two slices (at macroblocks 0 and 150), and what one picture's
+// slices are made of: the PPS each names, where each begins, whether the
+// first is there at all.
+struct CSlicedPicture {
+    uint32_t pps_id = 0;
+    uint32_t second_slice_mb = 150;
+    bool first_slice = true;
+};
+
+Bytes sliced_stream(const std::vector<CSlicedPicture> &pictures, std::vector<size_t> &slices)
+{
+    CBitWriter bits;
+    Bytes stream;
+    const auto append = [&stream](const Bytes &nal) {
+        stream.insert(stream.end(), nal.begin(), nal.end());
+    };
+    bits.put(0x67, 8); // SPS: Baseline, level 3.0
+    bits.put(66, 8);
+    bits.put(0, 8);
+    bits.put(30, 8);
+    bits.ue(0);     // sps id
+    bits.ue(0);     // log2_max_frame_num - 4
+    bits.ue(2);     // picture order count type 2
+    bits.ue(1);     // max refs
+    bits.put(0, 1); // gaps
+    bits.ue(19);    // 320 wide
+    bits.ue(14);    // 240 high
+    bits.put(1, 1); // frame_mbs_only
+    bits.put(1, 1); // direct_8x8
+    bits.put(0, 1); // no cropping
+    bits.put(0, 1); // no VUI
+    append(bits.nal());
+    bits.put(0x68, 8); // PPS 0
+    bits.ue(0);
+    bits.ue(0);
+    bits.put(0, 2);
+    bits.ue(0);
+    bits.ue(0);
+    bits.ue(0);
+    bits.put(0, 3);
+    bits.ue(0);
+    bits.ue(0);
+    bits.ue(0);
+    bits.put(0, 3);
+    append(bits.nal());
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        for (int slice = 0; slice < 2; ++slice) {
+            if (slice == 0 && !pictures[i].first_slice) {
+                continue;
+            }
+            slices.push_back(stream.size());
+            const bool idr = i == 0;
+            bits.put(idr ? 0x65 : 0x41, 8);
+            bits.ue(slice == 0 ? 0 : pictures[i].second_slice_mb);
+            bits.ue(idr ? 7 : 5); // I or P
+            bits.ue(pictures[i].pps_id);
+            bits.put(static_cast<uint32_t>(i % 16), 4);
+            if (idr) {
+                bits.ue(0); // idr_pic_id
+            } else {
+                bits.put(0, 1); // no reference count override
+                bits.put(0, 1); // no list modification
+            }
+            bits.put(0, idr ? 2 : 1); // marking
+            bits.put(0xA5, 8);        // some slice data
+            append(bits.nal());
+        }
+    }
+    return stream;
+}
+
+struct CSliceRow {
+    std::string name;
+    size_t picture; // the one made otherwise
+    CSlicedPicture made;
+    size_t slice;       // of those written, where the warning points
+    size_t past_start;  // bytes after the slice's start code: 4 at its header
+    std::string action; // what the warning says
+};
+
+std::ostream &operator<<(std::ostream &out, const CSliceRow &row)
+{
+    return out << row.name;
+}
+
+class SliceHeaders : public testing::TestWithParam<CSliceRow> {};
+
+TEST_P(SliceHeaders, ThatDoNotFitThePictureAreTold)
+{
+    const CSliceRow &row = GetParam();
+    const CTempDir dir;
+    std::vector<CSlicedPicture> pictures(20);
+    pictures[row.picture] = row.made;
+    std::vector<size_t> slices;
+    write_file(dir.file("v.h264"), sliced_stream(pictures, slices));
+    const CRun run = run_mkvmux({"-o", dir.file("v.mkv"), dir.file("v.h264"), "--fps", "25"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> expected;
+    if (!row.action.empty()) {
+        expected.push_back("mkvmux: warning: " + dir.file("v.h264") + ": damaged data at byte " +
+                           std::to_string(slices[row.slice] + row.past_start) + ": " + row.action);
+    }
+    EXPECT_EQ(lines_with(run.err, "mkvmux: warning: "), expected);
+    // Every picture is kept, also the one without its first slice.
+    const CMuxed muxed = read_muxed(dir.file("v.mkv"));
+    ASSERT_EQ(muxed.tracks.size(), 1u);
+    EXPECT_EQ(muxed.tracks[0].blocks.size(), pictures.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SliceHeaders,
+    testing::Values(
+        CSliceRow{"Clean", 0, CSlicedPicture(), 0, 0, ""},
+        // The slice that cannot be read is not one of the picture's: the
+        // picture's start.
+        CSliceRow{"SliceBeyondThePicture", 12, CSlicedPicture{0, 300, true}, 24, 0,
+                  "pictures that lack slices; slice headers that could not be read; 0.000 s "
+                  "lost"},
+        CSliceRow{"LastMacroblockOfThePicture", 12, CSlicedPicture{0, 299, true}, 0, 0, ""},
+        CSliceRow{"UnknownPps", 12, CSlicedPicture{1, 150, true}, 24, 4,
+                  "slice headers that could not be read; their pictures are presented in decode "
+                  "order"},
+        CSliceRow{"FirstSliceLost", 12, CSlicedPicture{0, 150, false}, 24, 0,
+                  "pictures that begin without their first slice; pictures that lack slices; "
+                  "0.000 s lost"}),
     RowName());
 
 // The videos the cut streams are made of, each encoded once.
