@@ -8,10 +8,11 @@
 #include "codecs/codec_private.h"
 #include "codecs/track_fields.h"
 #include "matroskaenc/host_records.h"
+#include "matroskaenc/metadata_keys.h"
 
 constexpr const char *kWebvttMatroskaCodecId = "S_TEXT/WEBVTT";
 // Stream metadata naming the WebM track's kind (D_WEBVTT/<KIND>).
-constexpr const char *kMetadataWebvttKind = "webvtt_kind";
+constexpr const char *kMetadataWebvttKind = MKV_METADATA_WEBVTT_KIND;
 // The BlockAddID of the BlockAdditional a Matroska WebVTT block carries
 // (1: defined by the codec).
 constexpr uint64_t kWebvttBlockAddId = 1;

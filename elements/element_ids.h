@@ -1,6 +1,7 @@
 // IDs of the elements the plug-in encodes itself (clusters, blocks, cues,
-// seek heads, the Void and the segment's patched fields), as they are
-// written: the marker bits of the ID's length included.
+// seek heads, tags, attachments, the Void and the segment's patched
+// fields), as they are written: the marker bits of the ID's length
+// included.
 #ifndef MATROSKAENC_ELEMENTS_ELEMENT_IDS_H
 #define MATROSKAENC_ELEMENTS_ELEMENT_IDS_H
 
@@ -36,5 +37,20 @@ constexpr uint32_t kIdCueTrack = 0xF7;
 constexpr uint32_t kIdCueClusterPosition = 0xF1;
 constexpr uint32_t kIdCueRelativePosition = 0xF0;
 constexpr uint32_t kIdCueDuration = 0xB2;
+constexpr uint32_t kIdTags = 0x1254C367;
+constexpr uint32_t kIdTag = 0x7373;
+constexpr uint32_t kIdTargets = 0x63C0;
+constexpr uint32_t kIdTargetTypeValue = 0x68CA;
+constexpr uint32_t kIdTagTrackUid = 0x63C5;
+constexpr uint32_t kIdSimpleTag = 0x67C8;
+constexpr uint32_t kIdTagName = 0x45A3;
+constexpr uint32_t kIdTagString = 0x4487;
+constexpr uint32_t kIdAttachments = 0x1941A469;
+constexpr uint32_t kIdAttachedFile = 0x61A7;
+constexpr uint32_t kIdFileDescription = 0x467E;
+constexpr uint32_t kIdFileName = 0x466E;
+constexpr uint32_t kIdFileMediaType = 0x4660;
+constexpr uint32_t kIdFileData = 0x465C;
+constexpr uint32_t kIdFileUid = 0x46AE;
 
 #endif

@@ -1,7 +1,8 @@
 // The whole plug-in as a host drives it. The input chooses the descriptor,
-// up to 8 streams (media type, codec identifier from a list of interesting
-// ones or any number, every codec field, configuration bytes, metadata), up
-// to 8 chapters, whether the byte output starts failing, and up to 64
+// up to 8 streams (media type, attachments among them, codec identifier
+// from a list of interesting ones or any number, every codec field,
+// configuration bytes, metadata, tags), up to 8 chapters, the file's title
+// and tags, whether the byte output starts failing, and up to 64
 // packets (stream index, in range or not, pts, payload of up to 64 KiB or an
 // invalid one, flags, durations), and whether an allocation fails during
 // the callbacks (which one, and whether the failure lasts to the end of its
@@ -223,15 +224,9 @@ constexpr uint32_t kCodecIds[] = {HOST_CODEC_NONE,
                                   0x7FFFFFFFu,
                                   0xFFFFFFFFu};
 
-constexpr int32_t kMediaTypes[] = {HOST_MEDIA_VIDEO,
-                                   HOST_MEDIA_AUDIO,
-                                   HOST_MEDIA_SUBTITLE,
-                                   HOST_MEDIA_VIDEO,
-                                   HOST_MEDIA_AUDIO,
-                                   HOST_MEDIA_SUBTITLE,
-                                   HOST_MEDIA_DATA,
-                                   4,
-                                   -1};
+constexpr int32_t kMediaTypes[] = {HOST_MEDIA_VIDEO, HOST_MEDIA_AUDIO,      HOST_MEDIA_SUBTITLE,
+                                   HOST_MEDIA_VIDEO, HOST_MEDIA_AUDIO,      HOST_MEDIA_SUBTITLE,
+                                   HOST_MEDIA_DATA,  HOST_MEDIA_ATTACHMENT, -1};
 
 // MATROSKAENC_FUZZ_TRACE=1 in the environment lists what each call returned,
 // for looking into a finding or a seed.
@@ -307,6 +302,27 @@ void add_stream(fuzz::CFuzzInput &input, harness::Output &out, bool webm)
         out.set_metadata(stream, "language", input.text(kLongestLanguage).c_str());
     if ((metadata & 2) != 0)
         out.set_metadata(stream, "description", input.text(kLongestText).c_str());
+    // A track's tags; an attachment's name and media type.
+    if ((metadata & 4) != 0)
+        out.set_metadata(stream, "tag:1", input.text(kLongestText).c_str());
+    if ((metadata & 8) != 0)
+        out.set_metadata(stream, "tag:2", input.text(kLongestText).c_str());
+    if ((metadata & 16) != 0)
+        out.set_metadata(stream, "filename", input.text(kLongestText).c_str());
+    if ((metadata & 32) != 0)
+        out.set_metadata(stream, "mimetype", input.text(kLongestText).c_str());
+}
+
+// The file's title and tags, as format-level options.
+void add_format_options(fuzz::CFuzzInput &input, harness::Output &out)
+{
+    const uint8_t options = input.byte();
+    if ((options & 1) != 0)
+        out.set_format_option("title", input.text(kLongestText).c_str());
+    if ((options & 2) != 0)
+        out.set_format_option("tag:1", input.text(kLongestText).c_str());
+    if ((options & 4) != 0)
+        out.set_format_option("tag:2", input.text(kLongestText).c_str());
 }
 
 void add_chapter(fuzz::CFuzzInput &input, harness::Output &out)
@@ -452,6 +468,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const uint32_t chapter_count = input.byte() % (kMostChapters + 1);
     for (uint32_t i = 0; i < chapter_count; ++i)
         add_chapter(input, out);
+    add_format_options(input, out);
 
     std::vector<bool> ssa_tracks;
     for (uint32_t i = 0; i < stream_count; ++i) {

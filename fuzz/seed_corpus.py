@@ -12,8 +12,9 @@ import struct
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 # Host codec identifiers and media types (include/matroskaenc/host_constants.h).
-VIDEO, AUDIO, SUBTITLE = 0, 1, 3
-MEDIA_INDEX = {VIDEO: 0, AUDIO: 1, SUBTITLE: 2}
+VIDEO, AUDIO, SUBTITLE, ATTACHMENT = 0, 1, 3, 4
+MEDIA_INDEX = {VIDEO: 0, AUDIO: 1, SUBTITLE: 2, ATTACHMENT: 7}
+NONE = 0
 H263, MPEG4, MSMPEG4V3, SVQ3, H264, THEORA, VP8 = 5, 13, 17, 24, 28, 31, 129
 VP9, HEVC, AV1, OPUS = 130, 131, 132, 86100
 PCM_S16LE, ADPCM_IMA_WAV, MP3, AAC, VORBIS, FLAC = 65536, 69633, 86017, 86018, 86021, 86030
@@ -69,6 +70,7 @@ class FuzzPlan:
         else:
             self.out.append(0)
             self.u16(fail_writes_after - 1)
+        self.out.append(1)  # no allocation fails
         self.webm = descriptor in (3, 4, 5)
 
     def byte(self, value):
@@ -117,14 +119,15 @@ class FuzzPlan:
             config = s.get("config", b"")
             self.u16(len(config))
             self.out += config
-            language, name = s.get("language"), s.get("name")
-            self.byte((1 if language else 0) | (2 if name else 0))
-            if language:
-                self.text(language)
-            if name:
-                self.text(name)
+            texts = [s.get(key) for key in ("language", "name", "tag1", "tag2", "filename",
+                                               "mimetype")]
+            self.byte(sum(1 << i for i, text in enumerate(texts) if text is not None))
+            for text in texts:
+                if text is not None:
+                    self.text(text)
 
-    def chapters(self, chapters):
+    def chapters(self, chapters, title_option=None, tags=()):
+        """The chapters, then the file's title and up to two tags."""
         self.byte(len(chapters))
         for uid, start_ms, title in chapters:
             self.int32(uid)
@@ -134,6 +137,14 @@ class FuzzPlan:
             self.byte(1 if title else 0)
             if title:
                 self.text(title)
+        self.format_options(title_option, tags)
+
+    def format_options(self, title, tags):
+        texts = [title] + list(tags) + [None] * (2 - len(tags))
+        self.byte(sum(1 << i for i, text in enumerate(texts) if text is not None))
+        for text in texts:
+            if text is not None:
+                self.text(text)
 
     def packet(self, stream, pts, payload=b"", flags=0, duration=0, subtitle_duration=0,
                run=None):
@@ -274,6 +285,26 @@ def tagged_audio_and_video():
     plan.packet(3, 40000, run=(60000, 0x55), duration=20)  # far ahead: a new cluster
     plan.packet(4, 100, bytes(8), duration=20)  # far behind that cluster
     plan.packet(5, -20, bytes(8))  # just before the start
+    return plan.bytes()
+
+
+def attachments_and_tags(descriptor):
+    plan = FuzzPlan(descriptor=descriptor)
+    plan.streams([
+        {"media": ATTACHMENT, "codec": NONE, "config": b"\x00\x01\x00\x00" + bytes(40),
+         "filename": "font.ttf".encode(), "mimetype": b"font/ttf"},
+        {"media": VIDEO, "codec": VP8, "width": 320, "height": 240,
+         "tag1": "TITLE=Bars \u00c6r\u00f8".encode(), "tag2": b"COMMENT=a=b"},
+        {"media": ATTACHMENT, "codec": NONE, "filename": b"empty.txt"},
+        {"media": AUDIO, "codec": PCM_S16LE, "sample_rate": 48000, "channels": 2,
+         "tag1": b"BPS=1"},
+    ])
+    plan.chapters([], title_option="T\u00eftle".encode(), tags=(b"ARTIST=Someone", b"EMPTY="))
+    for i in range(3):
+        plan.packet(1, i * 40, b"\x10\x02\x00" + bytes(20), flags=KEY if i == 0 else 0,
+                    duration=40)
+        plan.packet(3, i * 40, bytes(64), duration=40)
+    plan.packet(0, 0, bytes(4))  # an attachment takes no packet
     return plan.bytes()
 
 
@@ -497,6 +528,38 @@ FLAC_DAMAGED[42 + 2 * 13 + 3] ^= 0xFF  # a sample of the third frame: its CRC-16
 MP3_FRAME = bytes([0xFF, 0xFB, 0x90, 0x44]) + bytes(413)
 
 
+def vorbis_comments(entries):
+    out = struct.pack("<I", 6) + b"vendor" + struct.pack("<I", len(entries))
+    for entry in entries:
+        out += struct.pack("<I", len(entry)) + entry
+    return out
+
+
+# A FLAC file whose VORBIS_COMMENT block follows STREAMINFO.
+FLAC_COMMENTS = vorbis_comments([b"TITLE=\xc3\x86r\xc3\xb8", b"artist=Someone", b"no equals",
+                                 b"METADATA_BLOCK_PICTURE=AAAA"])
+FLAC_TAGGED = (b"fLaC" + bytes([0x00, 0x00, 0x00, 0x22]) + FLAC_STREAMINFO_192
+               + bytes([0x84]) + struct.pack(">I", len(FLAC_COMMENTS))[1:] + FLAC_COMMENTS
+               + b"".join(flac_frame(n, 100 * n) for n in range(3)))
+
+
+def id3v2_tag(version, frames):
+    """An ID3v2 tag of text frames (id, encoding byte, text)."""
+    body = b""
+    for frame_id, encoding, text in frames:
+        data = bytes([encoding]) + text
+        if version == 2:
+            body += frame_id + struct.pack(">I", len(data))[1:] + data
+        else:
+            size = len(data)
+            field = (bytes([size >> 21 & 0x7F, size >> 14 & 0x7F, size >> 7 & 0x7F, size & 0x7F])
+                     if version == 4 else struct.pack(">I", size))
+            body += frame_id + field + b"\x00\x00" + data
+    size = len(body)
+    return (b"ID3" + bytes([version, 0, 0])
+            + bytes([size >> 21 & 0x7F, size >> 14 & 0x7F, size >> 7 & 0x7F, size & 0x7F]) + body)
+
+
 def mp3_info_frame(delay, padding):
     frame = bytearray(MP3_FRAME)
     fields = b"Info" + struct.pack(">III", 0x0F, 4, 4 * 417) + bytes(104)
@@ -661,6 +724,13 @@ SEEDS = {
         "opus-truncated": kind("ogg", ogg_opus()[:-15]),
         "flac": kind("flac", FLAC_FILE),
         "flac-damaged": kind("flac", bytes(FLAC_DAMAGED)),
+        "flac-tagged": kind("flac", FLAC_TAGGED),
+        "mp3-id3v24": kind("mp3", id3v2_tag(4, [(b"TIT2", 3, b"Title"),
+                                                (b"TPE1", 3, b"One\x00Two"),
+                                                (b"APIC", 0, bytes(20))]) + MP3_FRAME * 3),
+        "mp3-id3v23-utf16": kind("mp3", id3v2_tag(3, [(b"TIT2", 1, b"\xff\xfeT\x00i\x00"),
+                                                      (b"TYER", 0, b"1999")]) + MP3_FRAME * 3),
+        "mp3-id3v22": kind("mp3", id3v2_tag(2, [(b"TT2", 0, b"\xc6r\xf8")]) + MP3_FRAME * 3),
         "mp3-lame": kind("mp3", mp3_info_frame(576, 200) + MP3_FRAME * 4),
         "mp3-damaged": kind("mp3", MP3_FRAME * 3 + bytes([0x5A] * 300) + MP3_FRAME * 3),
         "adts": kind("aac", ADTS_FRAME * 4),
@@ -701,6 +771,8 @@ SEEDS = {
         "matroska-hevc": matroska_hevc(),
         "webvtt-matroska": webvtt(0),
         "webvtt-webm": webvtt(3),
+        "attachments-and-tags": attachments_and_tags(0),
+        "attachments-in-webm": attachments_and_tags(3),
     },
 }
 

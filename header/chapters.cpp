@@ -8,13 +8,14 @@
 
 #include "header/text_conversion.h"
 #include "matroskaenc/host_services.h"
+#include "matroskaenc/metadata_keys.h"
 
 using namespace libebml;
 using namespace libmatroska;
 
 namespace {
 
-constexpr const char *kMetadataTitle = "title";
+constexpr const char *kMetadataTitle = MKV_METADATA_TITLE;
 constexpr const char *kChapterLanguage = "eng";
 constexpr int32_t kNanosecondsPerSecond = 1000000000;
 // A UID of 0 is not allowed; what would come out as 0 is written as this.

@@ -81,7 +81,7 @@ std::string muxing_app()
     return "libebml v" + EbmlCodeVersion + " + libmatroska v" + KaxCodeVersion;
 }
 
-void fill_info(KaxInfo &info, bool with_duration, const std::optional<int64_t> &date_utc)
+void fill_info(KaxInfo &info, bool with_duration, const CHeadOptions &options)
 {
     GetChild<KaxTimecodeScale>(info).SetValue(kTimecodeScaleNs);
     GetChild<KaxMuxingApp>(info).SetValue(utf8_to_utfstring(muxing_app().c_str()));
@@ -90,7 +90,9 @@ void fill_info(KaxInfo &info, bool with_duration, const std::optional<int64_t> &
         GetChild<KaxDuration>(info).SetValue(0.0);
     // Seconds since 1970 in 64 bits, so dates after 2038 stay right.
     GetChild<KaxDateUTC>(info).SetEpochDate(
-        static_cast<int64>(date_utc ? *date_utc : std::time(nullptr)));
+        static_cast<int64>(options.date_utc ? *options.date_utc : std::time(nullptr)));
+    if (!options.title.empty())
+        GetChild<KaxTitle>(info).SetValue(utf8_to_utfstring(options.title.c_str()));
     uint8_t uid[kSegmentUidSize];
     make_segment_uid(uid);
     set_binary_copy(GetChild<KaxSegmentUID>(info), uid, kSegmentUidSize);
@@ -106,7 +108,7 @@ void write_file_head(IOCallback &io, const HostFormatContext &context, EDocKind 
     // Info is complete before the segment header is written: a failure
     // while building it leaves only the EBML head.
     KaxInfo info;
-    fill_info(info, seekable, options.date_utc);
+    fill_info(info, seekable, options);
 
     layout.segment_position = io.getFilePointer();
     write_segment_head(io);

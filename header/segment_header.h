@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include <ebml/IOCallback.h>
 
@@ -33,6 +34,7 @@ struct CHeadOptions {
     // the Cues.
     uint64_t reserved_space = 4096;
     std::optional<int64_t> date_utc; // seconds since 1970; the clock's without it
+    std::string title;               // the segment's Title, UTF-8; empty: none
 };
 
 // One timecode unit is 1 ms.

@@ -17,7 +17,8 @@ struct CSegmentLayout {
     uint64_t info_position = 0;
     std::optional<uint64_t> duration_position; // absent when Info has no Duration
     uint64_t tracks_position = 0;
-    std::optional<uint64_t> chapters_position; // absent when no Chapters were written
+    std::optional<uint64_t> chapters_position;    // absent when no Chapters were written
+    std::optional<uint64_t> attachments_position; // absent without attachments
     uint64_t cue_room_position = 0;  // the Void reserved for the Cues before the first cluster
     uint64_t cue_room_size = 0;      // its bytes, head included; 0 when there is none
     uint64_t cue_room_head_size = 0; // the bytes of its head

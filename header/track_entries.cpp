@@ -273,17 +273,29 @@ CTrackTable write_tracks(IOCallback &io, HostFormatContext &context, EDocKind ki
     CTrackTable table;
     table.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
+        HostStream &stream = *context.streams[i];
+        // An attachment is no track; the tracks after it keep their numbers.
+        if (stream.codec->media_type == HOST_MEDIA_ATTACHMENT) {
+            CTrack attachment;
+            attachment.media_type = HOST_MEDIA_ATTACHMENT;
+            attachment.codec_id = HOST_CODEC_NONE;
+            table.push_back(attachment);
+            continue;
+        }
         try {
-            table.push_back(add_entry(tracks, *context.streams[i], i, kind));
+            CTrack track = add_entry(tracks, stream, i, kind);
+            track.uid = track.number; // the entry's TrackUID is its number
+            table.push_back(track);
         } catch (const CCodecError &error) {
             // What the codec found wrong with the stream's configuration.
             raise_for_stream(i, error);
         }
     }
 
-    // Tracks without entries is written all the same; the library only
-    // renders a master that lacks a mandatory child when forced.
-    tracks.Render(io, true, false, count == 0);
+    // Tracks without entries (no streams, or attachments alone) is written
+    // all the same; the library only renders a master that lacks a
+    // mandatory child when forced.
+    tracks.Render(io, true, false, tracks.ListSize() == 0);
     position = tracks.GetElementPosition();
     return table;
 }

@@ -9,18 +9,19 @@
 #include "header/doc_kind.h"
 #include "header/track_table.h"
 #include "matroskaenc/host_records.h"
+#include "matroskaenc/metadata_keys.h"
 
 // Track numbers are coded in the blocks' 2-byte track field: 1..0x3FFF.
 constexpr uint32_t kMaxTrackCount = 0x3FFF;
 
 constexpr const char *kDefaultLanguage = "und";
 constexpr const char *kDefaultSubtitleLabel = "eng";
-constexpr const char *kMetadataDescription = "description";
-constexpr const char *kMetadataLanguage = "language";
-constexpr const char *kMetadataDefault = "default";                  // FlagDefault, "0" or "1"
-constexpr const char *kMetadataForced = "forced";                    // FlagForced, "0" or "1"
-constexpr const char *kMetadataDefaultDuration = "default_duration"; // nanoseconds
-constexpr const char *kMetadataCodecDelay = "codec_delay";           // nanoseconds
+constexpr const char *kMetadataDescription = MKV_METADATA_DESCRIPTION;
+constexpr const char *kMetadataLanguage = MKV_METADATA_LANGUAGE;
+constexpr const char *kMetadataDefault = MKV_METADATA_DEFAULT;
+constexpr const char *kMetadataForced = MKV_METADATA_FORCED;
+constexpr const char *kMetadataDefaultDuration = MKV_METADATA_DEFAULT_DURATION;
+constexpr const char *kMetadataCodecDelay = MKV_METADATA_CODEC_DELAY;
 
 constexpr const char *kMediaTypeMessage =
     "Only audio, video, and subtitles are supported for Matroska.";

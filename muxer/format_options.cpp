@@ -14,6 +14,8 @@ extern "C" const HostDictionary *host_format_options(const HostFormatContext *co
 
 namespace {
 
+constexpr const char *kFormatOptionOwner = "Format option";
+
 const char *option_value(const HostDictionary *options, const char *key)
 {
     const HostMetadataTag *tag = host_metadata_get(options, key, nullptr, 0);
@@ -69,5 +71,8 @@ CFormatOptions read_format_options(const HostFormatContext &context)
                          "a count of seconds since 1970 from 0 to 253402300799"));
     if (const char *value = option_value(given, MKV_OPTION_CUE_POINTS))
         options.cue_points = cue_points_option(value);
+    if (const char *value = option_value(given, MKV_OPTION_TITLE))
+        options.title = value;
+    options.tags = read_tags(given, kFormatOptionOwner);
     return options;
 }

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
+#include "header/tag_list.h"
 #include "matroskaenc/format_options.h"
 #include "matroskaenc/host_records.h"
 #include "packets/cue_list.h"
@@ -14,6 +16,8 @@ struct CFormatOptions {
     uint64_t reserved_space = MKV_MIN_RESERVED_SPACE;
     std::optional<int64_t> date_utc; // seconds since 1970; the clock's without it
     ECuePoints cue_points = ECuePoints::key_frames;
+    std::string title; // Info's Title, UTF-8; empty: none
+    CTagList tags;     // the file's tags
 };
 
 // The output's options; the defaults when the host gives none. Raises,

@@ -1,8 +1,10 @@
 #include "muxer/mux_context.h"
 
 #include <cstring>
+#include <utility>
 
 #include "errors/base_exception.h"
+#include "header/attachments.h"
 #include "header/chapters.h"
 #include "header/reserved_space.h"
 #include "header/segment_header.h"
@@ -11,6 +13,7 @@
 #include "matroskaenc/host_constants.h"
 #include "matroskaenc/host_services.h"
 #include "matroskaenc/muxer.h"
+#include "trailer/statistics_tags.h"
 #include "trailer/trailer.h"
 
 namespace {
@@ -39,14 +42,26 @@ void CMkvMuxContext::WriteHeader()
     kind_ = doc_kind_of(format_context_->descriptor);
     seekable_ = io_.can_seek();
 
-    const CFormatOptions format_options = read_format_options(*format_context_);
+    // Everything the host gives is read and checked before the first byte
+    // is written.
+    CFormatOptions format_options = read_format_options(*format_context_);
+    const CAttachments attachments(*format_context_, kind_);
+    const CHostTags host_tags = read_host_tags(*format_context_, std::move(format_options.tags));
     CHeadOptions head_options;
     head_options.reserved_space = format_options.reserved_space;
     head_options.date_utc = format_options.date_utc;
+    head_options.title = format_options.title;
     write_file_head(io_, *format_context_, kind_, seekable_, head_options, layout_);
     CTrackTable tracks = write_tracks(io_, *format_context_, kind_, layout_.tracks_position);
     layout_.chapters_position = write_chapters(io_, *format_context_, kind_);
+    // The room for the Cues comes first, so that a reader of the file's
+    // head finds them before the attachments; the Tags follow.
     write_cue_room(io_, format_options.reserved_space, layout_);
+    layout_.attachments_position = attachments.write(io_);
+    // The statistics are added when the trailer can come back to the Tags.
+    tags_ = std::make_unique<CHeadTags>(host_tags, tracks,
+                                        seekable_ ? statistics_tags_room(tracks) : 0);
+    tags_->write(io_);
 
     CPacketWriterOptions options;
     options.clusters.segment_data_start = layout_.data_start;
@@ -74,6 +89,6 @@ void CMkvMuxContext::WriteTrailer()
 {
     if (state_ != EState::open)
         MKV_RAISE(MKV_ERROR_WRITE, kNoHeaderMessage);
-    write_trailer_elements(io_, layout_, *packets_, kind_, seekable_);
+    write_trailer_elements(io_, layout_, *packets_, *tags_, kind_, seekable_);
     host_flush(io_.output());
 }

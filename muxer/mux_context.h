@@ -1,7 +1,8 @@
 // The per-output muxer context: one per output, created by write_header and
 // destroyed by write_trailer. It owns the byte-output adapter, where the
-// file's head put its elements, and, once the header is written, the packet
-// writer that owns everything up to the trailer.
+// file's head put its elements, the head's Tags that the trailer completes
+// and, once the header is written, the packet writer that owns everything
+// up to the trailer.
 #ifndef MATROSKAENC_MUXER_MUX_CONTEXT_H
 #define MATROSKAENC_MUXER_MUX_CONTEXT_H
 
@@ -9,6 +10,7 @@
 
 #include "header/doc_kind.h"
 #include "header/segment_layout.h"
+#include "header/tags.h"
 #include "matroskaenc/host_records.h"
 #include "muxer/byte_io_callback.h"
 #include "packets/packet_writer.h"
@@ -37,6 +39,7 @@ class CMkvMuxContext {
     EDocKind kind_ = EDocKind::matroska;
     bool seekable_ = false;
     CSegmentLayout layout_;
+    std::unique_ptr<CHeadTags> tags_;
     std::unique_ptr<CPacketWriter> packets_;
     EState state_ = EState::created;
 };

@@ -22,6 +22,8 @@ constexpr double kNsPerMs = 1e6;
 constexpr int64_t kNoPreviousReference = -1;
 
 constexpr const char *kBadStreamMessage = "Packet names a stream this output does not have.";
+constexpr const char *kAttachmentMessage =
+    "Packet names an attachment stream; attachments take no packets.";
 constexpr const char *kBadPayloadMessage = "Packet payload size is invalid.";
 constexpr const char *kTooEarlyMessage =
     "Packet timestamp lies too far before the start of the output to be written.";
@@ -93,7 +95,8 @@ CPacketWriter::CPacketWriter(libebml::IOCallback &io, HostFormatContext &context
       discard_padding_allowed_(options.clusters.seekable || options.version_4_declared),
       previous_video_times_(tracks_.size(), kNoPreviousTime), rule_(tracks_),
       clusters_(io, options.clusters),
-      cues_(tracks_, options.clusters.seekable, options.cue_points), cues_of_text_(tracks_.size())
+      cues_(tracks_, options.clusters.seekable, options.cue_points), statistics_(tracks_.size()),
+      cues_of_text_(tracks_.size())
 {
 }
 
@@ -113,6 +116,8 @@ void CPacketWriter::check(const HostPacket &packet) const
         MKV_RAISE(MKV_ERROR_WRITE, kBadStreamMessage);
     if (packet.size < 0 || (packet.size > 0 && packet.data == nullptr))
         MKV_RAISE(MKV_ERROR_WRITE, kBadPayloadMessage);
+    if (tracks_[static_cast<size_t>(packet.stream_index)].media_type == HOST_MEDIA_ATTACHMENT)
+        MKV_RAISE(MKV_ERROR_WRITE, kAttachmentMessage);
 }
 
 void CPacketWriter::write(const HostPacket &packet)
@@ -234,6 +239,7 @@ void CPacketWriter::write_media_block(const HostPacket &packet, const CTrack &tr
     }
     const CBlockPlace place = clusters_.place_block();
     write_block(io_, block);
+    count(packet, block);
     if (video)
         previous = packet.pts;
     index(packet, track, key_frame, place);
@@ -258,6 +264,7 @@ int32_t CPacketWriter::write_ssa_lines(const HostPacket &packet, HostStream &str
         block.payload = line.text;
         block.payload_size = line.text_size;
         write_block(io_, block);
+        count(packet, block);
     }
     return reader.largest_duration();
 }
@@ -292,9 +299,19 @@ int32_t CPacketWriter::write_cue(const HostPacket &packet, const CTrack &track)
     block.addition_size = content.addition.size;
     const CBlockPlace place = clusters_.place_block();
     write_block(io_, block);
+    count(packet, block);
     cues_of_text_.written(packet);
     index(packet, track, true, place, block.duration);
     return duration;
+}
+
+// The block joins its track's statistics: its bytes are all it stores of
+// the packet (prefix, payload and a BlockAddition).
+void CPacketWriter::count(const HostPacket &packet, const CBlock &block) noexcept
+{
+    statistics_[static_cast<size_t>(packet.stream_index)].count(
+        packet.pts, saturated_sum(packet.pts, static_cast<int64_t>(block.duration)),
+        uint64_t{block.prefix_size} + block.payload_size + block.addition_size);
 }
 
 // A cue point the list has no room for loses only itself: the block is in

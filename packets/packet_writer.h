@@ -17,6 +17,7 @@
 #include "packets/cluster_rule.h"
 #include "packets/cluster_writer.h"
 #include "packets/cue_list.h"
+#include "packets/track_statistics.h"
 
 struct CPacketWriterOptions {
     CClusterWriter::COptions clusters;
@@ -48,6 +49,9 @@ class CPacketWriter {
     bool blocks_need_version_4() const { return blocks_need_version_4_; }
     CCueList &cues() { return cues_; }
     const CClusterWriter &clusters() const { return clusters_; }
+    // The tracks, and what their blocks add up to, in stream order.
+    const CTrackTable &tracks() const { return tracks_; }
+    const std::vector<CTrackStatistics> &statistics() const { return statistics_; }
 
   private:
     void check(const HostPacket &packet) const;
@@ -59,6 +63,7 @@ class CPacketWriter {
     int32_t write_cue(const HostPacket &packet, const CTrack &track);
     void index(const HostPacket &packet, const CTrack &track, bool key_frame,
                const CBlockPlace &place, uint64_t duration = 0) noexcept;
+    void count(const HostPacket &packet, const CBlock &block) noexcept;
     int16_t relative_timecode(int64_t pts) const;
     void note_end(const CTrack &track, int64_t pts, int32_t duration);
 
@@ -72,6 +77,7 @@ class CPacketWriter {
     CClusterRule rule_;
     CClusterWriter clusters_;
     CCueList cues_;
+    std::vector<CTrackStatistics> statistics_;
     CWebvttBlocks cues_of_text_; // the WebVTT cue being written
     double played_end_ms_ = 0.0;
     // The packet being written is the key frame a key-frame cluster starts with.

@@ -63,7 +63,8 @@ struct Layout {
 
 // Checks what holds wherever the Cues are: the seek head lists them at
 // their place, the space behind it ends at Info, and the elements between
-// Tracks and the first cluster are Voids and the Cues, filling that room.
+// Tracks and the first cluster are Voids and the Cues, filling that room,
+// and then the Tags of the tracks' statistics with the Void after them.
 Layout read_layout(const std::vector<uint8_t> &bytes)
 {
     Layout out;
@@ -88,14 +89,17 @@ Layout read_layout(const std::vector<uint8_t> &bytes)
     }
     EXPECT_EQ(segment->children[out.where == EWhere::front ? 2 : 1].end(), info->position);
     out.room_start = tracks->end();
+    const Element *tags = segment->child(id_of<KaxTags>());
+    EXPECT_NE(tags, nullptr);
+    const uint64_t room_end = tags != nullptr ? tags->position : first_cluster->position;
     for (const Element &child : segment->children) {
-        if (child.position < tracks->end() || child.position >= first_cluster->position)
+        if (child.position < tracks->end() || child.position >= room_end)
             continue;
         EXPECT_TRUE(child.id == id_of<libebml::EbmlVoid>() || child.id == id_of<KaxCues>())
             << child.position;
         if (child.id == id_of<KaxCues>())
             out.where = EWhere::room;
-        EXPECT_LE(child.end(), first_cluster->position);
+        EXPECT_LE(child.end(), room_end);
     }
     bool listed = false;
     for (const auto &[id, position] : readback::seek_entries(segment->children[0])) {

@@ -12,6 +12,7 @@
 #include <matroska/KaxInfo.h>
 #include <matroska/KaxSegment.h>
 #include <matroska/KaxSemantic.h>
+#include <matroska/KaxTracks.h>
 
 #include "matroskaenc/format_options.h"
 #include "matroskaenc/host_constants.h"
@@ -79,11 +80,12 @@ TEST(FormatOptions, DateUtcAndReservedSpaceAreTheHostsAndUnknownKeysChangeNothin
     // The seek head's space stays 4096 bytes, so that Info stays near the
     // start; the rest is a room before the first cluster.
     EXPECT_EQ(info->position - file.segment_data_start(), 4096u + 3);
-    const Element *cluster = file.segment()->child(id_of<KaxCluster>());
-    ASSERT_NE(cluster, nullptr);
+    // The room follows Tracks (the Tags of the statistics come after it).
+    const Element *tracks = file.segment()->child(id_of<KaxTracks>());
+    ASSERT_NE(tracks, nullptr);
     const Element *room = nullptr;
     for (const Element &child : file.segment()->children) {
-        if (child.end() == cluster->position)
+        if (child.position == tracks->end())
             room = &child;
     }
     ASSERT_NE(room, nullptr);

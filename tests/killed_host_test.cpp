@@ -79,8 +79,13 @@ template <typename OnPacket> CWriteCounts mux(HostByteOutput *output, bool webm,
     CWriteCounts counts;
     harness::Output host(webm ? harness::webm() : harness::matroska());
     host.use_output(output);
-    host.add_video(HOST_CODEC_VP8, 320, 240);
+    HostStream &video = host.add_video(HOST_CODEC_VP8, 320, 240);
     host.set_config(host.add_audio(HOST_CODEC_VORBIS), vorbis_config());
+    // Tags of the file and of a track, which the trailer rewrites with the
+    // statistics.
+    host.set_format_option("title", "Killed");
+    host.set_format_option("tag:1", "ARTIST=Somebody");
+    host.set_metadata(video, "tag:1", "COMMENT=the picture");
     if (host.header() != 0)
         return counts;
     counts.after_header = host_output_write_count(output);
@@ -194,6 +199,12 @@ TEST_P(KilledHost, FileReadsUpToItsLastBlockAndHoldsEveryPacketHandedOver)
         // Nothing but whole blocks of the script: at most the packet that was
         // being written when the host died comes on top.
         EXPECT_LE(read.size(), static_cast<size_t>(run.last_returned + 2));
+        // The Tags hold the host's tags first, whatever the trailer had done.
+        const Element *tags = file.segment()->child(id_of<KaxTags>());
+        ASSERT_NE(tags, nullptr) << readback::dump(file);
+        const Element *simple = tags->find({id_of<KaxTag>(), id_of<KaxTagSimple>()});
+        ASSERT_NE(simple, nullptr) << readback::dump(*tags);
+        EXPECT_EQ(simple->child(id_of<KaxTagString>())->string_value(), "Somebody");
 
         const mediainfo::Report report = mediainfo::run("--Output=JSON " + path);
         ASSERT_TRUE(report.exited_normally()) << "mediainfo failed on the file";

@@ -425,6 +425,8 @@ TEST_P(ManyClusters, EveryBlockCueAndSeekEntryIsWhereTheRulesPutIt)
         {id_of<KaxTracks>(), relative(segment->child(id_of<KaxTracks>()))}};
     if (!webm)
         main.emplace_back(id_of<KaxChapters>(), relative(segment->child(id_of<KaxChapters>())));
+    // The Tags holding every track's statistics.
+    main.emplace_back(id_of<KaxTags>(), relative(segment->child(id_of<KaxTags>())));
     main.emplace_back(id_of<KaxCluster>(), relative(found.clusters.front()));
     main.emplace_back(id_of<KaxCues>(), relative(cues));
     if (!webm) {

@@ -945,6 +945,10 @@ TEST(MkvmuxDemo, WebmHoldsVp9AndOpus)
     ASSERT_EQ(written.tracks.size(), 2u);
     EXPECT_EQ(written.tracks[0].codec_id, "V_VP9");
     EXPECT_EQ(written.tracks[1].codec_id, "A_OPUS");
+    const readback::Element *title = written.file.segment()->find(
+        {readback::id_of<libmatroska::KaxInfo>(), readback::id_of<libmatroska::KaxTitle>()});
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->string_value(), kDemoTitle);
     ASSERT_EQ(written.tracks[0].blocks.size(), static_cast<size_t>(kDemoFrames));
     EXPECT_EQ(written.tracks[0].blocks.back().time, kDemoSeconds * 1000 - 1000 / kDemoFrameRate);
     const Bytes &opus_head = written.tracks[1].codec_private;

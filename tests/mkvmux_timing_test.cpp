@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <cstdint>
 #include <memory>
@@ -796,9 +797,12 @@ TEST_P(BFrameStream, IsPresentedFromZeroWithNothingAdded)
     if (!mediainfo::unavailable().empty()) {
         GTEST_SKIP() << mediainfo::unavailable();
     }
+    // The track's duration comes from its DURATION statistics tag, in
+    // milliseconds with six decimals.
     const mediainfo::Report report =
         mediainfo::run("'--Inform=Video;%Delay% %Duration% %FrameCount%' " + dir.file("b.mkv"));
-    EXPECT_EQ(report.json, "0 6000 150\n");
+    EXPECT_TRUE(report.json == "0 6000 150\n" || report.json == "0 6000.000000 150\n")
+        << report.json;
 }
 
 INSTANTIATE_TEST_SUITE_P(Encoders, BFrameStream,
@@ -957,6 +961,16 @@ Bytes mp3_with(CTagFrame tag, int frames, uint32_t delay, uint32_t padding)
     return out;
 }
 
+// Every "Duration" of a mediainfo JSON report, in seconds.
+std::vector<double> durations_in(const std::string &json)
+{
+    std::vector<double> durations;
+    const std::string key = "\"Duration\": \"";
+    for (size_t at = json.find(key); at != std::string::npos; at = json.find(key, at + 1))
+        durations.push_back(std::strtod(json.c_str() + at + key.size(), nullptr));
+    return durations;
+}
+
 struct CLengthRow {
     std::string name;
     std::string file_name;
@@ -992,11 +1006,14 @@ TEST_P(StreamLength, IsTheInputsLength)
     if (!mediainfo::unavailable().empty()) {
         GTEST_SKIP() << mediainfo::unavailable();
     }
-    // mediainfo finds the same length for the file and its track.
+    // mediainfo finds the same length for the file and its track (the
+    // track's from its DURATION statistics tag, to the nanosecond: the
+    // blocks' millisecond times less a codec delay of a fraction of one).
     const mediainfo::Report report = mediainfo::run("--Output=JSON " + dir.file("out.mka"));
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.3f", static_cast<double>(row.duration_ms) / 1000);
-    EXPECT_EQ(report.count("\"Duration\": \"" + std::string(seconds) + "\""), 2) << report.json;
+    const std::vector<double> durations = durations_in(report.json);
+    ASSERT_EQ(durations.size(), 2u) << report.json;
+    for (const double seconds : durations)
+        EXPECT_NEAR(seconds * 1000, static_cast<double>(row.duration_ms), 0.5) << report.json;
 }
 
 INSTANTIATE_TEST_SUITE_P(

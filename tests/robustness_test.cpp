@@ -548,14 +548,19 @@ constexpr int kVideoPacketsAfterPause = 13;
 constexpr int64_t kResumeMs = 50000;
 constexpr int kKeyFrameEvery = 4;
 
-// Streams 0 H.264 (Annex-B), 1 Vorbis, 2 AAC, 3 text, 4 SSA/ASS, 5 DVD;
-// WebM: 0 VP8, 1 Vorbis.
+// Streams 0 H.264 (Annex-B), 1 Vorbis, 2 AAC, 3 text, 4 SSA/ASS, 5 DVD,
+// 6 an attached font; WebM: 0 VP8, 1 Vorbis. Both have a title and tags of
+// the file and of a track.
 void add_streams(harness::Output &out, bool webm)
 {
+    out.set_format_option("title", "Robust");
+    out.set_format_option("tag:1", "ARTIST=Somebody");
+    out.set_format_option("tag:2", "DATE_RELEASED=2024");
     if (webm) {
         out.add_video(HOST_CODEC_VP8, 320, 240);
         HostStream &vorbis = out.add_audio(HOST_CODEC_VORBIS, 48000, 2);
         out.set_config(vorbis, vorbis_config());
+        out.set_metadata(vorbis, "tag:1", "TITLE=Sound");
         return;
     }
     HostStream &video = out.add_video(HOST_CODEC_H264, 640, 360);
@@ -572,6 +577,8 @@ void add_streams(harness::Output &out, bool webm)
     out.set_metadata(subtitles, "language", "ger");
     out.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_SSA);
     out.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_DVD_SUBTITLE);
+    out.add_attachment("font.ttf", "font/ttf", std::vector<uint8_t>(64, 0x46));
+    out.set_metadata(video, "tag:1", "COMMENT=camera one");
     out.add_chapter(0, 1, 1000, 0, "Anfang");
     out.add_chapter(1, 1, 1000, 6000, "Mitte");
 }
@@ -1109,8 +1116,9 @@ CMuxedBytes mux_alone(const CMuxScript &script)
 }
 
 // The bytes with the values that come from the clock or the random source
-// zeroed: DateUTC, SegmentUID and EditionUID. `edition_uid_size` receives the
-// width of the EditionUID, which depends on its value.
+// zeroed: DateUTC, SegmentUID, EditionUID, the FileUIDs and the statistics'
+// writing dates. `edition_uid_size` receives the width of the EditionUID,
+// which depends on its value.
 std::vector<uint8_t> without_clock_values(const std::vector<uint8_t> &bytes,
                                           uint64_t &edition_uid_size)
 {
@@ -1134,6 +1142,22 @@ std::vector<uint8_t> without_clock_values(const std::vector<uint8_t> &bytes,
                        readback::id_of<KaxEditionUID>()});
     edition_uid_size = edition_uid != nullptr ? edition_uid->data_size : 0;
     zero(edition_uid);
+    for (const readback::Element *attachments :
+         segment->children_with(readback::id_of<KaxAttachments>())) {
+        for (const readback::Element *file_entry :
+             attachments->children_with(readback::id_of<KaxAttached>()))
+            zero(file_entry->child(readback::id_of<KaxFileUID>()));
+    }
+    for (const readback::Element *tags : segment->children_with(readback::id_of<KaxTags>())) {
+        for (const readback::Element *tag : tags->children_with(readback::id_of<KaxTag>())) {
+            for (const readback::Element *simple :
+                 tag->children_with(readback::id_of<KaxTagSimple>())) {
+                const readback::Element *name = simple->child(readback::id_of<KaxTagName>());
+                if (name != nullptr && name->string_value() == "_STATISTICS_WRITING_DATE_UTC")
+                    zero(simple->child(readback::id_of<KaxTagString>()));
+            }
+        }
+    }
     return masked;
 }
 

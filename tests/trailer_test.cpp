@@ -172,6 +172,10 @@ TEST(Trailer, MainSeekHeadIndexesEveryTopElementAtItsPosition)
                                            entry_for(file, *segment.child(id_of<KaxTracks>()))};
         if (row.chapters)
             expected.push_back(entry_for(file, *segment.child(id_of<KaxChapters>())));
+        // The Tags holding the track's statistics.
+        const Element *tags = segment.child(id_of<KaxTags>());
+        ASSERT_NE(tags, nullptr) << readback::dump(segment);
+        expected.push_back(entry_for(file, *tags));
         expected.push_back(entry_for(file, *segment.child(id_of<KaxCluster>())));
         // Audio blocks are cue points in a file without video; a file without
         // cue points has no Cues to list.
@@ -225,8 +229,11 @@ TEST(Trailer, OutputWithoutPacketsIsACompleteFile)
         const Element &segment = *file.segment();
         // No Cues (there is no cue point), and no Duration (there is no
         // content): the format allows neither empty.
+        // The Tags hold the track's statistics, in the room the head left
+        // for them before the Void.
         std::vector<uint32_t> expected = {id_of<KaxSeekHead>(), id_of<libebml::EbmlVoid>(),
-                                          id_of<KaxInfo>(), id_of<KaxTracks>(),
+                                          id_of<KaxInfo>(),     id_of<KaxTracks>(),
+                                          id_of<KaxTags>(),     id_of<libebml::EbmlVoid>(),
                                           id_of<KaxCluster>()};
         if (!webm)
             expected.push_back(id_of<KaxSeekHead>());
@@ -284,12 +291,16 @@ TEST(Trailer, DurationIsRewrittenInPlaceWithTheLatestEnd)
     EXPECT_EQ(duration->float_value(), 10040.0);
     EXPECT_EQ(duration->data_size, 4u);
 
-    // Everything from Info to the first cluster is unchanged but the
-    // Duration's four data bytes.
+    // Everything from Info to the Tags, which the statistics join in the
+    // room left before the first cluster, is unchanged but the Duration's
+    // four data bytes.
     const Element *cluster = after.segment()->child(id_of<KaxCluster>());
+    const Element *tags = after.segment()->child(id_of<KaxTags>());
     ASSERT_NE(cluster, nullptr);
+    ASSERT_NE(tags, nullptr);
     ASSERT_LE(cluster->position, header.size());
-    for (uint64_t i = new_info->position; i < cluster->position; ++i) {
+    ASSERT_LT(tags->position, cluster->position);
+    for (uint64_t i = new_info->position; i < tags->position; ++i) {
         if (i >= duration->data_start() && i < duration->end())
             continue;
         ASSERT_EQ(bytes[i], header[i]) << "offset " << i;

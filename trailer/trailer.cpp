@@ -1,17 +1,19 @@
 #include "trailer/trailer.h"
 
 #include <cstring>
+#include <ctime>
 
 #include "elements/ebml_coding.h"
 #include "elements/element_ids.h"
 #include "header/segment_header.h"
 #include "trailer/index_elements.h"
+#include "trailer/statistics_tags.h"
 
 namespace {
 
-// The main seek head lists at most: Info, Tracks, Chapters, the first
-// Cluster, Cues and the cluster seek head.
-constexpr size_t kMostMainSeekEntries = 6;
+// The main seek head lists at most: Info, Tracks, Chapters, Attachments,
+// Tags, the first Cluster, Cues and the cluster seek head.
+constexpr size_t kMostMainSeekEntries = 8;
 // Its bytes at most: a 4-byte ID and a 2-byte size, and 21 bytes an entry
 // (a Seek of a 4-byte SeekID and an 8-byte SeekPosition).
 constexpr size_t kMostSeekHeadSize = 6 + 21 * kMostMainSeekEntries;
@@ -187,10 +189,25 @@ void rewrite_segment_size(libebml::IOCallback &io, const CSegmentLayout &layout)
     write_at(io, layout.segment_position + id_length(kIdSegment), field, cursor.written());
 }
 
+// The head's Tags and the Void after them become, in one write, Tags
+// holding the host's tags and every track's statistics, and a smaller
+// Void. Returns whether the Tags element is in the file.
+bool write_statistics_tags(libebml::IOCallback &io, CHeadTags &tags, const CPacketWriter &packets)
+{
+    if (!tags.position())
+        return false;
+    const size_t size = render_tags_with_statistics(tags, packets.tracks(), packets.statistics(),
+                                                    static_cast<int64_t>(std::time(nullptr)));
+    if (size > 0)
+        write_at(io, *tags.position(), tags.scratch(), size);
+    return size > 0 || !tags.tag_bytes().empty();
+}
+
 } // namespace
 
 void write_trailer_elements(libebml::IOCallback &io, const CSegmentLayout &layout,
-                            CPacketWriter &packets, EDocKind kind, bool seekable) noexcept
+                            CPacketWriter &packets, CHeadTags &tags, EDocKind kind,
+                            bool seekable) noexcept
 {
     packets.finish();
     if (!seekable)
@@ -201,6 +218,10 @@ void write_trailer_elements(libebml::IOCallback &io, const CSegmentLayout &layou
     seek_head.add(kIdTracks, layout.relative(layout.tracks_position));
     if (layout.chapters_position)
         seek_head.add(kIdChapters, layout.relative(*layout.chapters_position));
+    if (layout.attachments_position)
+        seek_head.add(kIdAttachments, layout.relative(*layout.attachments_position));
+    if (write_statistics_tags(io, tags, packets))
+        seek_head.add(kIdTags, layout.relative(*tags.position()));
     seek_head.add(kIdCluster, packets.clusters().first_relative_position());
 
     // Cues without a cue point would break the format's rules: none then,

@@ -57,4 +57,10 @@
 #define MKV_CUE_POINTS_KEY_FRAMES "key_frames"
 #define MKV_CUE_POINTS_CLUSTERS "clusters"
 
+/* The segment's title (Info's Title), UTF-8; none without it or when empty. */
+#define MKV_OPTION_TITLE "title"
+
+/* The file's global tags: the entries "tag:1", "tag:2", ... of
+ * metadata_keys.h (MKV_TAG_KEY_PREFIX), each "NAME=VALUE". */
+
 #endif

@@ -10,6 +10,17 @@
 #define HOST_MEDIA_AUDIO 1
 #define HOST_MEDIA_DATA 2 /* not accepted as a track */
 #define HOST_MEDIA_SUBTITLE 3
+/* A file attached to the output (a font an SSA/ASS track needs, a cover
+ * picture), not a track: codec_config holds the file's bytes (none for an
+ * empty file), codec_id is HOST_CODEC_NONE, and the stream's metadata names
+ * it (MKV_METADATA_FILENAME, required; MKV_METADATA_MIMETYPE, by default
+ * "application/octet-stream"; MKV_METADATA_DESCRIPTION, optional; see
+ * metadata_keys.h). It becomes an AttachedFile in the Attachments element,
+ * written before the clusters, and takes no packets. Its stream index is
+ * left out of the track numbers: every track keeps the number of its own
+ * index (TrackNumber = stream index + 1) whether attachments come before it
+ * or not. Matroska only: a WebM output with one fails write_header. */
+#define HOST_MEDIA_ATTACHMENT 4
 
 /* Host codec identifiers (HostCodecContext.codec_id): every codec the
  * plug-in maps to a Matroska codec ID or to a QuickTime, AVI or WAVE code.

@@ -54,11 +54,15 @@ typedef struct HostStream {
     uint32_t track_flags;     /* 0 = not given; otherwise bit 0 is the enabled flag */
     int32_t pixel_aspect_num; /* 0 = not given */
     int32_t pixel_aspect_den;
-    /* Keys the plug-in reads: "description" (track name), "language",
+    /* Keys the plug-in reads (metadata_keys.h): "description" (track name), "language",
      * "default" and "forced" ("0" or "1": FlagDefault, written 1 without
-     * the key, and FlagForced, written 0 without it) and "default_duration"
+     * the key, and FlagForced, written 0 without it), "default_duration"
      * (decimal nanoseconds per frame or audio block of a constant-rate
-     * stream: the track's DefaultDuration, written only with the key). */
+     * stream: the track's DefaultDuration, written only with the key),
+     * "codec_delay" and the track's tags "tag:1", "tag:2", ... ("NAME=VALUE").
+     * A stream of media type HOST_MEDIA_ATTACHMENT is a file attached to
+     * the output, not a track: its codec_config holds the file's bytes and
+     * its metadata "filename", "mimetype" and "description" name it. */
     HostDictionary *metadata;
 } HostStream;
 

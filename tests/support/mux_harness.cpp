@@ -124,6 +124,18 @@ HostStream &Output::add_audio(uint32_t codec_id, int32_t sample_rate, int32_t ch
     return stream;
 }
 
+HostStream &Output::add_attachment(const char *filename, const char *media_type,
+                                   std::vector<uint8_t> bytes)
+{
+    HostStream &stream = add_stream(HOST_MEDIA_ATTACHMENT, HOST_CODEC_NONE);
+    set_config(stream, std::move(bytes));
+    if (filename != nullptr)
+        set_metadata(stream, "filename", filename);
+    if (media_type != nullptr)
+        set_metadata(stream, "mimetype", media_type);
+    return stream;
+}
+
 void Output::set_config(HostStream &stream, std::vector<uint8_t> config)
 {
     for (auto &store : streams_) {

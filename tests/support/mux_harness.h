@@ -45,6 +45,10 @@ class Output {
     HostStream &add_stream(int32_t media_type, uint32_t codec_id);
     HostStream &add_video(uint32_t codec_id, int32_t width = 320, int32_t height = 240);
     HostStream &add_audio(uint32_t codec_id, int32_t sample_rate = 48000, int32_t channels = 2);
+    // An attachment stream holding `bytes`, named by its metadata; a null
+    // media type leaves the key out.
+    HostStream &add_attachment(const char *filename, const char *media_type,
+                               std::vector<uint8_t> bytes);
     void set_config(HostStream &stream, std::vector<uint8_t> config);
     void set_metadata(HostStream &stream, const char *key, const char *value);
     HostChapter &add_chapter(int32_t id, int32_t num, int32_t den, int64_t start,

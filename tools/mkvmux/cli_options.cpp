@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "tools/mkvmux/attachment_types.h"
 #include "tools/mkvmux/inputs/frame_rate.h"
 #include "tools/mkvmux/inputs/input_open.h"
 #include "tools/mkvmux/inputs/parsers/charset_conversion.h"
@@ -13,7 +14,9 @@
 
 namespace {
 
-enum class COptionScope { global, input };
+// Where an option applies: to the whole mux, to the input before it, or,
+// as it stands before the first input or after one, to either.
+enum class COptionScope { global, input, global_or_input };
 
 struct COption {
     const char *name;
@@ -38,6 +41,22 @@ std::string utf8_value(const std::string &option, const std::string &value)
         throw CUsageError(option + " needs UTF-8 text");
     }
     return value;
+}
+
+// NAME=VALUE: the name (not empty, upper case) and the value, both UTF-8.
+CTrackTag tag_value(const std::string &value)
+{
+    const size_t equals = value.find('=');
+    if (equals == std::string::npos || equals == 0) {
+        throw CUsageError("--tag needs NAME=VALUE (such as ARTIST=Somebody), not \"" + value +
+                          "\"");
+    }
+    CTrackTag tag{utf8_value("--tag", value.substr(0, equals)),
+                  utf8_value("--tag", value.substr(equals + 1))};
+    for (char &c : tag.name) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return tag;
 }
 
 const std::vector<COption> &option_table()
@@ -96,6 +115,45 @@ const std::vector<COption> &option_table()
          }},
         {"split-keep-times", 0, false, COptionScope::global,
          [](CMuxSettings &s, CInputSpec *, const std::string &) { s.split.keep_times = true; }},
+        {"title", 0, true, COptionScope::global,
+         [](CMuxSettings &s, CInputSpec *, const std::string &v) {
+             s.title = utf8_value("--title", v);
+         }},
+        {"tag", 0, true, COptionScope::global_or_input,
+         [](CMuxSettings &s, CInputSpec *in, const std::string &v) {
+             (in != nullptr ? in->tags : s.tags).push_back(tag_value(v));
+         }},
+        {"attach", 0, true, COptionScope::global,
+         [](CMuxSettings &s, CInputSpec *, const std::string &v) {
+             if (v.empty()) {
+                 throw CUsageError("--attach needs a file");
+             }
+             s.attachments.push_back({v, ""});
+         }},
+        {"attach-type", 0, true, COptionScope::global,
+         [](CMuxSettings &s, CInputSpec *, const std::string &v) {
+             if (s.attachments.empty()) {
+                 throw CUsageError("--attach-type must follow the --attach it applies to");
+             }
+             std::string type;
+             if (!normalised_media_type(v, type)) {
+                 throw CUsageError("--attach-type needs a media type TYPE/SUBTYPE such as "
+                                   "font/ttf or image/png, not \"" +
+                                   v + "\"");
+             }
+             s.attachments.back().media_type = type;
+         }},
+        {"attach-fonts", 0, false, COptionScope::global_or_input,
+         [](CMuxSettings &s, CInputSpec *in, const std::string &) {
+             (in != nullptr ? in->attach_fonts : s.attach_fonts) = true;
+         }},
+        {"fonts-dir", 0, true, COptionScope::global,
+         [](CMuxSettings &s, CInputSpec *, const std::string &v) {
+             if (v.empty()) {
+                 throw CUsageError("--fonts-dir needs a folder");
+             }
+             s.fonts_dirs.push_back(v);
+         }},
         {"quiet", 'q', false, COptionScope::global,
          [](CMuxSettings &s, CInputSpec *, const std::string &) { s.quiet = true; }},
         {"help", 'h', false, COptionScope::global,
@@ -226,6 +284,9 @@ void apply_option(const COption &option, const std::string &shown, CMuxSettings 
                   const std::string &value)
 {
     CInputSpec *input = nullptr;
+    if (option.scope == COptionScope::global_or_input && !settings.inputs.empty()) {
+        input = &settings.inputs.back();
+    }
     if (option.scope == COptionScope::input) {
         if (settings.inputs.empty()) {
             throw CUsageError(shown + " must follow the input it applies to");
@@ -292,6 +353,11 @@ void check(const CMuxSettings &settings)
     }
     if (!settings.demo && settings.inputs.empty()) {
         throw CUsageError("no input files given");
+    }
+    if (is_webm_output(settings) && !settings.attachments.empty()) {
+        throw CUsageError(settings.attachments.front().path +
+                          ": WebM files carry no attachments (--attach); a Matroska output "
+                          "(.mkv) can");
     }
     const bool split = settings.split.mode != CSplitMode::none;
     if (settings.split.keep_times && !split) {
@@ -412,6 +478,22 @@ std::string usage_text()
            "                        where each chapter starts; each part's times start at\n"
            "                        0 and it carries the chapters that fall into it\n"
            "  --split-keep-times    the parts keep the times they have in the whole\n"
+           "  --title TITLE         the file's title\n"
+           "  --tag NAME=VALUE      a tag (may be repeated): before the first input of the\n"
+           "                        whole file, after an input of its tracks, replacing\n"
+           "                        the input's tags of that NAME (NAME= removes them);\n"
+           "                        FLAC, Vorbis and Opus comments and an MP3's ID3v2\n"
+           "                        title, artist, album and date become tags by\n"
+           "                        themselves; a TITLE and the track's name agree\n"
+           "                        (--name wins, then --tag TITLE=, then the input's)\n"
+           "  --attach FILE         attach a file (Matroska only; may be repeated)\n"
+           "  --attach-type TYPE    media type of the --attach before it, e.g. font/ttf\n"
+           "                        (default: from its content or extension); the older\n"
+           "                        application/x-truetype-font is written font/ttf\n"
+           "  --attach-fonts        attach the fonts the styles of an SSA/ASS input name\n"
+           "                        (after the input; before the first: of every one),\n"
+           "                        found beside it or in a --fonts-dir\n"
+           "  --fonts-dir DIR       a folder of fonts for --attach-fonts (may be repeated)\n"
            "  -q, --quiet           no progress line, summary or warnings\n"
            "  -h, --help            this text\n"
            "  --version             the program's version\n"
@@ -470,6 +552,8 @@ std::string usage_text()
            "  mkvmux -o parts.mkv --split duration=10m recording.h264 sound.aac\n"
            "  mkvmux -o book.mka --split chapters book.flac --chapters book.txt\n"
            "  cat part1.ogg part2.ogg > all.ogg && mkvmux -o all.mka all.ogg\n"
+           "  mkvmux -o live.mka --title Live --tag ARTIST=Band song.flac --tag TITLE=Intro\n"
+           "  mkvmux -o film.mkv film.h264 dub.ass --attach-fonts --fonts-dir ~/fonts\n"
            "  camera | mkvmux -o - - --input-format h264 | player -\n"
            "  mkvmux --dash site/film video-720p.ivf video-360p.ivf audio.opus subs.srt\n"
            "\n"

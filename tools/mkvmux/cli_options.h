@@ -8,6 +8,7 @@
 
 #include "tools/mkvmux/chapter_list.h"
 #include "tools/mkvmux/display_size.h"
+#include "tools/mkvmux/inputs/input_track.h"
 #include "tools/mkvmux/media_time.h"
 #include "tools/mkvmux/split_plan.h"
 #include "tools/mkvmux/track_selection.h"
@@ -32,6 +33,16 @@ struct CInputSpec {
     std::string kind;    // --input-format; empty: from the name or the content
     std::string charset; // --charset; empty: UTF-8
     CTrackChoice tracks; // --track, --no-video, --no-audio, --no-subtitles
+    // --tag NAME=VALUE after the input, in their order (names upper case);
+    // an empty value takes the input's tags of the name away.
+    std::vector<CTrackTag> tags;
+    bool attach_fonts = false; // --attach-fonts after the input
+};
+
+// --attach FILE and the --attach-type that followed it.
+struct CAttachOption {
+    std::string path;
+    std::string media_type; // empty: guessed from the file
 };
 
 struct CMuxSettings {
@@ -44,6 +55,11 @@ struct CMuxSettings {
     std::vector<std::string> chapter_files;
     std::vector<CChapter> chapters; // from --chapter, in command-line order
     CSplitOption split;             // --split, --split-keep-times
+    std::string title;              // --title; empty: none
+    std::vector<CTrackTag> tags;    // --tag before the first input: the file's
+    std::vector<CAttachOption> attachments;
+    std::vector<std::string> fonts_dirs; // --fonts-dir, in their order
+    bool attach_fonts = false;           // --attach-fonts before the first input: every input's
     bool quiet = false;
     bool demo = false;
     bool list = false; // --list: print the inputs' tracks, mux nothing

@@ -3,8 +3,10 @@
 // would, interleaves the packets by time and drives the plug-in's three
 // callbacks into a Matroska or WebM file.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,10 +15,13 @@
 #include <unistd.h>
 
 #include "matroskaenc/host_constants.h"
+#include "tools/mkvmux/attachment_list.h"
 #include "tools/mkvmux/cli_options.h"
 #include "tools/mkvmux/demo/demo_tracks.h"
+#include "tools/mkvmux/font_search.h"
 #include "tools/mkvmux/inputs/input_open.h"
 #include "tools/mkvmux/inputs/mapped_file.h"
+#include "tools/mkvmux/inputs/parsers/ssa_styles.h"
 #include "tools/mkvmux/inputs/shifted_track.h"
 #include "tools/mkvmux/media_time.h"
 #include "tools/mkvmux/mux_session.h"
@@ -24,6 +29,7 @@
 #include "tools/mkvmux/output/plugin_loader.h"
 #include "tools/mkvmux/output/progress_line.h"
 #include "tools/mkvmux/report.h"
+#include "tools/mkvmux/track_tags.h"
 
 namespace {
 
@@ -35,9 +41,9 @@ struct CTrackSet {
     CTrackList owned;
     std::vector<CMuxTrack> tracks;
     std::vector<CDefaultChoice> default_choices; // one per track
-    // The inputs' tags and attachments, read and kept for a writer of them
-    // (the plug-in takes neither yet).
-    std::vector<CInputExtras> kept;
+    // What the inputs hold for the whole file (a Matroska input's title,
+    // tags and attachments), by input, in their order.
+    std::vector<std::pair<std::string, CInputExtras>> kept;
 };
 
 // A regular file, or standard input redirected from one.
@@ -148,9 +154,10 @@ void add_input_tracks(const CInputSpec &wanted, CTrackSet &set, std::vector<CCha
     CTrackList tracks = selected_tracks(wanted, std::move(opened), numbers);
     check_aspect_option(wanted, tracks);
     chapters.insert(chapters.end(), extras.chapters.begin(), extras.chapters.end());
-    if (!extras.tags.empty() || !extras.attachments.empty()) {
+    if (!extras.title.empty() || !extras.file_tags.empty() || !extras.attachments.empty()) {
         extras.chapters.clear();
-        set.kept.push_back(std::move(extras));
+        extras.tags.clear();
+        set.kept.emplace_back(wanted.path, std::move(extras));
     }
     const int64_t sync_ms = wanted.sync_ms;
     const auto shifted = [sync_ms](CTrackList list) {
@@ -188,7 +195,10 @@ void add_input_tracks(const CInputSpec &wanted, CTrackSet &set, std::vector<CCha
         mux.input = track.get();
         mux.input_name = wanted.path;
         mux.language = wanted.language.empty() ? stated.language : wanted.language;
-        mux.name = wanted.name.empty() ? stated.name : wanted.name;
+        const CNamedTags named =
+            track_name_and_tags(track->tags(), wanted.tags, wanted.name, stated.name);
+        mux.name = named.name;
+        mux.tags = named.tags;
         mux.disabled = wanted.disabled || (stated.states_flags && !stated.enabled);
         mux.forced = wanted.forced || (stated.states_flags && stated.forced);
         const bool video = track->codec().media_type == HOST_MEDIA_VIDEO;
@@ -348,7 +358,110 @@ std::vector<std::string> input_paths(const CMuxSettings &settings)
     for (const CInputSpec &input : settings.inputs) {
         paths.push_back(input.path);
     }
+    for (const CAttachOption &attachment : settings.attachments) {
+        paths.push_back(attachment.path);
+    }
     return paths;
+}
+
+// The folder a file is in; "." for a bare name, none for standard input.
+std::string folder_of(const std::string &path)
+{
+    if (path == kStandardInput) {
+        return "";
+    }
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// --attach-fonts: the fonts the styles of an input's SSA/ASS tracks name,
+// found beside the input or in a --fonts-dir, attached; a font found
+// nowhere is warned of.
+void attach_style_fonts(const CInputSpec &wanted, const CMuxSettings &settings,
+                        const std::vector<CMuxTrack> &tracks, std::vector<CAttachmentFile> &list)
+{
+    std::vector<std::string> folders;
+    if (!folder_of(wanted.path).empty()) {
+        folders.push_back(folder_of(wanted.path));
+    }
+    folders.insert(folders.end(), settings.fonts_dirs.begin(), settings.fonts_dirs.end());
+    bool scripts = false;
+    for (const CMuxTrack &track : tracks) {
+        const HostCodecContext &codec = track.input->codec();
+        if (codec.codec_id != HOST_CODEC_SSA) {
+            continue;
+        }
+        scripts = true;
+        const std::vector<std::string> fonts = ssa_style_fonts(
+            CByteView(codec.codec_config, static_cast<size_t>(codec.codec_config_size)));
+        const CWarningScope scope(wanted.path);
+        for (const CFontFiles &found : find_font_files(fonts, folders)) {
+            if (found.paths.empty()) {
+                report_warning("font \"" + found.font +
+                               "\" of its styles is neither beside it nor in a --fonts-dir: not "
+                               "attached");
+            }
+            for (const std::string &path : found.paths) {
+                add_attachment(list, load_attachment(path, "",
+                                                     path + " (font \"" + found.font + "\" of " +
+                                                         wanted.path + ")"));
+            }
+        }
+    }
+    if (!scripts && wanted.attach_fonts) {
+        throw CUsageError(wanted.path + ": --attach-fonts applies to SSA/ASS inputs");
+    }
+}
+
+void check_fonts_dirs(const CMuxSettings &settings)
+{
+    for (const std::string &folder : settings.fonts_dirs) {
+        struct stat info {};
+        if (::stat(folder.c_str(), &info) != 0) {
+            throw CUsageError("--fonts-dir " + folder + ": " + std::strerror(errno));
+        }
+        if (!S_ISDIR(info.st_mode)) {
+            throw CUsageError("--fonts-dir " + folder + ": not a directory");
+        }
+    }
+}
+
+// The title, tags and attachments the inputs give the whole file: the
+// first input's title unless --title gives one, every input's tags with
+// those of --tag before the first input in their place, and the inputs'
+// attachments after those of --attach (a WebM output leaves them out, with
+// a warning).
+void take_input_extras(const CTrackSet &set, bool webm, CMuxJob &job)
+{
+    std::vector<CTrackTag> input_tags;
+    for (const auto &[path, extras] : set.kept) {
+        if (job.format.title.empty()) {
+            job.format.title = extras.title;
+        }
+        input_tags.insert(input_tags.end(), extras.file_tags.begin(), extras.file_tags.end());
+        if (webm && !extras.attachments.empty()) {
+            const CWarningScope scope(path);
+            report_warning(
+                std::to_string(extras.attachments.size()) +
+                (extras.attachments.size() == 1 ? " attachment is" : " attachments are") +
+                " left out: WebM files carry none");
+            continue;
+        }
+        for (const CMatroskaAttachment &attachment : extras.attachments) {
+            job.attachments.push_back(input_attachment(path, attachment));
+        }
+    }
+    job.format.tags = merged_tags(input_tags, job.format.tags);
+}
+
+std::vector<CAttachmentFile> given_attachments(const CMuxSettings &settings)
+{
+    std::vector<CAttachmentFile> list;
+    for (const CAttachOption &wanted : settings.attachments) {
+        add_attachment(list,
+                       load_attachment(wanted.path, wanted.media_type, "--attach " + wanted.path));
+    }
+    return list;
 }
 
 // A pipe or a device is read once: given twice (standard input as "-" and
@@ -467,10 +580,14 @@ void print_summary(const CMuxJob &job, const CMuxSummary &summary, double second
     for (const CMuxTrack &track : job.tracks) {
         tracks += (tracks.empty() ? "" : ", ") + track.input->description();
     }
-    std::string chapters;
+    std::string extras;
     if (!job.chapters.empty()) {
-        chapters = ", " + std::to_string(job.chapters.size()) +
-                   (job.chapters.size() == 1 ? " chapter" : " chapters");
+        extras = ", " + std::to_string(job.chapters.size()) +
+                 (job.chapters.size() == 1 ? " chapter" : " chapters");
+    }
+    if (!job.attachments.empty()) {
+        extras += ", " + std::to_string(job.attachments.size()) +
+                  (job.attachments.size() == 1 ? " attachment" : " attachments");
     }
     // Standard output may be the file itself.
     std::FILE *stream = job.output.name == kStandardStream ? stderr : stdout;
@@ -482,7 +599,7 @@ void print_summary(const CMuxJob &job, const CMuxSummary &summary, double second
     }
     std::fprintf(stream, "%s: %zu %s (%s)%s, duration %s, %s%s, %lld packets in %.2f s\n",
                  job.output.name.c_str(), job.tracks.size(),
-                 job.tracks.size() == 1 ? "track" : "tracks", tracks.c_str(), chapters.c_str(),
+                 job.tracks.size() == 1 ? "track" : "tracks", tracks.c_str(), extras.c_str(),
                  format_clock_time(summary.duration_ms).c_str(), format_size(summary.bytes).c_str(),
                  parts.c_str(), static_cast<long long>(summary.packets), seconds);
 }
@@ -490,6 +607,10 @@ void print_summary(const CMuxJob &job, const CMuxSummary &summary, double second
 // --dash: a presentation of one file per track.
 int run_dash_presentation(const CMuxSettings &settings)
 {
+    if (!settings.attachments.empty()) {
+        throw CUsageError(settings.attachments.front().path +
+                          ": --dash writes WebM files, which carry no attachments (--attach)");
+    }
     CTrackSet set;
     std::vector<CChapter> chapters; // a presentation carries none
     for (const CInputSpec &wanted : settings.inputs) {
@@ -504,6 +625,8 @@ int run_dash_presentation(const CMuxSettings &settings)
     job.input_paths = input_paths(settings);
     job.show_progress = !settings.quiet && ::isatty(STDERR_FILENO) != 0;
     job.quiet = settings.quiet;
+    job.title = settings.title;
+    job.tags = settings.tags;
     run_dash(job);
     return 0;
 }
@@ -526,6 +649,8 @@ int run(const CMuxSettings &settings)
                        "can be changed: written as a live file, without Duration and Cues "
                        "(redirect with > for a complete file)");
     }
+    check_fonts_dirs(settings);
+    job.attachments = given_attachments(settings);
     if (settings.demo) {
         add_demo_tracks(webm, set);
         if (!webm) {
@@ -534,9 +659,24 @@ int run(const CMuxSettings &settings)
     } else {
         std::vector<CChapter> input_chapters;
         for (const CInputSpec &wanted : settings.inputs) {
+            const size_t first = set.tracks.size();
             add_input_tracks(wanted, set, input_chapters);
+            if (wanted.attach_fonts || settings.attach_fonts) {
+                const std::vector<CMuxTrack> added(set.tracks.begin() + first, set.tracks.end());
+                attach_style_fonts(wanted, settings, added, job.attachments);
+            }
         }
         job.chapters = collect_chapters(settings, input_chapters);
+    }
+    job.format.title = settings.title;
+    job.format.tags = settings.tags;
+    take_input_extras(set, webm, job);
+    if (settings.demo) {
+        if (job.format.title.empty()) {
+            job.format.title = kDemoTitle;
+        }
+        const std::vector<CTrackTag> tags = demo_tags();
+        job.format.tags.insert(job.format.tags.begin(), tags.begin(), tags.end());
     }
     choose_default_tracks(set);
     plan_split(settings, job);

@@ -12,6 +12,7 @@
 #include "host/stand_in_host.h"
 #include "matroskaenc/format_options.h"
 #include "matroskaenc/host_constants.h"
+#include "matroskaenc/metadata_keys.h"
 #include "tools/mkvmux/cue_space.h"
 #include "tools/mkvmux/input_error.h"
 #include "tools/mkvmux/inputs/mapped_file.h"
@@ -34,7 +35,8 @@ class CHostRecords {
   public:
     CHostRecords(const CMuxJob &job, const std::vector<CChapter> &chapter_list,
                  HostByteOutput *output, int64_t reserved_space)
-        : codecs_(job.tracks.size()), streams_(job.tracks.size()), chapters_(chapter_list.size()),
+        : codecs_(job.tracks.size() + job.attachments.size()),
+          streams_(job.tracks.size() + job.attachments.size()), chapters_(chapter_list.size()),
           slot_((static_cast<size_t>(job.descriptor->private_size) + sizeof(std::max_align_t) - 1) /
                 sizeof(std::max_align_t))
     {
@@ -47,19 +49,38 @@ class CHostRecords {
             stream.pixel_aspect_num = track.aspect_num;
             stream.pixel_aspect_den = track.aspect_den;
             stream.metadata = dictionary();
-            set(stream.metadata, "language", track.language);
-            set(stream.metadata, "description", track.name);
-            set(stream.metadata, "default", track.default_track ? "1" : "0");
-            set(stream.metadata, "forced", track.forced ? "1" : "0");
+            set(stream.metadata, MKV_METADATA_LANGUAGE, track.language);
+            set(stream.metadata, MKV_METADATA_DESCRIPTION, track.name);
+            set(stream.metadata, MKV_METADATA_DEFAULT, track.default_track ? "1" : "0");
+            set(stream.metadata, MKV_METADATA_FORCED, track.forced ? "1" : "0");
             if (track.input->default_duration_ns() > 0) {
-                set(stream.metadata, "default_duration",
+                set(stream.metadata, MKV_METADATA_DEFAULT_DURATION,
                     std::to_string(track.input->default_duration_ns()));
             }
             // Opus's comes from its identification header.
             if (track.input->codec_delay_ns() > 0 && codecs_[i].codec_id != HOST_CODEC_OPUS) {
-                set(stream.metadata, "codec_delay", std::to_string(track.input->codec_delay_ns()));
+                set(stream.metadata, MKV_METADATA_CODEC_DELAY,
+                    std::to_string(track.input->codec_delay_ns()));
             }
-            set(stream.metadata, "webvtt_kind", track.input->metadata().webvtt_kind);
+            set(stream.metadata, MKV_METADATA_WEBVTT_KIND, track.input->metadata().webvtt_kind);
+            set_tags(stream.metadata, track.tags);
+            stream_refs_.push_back(&stream);
+        }
+        // Attachments are streams after the tracks: the tracks keep the
+        // numbers of their places.
+        for (size_t i = 0; i < job.attachments.size(); ++i) {
+            const CAttachmentFile &file = job.attachments[i];
+            HostCodecContext &codec = codecs_[job.tracks.size() + i];
+            codec.media_type = HOST_MEDIA_ATTACHMENT;
+            codec.codec_id = HOST_CODEC_NONE;
+            codec.codec_config = file.bytes.empty() ? nullptr : file.bytes.data();
+            codec.codec_config_size = static_cast<int32_t>(file.bytes.size());
+            HostStream &stream = streams_[job.tracks.size() + i];
+            stream.codec = &codec;
+            stream.metadata = dictionary();
+            set(stream.metadata, MKV_METADATA_FILENAME, file.name);
+            set(stream.metadata, MKV_METADATA_MIMETYPE, file.media_type);
+            set(stream.metadata, MKV_METADATA_DESCRIPTION, file.description);
             stream_refs_.push_back(&stream);
         }
         for (size_t i = 0; i < chapter_list.size(); ++i) {
@@ -69,7 +90,7 @@ class CHostRecords {
             chapter.time_base_den = static_cast<int32_t>(kMillisecondsPerSecond);
             chapter.start = chapter_list[i].start_ms;
             chapter.metadata = dictionary();
-            set(chapter.metadata, "title", chapter_list[i].title);
+            set(chapter.metadata, MKV_METADATA_TITLE, chapter_list[i].title);
             chapter_refs_.push_back(&chapter);
         }
         context_.descriptor = job.descriptor;
@@ -109,6 +130,8 @@ class CHostRecords {
         if (reserved_space > 0) {
             set(options, MKV_OPTION_RESERVED_SPACE, std::to_string(reserved_space));
         }
+        set(options, MKV_OPTION_TITLE, format.title);
+        set_tags(options, format.tags);
         if (host_format_options_set(&context_, options) != 0) {
             throw CInputError("out of memory");
         }
@@ -126,6 +149,14 @@ class CHostRecords {
     {
         if (!value.empty() && host_dictionary_set(dictionary, key, value.c_str()) != 0) {
             throw CInputError("out of memory");
+        }
+    }
+    // The tags as the entries tag:1, tag:2, ... of NAME=VALUE.
+    static void set_tags(HostDictionary *dictionary, const std::vector<CTrackTag> &tags)
+    {
+        for (size_t i = 0; i < tags.size(); ++i) {
+            const std::string key = MKV_TAG_KEY_PREFIX + std::to_string(i + 1);
+            set(dictionary, key.c_str(), tags[i].name + MKV_TAG_NAME_END + tags[i].value);
         }
     }
 

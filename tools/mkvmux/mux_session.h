@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "matroskaenc/muxer.h"
+#include "tools/mkvmux/attachment_list.h"
 #include "tools/mkvmux/chapter_list.h"
 #include "tools/mkvmux/inputs/input_readers.h"
 #include "tools/mkvmux/inputs/input_track.h"
@@ -35,6 +36,7 @@ struct CMuxTrack {
     bool forced = false;       // FlagForced
     int32_t aspect_num = 0;    // 0: none
     int32_t aspect_den = 0;
+    std::vector<CTrackTag> tags; // the track's tags, in their order
     // The input's tracks again, this one being reopen()[index_in_input];
     // none for an input that cannot be read twice.
     std::shared_ptr<const CReopenInput> reopen;
@@ -45,6 +47,8 @@ struct CMuxTrack {
 struct CFormatSettings {
     std::optional<int64_t> date_utc; // seconds since 1970; none: the clock's
     bool cue_point_per_cluster = false;
+    std::string title;           // the file's title; empty: none
+    std::vector<CTrackTag> tags; // the file's tags
 };
 
 struct CMuxJob {
@@ -53,6 +57,7 @@ struct CMuxJob {
     std::vector<CMuxTrack> tracks;
     std::vector<CChapter> chapters;
     CFormatSettings format;
+    std::vector<CAttachmentFile> attachments; // streams after the tracks
     bool show_progress = false;
     // What to do instead when WebM refuses a stream, for the message.
     std::string webm_advice;

@@ -88,6 +88,7 @@ struct COpusSpec {
     int channels = 2;
     int64_t samples = 48000; // per channel, at 48 kHz
     int serial = 4711;
+    std::vector<std::string> comments; // "NAME=value" of the OpusTags header
 };
 
 // Ogg Opus from libopus: 20 ms packets, the encoder's lookahead as the
@@ -107,6 +108,9 @@ COggOpus encode_ogg_opus(const COpusSpec &clip);
 // `start_trim`, every granule position is that much lower: the stream
 // starts before 0, and its first `start_trim` samples are not played.
 Bytes encode_ogg_vorbis(int64_t samples, int rate, int channels, int64_t start_trim = 0);
+// The same with "NAME=value" comments in its comment header.
+Bytes encode_ogg_vorbis(int64_t samples, int rate, int channels,
+                        const std::vector<std::string> &comments);
 
 // Annex-B H.264, High profile.
 CEncodedVideo encode_h264(const CVideoSpec &clip);

@@ -83,7 +83,11 @@ COggOpus encode_ogg_opus(const COpusSpec &clip)
     put_le32(tags, 7);
     const Bytes vendor = text_bytes("mkvmux1");
     tags.insert(tags.end(), vendor.begin(), vendor.end());
-    put_le32(tags, 0); // no comments
+    put_le32(tags, static_cast<uint32_t>(clip.comments.size()));
+    for (const std::string &entry : clip.comments) {
+        put_le32(tags, static_cast<uint32_t>(entry.size()));
+        tags.insert(tags.end(), entry.begin(), entry.end());
+    }
     pages.header(tags);
     // The pre-skip's samples are decoded and discarded: they are coded too.
     const int64_t coded = out.pre_skip + clip.samples;

@@ -59,11 +59,13 @@ struct CVorbisEncoder {
     vorbis_block block{};
 };
 
-} // namespace
-
-Bytes encode_ogg_vorbis(int64_t samples, int rate, int channels, int64_t start_trim)
+Bytes vorbis_stream(int64_t samples, int rate, int channels, int64_t start_trim,
+                    const std::vector<std::string> &comments)
 {
     CVorbisEncoder encoder(rate, channels);
+    for (const std::string &entry : comments) {
+        vorbis_comment_add(&encoder.comment, entry.c_str());
+    }
     COggPages pages(kSerial);
     ogg_packet headers[3];
     vorbis_analysis_headerout(&encoder.dsp, &encoder.comment, &headers[0], &headers[1],
@@ -85,6 +87,19 @@ Bytes encode_ogg_vorbis(int64_t samples, int rate, int channels, int64_t start_t
     vorbis_analysis_wrote(&encoder.dsp, 0); // the end
     encoder.drain(pages, start_trim);
     return pages.bytes();
+}
+
+} // namespace
+
+Bytes encode_ogg_vorbis(int64_t samples, int rate, int channels, int64_t start_trim)
+{
+    return vorbis_stream(samples, rate, channels, start_trim, {});
+}
+
+Bytes encode_ogg_vorbis(int64_t samples, int rate, int channels,
+                        const std::vector<std::string> &comments)
+{
+    return vorbis_stream(samples, rate, channels, 0, comments);
 }
 
 } // namespace mkvmux_test

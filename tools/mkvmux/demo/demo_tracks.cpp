@@ -49,6 +49,11 @@ std::vector<CDemoTrack> make_demo_tracks(bool webm)
     return tracks;
 }
 
+std::vector<CTrackTag> demo_tags()
+{
+    return {{"COMMENT", "colour bars, a moving square, the frame number and a tone"}};
+}
+
 std::vector<CChapter> demo_chapters()
 {
     return {

@@ -3,6 +3,7 @@
 // per channel, 48 kHz stereo), encoded with real encoders. WebM gets VP9
 // and Opus; Matroska VP8, H.264 (Annex-B), AV1, HEVC (Annex-B), Vorbis,
 // FLAC, IMA ADPCM, an SRT-style text track, an SSA/ASS track and chapters.
+// Both carry a title and a tag of the whole file.
 #ifndef MKVMUX_DEMO_TRACKS_H
 #define MKVMUX_DEMO_TRACKS_H
 
@@ -32,6 +33,8 @@ struct CDemoTrack {
 // an encoder fails.
 std::vector<CDemoTrack> make_demo_tracks(bool webm);
 std::vector<CChapter> demo_chapters();
+constexpr const char *kDemoTitle = "matroskaenc demo";
+std::vector<CTrackTag> demo_tags();
 
 // Each a complete track of the demo, encoded from the synthetic sources.
 std::unique_ptr<CMemoryTrack> encode_demo_vp8();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "matroskaenc/host_constants.h"
+#include "tools/mkvmux/inputs/comment_tags.h"
 #include "tools/mkvmux/inputs/damage_report.h"
 #include "tools/mkvmux/inputs/input_readers.h"
 #include "tools/mkvmux/report.h"
@@ -21,6 +22,8 @@ constexpr size_t kStreamInfoSize = 34;
 constexpr uint8_t kLastBlockFlag = 0x80;
 constexpr uint8_t kBlockTypeMask = 0x7F;
 constexpr uint8_t kStreamInfoType = 0;
+constexpr uint8_t kVorbisCommentType = 4;
+constexpr uint8_t kPictureType = 6;
 constexpr size_t kMinFrameHeaderSize = 6;
 constexpr size_t kFrameCrcSize = 2;
 constexpr uint32_t kMaxChannelAssignment = 10;
@@ -285,12 +288,18 @@ class CFlacTrack : public CInputTrack {
                 offset += static_cast<uint64_t>(head.u8(i) & 0x7Fu) << (7 * (9 - i));
             }
         }
+        // A tag some programs put in front: its text serves when the file
+        // has no comments of its own.
+        if (offset > 0 && source_->has(0, offset)) {
+            tags_ = comment_tags(parse_id3v2_text(source_->bytes(0, offset).sub(0, offset)));
+        }
         if (!source_->bytes(offset, kMarkerSize).matches(0, "fLaC", kMarkerSize)) {
             throw CInputError("not a FLAC file (no \"fLaC\" marker)");
         }
         offset += kMarkerSize;
         bool last = false;
         bool first = true;
+        size_t pictures = 0;
         while (!last) {
             source_->release(offset);
             if (!source_->has(offset, kBlockHeaderSize)) {
@@ -308,10 +317,18 @@ class CFlacTrack : public CInputTrack {
                     throw CInputError("FLAC file does not begin with a STREAMINFO block");
                 }
                 read_stream_info(source_->bytes(offset + kBlockHeaderSize, length).sub(0, length));
+            } else if (type == kVorbisCommentType) {
+                tags_ = comment_tags(
+                    parse_vorbis_comments(
+                        source_->bytes(offset + kBlockHeaderSize, length).sub(0, length)),
+                    "the FLAC comment block");
+            } else if (type == kPictureType) {
+                ++pictures;
             }
             first = false;
             offset += kBlockHeaderSize + length;
         }
+        warn_of_pictures(pictures);
         position_ = offset;
     }
     void read_stream_info(CByteView info)

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "matroskaenc/host_constants.h"
+#include "tools/mkvmux/inputs/comment_tags.h"
 #include "tools/mkvmux/inputs/damage_report.h"
 #include "tools/mkvmux/inputs/input_readers.h"
 #include "tools/mkvmux/inputs/parsers/audio_frame_headers.h"
@@ -60,6 +61,9 @@ class CFramedAudioTrack : public CInputTrack {
                   "lost)")
     {
         position_ = id3v2_size(source_->bytes(0, kId3HeaderSize));
+        if (position_ > 0 && source_->has(0, position_)) {
+            tags_ = comment_tags(parse_id3v2_text(source_->bytes(0, position_).sub(0, position_)));
+        }
         const uint64_t first = find_frame(position_, false);
         if (source_->ends_at(first)) {
             throw CInputError(std::string("no ") + kind + " frame found");

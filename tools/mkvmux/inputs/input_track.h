@@ -39,6 +39,18 @@ struct CInputPacket {
     int64_t order_ms() const { return decode_ms == kDecodedAtPresentation ? pts_ms : decode_ms; }
 };
 
+// A tag an input gives its track (a Vorbis comment, an ID3v2 text frame):
+// the name upper case, as Matroska's tag names are, the value UTF-8.
+struct CTrackTag {
+    std::string name;
+    std::string value;
+
+    bool operator==(const CTrackTag &other) const
+    {
+        return name == other.name && value == other.value;
+    }
+};
+
 class CInputTrack {
   public:
     virtual ~CInputTrack() = default;
@@ -61,6 +73,8 @@ class CInputTrack {
     // timed from 0 with them, and the file's CodecDelay says to leave them
     // out. 0 when there are none.
     int64_t codec_delay_ns() const { return codec_delay_ns_; }
+    // The tags the input gives the track, in its order.
+    const std::vector<CTrackTag> &tags() const { return tags_; }
 
     // The next packet in decode order with non-decreasing decode times
     // (presentation times when the stream has no other order); false at
@@ -89,6 +103,7 @@ class CInputTrack {
     int64_t default_duration_ns_ = 0;
     CTrackMetadata metadata_;
     int64_t codec_delay_ns_ = 0;
+    std::vector<CTrackTag> tags_;
 
   private:
     std::vector<uint8_t> config_;

@@ -109,6 +109,8 @@ void read_info(CByteView payload, uint64_t offset, CMatroskaHead &head)
         } else if (child.id == mkv::kDuration) {
             const double duration = float_of(data, child);
             head.duration = std::isfinite(duration) && duration >= 0 ? duration : -1.0;
+        } else if (child.id == mkv::kTitle) {
+            head.title = ebml_string(data);
         }
     }
 }

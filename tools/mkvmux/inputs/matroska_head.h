@@ -1,6 +1,6 @@
 // The head of a Matroska or WebM file, read front to back up to its first
 // cluster: the EBML header's DocType, the segment, Info (timestamp scale,
-// duration), the track entries, chapters, tags and attachments. SeekHead
+// duration, title), the track entries, chapters, tags and attachments. SeekHead
 // and Cues are not needed and are skipped.
 #ifndef MKVMUX_MATROSKA_HEAD_H
 #define MKVMUX_MATROSKA_HEAD_H
@@ -63,6 +63,7 @@ struct CMatroskaHead {
     uint64_t segment_end = 0; // UINT64_MAX when the segment's size is unknown
     uint64_t timestamp_scale_ns = kDefaultTimestampScaleNs;
     double duration = -1.0; // Info's Duration in timestamp-scale units, -1: none
+    std::string title;      // Info's Title; empty: none
     std::vector<CMatroskaTrackEntry> tracks;
     std::vector<CChapter> chapters;
     size_t chapters_left_out = 0; // of other editions, nested or hidden

@@ -23,6 +23,7 @@
 #include "tools/mkvmux/inputs/input_readers.h"
 #include "tools/mkvmux/inputs/matroska_codec.h"
 #include "tools/mkvmux/inputs/matroska_demuxer.h"
+#include "tools/mkvmux/inputs/matroska_tags.h"
 #include "tools/mkvmux/inputs/parsers/opus_packet.h"
 #include "tools/mkvmux/inputs/parsers/webvtt_text.h"
 #include "codecs/bitstream/webvtt_cue.h"
@@ -103,6 +104,8 @@ class CMatroskaTrack : public CInputTrack {
     CMatroskaTrack(const CMatroskaTrack &) = delete;
     CMatroskaTrack &operator=(const CMatroskaTrack &) = delete;
 
+    // The tags the file gives the track.
+    void take_tags(std::vector<CTrackTag> tags) { tags_ = std::move(tags); }
     bool next_packet(CInputPacket &packet) override
     {
         while (const CMatroskaFrame *next = demuxer_->peek(index_, 0)) {
@@ -418,15 +421,24 @@ CTrackList open_matroska_tracks(CSharedSource source, CInputExtras *extras)
         report_warning(std::to_string(head.chapters_left_out) +
                        " chapters of other editions, nested or hidden, are left out");
     }
+    const CMatroskaTags tags = read_matroska_tags(CByteView(head.tags.data(), head.tags.size()));
+    if (tags.left_out > 0) {
+        report_warning(std::to_string(tags.left_out) +
+                       " tags of other targets (an album, a chapter, an attachment) are left out");
+    }
     if (extras != nullptr) {
         extras->chapters = head.chapters;
         extras->tags = head.tags;
         extras->attachments = head.attachments;
+        extras->title = head.title;
+        extras->file_tags = tags.file;
     }
     auto demuxer = std::make_shared<CMatroskaDemuxer>(std::move(source), std::move(head));
     CTrackList tracks;
     for (size_t i = 0; i < demuxer->head().tracks.size(); ++i) {
-        tracks.push_back(std::make_unique<CMatroskaTrack>(demuxer, i));
+        auto track = std::make_unique<CMatroskaTrack>(demuxer, i);
+        track->take_tags(track_tags(tags, demuxer->head().tracks[i].uid));
+        tracks.push_back(std::move(track));
     }
     return tracks;
 }

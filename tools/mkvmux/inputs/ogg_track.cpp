@@ -25,6 +25,7 @@
 #include <vorbis/codec.h>
 
 #include "matroskaenc/host_constants.h"
+#include "tools/mkvmux/inputs/comment_tags.h"
 #include "tools/mkvmux/inputs/damage_report.h"
 #include "tools/mkvmux/inputs/input_readers.h"
 #include "tools/mkvmux/inputs/ogg_demux.h"
@@ -35,6 +36,9 @@
 namespace {
 
 constexpr uint8_t kXiphHeaderCountMinusOne = 2;
+// A Vorbis or Theora header's type byte and codec name; "OpusTags".
+constexpr size_t kXiphMagicSize = 7;
+constexpr size_t kOpusTagsMagicSize = 8;
 constexpr uint8_t kLaceByte = 0xFF;
 constexpr size_t kLaceUnit = 255;
 constexpr size_t kTheoraIdentificationSize = 42;
@@ -108,6 +112,7 @@ class COggTrack : public CInputTrack {
         start_ms_ = demux_->track_start_ms(index_);
         std::vector<uint8_t> headers[kXiphHeaderCount];
         read_headers(headers);
+        read_comments(headers[1]);
         switch (kind_) {
         case CXiphCodec::vorbis:
             set_config(xiph_configuration(headers));
@@ -221,6 +226,17 @@ class COggTrack : public CInputTrack {
             const ogg_packet &packet = next_header();
             headers[i].assign(packet.packet, packet.packet + packet.bytes);
             check_header(packet, i);
+        }
+    }
+    // The comment header (Vorbis and Theora: its type byte and codec name,
+    // Opus: "OpusTags") holds the track's tags.
+    void read_comments(const std::vector<uint8_t> &header)
+    {
+        const size_t skip = kind_ == CXiphCodec::opus ? kOpusTagsMagicSize : kXiphMagicSize;
+        const CByteView bytes(header.data(), header.size());
+        if (bytes.has(0, skip)) {
+            const std::string where = std::string("the ") + codec_name() + " comment header";
+            tags_ = comment_tags(parse_vorbis_comments(bytes.tail(skip)), where.c_str());
         }
     }
     // A later link's stream goes on with the track: its headers (the same

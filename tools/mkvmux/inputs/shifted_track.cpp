@@ -20,6 +20,7 @@ class CShiftedTrack : public CInputTrack {
         default_duration_ns_ = track_->default_duration_ns();
         metadata_ = track_->metadata();
         codec_delay_ns_ = track_->codec_delay_ns();
+        tags_ = track_->tags();
     }
 
     bool next_packet(CInputPacket &packet) override

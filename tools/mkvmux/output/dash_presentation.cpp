@@ -249,6 +249,8 @@ CMuxJob media_job(const CDashJob &dash, const CMuxTrack &track, int64_t date_utc
     job.descriptor = dash.webm;
     job.tracks = {track};
     job.format.date_utc = date_utc;
+    job.format.title = dash.title;
+    job.format.tags = dash.tags;
     job.format.cue_point_per_cluster = true;
     job.show_progress = dash.show_progress;
     return job;

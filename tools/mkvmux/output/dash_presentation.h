@@ -25,6 +25,8 @@ struct CDashJob {
     std::vector<std::string> input_paths; // every file the mux reads
     bool show_progress = false;
     bool quiet = false;
+    std::string title;           // every file's title; empty: none
+    std::vector<CTrackTag> tags; // every file's tags of the whole file
 };
 
 // Writes the presentation and prints a line per file (unless quiet);

@@ -17,6 +17,7 @@ constexpr uint32_t kSeekHead = 0x114D9B74;
 constexpr uint32_t kInfo = 0x1549A966;
 constexpr uint32_t kTimestampScale = 0x2AD7B1;
 constexpr uint32_t kDuration = 0x4489;
+constexpr uint32_t kTitle = 0x7BA9;
 constexpr uint32_t kTracks = 0x1654AE6B;
 constexpr uint32_t kChapters = 0x1043A770;
 constexpr uint32_t kCluster = 0x1F43B675;
@@ -95,6 +96,15 @@ constexpr uint32_t kFileUid = 0x46AE;
 
 // Tags
 constexpr uint32_t kTag = 0x7373;
+constexpr uint32_t kTargets = 0x63C0;
+constexpr uint32_t kTargetTypeValue = 0x68CA;
+constexpr uint32_t kTagTrackUid = 0x63C5;
+constexpr uint32_t kTagEditionUid = 0x63C9;
+constexpr uint32_t kTagChapterUid = 0x63C4;
+constexpr uint32_t kTagAttachmentUid = 0x63C6;
+constexpr uint32_t kSimpleTag = 0x67C8;
+constexpr uint32_t kTagName = 0x45A3;
+constexpr uint32_t kTagString = 0x4487;
 
 // Track types
 constexpr uint64_t kTrackTypeVideo = 1;
