@@ -20,6 +20,7 @@
 #include "header/segment_uid.h"
 #include "header/text_conversion.h"
 #include "header/track_entries.h"
+#include "header/track_values.h"
 #include "matroskaenc/host_constants.h"
 #include "matroskaenc/host_services.h"
 
@@ -81,7 +82,7 @@ std::string muxing_app()
     return "libebml v" + EbmlCodeVersion + " + libmatroska v" + KaxCodeVersion;
 }
 
-void fill_info(KaxInfo &info, bool with_duration, const CHeadOptions &options)
+void fill_info(KaxInfo &info, EDocKind kind, bool with_duration, const CHeadOptions &options)
 {
     GetChild<KaxTimecodeScale>(info).SetValue(kTimecodeScaleNs);
     GetChild<KaxMuxingApp>(info).SetValue(utf8_to_utfstring(muxing_app().c_str()));
@@ -93,6 +94,9 @@ void fill_info(KaxInfo &info, bool with_duration, const CHeadOptions &options)
         static_cast<int64>(options.date_utc ? *options.date_utc : std::time(nullptr)));
     if (!options.title.empty())
         GetChild<KaxTitle>(info).SetValue(utf8_to_utfstring(options.title.c_str()));
+    // WebM has no SegmentUID.
+    if (kind == EDocKind::webm)
+        return;
     uint8_t uid[kSegmentUidSize];
     make_segment_uid(uid);
     set_binary_copy(GetChild<KaxSegmentUID>(info), uid, kSegmentUidSize);
@@ -103,12 +107,16 @@ void fill_info(KaxInfo &info, bool with_duration, const CHeadOptions &options)
 void write_file_head(IOCallback &io, const HostFormatContext &context, EDocKind kind, bool seekable,
                      const CHeadOptions &options, CSegmentLayout &layout)
 {
-    write_ebml_head(io, kind, tracks_doc_type_version(context), layout);
+    // A LanguageBCP47 is an element of version 4 too.
+    const uint64_t version = languages_need_version_4(context, kind)
+                                 ? std::max(tracks_doc_type_version(context), kDocTypeVersion4)
+                                 : tracks_doc_type_version(context);
+    write_ebml_head(io, kind, version, layout);
 
     // Info is complete before the segment header is written: a failure
     // while building it leaves only the EBML head.
     KaxInfo info;
-    fill_info(info, seekable, options);
+    fill_info(info, kind, seekable, options);
 
     layout.segment_position = io.getFilePointer();
     write_segment_head(io);

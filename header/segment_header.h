@@ -17,7 +17,7 @@ constexpr const char *kWebmDescriptorName = "webm";
 constexpr const char *kDocTypeWebm = "webm";
 constexpr const char *kDocTypeMatroska = "matroska";
 constexpr uint64_t kDocTypeVersion = 2;
-// A file with elements of version 4: CodecDelay and SeekPreRoll (Opus
+// A file with elements of version 4: LanguageBCP47, CodecDelay and SeekPreRoll (Opus
 // tracks, a stream's "codec_delay"), DiscardPadding, CueRelativePosition,
 // CueDuration.
 constexpr uint64_t kDocTypeVersion4 = 4;

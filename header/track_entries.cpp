@@ -16,6 +16,7 @@
 #include "header/codec_private_element.h"
 #include "header/stream_metadata.h"
 #include "header/text_conversion.h"
+#include "header/track_values.h"
 #include "matroskaenc/host_constants.h"
 #include "matroskaenc/host_services.h"
 
@@ -71,8 +72,10 @@ bool display_width_of(const HostStream &stream, const HostCodecContext &codec, i
     return true;
 }
 
-void add_video(KaxTrackEntry &entry, const HostStream &stream, const HostCodecContext &codec)
+void add_video(KaxTrackEntry &entry, const HostStream &stream, const HostCodecContext &codec,
+               uint32_t index)
 {
+    check_video_size(codec, index);
     KaxTrackVideo &video = AddNewChild<KaxTrackVideo>(entry);
     clear_children(video);
     AddNewChild<KaxVideoPixelWidth>(video).SetValue(widened(codec.width));
@@ -81,6 +84,7 @@ void add_video(KaxTrackEntry &entry, const HostStream &stream, const HostCodecCo
         (codec.coding_flags & kInterlacedFlags) != 0 ? 1 : 0);
     int32_t display_width = 0;
     if (display_width_of(stream, codec, display_width)) {
+        check_display_width(stream, display_width, index);
         AddNewChild<KaxVideoDisplayWidth>(video).SetValue(widened(display_width));
         AddNewChild<KaxVideoDisplayHeight>(video).SetValue(widened(codec.height));
     }
@@ -107,9 +111,11 @@ uint64_t add_codec_delay(KaxTrackEntry &entry, const HostStream &stream, uint32_
     return delay;
 }
 
-void add_audio(KaxTrackEntry &entry, const CCodecRow *row, const HostCodecContext &codec)
+void add_audio(KaxTrackEntry &entry, const CCodecRow *row, const HostCodecContext &codec,
+               uint32_t index)
 {
     const CAudioRates rates = audio_rates_of(row, codec);
+    check_audio_values(rates.sampling_frequency, codec.channels, index);
     const int32_t bit_depth = bit_depth_of(codec);
     KaxTrackAudio &audio = AddNewChild<KaxTrackAudio>(entry);
     clear_children(audio);
@@ -164,7 +170,9 @@ bool add_identity(KaxTrackEntry &entry, const CCodecRow &row, const HostStream &
     else
         GetChild<KaxTrackType>(entry).SetValue(MATROSKA_TRACK_TYPE_SUBTITLE);
     GetChild<KaxCodecID>(entry).SetValue(identity.codec_id);
-    GetChild<KaxMaxBlockAdditionID>(entry).SetValue(identity.max_block_addition_id);
+    // MaxBlockAdditionID is not an element WebM keeps.
+    if (kind == EDocKind::matroska)
+        GetChild<KaxMaxBlockAdditionID>(entry).SetValue(identity.max_block_addition_id);
     return identity.codec_private;
 }
 
@@ -193,15 +201,17 @@ CTrack add_entry(KaxTracks &tracks, HostStream &stream, uint32_t index, EDocKind
     AddNewChild<KaxTrackFlagForced>(entry).SetValue(
         metadata_flag(stream, kMetadataForced, index, 0));
     AddNewChild<KaxTrackFlagLacing>(entry).SetValue(0);
-    AddNewChild<KaxTrackMinCache>(entry).SetValue(0);
-    AddNewChild<KaxMaxBlockAdditionID>(entry).SetValue(0);
+    // MinCache is in no version of the format, MaxBlockAdditionID not in WebM.
+    if (kind == EDocKind::matroska)
+        AddNewChild<KaxMaxBlockAdditionID>(entry).SetValue(0);
     KaxCodecID &codec_id_element = AddNewChild<KaxCodecID>(entry);
     codec_id_element.SetValue("");
     if (const char *name = metadata_value(stream, kMetadataDescription))
         AddNewChild<KaxTrackName>(entry).SetValue(utf8_to_utfstring(name));
-    const char *language = metadata_value(stream, kMetadataLanguage);
-    AddNewChild<KaxTrackLanguage>(entry).SetValue(language != nullptr ? language
-                                                                      : kDefaultLanguage);
+    const CTrackLanguage language = track_language(metadata_value(stream, kMetadataLanguage), kind);
+    AddNewChild<KaxTrackLanguage>(entry).SetValue(language.code);
+    if (!language.bcp47.empty())
+        AddNewChild<KaxLanguageIETF>(entry).SetValue(std::string(language.bcp47));
 
     const CCodecRow *row = find_codec(codec.codec_id);
     if (row != nullptr)
@@ -225,7 +235,7 @@ CTrack add_entry(KaxTracks &tracks, HostStream &stream, uint32_t index, EDocKind
             quicktime = uses_quicktime(codec.codec_id);
             codec_id_element.SetValue(quicktime ? kQuickTimeCodecId : kVfwCodecId);
         }
-        add_video(entry, stream, codec);
+        add_video(entry, stream, codec, index);
         break;
     case HOST_MEDIA_AUDIO:
         type_element.SetValue(MATROSKA_TRACK_TYPE_AUDIO);
@@ -233,7 +243,7 @@ CTrack add_entry(KaxTracks &tracks, HostStream &stream, uint32_t index, EDocKind
             codec_id_element.SetValue(kAcmCodecId);
         if (own_timing)
             codec_delay = add_codec_timing(entry, *row, codec);
-        add_audio(entry, row, codec);
+        add_audio(entry, row, codec, index);
         break;
     case HOST_MEDIA_SUBTITLE:
         if (!identified)
@@ -263,7 +273,7 @@ CTrack add_entry(KaxTracks &tracks, HostStream &stream, uint32_t index, EDocKind
 } // namespace
 
 CTrackTable write_tracks(IOCallback &io, HostFormatContext &context, EDocKind kind,
-                         uint64_t &position)
+                         std::optional<uint64_t> &position)
 {
     const uint32_t count = context.stream_count;
     if (count > kMaxTrackCount)
@@ -292,10 +302,11 @@ CTrackTable write_tracks(IOCallback &io, HostFormatContext &context, EDocKind ki
         }
     }
 
-    // Tracks without entries (no streams, or attachments alone) is written
-    // all the same; the library only renders a master that lacks a
-    // mandatory child when forced.
-    tracks.Render(io, true, false, tracks.ListSize() == 0);
+    // Tracks must hold an entry: an output without tracks (no streams, or
+    // attachments alone) has none.
+    if (tracks.ListSize() == 0)
+        return table;
+    tracks.Render(io, true, false, false);
     position = tracks.GetElementPosition();
     return table;
 }

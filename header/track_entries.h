@@ -3,6 +3,7 @@
 #define MATROSKAENC_HEADER_TRACK_ENTRIES_H
 
 #include <cstdint>
+#include <optional>
 
 #include <ebml/IOCallback.h>
 
@@ -28,9 +29,9 @@ constexpr const char *kMediaTypeMessage =
 
 // Builds every stream's entry, switches the streams to millisecond time
 // stamps and writes the Tracks element at the output's position; `position`
-// receives where it starts. Raises (writing nothing) when a stream cannot
-// be carried.
+// receives where it starts (an output without streams writes none). Raises
+// (writing nothing) when a stream cannot be carried.
 CTrackTable write_tracks(libebml::IOCallback &io, HostFormatContext &context, EDocKind kind,
-                         uint64_t &position);
+                         std::optional<uint64_t> &position);
 
 #endif

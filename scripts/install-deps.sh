@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev clang-format valgrind
   libogg-dev libvorbis-dev libflac-dev libvpx-dev libx264-dev
   libopus-dev libaom-dev libx265-dev
+  iso-codes
 )
 if [ "${MATROSKAENC_WITH_READERS:-0}" = 1 ]; then
   # Without recommended packages Firefox ESR has no system H.264 or AAC

@@ -26,8 +26,12 @@
 #include "tests/support/codec_fixtures.h"
 #include "tests/support/ebml_reader.h"
 #include "tests/support/mux_harness.h"
+#include "tests/support/schema_checked_outputs.h"
 
 namespace {
+
+// Every file these tests finish is held to the format's schema.
+const harness::SchemaCheckedOutputs kSchemaChecked;
 
 using readback::Element;
 using readback::id_of;
@@ -140,6 +144,8 @@ TEST_P(PayloadCopy, SurvivesTheHostFreeingThePacket)
     HostStream &stream = output.add_stream(row.media_type, row.codec_id);
     stream.codec->width = 320;
     stream.codec->height = 240;
+    stream.codec->sample_rate = 48000;
+    stream.codec->channels = 2;
     output.set_config(stream, bytes_of(row.config));
     ASSERT_EQ(output.header(), 0);
 

@@ -18,6 +18,7 @@
 #include "header/chapters.h"
 #include "tests/support/ebml_reader.h"
 #include "tests/support/mux_harness.h"
+#include "tests/support/schema_checked_outputs.h"
 
 using readback::Element;
 using readback::File;
@@ -25,6 +26,9 @@ using readback::id_of;
 using namespace libmatroska;
 
 namespace {
+
+// Every file these tests finish is held to the format's schema.
+const harness::SchemaCheckedOutputs kSchemaChecked;
 
 constexpr uint64_t kEditionUidLimit = 32768;
 

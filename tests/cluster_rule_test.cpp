@@ -24,8 +24,12 @@
 #include "matroskaenc/host_constants.h"
 #include "tests/support/ebml_reader.h"
 #include "tests/support/mux_harness.h"
+#include "tests/support/schema_checked_outputs.h"
 
 namespace {
+
+// Every file these tests finish is held to the format's schema.
+const harness::SchemaCheckedOutputs kSchemaChecked;
 
 using readback::Element;
 using readback::id_of;

@@ -6,6 +6,10 @@ file(GLOB CONFORMANCE_GENERATOR_SOURCES CONFIGURE_DEPENDS
 add_executable(conformance_generator ${CONFORMANCE_GENERATOR_SOURCES})
 target_link_libraries(conformance_generator PRIVATE matroskaenc_test_support synthetic_media)
 
+# The schema check of the test support, for files written elsewhere.
+add_executable(schema_check_files ${CMAKE_CURRENT_SOURCE_DIR}/conformance/schema/schema_check_files.cpp)
+target_link_libraries(schema_check_files PRIVATE matroskaenc_test_support)
+
 set(CONFORMANCE_DIR ${CMAKE_BINARY_DIR}/conformance)
 set(CONFORMANCE_FILES ${CONFORMANCE_DIR}/files)
 set(CONFORMANCE_ARTEFACTS ${CONFORMANCE_DIR}/artefacts)
@@ -64,6 +68,11 @@ if(TARGET mkvmux)
     set_tests_properties(conformance_mkvmux_demo_${kind} PROPERTIES
       TIMEOUT 120 FIXTURES_SETUP conformance_mkvmux_demo)
   endforeach()
+  # The demo's files keep the format's schema.
+  add_test(NAME conformance_mkvmux_demo_schema COMMAND schema_check_files
+    ${CONFORMANCE_DEMO}/demo.webm ${CONFORMANCE_DEMO}/demo.mkv)
+  set_tests_properties(conformance_mkvmux_demo_schema PROPERTIES
+    TIMEOUT 120 FIXTURES_REQUIRED conformance_mkvmux_demo)
   # The demo shows the conformance files' picture, which their manifest
   # describes.
   set(CONFORMANCE_DEMO_OPTIONS --picture ${CONFORMANCE_FILES})

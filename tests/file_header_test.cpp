@@ -20,6 +20,7 @@
 #include "tests/support/codec_fixtures.h"
 #include "tests/support/ebml_reader.h"
 #include "tests/support/mux_harness.h"
+#include "tests/support/schema_checked_outputs.h"
 
 using readback::Element;
 using readback::File;
@@ -28,6 +29,9 @@ using readback::id_of;
 using readback::unhex;
 
 namespace {
+
+// Every file these tests finish is held to the format's schema.
+const harness::SchemaCheckedOutputs kSchemaChecked;
 
 constexpr const char *kWebmEbmlHead =
     "1A 45 DF A3 9F 42 86 81 01 42 F7 81 01 42 F2 81 04 42 F3 81 08"

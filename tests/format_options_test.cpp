@@ -18,8 +18,12 @@
 #include "matroskaenc/host_constants.h"
 #include "tests/support/ebml_reader.h"
 #include "tests/support/mux_harness.h"
+#include "tests/support/schema_checked_outputs.h"
 
 namespace {
+
+// Every file these tests finish is held to the format's schema.
+const harness::SchemaCheckedOutputs kSchemaChecked;
 
 using readback::Element;
 using readback::id_of;
@@ -94,25 +98,34 @@ TEST(FormatOptions, DateUtcAndReservedSpaceAreTheHostsAndUnknownKeysChangeNothin
 }
 
 // Renditions muxed apart share one DateUTC when their host gives it, and
-// each file keeps its own SegmentUID.
+// each Matroska file keeps its own SegmentUID (WebM has none).
 TEST(FormatOptions, FilesGivenOneDateShareIt)
 {
-    std::vector<int64_t> dates;
-    std::vector<std::vector<uint8_t>> uids;
-    for (int i = 0; i < 2; ++i) {
-        harness::Output output(harness::webm());
-        output.add_video(HOST_CODEC_VP8);
-        output.set_format_option(MKV_OPTION_DATE_UTC, "0");
-        ASSERT_EQ(output.header(), 0) << harness::sink_state().description;
-        ASSERT_EQ(output.trailer(), 0);
-        const readback::File file = readback::parse(output.bytes());
-        const Element *info = file.segment()->child(id_of<KaxInfo>());
-        dates.push_back(info->child(id_of<KaxDateUTC>())->int_value());
-        uids.push_back(info->child(id_of<KaxSegmentUID>())->data);
+    for (const bool webm : {true, false}) {
+        SCOPED_TRACE(webm ? "WebM" : "Matroska");
+        std::vector<int64_t> dates;
+        std::vector<std::vector<uint8_t>> uids;
+        for (int i = 0; i < 2; ++i) {
+            harness::Output output(webm ? harness::webm() : harness::matroska());
+            output.add_video(HOST_CODEC_VP8);
+            output.set_format_option(MKV_OPTION_DATE_UTC, "0");
+            ASSERT_EQ(output.header(), 0) << harness::sink_state().description;
+            ASSERT_EQ(output.trailer(), 0);
+            const readback::File file = readback::parse(output.bytes());
+            const Element *info = file.segment()->child(id_of<KaxInfo>());
+            dates.push_back(info->child(id_of<KaxDateUTC>())->int_value());
+            const Element *uid = info->child(id_of<KaxSegmentUID>());
+            EXPECT_EQ(uid == nullptr, webm);
+            if (uid != nullptr)
+                uids.push_back(uid->data);
+        }
+        EXPECT_EQ(dates[0], 0);
+        EXPECT_EQ(dates[1], 0);
+        if (!webm) {
+            ASSERT_EQ(uids.size(), 2u);
+            EXPECT_NE(uids[0], uids[1]);
+        }
     }
-    EXPECT_EQ(dates[0], 0);
-    EXPECT_EQ(dates[1], 0);
-    EXPECT_NE(uids[0], uids[1]);
 }
 
 } // namespace

@@ -12,8 +12,12 @@
 #include "matroskaenc/host_constants.h"
 #include "tests/support/ebml_reader.h"
 #include "tests/support/mux_harness.h"
+#include "tests/support/schema_checked_outputs.h"
 
 namespace {
+
+// Every file these tests finish is held to the format's schema.
+const harness::SchemaCheckedOutputs kSchemaChecked;
 
 int g_conversions = 0;   // buffers handed out
 int g_releases = 0;      // host_free calls with a buffer

@@ -16,12 +16,16 @@
 #include "matroskaenc/host_constants.h"
 #include "tests/support/ebml_reader.h"
 #include "tests/support/mux_harness.h"
+#include "tests/support/schema_checked_outputs.h"
 
 using readback::Element;
 using readback::id_of;
 using namespace libmatroska;
 
 namespace {
+
+// Every file these tests finish is held to the format's schema.
+const harness::SchemaCheckedOutputs kSchemaChecked;
 
 constexpr int64_t kFrameMs = 40;
 constexpr int64_t kLengthMs = 16000; // a key frame every 2 s opens a cluster: eight

@@ -21,8 +21,12 @@
 #include "matroskaenc/host_constants.h"
 #include "tests/support/ebml_reader.h"
 #include "tests/support/mux_harness.h"
+#include "tests/support/schema_checked_outputs.h"
 
 namespace {
+
+// Every file these tests finish is held to the format's schema.
+const harness::SchemaCheckedOutputs kSchemaChecked;
 
 using harness::PacketSpec;
 using readback::Element;
@@ -234,6 +238,10 @@ TEST_P(PacketRouting, WritesTheBlockItsRowNames)
     const RouteCase &row = GetParam();
     harness::Output output;
     HostStream &stream = output.add_stream(row.media_type, row.codec_id);
+    stream.codec->width = 320;
+    stream.codec->height = 240;
+    stream.codec->sample_rate = 48000;
+    stream.codec->channels = 2;
     output.set_config(stream, bytes_of(row.config));
     ASSERT_EQ(output.header(), 0);
     harness::reset_sink();

@@ -12,8 +12,12 @@
 #include "errors/error_report.h"
 #include "tests/support/ebml_reader.h"
 #include "tests/support/mux_harness.h"
+#include "tests/support/schema_checked_outputs.h"
 
 namespace {
+
+// Every file these tests finish is held to the format's schema.
+const harness::SchemaCheckedOutputs kSchemaChecked;
 
 struct DescriptorRow {
     const MuxerDescriptor *(*get)();

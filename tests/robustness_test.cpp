@@ -1,8 +1,9 @@
 // Robustness under faults and misuse: every allocation of a representative
 // mux made to fail in turn (once, to the end of its callback, or to the end
 // of the output), the byte output failing from every write on, hosts that
-// call the callbacks out of order, and eight outputs muxed at once from
-// eight threads.
+// call the callbacks out of order, a host that gives random records within
+// its guarantees (every file it finishes held to the format's schema), and
+// eight outputs muxed at once from eight threads.
 //
 // This binary replaces the global operator new and delete, and (outside
 // AddressSanitizer and ThreadSanitizer builds, whose runtimes own them)
@@ -18,6 +19,8 @@
 #include <cstring>
 #include <mutex>
 #include <initializer_list>
+#include <map>
+#include <random>
 #include <new>
 #include <string>
 #include <thread>
@@ -38,8 +41,10 @@
 #include "host/stand_in_host.h"
 #include "matroskaenc/host_constants.h"
 #include "muxer/mux_context.h"
+#include "tests/support/codec_fixtures.h"
 #include "tests/support/ebml_reader.h"
 #include "tests/support/mux_harness.h"
+#include "tests/support/schema_check.h"
 
 // ---------------------------------------------------------------------------
 // Allocation hook
@@ -58,6 +63,20 @@ extern "C" void __libc_free(void *block);
 
 namespace {
 
+// Under ThreadSanitizer, whose runtime owns malloc (this binary replaces it
+// only elsewhere), the blocks come from malloc itself: blocks that glibc
+// hands out behind the runtime's back would be reused across threads
+// without the runtime seeing their release, and read as races.
+#if defined(__SANITIZE_THREAD__)
+void *real_malloc(std::size_t size)
+{
+    return std::malloc(size);
+}
+void real_free(void *block)
+{
+    std::free(block);
+}
+#else
 void *real_malloc(std::size_t size)
 {
     return __libc_malloc(size);
@@ -66,6 +85,7 @@ void real_free(void *block)
 {
     __libc_free(block);
 }
+#endif
 
 struct alignas(std::max_align_t) CBlockHeader {
     CBlockHeader *next;
@@ -1088,6 +1108,367 @@ TEST(HostMisuse, AbandonedOutputHoldsNothingButItsContext)
     ASSERT_NE(file.segment(), nullptr);
     EXPECT_TRUE(file.segment()->unknown_size);
     EXPECT_GE(cluster_count(file), 2u) << "the clusters closed before the host stopped";
+}
+
+// ---------------------------------------------------------------------------
+// A random host: records within the host's guarantees (valid references,
+// zero-terminated texts, packets in time order on streams that exist), with
+// any values in them; every file it finishes must keep the format's schema
+// ---------------------------------------------------------------------------
+
+constexpr int kRandomOutputs = 10000;
+constexpr uint32_t kRandomHostSeed = 20240618u;
+constexpr int kMostRandomStreams = 5;
+constexpr int kMostRandomChapters = 3;
+constexpr int kMostRandomPackets = 24;
+constexpr int kMostPtsStep = 400;
+constexpr int kMostPacketBytes = 160;
+constexpr size_t kFaultKindsShown = 40;
+
+class CRandomHost {
+  public:
+    explicit CRandomHost(uint32_t seed) : random_(seed) {}
+
+    bool chance(int percent) { return below(100) < static_cast<uint32_t>(percent); }
+    uint32_t below(uint32_t bound) { return static_cast<uint32_t>(random_() % bound); }
+    int32_t any_int32() { return static_cast<int32_t>(random_()); }
+    template <typename T> T pick(std::initializer_list<T> values)
+    {
+        return *(values.begin() + below(static_cast<uint32_t>(values.size())));
+    }
+
+    // Mostly what an encoder would give, else an edge or any value.
+    int32_t dimension()
+    {
+        if (chance(70))
+            return 1 + static_cast<int32_t>(below(4096));
+        return pick<int32_t>({0, -1, -240, INT32_MIN, INT32_MAX, any_int32()});
+    }
+    int32_t sample_rate()
+    {
+        if (chance(70))
+            return pick<int32_t>({8000, 22050, 44100, 48000, 96000});
+        return pick<int32_t>({0, -1, -48000, INT32_MIN, INT32_MAX, any_int32()});
+    }
+    int32_t channels()
+    {
+        if (chance(70))
+            return pick<int32_t>({1, 2, 6, 8});
+        return pick<int32_t>({0, -1, -2, INT32_MIN, 255, any_int32()});
+    }
+
+    // Any zero-terminated text: a code of the format's form, other codes and
+    // tags, printable words, bytes of UTF-8 and bytes of nothing in particular.
+    std::string text(bool language)
+    {
+        switch (below(language ? 8 : 4)) {
+        case 0:
+            return "";
+        case 1:
+            return random_bytes(1 + below(40));
+        case 2:
+            return pick<const char *>({"caf\xC3\xA9", "\xE6\x97\xA5\xE6\x9C\xAC",
+                                       "Ton \xE2\x99\xAA",
+                                       "long text of a track name with more words"});
+        case 3:
+            return printable(1 + below(12));
+        case 4:
+            return pick<const char *>({"eng", "ger", "deu", "fre", "jpn", "und", "mul", "qaa"});
+        case 5:
+            return pick<const char *>({"en", "de", "en-US", "pt-BR", "zh-Hant-TW", "sr-Latn"});
+        case 6:
+            return pick<const char *>({"ENG", "english", "xyz", "e", "en_US", "d\xC3\xA9u"});
+        default:
+            return printable(3);
+        }
+    }
+
+    std::vector<uint8_t> bytes(size_t count)
+    {
+        std::vector<uint8_t> data(count);
+        for (uint8_t &byte : data)
+            byte = static_cast<uint8_t>(random_());
+        return data;
+    }
+
+  private:
+    std::string random_bytes(size_t count)
+    {
+        std::string value;
+        while (value.size() < count) {
+            const auto byte = static_cast<char>(1 + below(255)); // no zero: the text's end
+            value += byte;
+        }
+        return value;
+    }
+    std::string printable(size_t count)
+    {
+        std::string value;
+        while (value.size() < count)
+            value += static_cast<char>(' ' + below(95));
+        return value;
+    }
+
+    std::mt19937 random_;
+};
+
+std::vector<uint8_t> flac_config()
+{
+    // fLaC, the last-block STREAMINFO head and STREAMINFO: blocks of 4096,
+    // 44100 Hz, 2 channels, 16 bits, no sample count, no MD5.
+    std::vector<uint8_t> config = {'f',  'L',  'a',  'C',  0x80, 0x00, 0x00, 0x22, 0x10,
+                                   0x00, 0x10, 0x00, 0,    0,    0,    0,    0,    0,
+                                   0x0A, 0xC4, 0x42, 0xF0, 0,    0,    0,    0};
+    config.resize(42, 0);
+    return config;
+}
+
+const char *const kSsaScript = "[Script Info]\r\nScriptType: v4.00+\r\n\r\n[V4+ Styles]\r\n"
+                               "Format: Name, Fontname, Fontsize\r\nStyle: Default,Arial,20\r\n"
+                               "\r\n[Events]\r\nFormat: Layer, Start, End, Style, Name, MarginL, "
+                               "MarginR, MarginV, Effect, Text\r\n";
+
+// A stream of a codec the output may or may not carry, with the
+// configuration its codec takes (now and then another one), and packets
+// that look like the codec's.
+struct CRandomStream {
+    int32_t media_type;
+    uint32_t codec_id;
+};
+
+CRandomStream random_stream_kind(CRandomHost &host, bool webm)
+{
+    // Now and then a codec of the tables the plug-in has no builder for, or
+    // one it knows nothing of.
+    if (host.chance(8)) {
+        const int32_t media =
+            host.pick<int32_t>({HOST_MEDIA_VIDEO, HOST_MEDIA_AUDIO, HOST_MEDIA_SUBTITLE});
+        return {media,
+                host.pick<uint32_t>({HOST_CODEC_MPEG1VIDEO, HOST_CODEC_MPEG2VIDEO, HOST_CODEC_MJPEG,
+                                     HOST_CODEC_RAWVIDEO, HOST_CODEC_MSMPEG4V3, HOST_CODEC_SVQ3,
+                                     HOST_CODEC_THEORA, HOST_CODEC_CINEPAK, HOST_CODEC_PCM_F32LE,
+                                     HOST_CODEC_PCM_S24BE, HOST_CODEC_PCM_ALAW, HOST_CODEC_ADPCM_MS,
+                                     HOST_CODEC_MP2, HOST_CODEC_DTS, HOST_CODEC_ADPCM_WMA1,
+                                     HOST_CODEC_GSM_MS, 1000u, 99999u})};
+    }
+    if (webm && host.chance(80)) {
+        return host.pick<CRandomStream>({{HOST_MEDIA_VIDEO, HOST_CODEC_VP8},
+                                         {HOST_MEDIA_VIDEO, HOST_CODEC_VP9},
+                                         {HOST_MEDIA_VIDEO, HOST_CODEC_AV1},
+                                         {HOST_MEDIA_AUDIO, HOST_CODEC_VORBIS},
+                                         {HOST_MEDIA_AUDIO, HOST_CODEC_OPUS},
+                                         {HOST_MEDIA_SUBTITLE, HOST_CODEC_WEBVTT}});
+    }
+    return host.pick<CRandomStream>({{HOST_MEDIA_VIDEO, HOST_CODEC_VP8},
+                                     {HOST_MEDIA_VIDEO, HOST_CODEC_VP9},
+                                     {HOST_MEDIA_VIDEO, HOST_CODEC_AV1},
+                                     {HOST_MEDIA_VIDEO, HOST_CODEC_H264},
+                                     {HOST_MEDIA_VIDEO, HOST_CODEC_HEVC},
+                                     {HOST_MEDIA_VIDEO, HOST_CODEC_MPEG4},
+                                     {HOST_MEDIA_VIDEO, HOST_CODEC_H263},
+                                     {HOST_MEDIA_VIDEO, HOST_CODEC_SVQ1},
+                                     {HOST_MEDIA_AUDIO, HOST_CODEC_VORBIS},
+                                     {HOST_MEDIA_AUDIO, HOST_CODEC_OPUS},
+                                     {HOST_MEDIA_AUDIO, HOST_CODEC_AAC},
+                                     {HOST_MEDIA_AUDIO, HOST_CODEC_MP3},
+                                     {HOST_MEDIA_AUDIO, HOST_CODEC_AC3},
+                                     {HOST_MEDIA_AUDIO, HOST_CODEC_FLAC},
+                                     {HOST_MEDIA_AUDIO, HOST_CODEC_PCM_S16LE},
+                                     {HOST_MEDIA_AUDIO, HOST_CODEC_ADPCM_IMA_WAV},
+                                     {HOST_MEDIA_SUBTITLE, HOST_CODEC_TEXT},
+                                     {HOST_MEDIA_SUBTITLE, HOST_CODEC_SSA},
+                                     {HOST_MEDIA_SUBTITLE, HOST_CODEC_DVD_SUBTITLE},
+                                     {HOST_MEDIA_SUBTITLE, HOST_CODEC_WEBVTT}});
+}
+
+std::vector<uint8_t> config_for(CRandomHost &host, uint32_t codec_id)
+{
+    if (host.chance(5))
+        return host.bytes(host.below(64));
+    switch (codec_id) {
+    case HOST_CODEC_AV1:
+        return codec_fixtures::av1_sequence_header_obu(codec_fixtures::kAv1MainPayload);
+    case HOST_CODEC_H264:
+        return annex_b({kSps, kPps});
+    case HOST_CODEC_HEVC:
+        return codec_fixtures::kHevcAnnexB;
+    case HOST_CODEC_MPEG4:
+        return {0x00, 0x00, 0x01, 0xB0, 0x01};
+    case HOST_CODEC_SVQ1:
+        return {0x53, 0x56, 0x51, 0x31};
+    case HOST_CODEC_VORBIS:
+        return vorbis_config();
+    case HOST_CODEC_OPUS:
+        return host.chance(50) ? codec_fixtures::kOpusStereoHead
+                               : codec_fixtures::kOpusSurroundHead;
+    case HOST_CODEC_AAC:
+        return {0x12, 0x10};
+    case HOST_CODEC_FLAC:
+        return flac_config();
+    case HOST_CODEC_SSA:
+        return text(kSsaScript);
+    case HOST_CODEC_WEBVTT:
+        return text(host.chance(50) ? "WEBVTT" : "WEBVTT\n\nSTYLE\n::cue { color: red }");
+    default:
+        return {};
+    }
+}
+
+std::vector<uint8_t> payload_for(CRandomHost &host, const CRandomStream &kind, bool key)
+{
+    const size_t size = 1 + host.below(kMostPacketBytes);
+    switch (kind.codec_id) {
+    case HOST_CODEC_H264:
+        return annex_b(
+            {{static_cast<uint8_t>(key ? 0x65 : 0x41), 0x88, 0x84, 0x21}, host.bytes(size)});
+    case HOST_CODEC_SSA:
+        return text("Dialogue: 0,0:00:01.00,0:00:02.50,Default,,0,0,0,,Hallo");
+    case HOST_CODEC_TEXT:
+        return text(host.pick<const char *>({"Guten Tag", "caf\xC3\xA9", "-"}));
+    case HOST_CODEC_DVD_SUBTITLE:
+        return dvd_unit();
+    case HOST_CODEC_WEBVTT:
+        return text(host.pick<const char *>(
+            {"Hello", "NOTE checked\n\nintro\nline:0 align:start\nHello\n<00:01.500>world",
+             "\n\nplain text"}));
+    default:
+        return host.bytes(size);
+    }
+}
+
+void add_random_stream(CRandomHost &host, harness::Output &out, bool webm,
+                       std::vector<CRandomStream> &kinds)
+{
+    const CRandomStream kind = random_stream_kind(host, webm);
+    kinds.push_back(kind);
+    HostStream &stream = out.add_stream(kind.media_type, kind.codec_id);
+    HostCodecContext &codec = *stream.codec;
+    if (kind.media_type == HOST_MEDIA_VIDEO) {
+        codec.width = host.dimension();
+        codec.height = host.dimension();
+        if (host.chance(30)) {
+            stream.pixel_aspect_num =
+                host.chance(70) ? 1 + static_cast<int32_t>(host.below(40)) : host.any_int32();
+            stream.pixel_aspect_den =
+                host.chance(70) ? 1 + static_cast<int32_t>(host.below(40)) : host.any_int32();
+        }
+        codec.coding_flags = host.chance(20) ? HOST_CODING_FLAG_INTERLACED_DCT : 0u;
+    } else if (kind.media_type == HOST_MEDIA_AUDIO) {
+        codec.sample_rate = host.sample_rate();
+        codec.channels = kind.codec_id == HOST_CODEC_OPUS && host.chance(80) ? 2 : host.channels();
+        codec.sample_format = host.chance(80) ? -1 : static_cast<int32_t>(host.below(12));
+        codec.block_align = host.chance(80) ? 0 : host.any_int32();
+    }
+    codec.bit_rate = host.chance(50) ? 0 : host.any_int32();
+    stream.track_flags = host.below(4);
+    out.set_config(stream, config_for(host, kind.codec_id));
+    if (host.chance(70))
+        out.set_metadata(stream, "language", host.text(true).c_str());
+    if (host.chance(40))
+        out.set_metadata(stream, "description", host.text(false).c_str());
+    if (host.chance(20))
+        out.set_metadata(stream, "default", host.pick<const char *>({"0", "1"}));
+    if (host.chance(20))
+        out.set_metadata(stream, "forced", host.pick<const char *>({"0", "1"}));
+    if (host.chance(15))
+        out.set_metadata(stream, "default_duration",
+                         std::to_string(1 + host.below(100000000)).c_str());
+    if (host.chance(10))
+        out.set_metadata(stream, "codec_delay", std::to_string(host.below(100000000)).c_str());
+    if (kind.codec_id == HOST_CODEC_WEBVTT && host.chance(50))
+        out.set_metadata(
+            stream, "webvtt_kind",
+            host.pick<const char *>({"subtitles", "captions", "descriptions", "metadata"}));
+}
+
+// What the random outputs came to.
+struct CRandomFigures {
+    int finished = 0;
+    int faulty = 0;
+    std::map<std::string, int> faults; // "kind: element" -> count
+};
+
+std::string element_of(const std::string &path)
+{
+    const size_t last = path.rfind('\\');
+    std::string name = last == std::string::npos ? path : path.substr(last + 1);
+    const size_t index = name.find('[');
+    return index == std::string::npos ? name : name.substr(0, index);
+}
+
+// Muxes one random output; a finished file is held to the schema.
+void mux_random_output(CRandomHost &host, CRandomFigures &figures)
+{
+    const bool webm = host.chance(40);
+    harness::Output out(webm ? harness::webm() : harness::matroska());
+    // A live output (one that cannot seek back) now and then, and the
+    // format-level options.
+    if (host.chance(15))
+        out.use_output(host_output_open_memory_stream());
+    if (host.chance(15))
+        out.set_format_option("cue_points", host.pick<const char *>({"key_frames", "clusters"}));
+    if (host.chance(15))
+        out.set_format_option("date_utc", std::to_string(host.below(4000000000u)).c_str());
+    std::vector<CRandomStream> kinds;
+    const uint32_t stream_count = host.chance(10) ? 0 : 1 + host.below(kMostRandomStreams);
+    for (uint32_t i = 0; i < stream_count; ++i)
+        add_random_stream(host, out, webm, kinds);
+    const uint32_t chapter_count = host.chance(70) ? 0 : 1 + host.below(kMostRandomChapters);
+    for (uint32_t i = 0; i < chapter_count; ++i)
+        out.add_chapter(host.any_int32(), 1, 1000, host.below(60000),
+                        host.chance(80) ? host.text(false).c_str() : nullptr);
+    if (out.header() != 0) {
+        out.trailer();
+        return;
+    }
+    const int packet_count =
+        stream_count == 0 ? 0 : static_cast<int>(host.below(kMostRandomPackets));
+    int64_t pts = 0;
+    for (int i = 0; i < packet_count; ++i) {
+        const auto stream = static_cast<int32_t>(host.below(stream_count));
+        const CRandomStream &kind = kinds[static_cast<size_t>(stream)];
+        const bool key = i == 0 || host.chance(30);
+        const auto duration = static_cast<int32_t>(host.below(100));
+        harness::PacketSpec wanted =
+            packet(stream, pts, payload_for(host, kind, key), key ? HOST_PACKET_FLAG_KEY : 0,
+                   kind.media_type == HOST_MEDIA_SUBTITLE ? 0 : duration,
+                   kind.media_type == HOST_MEDIA_SUBTITLE ? duration : 0);
+        out.packet(wanted);
+        pts += host.below(kMostPtsStep);
+    }
+    if (out.trailer() != 0)
+        return;
+    ++figures.finished;
+    const std::vector<schema::CFault> faults = schema::check(out.bytes());
+    if (faults.empty())
+        return;
+    ++figures.faulty;
+    for (const schema::CFault &fault : faults)
+        ++figures
+              .faults[std::string(schema::fault_name(fault.kind)) + ": " + element_of(fault.path)];
+    if (figures.faulty <= 3)
+        ADD_FAILURE() << "a finished " << (webm ? "WebM" : "Matroska")
+                      << " file breaks the schema:\n"
+                      << schema::describe(faults);
+}
+
+TEST(RandomHost, EveryFinishedFileKeepsTheSchema)
+{
+    CRandomHost host(kRandomHostSeed);
+    CRandomFigures figures;
+    for (int i = 0; i < kRandomOutputs; ++i)
+        mux_random_output(host, figures);
+    std::string kinds;
+    std::vector<std::pair<int, std::string>> sorted;
+    for (const auto &entry : figures.faults)
+        sorted.emplace_back(entry.second, entry.first);
+    std::sort(sorted.rbegin(), sorted.rend());
+    for (size_t i = 0; i < sorted.size() && i < kFaultKindsShown; ++i)
+        kinds += "\n    " + std::to_string(sorted[i].first) + " x " + sorted[i].second;
+    std::printf("[ figures  ] %d random outputs, %d finished, %d of them breaking the schema%s\n",
+                kRandomOutputs, figures.finished, figures.faulty, kinds.c_str());
+    EXPECT_EQ(figures.faulty, 0);
+    EXPECT_GT(figures.finished, kRandomOutputs / 5) << "too few outputs were finished";
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // Track entries as written: one TrackEntry per host stream with exactly the
 // children and values the stream's records call for, and the streams an
 // output cannot carry refused with the right report.
+#include <climits>
 #include <cstdio>
 #include <functional>
 #include <iterator>
@@ -14,6 +15,7 @@
 #include <ebml/EbmlSubHead.h>
 #include <ebml/EbmlVoid.h>
 #include <matroska/KaxInfo.h>
+#include <matroska/KaxSeekHead.h>
 #include <matroska/KaxSegment.h>
 #include <matroska/KaxSemantic.h>
 #include <matroska/KaxTracks.h>
@@ -21,6 +23,7 @@
 #include "tests/support/codec_fixtures.h"
 #include "tests/support/ebml_reader.h"
 #include "tests/support/mux_harness.h"
+#include "tests/support/schema_checked_outputs.h"
 
 using readback::Element;
 using readback::File;
@@ -28,6 +31,9 @@ using readback::id_of;
 using namespace libmatroska;
 
 namespace {
+
+// Every file these tests finish is held to the format's schema.
+const harness::SchemaCheckedOutputs kSchemaChecked;
 
 constexpr double kNoRate = 0.0;
 constexpr int64_t kNoBitDepth = -1;
@@ -77,10 +83,9 @@ uint64_t uint_child(const Element &master, uint32_t id)
 std::vector<uint32_t> entry_children(bool name, uint32_t media_master, bool codec_private)
 {
     std::vector<uint32_t> ids = {
-        id_of<KaxTrackNumber>(),      id_of<KaxTrackUID>(),         id_of<KaxTrackType>(),
-        id_of<KaxTrackFlagDefault>(), id_of<KaxTrackFlagEnabled>(), id_of<KaxTrackFlagForced>(),
-        id_of<KaxTrackFlagLacing>(),  id_of<KaxTrackMinCache>(),    id_of<KaxMaxBlockAdditionID>(),
-        id_of<KaxCodecID>(),
+        id_of<KaxTrackNumber>(),      id_of<KaxTrackUID>(),           id_of<KaxTrackType>(),
+        id_of<KaxTrackFlagDefault>(), id_of<KaxTrackFlagEnabled>(),   id_of<KaxTrackFlagForced>(),
+        id_of<KaxTrackFlagLacing>(),  id_of<KaxMaxBlockAdditionID>(), id_of<KaxCodecID>(),
     };
     if (name)
         ids.push_back(id_of<KaxTrackName>());
@@ -189,7 +194,6 @@ TEST(TrackEntries, EveryEntryHoldsItsChildrenInOrder)
         EXPECT_EQ(uint_child(entry, id_of<KaxTrackFlagEnabled>()), 1u);
         EXPECT_EQ(uint_child(entry, id_of<KaxTrackFlagForced>()), 0u);
         EXPECT_EQ(uint_child(entry, id_of<KaxTrackFlagLacing>()), 0u);
-        EXPECT_EQ(uint_child(entry, id_of<KaxTrackMinCache>()), 0u);
         EXPECT_EQ(uint_child(entry, id_of<KaxMaxBlockAdditionID>()), 0u);
         EXPECT_EQ(codec_id_of(entry), row.codec_id);
     }
@@ -246,7 +250,7 @@ TEST(TrackEntries, TrackFlagsBitZeroDecidesFlagEnabled)
 TEST(TrackEntries, LanguageComesFromMetadataOrIsUnd)
 {
     const char *languages[] = {nullptr, "fre", "English words"};
-    const char *written[] = {"und", "fre", "English words"};
+    const char *written[] = {"und", "fre", "und"};
     harness::Output output;
     for (const char *language : languages) {
         HostStream &stream = output.add_audio(HOST_CODEC_PCM_S16LE);
@@ -261,6 +265,142 @@ TEST(TrackEntries, LanguageComesFromMetadataOrIsUnd)
         ASSERT_NE(language, nullptr);
         EXPECT_EQ(language->string_value(), written[i]);
         EXPECT_EQ(entries[i]->child(id_of<KaxTrackName>()), nullptr);
+    }
+}
+
+// A Language holds an ISO 639-2 code: one given in any case, or an ISO
+// 639-1 code, is written as one; a BCP 47 tag gives the code of its
+// language and, in Matroska, is kept whole as LanguageBCP47 (DocTypeVersion
+// 4); anything else is "und".
+TEST(TrackEntries, LanguageIsAnIso639_2CodeAndABcp47TagIsKept)
+{
+    struct Row {
+        const char *given;
+        const char *language;
+        const char *bcp47; // nullptr: none in Matroska either
+    };
+    const Row rows[] = {
+        {nullptr, "und", nullptr},
+        {"ger", "ger", nullptr},
+        {"DEU", "deu", nullptr},
+        {"qab", "qab", nullptr},
+        {"de", "ger", "de"},
+        {"en-US", "eng", "en-US"},
+        {"zh-Hant-TW", "chi", "zh-Hant-TW"},
+        {"yue", "und", "yue"},
+        {"x-klingon", "und", "x-klingon"},
+        {"English words", "und", nullptr},
+        {"en_US", "und", nullptr},
+        {"d\xC3\xA9u", "und", nullptr},
+        {"", "und", nullptr},
+        {"xyz", "und", "xyz"},
+    };
+    for (const Row &row : rows) {
+        for (const bool webm : {false, true}) {
+            SCOPED_TRACE(std::string(row.given != nullptr ? row.given : "(none)") +
+                         (webm ? " in WebM" : " in Matroska"));
+            harness::Output output(webm ? harness::webm() : harness::matroska());
+            HostStream &stream = output.add_audio(webm ? HOST_CODEC_OPUS : HOST_CODEC_PCM_S16LE);
+            if (webm)
+                output.set_config(stream, codec_fixtures::kOpusStereoHead);
+            if (row.given != nullptr)
+                output.set_metadata(stream, "language", row.given);
+            const File file = written_header(output);
+            const std::vector<const Element *> entries = entries_of(file);
+            ASSERT_EQ(entries.size(), 1u) << readback::dump(file);
+            const Element *language = entries[0]->child(id_of<KaxTrackLanguage>());
+            ASSERT_NE(language, nullptr);
+            EXPECT_EQ(language->string_value(), row.language);
+            const Element *bcp47 = entries[0]->child(id_of<KaxLanguageIETF>());
+            const bool kept = !webm && row.bcp47 != nullptr;
+            ASSERT_EQ(bcp47 != nullptr, kept) << readback::dump(*entries[0]);
+            if (kept) {
+                EXPECT_EQ(bcp47->string_value(), row.bcp47);
+            }
+            // Opus has version-4 elements of its own.
+            const Element *version = file.ebml_head()->child(id_of<libebml::EDocTypeVersion>());
+            EXPECT_EQ(version->uint_value(), kept || webm ? 4u : 2u);
+        }
+    }
+}
+
+// A value the format forbids is refused, naming the stream and the value:
+// the header fails with one report, and nothing follows Info.
+TEST(TrackEntries, ForbiddenValuesAreRefusedNamingTheStreamAndTheValue)
+{
+    struct Row {
+        const char *label;
+        int32_t media_type;
+        int32_t width_or_rate;
+        int32_t height_or_channels;
+        int32_t aspect_num;
+        int32_t aspect_den;
+        const char *message;
+    };
+    const Row rows[] = {
+        {"no width", HOST_MEDIA_VIDEO, 0, 240, 0, 0,
+         "Stream 1: a video stream needs a width and a height of at least 1 pixel, not 0x240."},
+        {"a negative height", HOST_MEDIA_VIDEO, 320, -240, 0, 0,
+         "Stream 1: a video stream needs a width and a height of at least 1 pixel, not 320x-240."},
+        {"the most negative height", HOST_MEDIA_VIDEO, 320, INT32_MIN, 0, 0,
+         "Stream 1: a video stream needs a width and a height of at least 1 pixel, not "
+         "320x-2147483648."},
+        {"a negative aspect", HOST_MEDIA_VIDEO, 320, 240, -4, 3,
+         "Stream 1: the pixel aspect -4/3 gives a display width of -426; it must be at least 1 "
+         "pixel."},
+        {"an aspect that leaves no display width", HOST_MEDIA_VIDEO, 320, 240, 1, 1000,
+         "Stream 1: the pixel aspect 1/1000 gives a display width of 0; it must be at least 1 "
+         "pixel."},
+        {"no channels", HOST_MEDIA_AUDIO, 48000, 0, 0, 0,
+         "Stream 1: an audio stream needs at least 1 channel, not 0."},
+        {"negative channels", HOST_MEDIA_AUDIO, 48000, -2, 0, 0,
+         "Stream 1: an audio stream needs at least 1 channel, not -2."},
+        {"no sampling rate", HOST_MEDIA_AUDIO, 0, 2, 0, 0,
+         "Stream 1: an audio stream needs a sampling rate above 0, not 0 Hz."},
+        {"a negative sampling rate", HOST_MEDIA_AUDIO, -48000, 2, 0, 0,
+         "Stream 1: an audio stream needs a sampling rate above 0, not -48000 Hz."},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        harness::Output output;
+        output.add_audio(HOST_CODEC_PCM_S16LE);
+        if (row.media_type == HOST_MEDIA_VIDEO) {
+            HostStream &video =
+                output.add_video(HOST_CODEC_VP8, row.width_or_rate, row.height_or_channels);
+            video.pixel_aspect_num = row.aspect_num;
+            video.pixel_aspect_den = row.aspect_den;
+        } else {
+            output.add_audio(HOST_CODEC_PCM_S16LE, row.width_or_rate, row.height_or_channels);
+        }
+        harness::reset_sink();
+        EXPECT_EQ(output.header(), -1);
+        const harness::SinkState sink = harness::sink_state();
+        EXPECT_EQ(sink.code, MKV_ERROR_UNSUPPORTED);
+        EXPECT_EQ(sink.description, row.message);
+        EXPECT_EQ(sink.reports, 1);
+        const File file = readback::parse(output.bytes());
+        EXPECT_EQ(file.segment()->child(id_of<KaxTracks>()), nullptr) << readback::dump(file);
+    }
+}
+
+// Codecs that state their rate themselves need none from the host: AAC
+// from its AudioSpecificConfig, Opus always at 48 kHz.
+TEST(TrackEntries, ACodecsOwnRateStandsForTheHostsRate)
+{
+    harness::Output output;
+    HostStream &aac = output.add_audio(HOST_CODEC_AAC, 0, 2);
+    output.set_config(aac, {0x12, 0x10}); // AAC LC, 44.1 kHz, stereo
+    HostStream &opus = output.add_audio(HOST_CODEC_OPUS, -1, 2);
+    output.set_config(opus, codec_fixtures::kOpusStereoHead);
+    const File file = written_header(output);
+    const std::vector<const Element *> entries = entries_of(file);
+    ASSERT_EQ(entries.size(), 2u) << readback::dump(file);
+    const double rates[] = {44100.0, 48000.0};
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Element *rate =
+            entries[i]->find({id_of<KaxTrackAudio>(), id_of<KaxAudioSamplingFreq>()});
+        ASSERT_NE(rate, nullptr);
+        EXPECT_EQ(rate->float_value(), rates[i]);
     }
 }
 
@@ -501,8 +641,7 @@ TEST(TrackEntries, PlainTextSubtitleLabelGetsItsLanguage)
     const std::vector<Row> rows = {
         {HOST_CODEC_TEXT, nullptr, "und", "eng"},
         {HOST_CODEC_TEXT, "fre", "fre", "fre"},
-        {HOST_CODEC_TEXT, long_language.c_str(), long_language.c_str(),
-         long_language.substr(0, 31)},
+        {HOST_CODEC_TEXT, long_language.c_str(), "und", long_language.substr(0, 31)},
         {HOST_CODEC_SSA, "ger", "ger", "untouched"},
     };
     harness::Output output;
@@ -544,14 +683,23 @@ TEST(TrackEntries, EveryStreamIsSwitchedToMilliseconds)
     }
 }
 
-TEST(TrackEntries, OutputWithoutStreamsGetsAnEmptyTracksElement)
+// Tracks must hold an entry: an output without streams has no Tracks
+// element, and its seek head no entry for one.
+TEST(TrackEntries, OutputWithoutStreamsWritesNoTracks)
 {
-    harness::Output output;
-    const File file = written_header(output);
-    const Element *tracks = file.segment()->child(id_of<KaxTracks>());
-    ASSERT_NE(tracks, nullptr) << readback::dump(file);
-    EXPECT_TRUE(tracks->children.empty());
-    EXPECT_EQ(tracks->data_size, 0u);
+    for (const bool webm : {false, true}) {
+        SCOPED_TRACE(webm ? "WebM" : "Matroska");
+        harness::Output output(webm ? harness::webm() : harness::matroska());
+        ASSERT_EQ(output.header(), 0);
+        ASSERT_EQ(output.trailer(), 0);
+        const File file = readback::parse(output.bytes());
+        ASSERT_TRUE(file.complete) << file.problem;
+        EXPECT_EQ(file.segment()->child(id_of<KaxTracks>()), nullptr) << readback::dump(file);
+        const Element *seek_head = file.segment()->child(id_of<KaxSeekHead>());
+        ASSERT_NE(seek_head, nullptr) << readback::dump(file);
+        for (const auto &entry : readback::seek_entries(*seek_head))
+            EXPECT_NE(entry.first, id_of<KaxTracks>());
+    }
 }
 
 TEST(TrackEntries, WebmAcceptsVp8AndVorbis)
@@ -647,7 +795,11 @@ TEST(TrackEntries, RefusedStreamsReportOnceAndLeaveOnlyTheHead)
         SCOPED_TRACE(row.label);
         harness::Output output(row.webm ? harness::webm() : harness::matroska());
         output.add_video(HOST_CODEC_VP8);
-        output.add_stream(row.media_type, row.codec);
+        HostStream &stream = output.add_stream(row.media_type, row.codec);
+        stream.codec->width = 320;
+        stream.codec->height = 240;
+        stream.codec->sample_rate = 48000;
+        stream.codec->channels = 2;
         harness::reset_sink();
         EXPECT_EQ(output.header(), -1);
         const harness::SinkState sink = harness::sink_state();
@@ -860,7 +1012,7 @@ TEST(TrackEntries, UnusableConfigurationsAreReportedNamingTheStream)
          HOST_MEDIA_AUDIO,
          HOST_CODEC_OPUS,
          {'O', 'p', 'u', 's', 'H', 'e', 'a', 'd', 1, 1, 0x38, 0x01, 0x80, 0xBB, 0, 0, 0, 0, 0},
-         "Stream 1: OpusHead has 1 channels; the codec context has 0."},
+         "Stream 1: OpusHead has 1 channels; the codec context has 2."},
         {"H.264 record without parameter sets",
          HOST_MEDIA_VIDEO,
          HOST_CODEC_H264,
@@ -899,7 +1051,8 @@ TEST(TrackEntries, UnusableConfigurationsAreReportedNamingTheStream)
         SCOPED_TRACE(row.label);
         harness::Output output;
         output.add_audio(HOST_CODEC_PCM_S16LE);
-        HostStream &stream = output.add_stream(row.media_type, row.codec);
+        HostStream &stream = row.media_type == HOST_MEDIA_VIDEO ? output.add_video(row.codec)
+                                                                : output.add_audio(row.codec);
         output.set_config(stream, row.config);
         harness::reset_sink();
         EXPECT_EQ(output.header(), -1);

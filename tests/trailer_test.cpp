@@ -24,6 +24,7 @@
 
 #include "tests/support/ebml_reader.h"
 #include "tests/support/mux_harness.h"
+#include "tests/support/schema_checked_outputs.h"
 
 using readback::Element;
 using readback::File;
@@ -32,6 +33,9 @@ using readback::id_of;
 using namespace libmatroska;
 
 namespace {
+
+// Every file these tests finish is held to the format's schema.
+const harness::SchemaCheckedOutputs kSchemaChecked;
 
 constexpr uint64_t kReservedSize = 4099;
 
@@ -250,9 +254,12 @@ TEST(Trailer, OutputWithoutPacketsIsACompleteFile)
         const Element *info = segment.child(id_of<KaxInfo>());
         ASSERT_NE(info, nullptr);
         EXPECT_EQ(info->child(id_of<KaxDuration>()), nullptr);
-        const std::vector<uint32_t> info_children = {
-            id_of<KaxTimecodeScale>(),  id_of<KaxMuxingApp>(), id_of<KaxWritingApp>(),
-            id_of<libebml::EbmlVoid>(), id_of<KaxDateUTC>(),   id_of<KaxSegmentUID>()};
+        // WebM has no SegmentUID.
+        std::vector<uint32_t> info_children = {id_of<KaxTimecodeScale>(), id_of<KaxMuxingApp>(),
+                                               id_of<KaxWritingApp>(), id_of<libebml::EbmlVoid>(),
+                                               id_of<KaxDateUTC>()};
+        if (!webm)
+            info_children.push_back(id_of<KaxSegmentUID>());
         EXPECT_EQ(ids_of(*info), info_children) << readback::dump(*info);
         const Element *filler = info->child(id_of<libebml::EbmlVoid>());
         ASSERT_NE(filler, nullptr);

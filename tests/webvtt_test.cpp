@@ -27,8 +27,12 @@
 #include "tests/support/codec_fixtures.h"
 #include "tests/support/ebml_reader.h"
 #include "tests/support/mux_harness.h"
+#include "tests/support/schema_checked_outputs.h"
 
 namespace {
+
+// Every file these tests finish is held to the format's schema.
+const harness::SchemaCheckedOutputs kSchemaChecked;
 
 using readback::Element;
 using readback::id_of;
@@ -220,7 +224,8 @@ TEST(WebvttTrack, WebmEntryHasNoCodecPrivate)
     EXPECT_EQ(entry.child(id_of<KaxCodecID>())->string_value(), "D_WEBVTT/SUBTITLES");
     EXPECT_EQ(entry.child(id_of<KaxTrackType>())->uint_value(), 0x11u);
     EXPECT_EQ(entry.child(id_of<KaxCodecPrivate>()), nullptr);
-    EXPECT_EQ(entry.child(id_of<KaxMaxBlockAdditionID>())->uint_value(), 0u);
+    // MaxBlockAdditionID is not an element WebM keeps.
+    EXPECT_EQ(entry.child(id_of<KaxMaxBlockAdditionID>()), nullptr);
     EXPECT_EQ(doc_type_version(file), 4u);
 }
 

@@ -215,7 +215,8 @@ void write_trailer_elements(libebml::IOCallback &io, const CSegmentLayout &layou
 
     CMainSeekHead seek_head;
     seek_head.add(kIdInfo, layout.relative(layout.info_position));
-    seek_head.add(kIdTracks, layout.relative(layout.tracks_position));
+    if (layout.tracks_position)
+        seek_head.add(kIdTracks, layout.relative(*layout.tracks_position));
     if (layout.chapters_position)
         seek_head.add(kIdChapters, layout.relative(*layout.chapters_position));
     if (layout.attachments_position)

@@ -235,7 +235,7 @@
 /* Error codes reported into the error sink */
 #define MKV_ERROR_BAD_POINTER 10021003   /* "Bad pointer" */
 #define MKV_ERROR_WRITE 10021008         /* codec tags, cues, unknown exceptions */
-#define MKV_ERROR_UNSUPPORTED 10021010   /* what the output cannot carry */
+#define MKV_ERROR_UNSUPPORTED 10021010   /* what the output cannot carry, forbidden values */
 #define MKV_ERROR_STD_EXCEPTION 10021015 /* a standard library exception */
 
 #endif

@@ -5,6 +5,16 @@
 #include "matroskaenc/error_sink.h"
 
 namespace harness {
+namespace {
+
+FinishedOutputCheck g_finished_output_check = nullptr;
+
+} // namespace
+
+void set_finished_output_check(FinishedOutputCheck check)
+{
+    g_finished_output_check = check;
+}
 
 const MuxerDescriptor *matroska()
 {
@@ -200,7 +210,10 @@ int32_t Output::packet(int32_t stream, int64_t pts, std::vector<uint8_t> data, u
 int32_t Output::trailer()
 {
     trailer_called_ = true;
-    return descriptor_->write_trailer(&context_);
+    const int32_t status = descriptor_->write_trailer(&context_);
+    if (status == 0 && g_finished_output_check != nullptr)
+        g_finished_output_check(bytes(), descriptor_);
+    return status;
 }
 
 std::vector<uint8_t> Output::bytes() const

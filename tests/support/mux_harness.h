@@ -89,6 +89,13 @@ class Output {
     void relink();
 };
 
+// Called with the bytes of every output whose trailer succeeded (empty
+// when the output is not in memory); nullptr: none. What a test binary
+// holds its files to (tests/support/schema_checked_outputs.h).
+using FinishedOutputCheck = void (*)(const std::vector<uint8_t> &bytes,
+                                     const MuxerDescriptor *descriptor);
+void set_finished_output_check(FinishedOutputCheck check);
+
 // The last error this thread's sink holds.
 struct SinkState {
     int32_t code;

@@ -1,5 +1,6 @@
 // Writes the conformance matrix through the plug-in module into a folder,
-// with manifest.json describing what every file holds:
+// with manifest.json describing what every file holds; a file that breaks
+// the format's schema fails the run:
 //   conformance_generator OUTPUT_FOLDER
 #include <cstdio>
 #include <exception>
@@ -11,6 +12,7 @@
 #include "tests/conformance/generator/file_muxer.h"
 #include "tests/conformance/generator/file_plan.h"
 #include "tests/conformance/generator/manifest.h"
+#include "tests/support/schema_check.h"
 
 namespace {
 
@@ -35,6 +37,10 @@ int run(const std::string &folder)
                                      " clusters, the matrix wants more than " +
                                      std::to_string(plan.min_clusters));
         write_bytes(folder + "/" + plan.name, std::string(muxed.bytes.begin(), muxed.bytes.end()));
+        const std::vector<schema::CFault> faults = schema::check(muxed.bytes);
+        if (!faults.empty())
+            throw std::runtime_error(plan.name + " breaks the schema:\n" +
+                                     schema::describe(faults));
         std::printf("%-28s %8zu bytes, %3d clusters, %6lld ms\n", plan.name.c_str(),
                     muxed.bytes.size(), clusters, static_cast<long long>(muxed.duration_ms));
         written.push_back({&plan, std::move(muxed)});
