@@ -21,10 +21,6 @@
 constexpr uint64_t kTrackDocTypeVersion = 2;
 constexpr uint64_t kTrackDocTypeVersion4 = 4;
 
-// What a WebM output refuses a codec without its WebM mark with.
-constexpr const char *kWebmCodecsText = "only VP8, VP9 and AV1 video, Vorbis and Opus audio and "
-                                        "WebVTT subtitles are supported for WebM.";
-
 // How a packet's blocks are laid out.
 enum class EBlockLayout {
     media,             // one block per packet, by media type
@@ -37,6 +33,7 @@ enum class EBlockLayout {
 struct CCodecRow {
     uint32_t host_codec_id;
     const char *codec_id; // Matroska CodecID
+    const char *name;     // what people call it: "H.264", "SSA/ASS"
     bool webm;            // WebM carries it
     EPayloadRule payload;
     ConfigurationBuilder build_private; // CodecPrivate from codec_config

@@ -1,7 +1,8 @@
 // mkvmux's H.264 and HEVC parsers over arbitrary Annex-B streams: the first
 // byte picks the codec, the rest is the stream. Every NAL unit lies inside
-// the stream; parameter sets are kept, the first slice of each picture is
-// read and counted, and the pictures are put in presentation order. A
+// the stream and has its syntax judged (which never throws); parameter
+// sets are kept, every slice header is read, the first slice of each
+// picture counted, and the pictures are put in presentation order. A
 // parser either reads its unit or throws CInputError, nothing else, and
 // every picture gets a place.
 #include <cstddef>
@@ -15,6 +16,7 @@
 #include "tools/mkvmux/inputs/parsers/h264_slice_header.h"
 #include "tools/mkvmux/inputs/parsers/hevc_bitstream.h"
 #include "tools/mkvmux/inputs/parsers/hevc_picture_order.h"
+#include "tools/mkvmux/inputs/parsers/nal_unit_faults.h"
 #include "tools/mkvmux/inputs/presentation_order.h"
 
 namespace {
@@ -44,18 +46,23 @@ int64_t read_h264(CByteView stream, CPresentationOrder &order)
     while (scanner.next(unit)) {
         FUZZ_CHECK(unit.begin < unit.end && unit.end <= stream.size());
         const CByteView nal = stream.sub(unit.begin, unit.end - unit.begin);
+        h264_unit_breaks_syntax(nal);
+        const bool slice_unit = unit.type == kNalSliceNonIdr || unit.type == kNalSliceIdr;
+        const bool picture = slice_unit && starts_picture(nal);
         try {
             if (unit.type == kNalSps || unit.type == kNalPps) {
                 sets.add(unit.type, nal);
-            } else if ((unit.type == kNalSliceNonIdr || unit.type == kNalSliceIdr) &&
-                       starts_picture(nal)) {
+            } else if (picture) {
                 ++pictures;
                 const CH264SliceHeader slice = parse_slice_header(nal, sets);
+                FUZZ_CHECK(same_picture(slice, slice));
                 order.push(counts.next(slice), slice.idr || slice.has_mmco5);
                 continue;
+            } else if (slice_unit) {
+                parse_slice_header(nal, sets);
             }
         } catch (const CInputError &) {
-            if (unit.type == kNalSliceNonIdr || unit.type == kNalSliceIdr) {
+            if (picture) {
                 order.push_after_the_rest(false);
             }
         }
@@ -74,6 +81,7 @@ int64_t read_hevc(CByteView stream, CPresentationOrder &order)
     while (scanner.next(unit)) {
         FUZZ_CHECK(unit.begin < unit.end && unit.end <= stream.size());
         const CByteView nal = stream.sub(unit.begin, unit.end - unit.begin);
+        hevc_unit_breaks_syntax(nal);
         const bool picture = is_hevc_vcl(unit.type) && starts_hevc_picture(nal);
         try {
             if (unit.type == kHevcVps) {
@@ -83,9 +91,13 @@ int64_t read_hevc(CByteView stream, CPresentationOrder &order)
             } else if (picture) {
                 ++pictures;
                 const CHevcSliceHeader slice = parse_hevc_slice_header(nal, sets);
+                FUZZ_CHECK(same_hevc_picture(slice, slice));
                 const bool irap = is_hevc_irap(slice.nal.type);
                 order.push(counts.next(slice, irap), irap);
                 continue;
+            } else if (is_hevc_vcl(unit.type)) {
+                const CHevcSliceHeader segment = parse_hevc_slice_header(nal, sets);
+                FUZZ_CHECK(segment.address < segment.sps->picture_ctbs);
             }
         } catch (const CInputError &) {
             if (picture) {

@@ -11,6 +11,7 @@
 #include "codecs/bitstream/codec_error.h"
 #include "codecs/codec_table.h"
 #include "codecs/codec_tags.h"
+#include "codecs/webm_codecs.h"
 #include "errors/base_exception.h"
 #include "header/codec_private_element.h"
 #include "header/colour_element.h"
@@ -130,9 +131,27 @@ void copy_subtitle_label(const HostStream &stream, HostCodecContext &codec)
     codec.label[HOST_LABEL_SIZE - 1] = '\0';
 }
 
-std::string webm_codecs_message(uint32_t stream_index)
+// "H.264 video"; a codec without a row by its host identifier.
+std::string codec_described(const CCodecRow *row, const HostCodecContext &codec)
 {
-    return "Stream " + std::to_string(stream_index) + ": " + kWebmCodecsText + "\n";
+    std::string text = row != nullptr ? row->name : "codec " + std::to_string(codec.codec_id);
+    switch (codec.media_type) {
+    case HOST_MEDIA_VIDEO:
+        return text + " video";
+    case HOST_MEDIA_AUDIO:
+        return text + " audio";
+    case HOST_MEDIA_SUBTITLE:
+        return text + " subtitles";
+    default:
+        return text;
+    }
+}
+
+std::string webm_refusal_message(uint32_t stream_index, const CCodecRow *row,
+                                 const HostCodecContext &codec)
+{
+    return "Stream " + std::to_string(stream_index) + ": " + kWebmRefusalStart +
+           codec_described(row, codec) + kWebmRefusalOnly + kWebmCodecList + kWebmRefusalEnd + "\n";
 }
 
 // The CodecID, track type and MaxBlockAdditionID a codec names itself (in
@@ -195,7 +214,7 @@ CTrack add_entry(KaxTracks &tracks, HostStream &stream, uint32_t index, EDocKind
         codec_id_element.SetValue(row->codec_id);
 
     if (kind == EDocKind::webm && (row == nullptr || !row->webm))
-        MKV_RAISE(MKV_ERROR_UNSUPPORTED, webm_codecs_message(index).c_str());
+        MKV_RAISE(MKV_ERROR_UNSUPPORTED, webm_refusal_message(index, row, codec).c_str());
 
     bool quicktime = false;
     const bool own_timing = row != nullptr && row->read_timing != nullptr;

@@ -31,7 +31,8 @@ struct CodecRow {
     bool webm;            // WebM takes it
     uint64_t doc_type_version;
     Bytes packet;
-    Bytes block; // the block's frame bytes
+    Bytes block;                 // the block's frame bytes
+    const char *refused_as = ""; // what WebM's refusal calls it, when WebM refuses it
 };
 
 void PrintTo(const CodecRow &row, std::ostream *out)
@@ -43,16 +44,34 @@ const Bytes kH264AnnexB =
     readback::unhex("00 00 00 01 67 64 00 1F AC D9 40 00 00 00 01 68 EE 3C 80");
 const Bytes kAv1Frame = {0x32, 0x02, 0xAA, 0xBB}; // a Frame OBU with its size field
 
+Bytes text(const char *value)
+{
+    return Bytes(value, value + std::char_traits<char>::length(value));
+}
+
+// SSA v4 and Advanced SSA scripts through their [Events] Format lines.
+const char kSsaScript[] = "[Script Info]\r\nScriptType: v4.00\r\n\r\n[V4 Styles]\r\n"
+                          "Format: Name, Fontname, Fontsize\r\nStyle: Default,Arial,20\r\n\r\n"
+                          "[Events]\r\nFormat: Marked, Start, End, Style, Name, MarginL, "
+                          "MarginR, MarginV, Effect, Text\r\n";
+const char kAssScript[] = "[Script Info]\nScriptType: v4.00+\n\n[V4+ Styles]\n"
+                          "Format: Name, Fontname, Fontsize\nStyle: Default,Arial,20\n\n"
+                          "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, "
+                          "MarginV, Effect, Text\n";
+// Says v4.00 and has Advanced SSA's styles: undecided, so ASS.
+const char kMixedScript[] = "[Script Info]\nScriptType: v4.00\n\n[V4+ Styles]\n[Events]\n";
+
 const CodecRow kRows[] = {
     {"Vp9AsGiven", HOST_MEDIA_VIDEO, HOST_CODEC_VP9, {}, "V_VP9", true, 2, {1, 2, 3}, {1, 2, 3}},
     {"Av1WithoutItsTemporalDelimiter", HOST_MEDIA_VIDEO, HOST_CODEC_AV1,
      codec_fixtures::av1_sequence_header_obu(codec_fixtures::kAv1MainPayload), "V_AV1", true, 2,
      cat({codec_fixtures::kAv1TemporalDelimiter, kAv1Frame}), kAv1Frame},
     {"H264AnnexBLengthPrefixed", HOST_MEDIA_VIDEO, HOST_CODEC_H264, kH264AnnexB, "V_MPEG4/ISO/AVC",
-     false, 2, readback::unhex("00 00 00 01 65 88 84"), readback::unhex("00 00 00 03 65 88 84")},
+     false, 2, readback::unhex("00 00 00 01 65 88 84"), readback::unhex("00 00 00 03 65 88 84"),
+     "H.264 video"},
     {"HevcAnnexBLengthPrefixed", HOST_MEDIA_VIDEO, HOST_CODEC_HEVC, codec_fixtures::kHevcAnnexB,
      "V_MPEGH/ISO/HEVC", false, 2, readback::unhex("00 00 01 26 01 AF 1C"),
-     readback::unhex("00 00 00 04 26 01 AF 1C")},
+     readback::unhex("00 00 00 04 26 01 AF 1C"), "HEVC video"},
     {"OpusNeedsVersion4",
      HOST_MEDIA_AUDIO,
      HOST_CODEC_OPUS,
@@ -62,7 +81,16 @@ const CodecRow kRows[] = {
      4,
      {0xFC, 0xFF, 0xFE},
      {0xFC, 0xFF, 0xFE}},
-    {"MatroskaOnlyAudio", HOST_MEDIA_AUDIO, HOST_CODEC_MP3, {}, "A_MPEG/L3", false, 2, {9}, {9}},
+    {"MatroskaOnlyAudio",
+     HOST_MEDIA_AUDIO,
+     HOST_CODEC_MP3,
+     {},
+     "A_MPEG/L3",
+     false,
+     2,
+     {9},
+     {9},
+     "MP3 audio"},
     // A cue without identifier and settings: its text alone; its cue point's
     // CueDuration needs version 4.
     {"WebvttCue",
@@ -82,7 +110,17 @@ const CodecRow kRows[] = {
      false,
      2,
      {'h', 'i'},
-     {'h', 'i'}},
+     {'h', 'i'},
+     "UTF-8 text subtitles"},
+    {"SsaV4Script", HOST_MEDIA_SUBTITLE, HOST_CODEC_SSA, text(kSsaScript), "S_TEXT/SSA", false, 2,
+     text("Dialogue: Marked=0,0:00:00.00,0:00:01.00,Default,,0000,0000,0000,,Hi"),
+     text("0,0,Default,,0000,0000,0000,,Hi"), "SSA/ASS subtitles"},
+    {"AssScript", HOST_MEDIA_SUBTITLE, HOST_CODEC_SSA, text(kAssScript), "S_TEXT/ASS", false, 2,
+     text("Dialogue: 2,0:00:00.00,0:00:01.00,Default,,0,0,0,,Hi"), text("0,2,Default,,0,0,0,,Hi"),
+     "SSA/ASS subtitles"},
+    {"SsaAndAssSignsMeanAss", HOST_MEDIA_SUBTITLE, HOST_CODEC_SSA, text(kMixedScript), "S_TEXT/ASS",
+     false, 2, text("Dialogue: 0,0:00:00.00,0:00:01.00,Default,,0,0,0,,Hi"),
+     text("0,0,Default,,0,0,0,,Hi"), "SSA/ASS subtitles"},
     {"VideoByQuickTimeCode",
      HOST_MEDIA_VIDEO,
      HOST_CODEC_SVQ3,
@@ -91,7 +129,8 @@ const CodecRow kRows[] = {
      false,
      2,
      {7},
-     {7}},
+     {7},
+     "codec 24 video"},
     {"VideoByAviCode",
      HOST_MEDIA_VIDEO,
      HOST_CODEC_H263,
@@ -100,8 +139,18 @@ const CodecRow kRows[] = {
      false,
      2,
      {7},
-     {7}},
-    {"AudioByWaveTag", HOST_MEDIA_AUDIO, HOST_CODEC_ADPCM_MS, {}, "A_MS/ACM", false, 2, {5}, {5}},
+     {7},
+     "codec 5 video"},
+    {"AudioByWaveTag",
+     HOST_MEDIA_AUDIO,
+     HOST_CODEC_ADPCM_MS,
+     {},
+     "A_MS/ACM",
+     false,
+     2,
+     {5},
+     {5},
+     "codec 69638 audio"},
 };
 
 class CodecRows : public ::testing::TestWithParam<CodecRow> {};
@@ -158,8 +207,9 @@ TEST_P(CodecRows, WebmTakesOnlyItsCodecs)
     EXPECT_EQ(output.header(), -1);
     const harness::SinkState sink = harness::sink_state();
     EXPECT_EQ(sink.code, MKV_ERROR_UNSUPPORTED);
-    EXPECT_EQ(sink.description, "Stream 0: only VP8, VP9 and AV1 video, Vorbis and Opus audio and "
-                                "WebVTT subtitles are supported for WebM.\n");
+    EXPECT_EQ(sink.description, std::string("Stream 0: WebM cannot carry ") + row.refused_as +
+                                    "; only VP8, VP9 and AV1 video, Vorbis and Opus audio and "
+                                    "WebVTT subtitles are supported for WebM.\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(CodecTable, CodecRows, ::testing::ValuesIn(kRows),

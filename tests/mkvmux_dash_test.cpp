@@ -611,7 +611,9 @@ INSTANTIATE_TEST_SUITE_P(
                       [](const CTempDir &d) {
                           return dash_args(d, {d.file("video.ivf"), d.file("video.h264")});
                       },
-                      1, "video.h264: the plug-in refused the tracks"},
+                      1,
+                      "video.h264: WebM cannot carry H.264 video; it carries VP8, VP9 and AV1 "
+                      "video, Vorbis and Opus audio and WebVTT subtitles"},
         CDashErrorRow{"SsaSubtitles",
                       [](const CTempDir &d) {
                           return dash_args(d, {d.file("video.ivf"), d.file("subs.ass")});

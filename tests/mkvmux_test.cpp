@@ -38,6 +38,7 @@
 
 #include "matroskaenc/host_constants.h"
 #include "tests/support/ebml_reader.h"
+#include "tests/support/mediainfo.h"
 #include "tests/support/mkvmux/harness.h"
 #include "tools/mkvmux/chapter_list.h"
 #include "tools/mkvmux/cli_options.h"
@@ -735,6 +736,41 @@ CFixture ssa_fixture()
     return f;
 }
 
+// An SSA v4 script, as older editors write it: ScriptType v4.00, [V4 Styles],
+// events beginning with Marked.
+const char kSsaV4Head[] =
+    "[Script Info]\r\n"
+    "ScriptType: v4.00\r\n"
+    "\r\n"
+    "[V4 Styles]\r\n"
+    "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, TertiaryColour, "
+    "BackColour, Bold, Italic, BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, "
+    "MarginV, AlphaLevel, Encoding\r\n"
+    "Style: Default,Arial,20,16777215,65535,65535,0,0,0,1,2,2,2,10,10,10,0,0\r\n"
+    "\r\n"
+    "[Events]\r\n"
+    "Format: Marked, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\r\n";
+
+CFixture ssa_v4_fixture()
+{
+    CFixture f;
+    f.file_name = "old.ssa";
+    f.bytes =
+        text_bytes(std::string(kSsaV4Head) +
+                   "Dialogue: Marked=0,0:00:01.00,0:00:03.00,Default,,0000,0000,0000,,Hello\r\n"
+                   "Dialogue: Marked=0,0:00:04.00,0:00:06.00,Default,,0000,0000,0000,,World\r\n");
+    f.codec_id = "S_TEXT/SSA";
+    f.track_type = 17;
+    f.private_kind = CFixture::Private::any;
+    f.blocks = 2;
+    f.first_times = {1000, 4000};
+    f.duration = 6000;
+    f.check = [](const CTrack &track) {
+        EXPECT_EQ(track.blocks[1].frame, text_bytes("1,0,Default,,0000,0000,0000,,World"));
+    };
+    return f;
+}
+
 struct CFixtureRow {
     std::string name;
     std::function<CFixture()> make;
@@ -766,6 +802,7 @@ const std::vector<CFixtureRow> &fixture_rows()
         {"WavImaAdpcm", adpcm_fixture},
         {"Srt", srt_fixture},
         {"SsaAss", ssa_fixture},
+        {"SsaV4", ssa_v4_fixture},
     };
     return rows;
 }
@@ -826,6 +863,26 @@ TEST_P(MkvmuxInput, MuxesAloneIntoOneTrack)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, MkvmuxInput, testing::ValuesIn(fixture_rows()), RowName());
+
+// mediainfo tells an SSA v4 script from an Advanced SSA one by the CodecID.
+TEST(MkvmuxInput, MediainfoReadsSsaAndAssAsTheScriptsAre)
+{
+    if (!mediainfo::unavailable().empty()) {
+        GTEST_SKIP() << mediainfo::unavailable();
+    }
+    const CTempDir dir;
+    for (const CFixture &fixture : {ssa_v4_fixture(), ssa_fixture()}) {
+        SCOPED_TRACE(fixture.file_name);
+        write_file(dir.file(fixture.file_name), fixture.bytes);
+        const std::string output = dir.file(fixture.file_name + ".mks");
+        const CRun run = run_mkvmux({"-q", "-o", output, dir.file(fixture.file_name)});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const mediainfo::Report report = mediainfo::run("--Output=JSON " + output);
+        const std::string format = fixture.codec_id == "S_TEXT/SSA" ? "SSA" : "ASS";
+        EXPECT_EQ(report.count("\"Format\": \"" + format + "\""), 1) << report.json;
+        EXPECT_EQ(report.count("\"CodecID\": \"" + fixture.codec_id + "\""), 1) << report.json;
+    }
+}
 
 // ---------------------------------------------------------------------------
 // End to end: all inputs together, with chapters and track options
@@ -1020,14 +1077,17 @@ const std::vector<CFailureRow> &failure_rows()
              return with_input(dir, "video.h264", h264_fixture().bytes, "out.webm");
          },
          1,
-         "error 10021010: Stream 0: only VP8, VP9 and AV1 video, Vorbis and Opus audio and WebVTT "
-         "subtitles are supported for WebM."},
+         "/video.h264: WebM cannot carry H.264 video; it carries VP8, VP9 and AV1 video, Vorbis "
+         "and Opus audio and WebVTT subtitles (write a .mkv file instead)"},
         {"WebmRefusesSubtitles",
          [](const CTempDir &dir) {
              return with_input(dir, "captions.srt", srt_fixture().bytes, "out.mkv",
                                {"--format", "webm"});
          },
-         1, "error 10021010"},
+         1,
+         "/captions.srt: WebM cannot carry UTF-8 text subtitles; it carries VP8, VP9 and AV1 "
+         "video, Vorbis and Opus audio and WebVTT subtitles (leave out --format webm to write "
+         "Matroska)"},
         {"OutputFolderMissing",
          [](const CTempDir &dir) {
              return with_input(dir, "captions.srt", srt_fixture().bytes, "no/such/out.mkv");

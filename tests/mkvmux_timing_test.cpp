@@ -22,6 +22,7 @@
 #include <matroska/KaxSemantic.h>
 
 #include "tests/support/mediainfo.h"
+#include "tests/support/mkvmux/bit_writer.h"
 #include "tests/support/mkvmux/encoded_streams.h"
 #include "tests/support/mkvmux/harness.h"
 #include "matroskaenc/host_constants.h"
@@ -232,7 +233,24 @@ INSTANTIATE_TEST_SUITE_P(
                   {true, false, false, true, false, false},
                   {0, 2, 1, 5, 3, 4}},
         // After every picture of its count so far.
-        COrderRow{"UnknownCountsComeAfterTheRest", 2, {0, 8, kUnknown, 4}, {}, {0, 2, 3, 1}}),
+        COrderRow{"UnknownCountsComeAfterTheRest", 2, {0, 8, kUnknown, 4}, {}, {0, 2, 3, 1}},
+        // Count 10 is missing (a picture lost): its place stays empty, the
+        // pictures after it keep theirs.
+        COrderRow{"AMissingCountKeepsItsPlaceEmpty",
+                  2,
+                  {0, 8, 4, 2, 6, 16, 12, 14},
+                  {},
+                  {0, 4, 2, 1, 3, 8, 6, 7}},
+        // Steps of more than one size: no step of the stream to judge by.
+        COrderRow{"StepsOfSeveralSizesAreNotJudged", 0, {0, 2, 5, 6, 10}, {}, {0, 1, 2, 3, 4}},
+        // A step of hundreds of pictures is a count gone wrong, not a loss.
+        COrderRow{"AHugeStepIsNoLoss", 0, {0, 2, 4, 1000, 1002}, {}, {0, 1, 2, 3, 4}},
+        // Each count has its own step.
+        COrderRow{"EachCountHasItsOwnStep",
+                  0,
+                  {0, 1, 2, 0, 2, 4},
+                  {true, false, false, true, false, false},
+                  {0, 1, 2, 3, 4, 5}}),
     RowName());
 
 // ---------------------------------------------------------------------------
@@ -367,47 +385,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A Baseline stream written bit by bit: an SPS without VUI, a PPS and
 // pictures of one slice each (an IDR picture, then P pictures).
-class CBitWriter {
-  public:
-    void put(uint32_t value, int count)
-    {
-        for (int i = count - 1; i >= 0; --i) {
-            bits_.push_back(((value >> i) & 1) != 0);
-        }
-    }
-    void ue(uint32_t value)
-    {
-        const uint32_t code = value + 1;
-        int length = 0;
-        while ((code >> length) > 1) {
-            ++length;
-        }
-        put(0, length);
-        put(code, length + 1);
-    }
-    // The bits with the stop bit, behind a start code.
-    Bytes nal()
-    {
-        bits_.push_back(true);
-        while (bits_.size() % 8 != 0) {
-            bits_.push_back(false);
-        }
-        Bytes out = {0, 0, 0, 1};
-        for (size_t i = 0; i < bits_.size(); i += 8) {
-            uint8_t byte = 0;
-            for (size_t j = 0; j < 8; ++j) {
-                byte = static_cast<uint8_t>((byte << 1) | (bits_[i + j] ? 1 : 0));
-            }
-            out.push_back(byte);
-        }
-        bits_.clear();
-        return out;
-    }
-
-  private:
-    std::vector<bool> bits_;
-};
-
 Bytes stream_without_timing(int pictures)
 {
     CBitWriter bits;

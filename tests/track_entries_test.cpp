@@ -735,8 +735,8 @@ TEST(TrackEntries, WebmAcceptsVp9Av1AndOpus)
     EXPECT_EQ(uint_child(*entries[2], id_of<KaxSeekPreRoll>()), 80000000u);
 }
 
-// The refusal names the stream by its index.
-TEST(TrackEntries, WebmRefusalNamesTheStreamIndex)
+// The refusal names the stream by its index, and its codec.
+TEST(TrackEntries, WebmRefusalNamesTheStreamIndexAndTheCodec)
 {
     harness::Output output(harness::webm());
     output.add_video(HOST_CODEC_VP9);
@@ -748,9 +748,10 @@ TEST(TrackEntries, WebmRefusalNamesTheStreamIndex)
     EXPECT_EQ(output.header(), -1);
     const harness::SinkState sink = harness::sink_state();
     EXPECT_EQ(sink.code, MKV_ERROR_UNSUPPORTED);
-    EXPECT_EQ(sink.description,
-              "Stream 2: only VP8, VP9 and AV1 video, Vorbis and Opus audio and WebVTT subtitles "
-              "are supported for WebM.\n");
+    EXPECT_EQ(
+        sink.description,
+        "Stream 2: WebM cannot carry HEVC video; only VP8, VP9 and AV1 video, Vorbis and Opus "
+        "audio and WebVTT subtitles are supported for WebM.\n");
     EXPECT_EQ(sink.reports, 1);
 }
 
@@ -759,9 +760,11 @@ TEST(TrackEntries, WebmRefusalNamesTheStreamIndex)
 // and nothing else.
 TEST(TrackEntries, RefusedStreamsReportOnceAndLeaveOnlyTheHead)
 {
-    const char *webm_message =
-        "Stream 1: only VP8, VP9 and AV1 video, Vorbis and Opus audio and WebVTT subtitles are "
-        "supported for WebM.\n";
+    const auto webm_message = [](const std::string &codec) {
+        return "Stream 1: WebM cannot carry " + codec +
+               "; only VP8, VP9 and AV1 video, Vorbis and Opus audio and WebVTT subtitles are "
+               "supported for WebM.\n";
+    };
     const char *matroska_message = "Only audio, video, and subtitles are supported for Matroska.";
     struct Row {
         const char *label;
@@ -769,17 +772,19 @@ TEST(TrackEntries, RefusedStreamsReportOnceAndLeaveOnlyTheHead)
         int32_t media_type;
         uint32_t codec;
         int32_t code;
-        const char *message;
+        std::string message;
     };
     const Row rows[] = {
         {"WebM H.264", true, HOST_MEDIA_VIDEO, HOST_CODEC_H264, MKV_ERROR_UNSUPPORTED,
-         webm_message},
+         webm_message("H.264 video")},
         {"WebM MPEG audio", true, HOST_MEDIA_AUDIO, HOST_CODEC_MP3, MKV_ERROR_UNSUPPORTED,
-         webm_message},
+         webm_message("MP3 audio")},
         {"WebM subtitles", true, HOST_MEDIA_SUBTITLE, HOST_CODEC_TEXT, MKV_ERROR_UNSUPPORTED,
-         webm_message},
-        {"WebM HEVC", true, HOST_MEDIA_VIDEO, HOST_CODEC_HEVC, MKV_ERROR_UNSUPPORTED, webm_message},
-        {"WebM FLAC", true, HOST_MEDIA_AUDIO, HOST_CODEC_FLAC, MKV_ERROR_UNSUPPORTED, webm_message},
+         webm_message("UTF-8 text subtitles")},
+        {"WebM HEVC", true, HOST_MEDIA_VIDEO, HOST_CODEC_HEVC, MKV_ERROR_UNSUPPORTED,
+         webm_message("HEVC video")},
+        {"WebM FLAC", true, HOST_MEDIA_AUDIO, HOST_CODEC_FLAC, MKV_ERROR_UNSUPPORTED,
+         webm_message("FLAC audio")},
         {"Matroska data stream", false, HOST_MEDIA_DATA, HOST_CODEC_H264, MKV_ERROR_UNSUPPORTED,
          matroska_message},
         // The codec-private builder reports this one; nobody reports it again.

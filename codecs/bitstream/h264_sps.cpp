@@ -152,8 +152,8 @@ void read_picture_size(CBoundedBitReader &bits, H264SpsFields &sps)
     const uint32_t height_units = bits.ue() + 1;
     sps.frame_mbs_only = bits.flag();
     if (!sps.frame_mbs_only)
-        bits.skip(1); // mb_adaptive_frame_field
-    bits.skip(1);     // direct_8x8_inference
+        sps.mb_adaptive_frame_field = bits.flag();
+    bits.skip(1); // direct_8x8_inference
     uint32_t crop[4] = {0, 0, 0, 0};
     if (bits.flag()) {
         for (uint32_t &value : crop)
@@ -161,6 +161,8 @@ void read_picture_size(CBoundedBitReader &bits, H264SpsFields &sps)
     }
     if (width_mbs > kMaxDimensionMbs || height_units > kMaxDimensionMbs)
         refuse_codec_bytes("H.264 SPS picture size is out of range.");
+    sps.width_mbs = width_mbs;
+    sps.height_map_units = height_units;
     const uint32_t chroma_format = sps.chroma_format_idc;
     const int32_t frame_factor = sps.frame_mbs_only ? 1 : 2;
     const bool no_chroma = chroma_format == 0 || sps.separate_colour_plane;
@@ -190,7 +192,7 @@ H264SpsFields parse_h264_sps(const uint8_t *nal, size_t size)
     sps.chroma_array_type = sps.separate_colour_plane ? 0 : sps.chroma_format_idc;
     read_picture_order_fields(bits, sps);
     bits.ue(); // max_num_ref_frames
-    bits.skip(1);
+    sps.gaps_in_frame_num_allowed = bits.flag();
     read_picture_size(bits, sps);
     if (bits.flag()) {
         sps.has_vui = true;

@@ -39,6 +39,12 @@ struct H264SpsFields {
     int32_t width = 0;
     int32_t height = 0;
     bool frame_mbs_only = true;
+    // The coded picture in macroblocks (a field pair's frame when not
+    // frame_mbs_only), which bounds first_mb_in_slice.
+    uint32_t width_mbs = 0;
+    uint32_t height_map_units = 0;
+    bool mb_adaptive_frame_field = false;
+    bool gaps_in_frame_num_allowed = false;
     int32_t sar_num = 0; // sample aspect ratio, 0/0 when not given
     int32_t sar_den = 0;
     bool separate_colour_plane = false;

@@ -26,6 +26,8 @@ constexpr uint32_t kMaxChromaFormatIdc = 3;
 constexpr uint32_t kChromaFormat444 = 3;
 constexpr uint32_t kMaxDimension = 16888;
 constexpr uint32_t kMaxLog2PocLsbMinus4 = 12;
+constexpr uint64_t kMinLog2CtbSize = 4;
+constexpr uint64_t kMaxLog2CtbSize = 6;
 constexpr uint32_t kMaxReorder = 16;
 constexpr uint32_t kMaxShortTermSets = 64;
 constexpr uint32_t kMaxDeltaPocs = 16;
@@ -181,14 +183,30 @@ void crop_picture(HevcSpsFields &sps, uint32_t width, uint32_t height,
     sps.height = static_cast<int32_t>(cropped_height);
 }
 
+// The coding tree blocks of a picture of width x height luma samples, from
+// the coding block sizes; 0 when they are out of range.
+uint32_t picture_ctbs(uint32_t width, uint32_t height, uint32_t log2_min_cb_minus3,
+                      uint32_t log2_diff_max_min_cb)
+{
+    const uint64_t log2_ctb = uint64_t{log2_min_cb_minus3} + 3 + log2_diff_max_min_cb;
+    if (log2_ctb < kMinLog2CtbSize || log2_ctb > kMaxLog2CtbSize)
+        return 0;
+    const uint32_t ctb = 1u << log2_ctb;
+    return ((width + ctb - 1) / ctb) * ((height + ctb - 1) / ctb);
+}
+
 // After the bit depths: the picture order count, reordering, coding tools
 // and reference sets, then the VUI.
-void read_after_bit_depths(CBoundedBitReader &bits, HevcSpsFields &sps)
+void read_after_bit_depths(CBoundedBitReader &bits, HevcSpsFields &sps, uint32_t width,
+                           uint32_t height)
 {
     sps.log2_max_poc_lsb = bits.ue_at_most(kMaxLog2PocLsbMinus4, "HEVC order count size") + 4;
     sps.max_num_reorder = read_ordering_info(bits, sps.sps_max_sub_layers_minus1);
-    for (int i = 0; i < 6; ++i)
-        bits.ue();                  // coding and transform block sizes, hierarchy depths
+    const uint32_t log2_min_cb_minus3 = bits.ue();
+    const uint32_t log2_diff_max_min_cb = bits.ue();
+    sps.picture_ctbs = picture_ctbs(width, height, log2_min_cb_minus3, log2_diff_max_min_cb);
+    for (int i = 0; i < 4; ++i)
+        bits.ue();                  // transform block sizes, hierarchy depths
     if (bits.flag() && bits.flag()) // scaling lists, given in the SPS
         skip_scaling_list_data(bits);
     bits.skip(1 + 1);  // amp, sample adaptive offset
@@ -263,7 +281,7 @@ HevcSpsFields parse_hevc_sps(const uint8_t *nal, size_t size, EHevcSpsPart part)
     if (part == EHevcSpsPart::record)
         return sps;
     crop_picture(sps, width, height, window);
-    read_after_bit_depths(reader, sps);
+    read_after_bit_depths(reader, sps, width, height);
     return sps;
 }
 

@@ -60,6 +60,9 @@ struct HevcSpsFields {
     int32_t width = 0; // the conformance window's, once the whole SPS is read
     int32_t height = 0;
     uint32_t log2_max_poc_lsb = 4;
+    // Coding tree blocks of a picture (PicSizeInCtbsY), which bound a slice
+    // segment's address; 0 when the block sizes are out of range.
+    uint32_t picture_ctbs = 0;
     // At most this many pictures precede any picture in decode order and
     // follow it in output order (of the highest sub-layer).
     uint32_t max_num_reorder = 0;

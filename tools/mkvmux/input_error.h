@@ -11,6 +11,13 @@ class CInputError : public std::runtime_error {
     explicit CInputError(const std::string &message) : std::runtime_error(message) {}
 };
 
+// A failure whose message begins with the input it is about ("video.h264:
+// …"): whoever catches it to put the input in front need not.
+class CNamedInputError : public CInputError {
+  public:
+    explicit CNamedInputError(const std::string &message) : CInputError(message) {}
+};
+
 // Wrong use of the command line (exit status 2).
 class CUsageError : public CInputError {
   public:

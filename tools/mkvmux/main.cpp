@@ -152,7 +152,9 @@ void add_input_tracks(const CInputSpec &wanted, CTrackSet &set, std::vector<CCha
 {
     CInputExtras extras;
     std::vector<size_t> numbers;
-    CTrackList tracks = selected_tracks(wanted, open_named_input(wanted, extras), numbers);
+    CTrackList opened = open_named_input(wanted, extras);
+    const size_t input_tracks = opened.size();
+    CTrackList tracks = selected_tracks(wanted, std::move(opened), numbers);
     check_video_options(wanted, tracks);
     chapters.insert(chapters.end(), extras.chapters.begin(), extras.chapters.end());
     if (!extras.title.empty() || !extras.file_tags.empty() || !extras.attachments.empty()) {
@@ -215,6 +217,7 @@ void add_input_tracks(const CInputSpec &wanted, CTrackSet &set, std::vector<CCha
         }
         mux.reopen = reopen;
         mux.index_in_input = index;
+        mux.input_tracks = input_tracks;
         set.tracks.push_back(mux);
         set.default_choices.push_back(default_choice_of(wanted, stated));
         set.owned.push_back(std::move(track));
@@ -688,6 +691,9 @@ int run(const CMuxSettings &settings)
     job.descriptor = webm ? plugin.webm : plugin.matroska;
     job.tracks = set.tracks;
     job.show_progress = !settings.quiet && ::isatty(STDERR_FILENO) != 0;
+    job.webm_advice = settings.format == COutputFormat::webm
+                          ? "leave out --format webm to write Matroska"
+                          : "write a .mkv file instead";
     job.fail_writes_after = settings.fail_writes_after;
     const CMuxSummary summary = run_mux(job);
     warn_of_chapters_past_end(job, summary.duration_ms);

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include "host/stand_in_host.h"
-#include "matroskaenc/error_sink.h"
 #include "matroskaenc/format_options.h"
 #include "matroskaenc/host_constants.h"
 #include "matroskaenc/metadata_keys.h"
@@ -22,6 +21,7 @@
 #include "tools/mkvmux/output/in_place_output.h"
 #include "tools/mkvmux/output/progress_line.h"
 #include "tools/mkvmux/output/safe_output.h"
+#include "tools/mkvmux/plugin_report.h"
 #include "tools/mkvmux/report.h"
 #include "tools/mkvmux/track_colour.h"
 
@@ -174,31 +174,46 @@ class CHostRecords {
     HostFormatContext context_{};
 };
 
-// The plug-in's report of the last step, as "error CODE: MESSAGE".
-std::string plugin_report(int32_t status)
+CReportContext report_context(const CMuxJob &job)
 {
-    if (host_error_report_count() == 0) {
-        return "status " + std::to_string(status) + " (the plug-in reported no cause)";
+    CReportContext context;
+    for (const CMuxTrack &track : job.tracks) {
+        context.streams.push_back(
+            CStreamOrigin{track.input_name, track.index_in_input, track.input_tracks});
     }
-    IVandrelException *sink = GetVandrelException();
-    std::string message = sink->GetDescription();
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                                message.back() == ' ' || message.back() == '.')) {
-        message.pop_back();
-    }
-    return "error " + std::to_string(sink->GetCode()) + ": " + message + ".";
+    context.webm_advice = job.webm_advice;
+    return context;
 }
 
 // Throws when the step failed: a write error of the output first (it is the
-// cause of what follows), then a negative status or a report of the plug-in.
-void check_step(const std::string &step, int32_t status, const HostByteOutput *output,
-                const std::string &output_name)
+// cause of what follows), then a negative status or a report of the plug-in
+// (about an input: as the input's; else naming the step). `detail` goes
+// after the input's name of a report about an input.
+void check_step(const CMuxJob &job, const std::string &step, int32_t status,
+                const HostByteOutput *output, const std::string &output_name,
+                const std::string &detail = std::string())
 {
     if (const int32_t error = host_output_error(output)) {
         throw CInputError("writing " + output_name + " failed: " + std::strerror(error));
     }
     if (status < 0 || host_error_report_count() > 0) {
-        throw CInputError(step + " failed: " + plugin_report(status));
+        const CPluginReport report = plugin_report(status, report_context(job), detail);
+        if (report.about_input) {
+            throw CNamedInputError(report.text);
+        }
+        throw CInputError(step + " failed: " + report.text);
+    }
+}
+
+// Throws when the header failed: what the plug-in refused of the tracks.
+void check_header_step(const CMuxJob &job, int32_t status)
+{
+    if (status < 0 || host_error_report_count() > 0) {
+        const CPluginReport report = plugin_report(status, report_context(job));
+        if (report.about_input) {
+            throw CNamedInputError(report.text);
+        }
+        throw CInputError("the plug-in refused the tracks (write_header failed): " + report.text);
     }
 }
 
@@ -344,10 +359,14 @@ int64_t played_end_ms(const CMuxJob &job, size_t track, const CInputPacket &pack
     return packet.pts_ms + packet.duration_ms - delay_ms;
 }
 
+std::string packet_time(const CInputPacket &packet)
+{
+    return "packet at " + std::to_string(packet.pts_ms) + " ms";
+}
+
 std::string packet_step(const CMuxJob &job, size_t track, const CInputPacket &packet)
 {
-    return "write_packet (" + job.tracks[track].input_name + ", packet at " +
-           std::to_string(packet.pts_ms) + " ms)";
+    return "write_packet (" + job.tracks[track].input_name + ", " + packet_time(packet) + ")";
 }
 
 // The tracks of the job read once more from their start, for the dry run;
@@ -405,7 +424,8 @@ CPacketsFed feed_packets(const CMuxJob &job, const std::vector<CInputTrack *> &i
         // could pass for data.
         check_inputs_intact();
         if (status < 0 || host_error_report_count() > 0 || host_output_error(output) != 0) {
-            check_step(packet_step(job, track, packet), status, output, output_name);
+            check_step(job, packet_step(job, track, packet), status, output, output_name,
+                       packet_time(packet));
         }
         fed.played_end_ms = std::max(fed.played_end_ms, packet.pts_ms + packet.duration_ms);
         ++fed.packets;
@@ -424,12 +444,8 @@ void check_header(const CMuxJob &job, int64_t reserved_space)
     COutputHandle output(host_output_open_discard());
     CHostRecords records(job, job.chapters, output.get(), reserved_space);
     CPluginRun run(job.descriptor, records.context());
-    const int32_t status = run.header();
-    if (status < 0 || host_error_report_count() > 0) {
-        throw CInputError("the plug-in refused the tracks (write_header failed): " +
-                          plugin_report(status));
-    }
-    check_step("write_trailer", run.trailer(), output.get(), "the output");
+    check_header_step(job, run.header());
+    check_step(job, "write_trailer", run.trailer(), output.get(), "the output");
 }
 
 // The whole mux against a discarding output with the default room for the
@@ -445,17 +461,13 @@ int64_t count_cue_points_by_dry_run(const CMuxJob &job,
     COutputHandle output(host_output_open_discard());
     CHostRecords records(job, job.chapters, output.get(), 0);
     CPluginRun run(job.descriptor, records.context());
-    const int32_t status = run.header();
-    if (status < 0 || host_error_report_count() > 0) {
-        throw CInputError("the plug-in refused the tracks (write_header failed): " +
-                          plugin_report(status));
-    }
+    check_header_step(job, run.header());
     CProgressLine progress(false);
     feed_packets(job, inputs, records.context(), "the output", progress);
     if (host_output_keep_from(output.get(), host_output_size(output.get())) != 0) {
         throw CInputError("the dry run's output cannot keep the file's end");
     }
-    check_step("write_trailer", run.trailer(), output.get(), "the output");
+    check_step(job, "write_trailer", run.trailer(), output.get(), "the output");
     int64_t size = 0;
     const uint8_t *tail = host_output_memory_data(output.get(), &size);
     return count_cue_points(CByteView(tail, static_cast<size_t>(size)));
@@ -505,7 +517,7 @@ class CPartWriter {
         if (job.fail_writes_after > 0) {
             host_output_fail_writes_after(handle_.get(), job.fail_writes_after);
         }
-        check_step("write_header", run_.header(), handle_.get(), target_.name);
+        check_step(job_, "write_header", run_.header(), handle_.get(), target_.name);
     }
     CPartWriter(const CPartWriter &) = delete;
     CPartWriter &operator=(const CPartWriter &) = delete;
@@ -520,7 +532,8 @@ class CPartWriter {
         check_inputs_intact();
         HostByteOutput *output = handle_.get();
         if (status < 0 || host_error_report_count() > 0 || host_output_error(output) != 0) {
-            check_step(packet_step(job_, track, packet), status, output, target_.name);
+            check_step(job_, packet_step(job_, track, packet), status, output, target_.name,
+                       packet_time(packet));
         }
     }
     int64_t size() const { return host_output_size(handle_.get()); }
@@ -528,7 +541,7 @@ class CPartWriter {
     int64_t finish()
     {
         HostByteOutput *output = handle_.get();
-        check_step("write_trailer", run_.trailer(), output, target_.name);
+        check_step(job_, "write_trailer", run_.trailer(), output, target_.name);
         const int64_t bytes = host_output_size(output);
         if (const int32_t error = handle_.close()) {
             throw CInputError("writing " + target_.name + " failed: " + std::strerror(error));

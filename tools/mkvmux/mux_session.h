@@ -27,9 +27,10 @@ using CReopenInput = std::function<CTrackList()>;
 
 struct CMuxTrack {
     CInputTrack *input = nullptr;
-    std::string input_name; // for messages
-    std::string language;   // empty: none given
-    std::string name;       // empty: none given
+    std::string input_name;  // for messages
+    size_t input_tracks = 1; // the tracks its input has (index_in_input: this one's)
+    std::string language;    // empty: none given
+    std::string name;        // empty: none given
     bool disabled = false;
     bool default_track = true; // FlagDefault
     bool forced = false;       // FlagForced
@@ -61,6 +62,8 @@ struct CMuxJob {
     CFormatSettings format;
     std::vector<CAttachmentFile> attachments; // streams after the tracks
     bool show_progress = false;
+    // What to do instead when WebM refuses a stream, for the message.
+    std::string webm_advice;
     int64_t fail_writes_after = 0; // > 0: fault injection into the output
     // --split: output.name is NAME.EXT of the parts NAME-001.EXT, ...
     CSplitOption split;

@@ -28,6 +28,7 @@ struct CVideoSpec {
     int bframes = 3;             // the encoders' default
     int key_interval = 250;      // the encoders' default
     bool repeat_headers = false; // parameter sets before every key frame
+    int slices = 1;              // per picture (H.264, HEVC)
 };
 
 // An encoded stream: its bytes, and per picture in decode order the input

@@ -50,6 +50,7 @@ CEncodedVideo encode_h264(const CVideoSpec &clip)
     params.i_bframe = clip.bframes;
     params.b_annexb = 1;
     params.b_repeat_headers = clip.repeat_headers ? 1 : 0;
+    params.i_slice_count = clip.slices;
     params.i_log_level = X264_LOG_ERROR;
     if (x264_param_apply_profile(&params, "high") < 0) {
         throw std::runtime_error("libx264: no profile");

@@ -59,6 +59,7 @@ CEncodedVideo encode_hevc(const CVideoSpec &clip)
     param->keyframeMax = clip.key_interval;
     param->bframes = clip.bframes;
     param->bRepeatHeaders = clip.repeat_headers ? 1 : 0;
+    param->maxSlices = static_cast<unsigned>(clip.slices);
     param->bAnnexB = 1;
     std::unique_ptr<x265_encoder, CEncoderClose> encoder(x265_encoder_open(param.get()));
     if (!encoder) {

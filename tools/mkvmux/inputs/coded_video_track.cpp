@@ -12,10 +12,15 @@ constexpr uint32_t kMaxHeldFrames = 16;
 // Pictures looked at to find the delay of such a stream.
 constexpr size_t kDelayProbePictures = 64;
 
+// The pictures after the last one whose bytes could still be missing from
+// a stream cut short: those presented before its last ones.
+constexpr int64_t kEndPictures = 2;
+
 } // namespace
 
-CCodedVideoTrack::CCodedVideoTrack(CSharedSource source, const char *start_name)
-    : source_(std::move(source)), start_name_(start_name)
+CCodedVideoTrack::CCodedVideoTrack(CSharedSource source, const char *start_name,
+                                   const char *codec_name)
+    : source_(std::move(source)), start_name_(start_name), damage_(codec_name)
 {
 }
 
@@ -38,6 +43,7 @@ bool CCodedVideoTrack::pull()
             order_.finish();
             break;
         }
+        picture.index = pulled_++;
         started_ = started_ || picture.key;
         if (!started_ || picture.skipped) {
             ++left_out_;
@@ -79,7 +85,8 @@ bool CCodedVideoTrack::next_packet(CInputPacket &packet)
         probe_delay();
     }
     int64_t place = 0;
-    while (!order_.take(place)) {
+    int64_t missing_before = 0;
+    while (!order_.take(place, missing_before)) {
         if (!pull() && order_.pending() == 0) {
             read_ = source_->bytes_arrived();
             if (!started_) {
@@ -92,20 +99,30 @@ bool CCodedVideoTrack::next_packet(CInputPacket &packet)
                                ": they cannot be decoded without the stream's earlier part");
                 left_out_ = 0;
             }
+            damage_.finish(pulled_, delay_ + kEndPictures, clock_.frame_ns());
             return false;
         }
     }
-    emit(place, packet);
+    emit(place, missing_before, packet);
     return true;
 }
 
-void CCodedVideoTrack::emit(int64_t place, CInputPacket &packet)
+void CCodedVideoTrack::emit(int64_t place, int64_t missing_before, CInputPacket &packet)
 {
     const CCodedPicture picture = queue_.front();
     queue_.pop_front();
     if (picture.end - picture.begin > INT32_MAX) {
         throw CInputError("picture too large");
     }
+    if (missing_before > 0) {
+        // Their places stay empty (their decode times, which only order the
+        // packets, are not known: the pictures after them are decoded earlier
+        // before they are shown). The damage that took them lies after the
+        // picture decoded before this one, which holds its first bytes.
+        const uint64_t at = decoded_ > 0 ? emitted_begin_ : picture.begin;
+        damage_.note(EPictureFault::lost_pictures, picture.index, at, missing_before);
+    }
+    emitted_begin_ = picture.begin;
     // Decoded `delay_` frames before its place: the first pictures are
     // decoded before 0, and none is presented before it is decoded.
     const int64_t decode_frame = decoded_ - delay_;

@@ -5,9 +5,7 @@
 #include "tools/mkvmux/media_time.h"
 #include "tools/mkvmux/report.h"
 
-namespace {
-
-std::string seconds_text(int64_t milliseconds)
+std::string lost_time_text(int64_t milliseconds)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%lld.%03lld s",
@@ -15,8 +13,6 @@ std::string seconds_text(int64_t milliseconds)
                   static_cast<long long>(milliseconds % kMillisecondsPerSecond));
     return text;
 }
-
-} // namespace
 
 void CDamageReport::note(uint64_t offset, int64_t lost_ms)
 {
@@ -41,7 +37,7 @@ void CDamageReport::finish()
     }
     message += ": " + action_;
     if (loss_known_) {
-        message += "; " + seconds_text(lost_ms_) + " lost";
+        message += "; " + lost_time_text(lost_ms_) + " lost";
     }
     report_warning(message);
     places_ = 0;

@@ -10,6 +10,9 @@
 // Lost time of a damaged place that cannot be told.
 constexpr int64_t kUnknownLoss = -1;
 
+// "0.522 s": the time lost, as the warnings tell it.
+std::string lost_time_text(int64_t milliseconds);
+
 class CDamageReport {
   public:
     // action says what the reader does at a damaged place, e.g. "resumed

@@ -1,19 +1,22 @@
 // HEVC Annex-B elementary streams: access units are cut at access unit
 // delimiters, at parameter sets and prefix SEI after a picture, and at the
-// first slice segment of a new picture. Each picture's order count comes
-// from its first slice segment header; the pictures are timed in
-// presentation order at the frame rate of the VPS or SPS VUI timing (or
-// --fps). The RASL pictures of the IRAP picture the stream starts at
-// cannot be decoded and are left out.
+// first slice segment of a new picture (or a segment of another picture,
+// whose first segment is lost). Each picture's order count comes from its
+// first slice segment header; the pictures are timed in presentation order
+// at the frame rate of the VPS or SPS VUI timing (or --fps). The RASL
+// pictures of the IRAP picture the stream starts at cannot be decoded and
+// are left out. Damage is noted as the H.264 reader notes it (without
+// frame_num, which HEVC has not).
 #include <string>
 
 #include "codecs/bitstream/hdr_sei.h"
 #include "matroskaenc/host_constants.h"
 #include "tools/mkvmux/inputs/coded_video_track.h"
-#include "tools/mkvmux/inputs/damage_report.h"
 #include "tools/mkvmux/inputs/input_readers.h"
 #include "tools/mkvmux/inputs/parsers/hevc_bitstream.h"
 #include "tools/mkvmux/inputs/parsers/hevc_picture_order.h"
+#include "tools/mkvmux/inputs/parsers/nal_unit_faults.h"
+#include "tools/mkvmux/inputs/slice_layout.h"
 
 namespace {
 
@@ -45,12 +48,11 @@ bool is_rasl(uint8_t type)
 class CHevcTrack : public CCodedVideoTrack {
   public:
     CHevcTrack(CSharedSource source, const CFrameRateOption &rate)
-        : CCodedVideoTrack(std::move(source), "IRAP picture"), scanner_(*source_, CNalSyntax::hevc),
-          damage_("slice headers that could not be read; their pictures are presented in "
-                  "decode order")
+        : CCodedVideoTrack(std::move(source), "IRAP picture", "HEVC"),
+          scanner_(*source_, CNalSyntax::hevc)
     {
         const CHevcSpsInfo sps = read_parameter_sets();
-        has_pending_ = scanner_.next(pending_);
+        advance();
         codec_.media_type = HOST_MEDIA_VIDEO;
         codec_.codec_id = HOST_CODEC_HEVC;
         const CHevcTiming &timing = sps.timing.present ? sps.timing : vps_timing_;
@@ -64,31 +66,43 @@ class CHevcTrack : public CCodedVideoTrack {
         while (has_pending_) {
             picture = CCodedPicture();
             picture.begin = pending_.start_code;
+            layout_.begin_picture();
+            has_first_ = false;
             bool has_slice = false;
+            bool opens_unit = false; // holds a NAL unit that begins an access unit
             do {
                 const CHevcNalHeader header = nal_header();
+                const bool slice = is_hevc_vcl(header.type) && header.layer_id == 0;
                 if (has_slice && header.layer_id == 0 &&
-                    (begins_access_unit(header.type) ||
-                     (is_hevc_vcl(header.type) && starts_hevc_picture(nal(pending_))))) {
+                    (begins_access_unit(header.type) || (slice && begins_picture()))) {
                     break;
                 }
-                if (is_hevc_vcl(header.type) && header.layer_id == 0 && !has_slice) {
-                    read_first_slice(header, picture);
+                if (slice) {
+                    take_segment(header, picture, has_slice);
                     has_slice = true;
                 }
                 if (header.type == kHevcSps || header.type == kHevcPps) {
                     add_parameter_set(header.type);
                 }
+                opens_unit =
+                    opens_unit || (header.layer_id == 0 && begins_access_unit(header.type));
                 after_end_of_sequence_ =
                     after_end_of_sequence_ || header.type == kHevcEndOfSequence;
                 picture.end = pending_.end;
-                has_pending_ = scanner_.next(pending_);
+                last_broken_ = pending_broken_;
+                last_begin_ = pending_.begin;
+                advance();
             } while (has_pending_);
             if (has_slice) {
+                end_picture(picture);
                 return true;
-            } // else parameter sets or SEI without a picture after them
+            }
+            // Parameter sets or SEI with no picture after them: the end of a
+            // stream cut short before its picture.
+            if (opens_unit) {
+                note_end("its last access unit has no picture", picture.begin);
+            }
         }
-        damage_.finish();
         return false;
     }
 
@@ -99,13 +113,76 @@ class CHevcTrack : public CCodedVideoTrack {
         return pending_.end - pending_.begin >= kNalHeaderSize ? hevc_nal_header(nal(pending_))
                                                                : CHevcNalHeader{};
     }
+    // The next NAL unit, looked at once: its syntax, a slice segment's header.
+    void advance()
+    {
+        has_pending_ = scanner_.next(pending_);
+        if (!has_pending_) {
+            return;
+        }
+        const CByteView bytes = nal(pending_);
+        pending_broken_ = hevc_unit_breaks_syntax(bytes);
+        if (pending_broken_) {
+            note_damage(EPictureFault::unit_syntax, pending_.begin);
+        }
+        pending_read_ = false;
+        if (bytes.size() >= kNalHeaderSize && is_hevc_vcl(pending_.type)) {
+            try {
+                pending_header_ = parse_hevc_slice_header(bytes, sets_);
+                pending_read_ = true;
+            } catch (const CInputError &) {
+                // Told where the segment is taken.
+            }
+        }
+    }
+    // The pending segment begins the picture after the current one: a first
+    // segment, or one of another picture (whose first segment is lost).
+    bool begins_picture() const
+    {
+        if (!pending_read_ || !has_first_) {
+            return starts_hevc_picture(nal(pending_));
+        }
+        return pending_header_.first_in_picture || !same_hevc_picture(first_, pending_header_);
+    }
+    void take_segment(const CHevcNalHeader &header, CCodedPicture &picture, bool has_slice)
+    {
+        if (!has_slice) {
+            read_first_slice(header, picture);
+        } else if (!pending_read_) {
+            note_damage(EPictureFault::unreadable_slice, pending_.begin);
+        }
+        last_slice_unread_ = !pending_read_;
+        if (pending_read_) {
+            layout_.add(pending_header_.address);
+        }
+    }
+    // The end of a picture: whether it has the segments the stream's
+    // pictures have; of the stream's last, also whether its last unit is
+    // whole.
+    void end_picture(const CCodedPicture &picture)
+    {
+        const bool lacks_slices = layout_.picture_lacks_slices();
+        if (has_pending_) {
+            if (lacks_slices) {
+                note_damage(EPictureFault::lacks_slices, picture.begin);
+            }
+            return;
+        }
+        if (lacks_slices) {
+            note_end("its last picture lacks slices", picture.begin);
+        } else if (last_slice_unread_ && sets_added_ > 0) {
+            note_end("the header of its last slice cannot be read", last_begin_);
+        } else if (last_broken_) {
+            note_end("its last NAL unit is cut short", last_begin_);
+        }
+    }
     void add_parameter_set(uint8_t type)
     {
         try {
             sets_.add(type, nal(pending_));
             ++sets_added_;
         } catch (const CInputError &) {
-            damage_.note(pending_.begin, kUnknownLoss);
+            note_damage(EPictureFault::unit_syntax, pending_.begin);
         }
     }
     void read_first_slice(const CHevcNalHeader &header, CCodedPicture &picture)
@@ -124,16 +201,23 @@ class CHevcTrack : public CCodedVideoTrack {
         picture.key = irap;
         picture.skipped = is_rasl(header.type) && rasl_skipped_;
         picture.begins_count = irap && no_rasl_output;
-        try {
-            const CHevcSliceHeader slice = parse_hevc_slice_header(nal(pending_), sets_);
-            picture.order_count = counts_.next(slice, no_rasl_output);
-        } catch (const CInputError &) {
-            picture.count_known = false;
-            // Slices before the stream's first parameter sets are those of
-            // a stream cut short at its start, not damage.
-            if (sets_added_ > 0) {
-                damage_.note(pending_.begin, kUnknownLoss);
+        if (pending_read_) {
+            first_ = pending_header_;
+            has_first_ = true;
+            if (!first_.first_in_picture) {
+                note_damage(EPictureFault::lost_first_slice, pending_.begin);
             }
+        }
+        // A dependent segment codes no order count.
+        if (pending_read_ && !pending_header_.dependent) {
+            picture.order_count = counts_.next(pending_header_, no_rasl_output);
+            return;
+        }
+        picture.count_known = false;
+        // Slices before the stream's first parameter sets are those of a
+        // stream cut short at its start, not damage.
+        if (!pending_read_ && sets_added_ > 0) {
+            note_damage(EPictureFault::unreadable_header, pending_.begin);
         }
     }
     // The configuration: the first VPS, SPS and PPS of the stream, each
@@ -196,6 +280,9 @@ class CHevcTrack : public CCodedVideoTrack {
     CNalScanner scanner_;
     CNalUnit pending_;
     bool has_pending_ = false;
+    bool pending_broken_ = false; // breaks the syntax
+    bool pending_read_ = false;   // a slice segment whose header was read
+    CHevcSliceHeader pending_header_;
     CHevcTiming vps_timing_;
     CHevcParameterSets sets_;
     int64_t sets_added_ = 0;
@@ -203,7 +290,15 @@ class CHevcTrack : public CCodedVideoTrack {
     bool seen_irap_ = false;
     bool after_end_of_sequence_ = false;
     bool rasl_skipped_ = false;
-    CDamageReport damage_;
+    // The current picture's first segment, when its header was read.
+    CHevcSliceHeader first_;
+    bool has_first_ = false;
+    CSliceLayout layout_;
+    // Of the last unit taken: whether it breaks the syntax, where it begins,
+    // and whether the last segment's header could not be read.
+    bool last_broken_ = false;
+    uint64_t last_begin_ = 0;
+    bool last_slice_unread_ = false;
 };
 
 } // namespace

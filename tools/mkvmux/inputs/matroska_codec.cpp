@@ -116,7 +116,8 @@ const CPcmRow kPcmRows[] = {
     {"A_PCM/FLOAT/IEEE", kPcmBits64, HOST_CODEC_PCM_F64LE},
 };
 
-// CodecIDs that the plug-in writes under another name of the same codec.
+// CodecIDs that the plug-in writes under another name of the same codec
+// (S_TEXT/SSA it writes again, for a script that says SSA v4).
 struct CAlias {
     const char *read;
     const char *written;

@@ -23,7 +23,7 @@ const uint8_t kTemporalDelimiter[] = {0x12, 0x00};
 class CObuTrack : public CCodedVideoTrack {
   public:
     CObuTrack(CSharedSource source, const CFrameRateOption &rate)
-        : CCodedVideoTrack(std::move(source), "key frame"),
+        : CCodedVideoTrack(std::move(source), "key frame", "AV1"),
           damage_("resumed at the next AV1 temporal unit")
     {
         if (obu_at(0).type != kObuTemporalDelimiter) {

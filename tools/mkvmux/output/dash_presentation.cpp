@@ -278,6 +278,8 @@ void check_presentation(const CDashJob &dash, const CPresentationFolder &folder,
         has_media = true;
         try {
             check_mux_header(media_job(dash, *file.track, 0));
+        } catch (const CNamedInputError &) {
+            throw;
         } catch (const CInputError &error) {
             throw CInputError(file.track->input_name + ": " + error.what());
         }

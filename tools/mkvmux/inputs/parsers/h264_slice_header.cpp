@@ -104,7 +104,33 @@ bool marking_resets_all(CBitReader &bits, bool idr)
     }
 }
 
+// first_mb_in_slice names a macroblock (a pair of them in an MBAFF frame)
+// of the picture: of a field, half the frame's.
+bool starts_within_picture(const CH264SliceHeader &header, const CSpsInfo &sps)
+{
+    const uint64_t frame_height_mbs = uint64_t{sps.height_map_units} * (sps.frame_mbs_only ? 1 : 2);
+    const uint64_t picture_mbs =
+        uint64_t{sps.width_mbs} * (header.field_pic ? frame_height_mbs / 2 : frame_height_mbs);
+    const uint64_t per_address = sps.mb_adaptive_frame_field && !header.field_pic ? 2 : 1;
+    return uint64_t{header.first_mb} * per_address < picture_mbs;
+}
+
 } // namespace
+
+bool same_picture(const CH264SliceHeader &first, const CH264SliceHeader &slice)
+{
+    if (slice.pps_id != first.pps_id || slice.frame_num != first.frame_num ||
+        slice.field_pic != first.field_pic || slice.bottom_field != first.bottom_field ||
+        (slice.nal_ref_idc == 0) != (first.nal_ref_idc == 0) || slice.idr != first.idr ||
+        (slice.idr && slice.idr_pic_id != first.idr_pic_id)) {
+        return false;
+    }
+    if (first.sps->poc_type == 0) {
+        return slice.poc_lsb == first.poc_lsb && slice.delta_poc_bottom == first.delta_poc_bottom;
+    }
+    return first.sps->poc_type != 1 ||
+           (slice.delta_poc[0] == first.delta_poc[0] && slice.delta_poc[1] == first.delta_poc[1]);
+}
 
 bool starts_picture(CByteView nal)
 {
@@ -120,9 +146,10 @@ CH264SliceHeader parse_slice_header(CByteView nal, const CH264ParameterSets &set
     header.nal_ref_idc = (first >> kNalRefIdcShift) & kNalRefIdcMask;
     header.idr = (first & 0x1F) == kNalSliceIdr;
     bits.skip(kNalHeaderBits);
-    bits.ue(); // first_mb_in_slice
+    header.first_mb = bits.ue();
     header.slice_type = bits.ue_at_most(kMaxSliceType, "slice type") % kSliceTypes;
-    const CPpsInfo *pps = sets.pps(bits.ue_at_most(kMaxPpsId, "slice's PPS identifier"));
+    header.pps_id = bits.ue_at_most(kMaxPpsId, "slice's PPS identifier");
+    const CPpsInfo *pps = sets.pps(header.pps_id);
     const CSpsInfo *sps = pps != nullptr ? sets.sps(pps->sps_id) : nullptr;
     if (sps == nullptr) {
         throw CInputError("slice refers to a parameter set the stream has not given");
@@ -138,8 +165,11 @@ CH264SliceHeader parse_slice_header(CByteView nal, const CH264ParameterSets &set
             header.bottom_field = bits.flag();
         }
     }
+    if (!starts_within_picture(header, *sps)) {
+        throw CInputError("slice starts beyond the picture");
+    }
     if (header.idr) {
-        bits.ue(); // idr_pic_id
+        header.idr_pic_id = bits.ue();
     }
     const bool frame_pic_fields = pps->bottom_field_pic_order_in_frame_present && !header.field_pic;
     if (sps->poc_type == 0) {
@@ -154,7 +184,7 @@ CH264SliceHeader parse_slice_header(CByteView nal, const CH264ParameterSets &set
         }
     }
     if (pps->redundant_pic_cnt_present) {
-        bits.ue();
+        header.redundant_pic_cnt = bits.ue();
     }
     if (header.nal_ref_idc == 0) {
         return header; // no marking follows

@@ -24,6 +24,16 @@ template <typename Read> auto read_unit(Read &&read)
     }
 }
 
+// Ceil(Log2(ctbs)): the bits of a slice segment address.
+unsigned address_bits(uint32_t ctbs)
+{
+    unsigned count = 0;
+    while (count < 32 && (uint64_t{1} << count) < ctbs) {
+        ++count;
+    }
+    return count;
+}
+
 } // namespace
 
 CHevcNalHeader hevc_nal_header(CByteView nal)
@@ -68,18 +78,28 @@ CHevcSliceHeader parse_hevc_slice_header(CByteView nal, const CHevcParameterSets
     CHevcSliceHeader header;
     header.nal = hevc_nal_header(nal);
     header.first_in_picture = bits.flag();
-    if (!header.first_in_picture) {
-        throw CInputError("HEVC slice segment is not the first of its picture");
-    }
     if (is_hevc_irap(header.nal.type)) {
         bits.skip(1); // no_output_of_prior_pics
     }
-    const CHevcPpsInfo *pps = sets.pps(bits.ue_at_most(kMaxHevcPpsId, "HEVC slice's PPS"));
+    header.pps_id = bits.ue_at_most(kMaxHevcPpsId, "HEVC slice's PPS");
+    const CHevcPpsInfo *pps = sets.pps(header.pps_id);
     const CHevcSpsInfo *sps = pps != nullptr ? sets.sps(pps->sps_id) : nullptr;
     if (sps == nullptr) {
         throw CInputError("slice refers to a parameter set the stream has not given");
     }
     header.sps = sps;
+    if (!header.first_in_picture) {
+        if (pps->dependent_slice_segments_enabled) {
+            header.dependent = bits.flag();
+        }
+        header.address = bits.bits(address_bits(sps->picture_ctbs));
+        if (header.address >= sps->picture_ctbs) {
+            throw CInputError("slice segment starts beyond the picture");
+        }
+    }
+    if (header.dependent) {
+        return header;
+    }
     bits.skip(pps->num_extra_slice_header_bits);
     bits.ue(); // slice_type
     if (pps->output_flag_present) {
@@ -92,4 +112,11 @@ CHevcSliceHeader parse_hevc_slice_header(CByteView nal, const CHevcParameterSets
         header.poc_lsb = bits.bits(static_cast<int>(sps->log2_max_poc_lsb));
     }
     return header;
+}
+
+bool same_hevc_picture(const CHevcSliceHeader &first, const CHevcSliceHeader &segment)
+{
+    return segment.nal.type == first.nal.type && segment.nal.temporal_id == first.nal.temporal_id &&
+           segment.pps_id == first.pps_id &&
+           (segment.dependent || first.dependent || segment.poc_lsb == first.poc_lsb);
 }

@@ -83,15 +83,23 @@ class CHevcParameterSets {
 struct CHevcSliceHeader {
     CHevcNalHeader nal;
     bool first_in_picture = false;
+    bool dependent = false; // a dependent slice segment, which codes no order count
+    uint32_t address = 0;   // slice_segment_address: 0 for the first
+    uint32_t pps_id = 0;
     uint32_t poc_lsb = 0; // 0 for IDR pictures, which code none
     const CHevcSpsInfo *sps = nullptr;
 };
 
 // True when the slice segment is the first of its picture.
 bool starts_hevc_picture(CByteView nal);
-// Reads the first slice segment header of a picture up to its picture
-// order count; throws CInputError when it cannot be read or names a
-// parameter set the stream has not given.
+// Reads a slice segment header up to its picture order count (a dependent
+// segment's up to its address); throws CInputError when it cannot be read,
+// names a parameter set the stream has not given or starts beyond the
+// picture.
 CHevcSliceHeader parse_hevc_slice_header(CByteView nal, const CHevcParameterSets &sets);
+// True when `segment` may belong to the picture whose first slice segment
+// is `first`: its NAL unit type, temporal layer and PPS are the picture's,
+// and so is its order count when both code one.
+bool same_hevc_picture(const CHevcSliceHeader &first, const CHevcSliceHeader &segment);
 
 #endif

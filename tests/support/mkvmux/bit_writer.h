@@ -1,0 +1,56 @@
+// Bits of H.264 and HEVC syntax written one by one, for streams a test
+// shapes field by field: fixed-width fields, Exp-Golomb codes, and a NAL
+// unit made of them behind a start code.
+#ifndef MKVMUX_TEST_BIT_WRITER_H
+#define MKVMUX_TEST_BIT_WRITER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace mkvmux_test {
+
+class CBitWriter {
+  public:
+    void put(uint32_t value, int count)
+    {
+        for (int i = count - 1; i >= 0; --i) {
+            bits_.push_back(((value >> i) & 1) != 0);
+        }
+    }
+    void ue(uint32_t value)
+    {
+        const uint32_t code = value + 1;
+        int length = 0;
+        while ((code >> length) > 1) {
+            ++length;
+        }
+        put(0, length);
+        put(code, length + 1);
+    }
+    // The bits with the stop bit, behind a start code.
+    std::vector<uint8_t> nal()
+    {
+        bits_.push_back(true);
+        while (bits_.size() % 8 != 0) {
+            bits_.push_back(false);
+        }
+        std::vector<uint8_t> out = {0, 0, 0, 1};
+        for (size_t i = 0; i < bits_.size(); i += 8) {
+            uint8_t byte = 0;
+            for (size_t j = 0; j < 8; ++j) {
+                byte = static_cast<uint8_t>((byte << 1) | (bits_[i + j] ? 1 : 0));
+            }
+            out.push_back(byte);
+        }
+        bits_.clear();
+        return out;
+    }
+
+  private:
+    std::vector<bool> bits_;
+};
+
+} // namespace mkvmux_test
+
+#endif
