@@ -1,8 +1,8 @@
 // The per-output muxer context: one per output, created by write_header and
-// destroyed by write_trailer. It owns the byte-output adapter, where the
-// file's head put its elements, the head's Tags that the trailer completes
-// and, once the header is written, the packet writer that owns everything
-// up to the trailer.
+// destroyed by write_trailer. It owns the host output and libebml's adapter
+// over it, where the file's head put its elements, the head's Tags that the
+// trailer completes and, once the header is written, the packet writer that
+// owns everything up to the trailer.
 #ifndef MATROSKAENC_MUXER_MUX_CONTEXT_H
 #define MATROSKAENC_MUXER_MUX_CONTEXT_H
 
@@ -35,7 +35,8 @@ class CMkvMuxContext {
     enum class EState { created, header_failed, open };
 
     HostFormatContext *format_context_;
-    CFFByteIOCallback io_;
+    CHostOutput output_;
+    CFFByteIOCallback io_; // over output_, for the elements libebml renders
     EDocKind kind_ = EDocKind::matroska;
     bool seekable_ = false;
     CSegmentLayout layout_;

@@ -1,12 +1,19 @@
-// One block rendered straight to the output: its header from a few bytes
-// on the stack, its payload from the caller's buffers, with no copy.
+// One block rendered straight to the host's output: its heads from a few
+// bytes on the stack, its payload from the caller's buffers. A small
+// payload is gathered with the heads and the elements after it, so that a
+// block is one write; a large one goes from the caller's buffer, uncopied.
 #ifndef MATROSKAENC_PACKETS_BLOCK_WRITER_H
 #define MATROSKAENC_PACKETS_BLOCK_WRITER_H
 
 #include <cstddef>
 #include <cstdint>
 
-#include <ebml/IOCallback.h>
+#include "muxer/host_output.h"
+
+// Payloads up to this size are copied next to their block's head and
+// written with it in one call: below it, a copy costs less than a second
+// call to the host; above it, the payload goes from the caller's buffer.
+constexpr size_t kGatheredPayloadLimit = 512;
 
 // What a packet becomes.
 enum class EBlockKind {
@@ -40,6 +47,10 @@ struct CBlock {
 };
 
 // Writes the block at the output's position.
-void write_block(libebml::IOCallback &io, const CBlock &block);
+void write_block(CHostOutput &output, const CBlock &block);
+
+// A SimpleBlock of one payload: what most packets become, without a CBlock.
+void write_simple_block(CHostOutput &output, uint64_t track_number, int16_t timecode,
+                        bool key_frame, const uint8_t *payload, size_t payload_size);
 
 #endif

@@ -26,10 +26,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
-#include "header/track_table.h"
+#include "packets/packet_routing.h"
 
 // The shortest span of a cluster that a key frame opened, before another
 // key frame opens the next one.
@@ -44,6 +45,11 @@ struct CPacketPlacement {
     int64_t pts = 0;
     int32_t size = 0;
     bool key_frame = false;
+    // Its track is the first video track, whose key frames open clusters.
+    bool opens_clusters = false;
+    // Its track's frames follow each other without gaps (audio and video),
+    // so that its next one starts where its last one ended.
+    bool continuous = false;
 };
 
 // What the rule says of it.
@@ -51,37 +57,66 @@ struct CClusterDecision {
     bool opens_cluster = false;
     int64_t timecode = 0;      // of the new cluster
     bool by_key_frame = false; // the key-frame rule opened it
+    // The packet is the key frame a key-frame cluster starts with: one the
+    // key-frame rule opened, or the first cluster's first.
+    bool starts_key_frame_cluster = false;
 };
 
 class CClusterRule {
   public:
-    explicit CClusterRule(const CTrackTable &tracks);
+    explicit CClusterRule(size_t track_count);
 
     // Whether the packet opens a new cluster; `timecode` and
     // `counted_bytes` are the open cluster's (the packet's own bytes
     // counted). Changes nothing.
     CClusterDecision place(const CPacketPlacement &packet, int64_t timecode,
-                           int64_t counted_bytes) const;
-    // Whether the packet, so placed, is the key frame a key-frame cluster
-    // starts with: one the key-frame rule opened, or the first cluster.
-    bool starts_key_frame_cluster(const CPacketPlacement &packet,
-                                  const CClusterDecision &decision) const;
+                           int64_t counted_bytes) const
+    {
+        if (!(packet.key_frame && packet.opens_clusters) && counted_bytes <= kClusterByteLimit &&
+            stays_in_cluster(packet.pts, timecode))
+            return {false, timecode, false, false};
+        return place_slowly(packet, timecode, counted_bytes);
+    }
     // Records the decision taken and the block written for the packet,
     // which ends at `end`. Allocates nothing.
-    void record(const CPacketPlacement &packet, const CClusterDecision &decision, int64_t end);
+    void record(const CPacketPlacement &packet, const CClusterDecision &decision, int64_t end)
+    {
+        if (decision.starts_key_frame_cluster || decision.opens_cluster)
+            record_cluster_start(packet, decision);
+        if (packet.opens_clusters)
+            video_in_cluster_ = true;
+        // A block without a duration tells nothing of where the track's next
+        // one starts; only the ends of continuous tracks hold a cut back.
+        if (packet.continuous && end > packet.pts && end > track_ends_[packet.track_index])
+            track_ends_[packet.track_index] = end;
+    }
 
   private:
-    bool opens_group(const CPacketPlacement &packet) const;
+    // Neither full by time nor out of a block's reach: the cluster's span
+    // lies inside the reach of a 16-bit offset.
+    static bool stays_in_cluster(int64_t pts, int64_t timecode)
+    {
+        static_assert(kClusterTimeSpanMs <= kMaxBlockOffsetMs, "a full cluster is in reach");
+        // The open cluster's timecode is at least 0: no overflow below.
+        return pts >= timecode + kMinBlockOffsetMs && pts <= saturated_cluster_end(timecode);
+    }
+    static int64_t saturated_cluster_end(int64_t timecode)
+    {
+        return timecode > std::numeric_limits<int64_t>::max() - kClusterTimeSpanMs
+                   ? std::numeric_limits<int64_t>::max()
+                   : timecode + kClusterTimeSpanMs;
+    }
+    CClusterDecision place_slowly(const CPacketPlacement &packet, int64_t timecode,
+                                  int64_t counted_bytes) const;
+    void record_cluster_start(const CPacketPlacement &packet, const CClusterDecision &decision);
     bool key_frame_opens(const CPacketPlacement &packet) const;
     bool runs_into(const CPacketPlacement &packet) const;
     int64_t timecode_for(const CPacketPlacement &packet, int64_t open_timecode) const;
 
-    std::optional<size_t> first_video_;
-    // Per track, the largest end of its blocks; unset before its first.
-    std::vector<std::optional<int64_t>> track_ends_;
-    // Per track, whether its frames follow each other without gaps (audio
-    // and video), so that its next one starts where its last one ended.
-    std::vector<bool> continuous_;
+    // Per track, the largest end of its blocks, of continuous tracks only;
+    // kNoEnd before the first.
+    static constexpr int64_t kNoEnd = std::numeric_limits<int64_t>::min();
+    std::vector<int64_t> track_ends_;
     bool video_in_cluster_ = false;
     bool first_cluster_ = true; // the one the header opened is open
     std::optional<int64_t> last_key_frame_cluster_;
