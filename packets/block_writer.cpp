@@ -178,15 +178,10 @@ void write_group(CHostOutput &output, const CBlock &block)
     out.flush();
 }
 
-// The head of a SimpleBlock and its frame header, at most.
-constexpr size_t kMostSimpleHeadBytes = 1 + kMaxSizeLength + 2 + kTimecodeSize + kFlagsSize;
-
-void put_simple_head(CByteCursor &cursor, uint64_t track_number, int16_t timecode, bool key_frame,
-                     size_t payload_size)
-{
-    cursor.put_head(kIdSimpleBlock, block_data_size(track_number, payload_size));
-    put_block_header(cursor, track_number, timecode, key_frame ? kKeyFrameFlag : kNoFlags);
-}
+// The head of a SimpleBlock of a gathered payload and its frame header.
+constexpr size_t kMostSimpleHeadBytes = 1 + 2 + 2 + kTimecodeSize + kFlagsSize;
+static_assert(2 + kTimecodeSize + kFlagsSize + kGatheredPayloadLimit < kMostTwoByteSize,
+              "a gathered SimpleBlock's size takes at most two bytes");
 
 } // namespace
 
@@ -201,14 +196,21 @@ void write_block(CHostOutput &output, const CBlock &block)
 void write_simple_block(CHostOutput &output, uint64_t track_number, int16_t timecode,
                         bool key_frame, const uint8_t *payload, size_t payload_size)
 {
-    uint8_t bytes[kMostSimpleHeadBytes + kGatheredPayloadLimit];
-    CByteCursor cursor(bytes);
-    put_simple_head(cursor, track_number, timecode, key_frame, payload_size);
+    const uint8_t flags = key_frame ? kKeyFrameFlag : kNoFlags;
     if (payload_size > kGatheredPayloadLimit) {
-        output.write(bytes, cursor.written());
+        uint8_t head[kMostHeaderBytes];
+        CByteCursor cursor(head);
+        cursor.put_head(kIdSimpleBlock, block_data_size(track_number, payload_size));
+        put_block_header(cursor, track_number, timecode, flags);
+        output.write(head, cursor.written());
         output.write(payload, payload_size);
         return;
     }
+    uint8_t bytes[kMostSimpleHeadBytes + kGatheredPayloadLimit];
+    CByteCursor cursor(bytes);
+    cursor.put_id(kIdSimpleBlock);
+    cursor.put_short_size(block_data_size(track_number, payload_size));
+    put_block_header(cursor, track_number, timecode, flags);
     if (payload_size > 0)
         cursor.put_bytes(payload, payload_size);
     output.write(bytes, cursor.written());

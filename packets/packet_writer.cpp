@@ -92,7 +92,8 @@ CPacketWriter::CPacketWriter(CHostOutput &output, HostFormatContext &context, CT
       packet_tracks_(
           packet_tracks(tracks_, {options.clusters.seekable, options.cue_points,
                                   options.clusters.seekable || options.version_4_declared})),
-      rule_(tracks_.size()), clusters_(output, options.clusters),
+      track_count_(packet_tracks_.size()), rule_(tracks_.size()),
+      clusters_(output, options.clusters),
       cues_(tracks_, options.clusters.seekable, options.cue_points), statistics_(tracks_.size()),
       cues_of_text_(tracks_.size())
 {
@@ -108,19 +109,118 @@ void CPacketWriter::finish() noexcept
     clusters_.close();
 }
 
+// The per-packet path, defined before its one caller so that it is inlined.
+
 // The packet's track; a packet no track can take is refused.
-CPacketTrack &CPacketWriter::track_of(const HostPacket &packet)
+inline CPacketTrack &CPacketWriter::track_of(const HostPacket &packet)
 {
     // A negative index wraps around to one beyond every table.
     const auto index = static_cast<uint32_t>(packet.stream_index);
-    if (index >= packet_tracks_.size())
+    if (index >= track_count_)
         MKV_RAISE(MKV_ERROR_WRITE, kBadStreamMessage);
-    if (packet.size < 0 || (packet.size > 0 && packet.data == nullptr))
+    // No bytes without a buffer, and no negative size.
+    if (packet.data == nullptr ? packet.size != 0 : packet.size < 0)
         MKV_RAISE(MKV_ERROR_WRITE, kBadPayloadMessage);
     CPacketTrack &track = packet_tracks_[index];
     if (track.route == EPacketRoute::attachment)
         MKV_RAISE(MKV_ERROR_WRITE, kAttachmentMessage);
     return track;
+}
+
+inline int16_t CPacketWriter::relative_timecode(int64_t pts) const
+{
+    // The cluster rule keeps every block within a 16-bit offset.
+    return static_cast<int16_t>(pts - clusters_.timecode());
+}
+
+// Whether the block about to be written is a cue point, and then where it
+// goes (the host is asked for the position only then).
+inline bool CPacketWriter::take_place(const CPacketTrack &track, bool key_frame, int64_t pts,
+                                      CBlockPlace &place)
+{
+    if (!cue_state_.wants(track.cue_rule, key_frame, starts_key_frame_cluster_, pts)) {
+        clusters_.note_block();
+        return false;
+    }
+    place = clusters_.place_block();
+    return true;
+}
+
+// The block, which ends at `end`, joins its track's statistics: its bytes
+// are all it stores of the packet (prefix, payload and a BlockAddition).
+inline void CPacketWriter::count(const HostPacket &packet, int64_t end, uint64_t bytes) noexcept
+{
+    statistics_[static_cast<size_t>(packet.stream_index)].count(packet.pts, end, bytes);
+}
+
+// What most packets become: a SimpleBlock of the packet's bytes.
+inline void CPacketWriter::write_plain_audio(const HostPacket &packet, CPacketTrack &track,
+                                             int64_t end)
+{
+    const bool key_frame = is_key_frame(packet);
+    const int16_t timecode = relative_timecode(packet.pts);
+    with_payload(packet, track, [&](const uint8_t *data, size_t size) {
+        CBlockPlace place;
+        const bool cue = take_place(track, key_frame, packet.pts, place);
+        write_simple_block(output_, track.number, timecode, key_frame, data, size);
+        count(packet, end, size);
+        if (cue)
+            index(packet, track, place, 0);
+    });
+}
+
+// A SimpleBlock; a packet that plays less than it decodes to (the padded
+// last packet of an encoder) is a BlockGroup whose DiscardPadding trims it.
+inline int64_t CPacketWriter::write_audio(const HostPacket &packet, CPacketTrack &track)
+{
+    const int32_t duration = non_negative(packet.duration);
+    const int64_t end = saturated_sum(packet.pts, duration);
+    int64_t discard_padding = 0;
+    // A packet without a duration is never trimmed.
+    if (track.decoded_length != nullptr && duration > 0)
+        discard_padding = discard_padding_ns(track.decoded_length, packet.data,
+                                             static_cast<size_t>(packet.size), duration);
+    if (discard_padding == 0) {
+        write_plain_audio(packet, track, end);
+        return end;
+    }
+    CBlock block;
+    block.kind = EBlockKind::group;
+    block.track_number = track.number;
+    block.timecode = relative_timecode(packet.pts);
+    block.duration = static_cast<uint64_t>(duration);
+    block.has_duration = false;
+    block.discard_padding = discard_padding;
+    blocks_need_version_4_ = true;
+    const bool key_frame = is_key_frame(packet);
+    with_payload(packet, track, [&](const uint8_t *data, size_t size) {
+        block.payload = data;
+        block.payload_size = size;
+        write_placed(packet, track, block, key_frame, end, 0);
+    });
+    return end;
+}
+
+// Writes what the packet becomes and returns where it ends: its time and
+// the duration it takes.
+inline int64_t CPacketWriter::write_routed(const HostPacket &packet, CPacketTrack &track)
+{
+    switch (track.route) {
+    case EPacketRoute::audio:
+        return write_audio(packet, track);
+    case EPacketRoute::video:
+        return write_video(packet, track);
+    case EPacketRoute::subtitle:
+        return write_subtitle(packet, track);
+    case EPacketRoute::ssa_lines:
+        return write_ssa_lines(packet, track);
+    case EPacketRoute::webvtt_cue:
+        return write_cue(packet, track);
+    case EPacketRoute::no_block:
+    case EPacketRoute::attachment:
+        break;
+    }
+    return saturated_sum(packet.pts, non_negative(packet.duration));
 }
 
 void CPacketWriter::write(const HostPacket &packet)
@@ -149,7 +249,7 @@ void CPacketWriter::write(const HostPacket &packet)
         cue_state_.cluster_opened();
     }
     starts_key_frame_cluster_ = decision.starts_key_frame_cluster;
-    const int64_t end = saturated_sum(packet.pts, write_routed(packet, track));
+    const int64_t end = write_routed(packet, track);
     rule_.record(placement, decision, end);
     track.played_end = std::max(track.played_end, end);
 }
@@ -169,77 +269,10 @@ double CPacketWriter::played_end_ms() const
     return played_end;
 }
 
-// Writes what the packet becomes and returns the duration its end time
-// takes.
-int32_t CPacketWriter::write_routed(const HostPacket &packet, CPacketTrack &track)
-{
-    switch (track.route) {
-    case EPacketRoute::audio:
-        return write_audio(packet, track);
-    case EPacketRoute::video:
-        return write_video(packet, track);
-    case EPacketRoute::subtitle:
-        return write_subtitle(packet, track);
-    case EPacketRoute::ssa_lines:
-        return write_ssa_lines(packet, track);
-    case EPacketRoute::webvtt_cue:
-        return write_cue(packet, track);
-    case EPacketRoute::no_block:
-    case EPacketRoute::attachment:
-        break;
-    }
-    return non_negative(packet.duration);
-}
-
-// A SimpleBlock; a packet that plays less than it decodes to (the padded
-// last packet of an encoder) is a BlockGroup whose DiscardPadding trims it.
-int32_t CPacketWriter::write_audio(const HostPacket &packet, CPacketTrack &track)
+int64_t CPacketWriter::write_video(const HostPacket &packet, CPacketTrack &track)
 {
     const int32_t duration = non_negative(packet.duration);
-    int64_t discard_padding = 0;
-    if (track.decoded_length != nullptr)
-        discard_padding = discard_padding_ns(track.decoded_length, packet.data,
-                                             static_cast<size_t>(packet.size), duration);
-    if (discard_padding == 0) {
-        write_plain_audio(packet, track, duration);
-        return duration;
-    }
-    CBlock block;
-    block.kind = EBlockKind::group;
-    block.track_number = track.number;
-    block.timecode = relative_timecode(packet.pts);
-    block.duration = static_cast<uint64_t>(duration);
-    block.has_duration = false;
-    block.discard_padding = discard_padding;
-    blocks_need_version_4_ = true;
-    const bool key_frame = is_key_frame(packet);
-    with_payload(packet, track, [&](const uint8_t *data, size_t size) {
-        block.payload = data;
-        block.payload_size = size;
-        write_placed(packet, track, block, key_frame, 0);
-    });
-    return duration;
-}
-
-// What most packets become: a SimpleBlock of the packet's bytes.
-void CPacketWriter::write_plain_audio(const HostPacket &packet, CPacketTrack &track,
-                                      int32_t duration)
-{
-    const bool key_frame = is_key_frame(packet);
-    const int16_t timecode = relative_timecode(packet.pts);
-    with_payload(packet, track, [&](const uint8_t *data, size_t size) {
-        CBlockPlace place;
-        const bool cue = take_place(track, key_frame, packet.pts, place);
-        write_simple_block(output_, track.number, timecode, key_frame, data, size);
-        count(packet, duration, size);
-        if (cue)
-            index(packet, track, place, 0);
-    });
-}
-
-int32_t CPacketWriter::write_video(const HostPacket &packet, CPacketTrack &track)
-{
-    const int32_t duration = non_negative(packet.duration);
+    const int64_t end = saturated_sum(packet.pts, duration);
     CBlock block;
     block.kind = EBlockKind::group;
     block.track_number = track.number;
@@ -260,15 +293,16 @@ int32_t CPacketWriter::write_video(const HostPacket &packet, CPacketTrack &track
     with_payload(packet, track, [&](const uint8_t *data, size_t size) {
         block.payload = data;
         block.payload_size = size;
-        write_placed(packet, track, block, key_frame, 0);
+        write_placed(packet, track, block, key_frame, end, 0);
         track.last_video_time = packet.pts;
     });
-    return duration;
+    return end;
 }
 
-int32_t CPacketWriter::write_subtitle(const HostPacket &packet, CPacketTrack &track)
+int64_t CPacketWriter::write_subtitle(const HostPacket &packet, CPacketTrack &track)
 {
     const int32_t duration = subtitle_block_duration(*track.track, packet);
+    const int64_t end = saturated_sum(packet.pts, duration);
     CBlock block;
     block.kind = EBlockKind::group;
     block.track_number = track.number;
@@ -277,45 +311,26 @@ int32_t CPacketWriter::write_subtitle(const HostPacket &packet, CPacketTrack &tr
     with_payload(packet, track, [&](const uint8_t *data, size_t size) {
         block.payload = data;
         block.payload_size = size;
-        write_placed(packet, track, block, false, 0);
+        write_placed(packet, track, block, false, end, 0);
     });
-    return duration;
+    return end;
 }
 
-int16_t CPacketWriter::relative_timecode(int64_t pts) const
-{
-    // The cluster rule keeps every block within a 16-bit offset.
-    return static_cast<int16_t>(pts - clusters_.timecode());
-}
-
-// Whether the block about to be written is a cue point, and then where it
-// goes (the host is asked for the position only then).
-bool CPacketWriter::take_place(const CPacketTrack &track, bool key_frame, int64_t pts,
-                               CBlockPlace &place)
-{
-    if (!cue_state_.wants(track.cue_rule, key_frame, starts_key_frame_cluster_, pts)) {
-        clusters_.note_block();
-        return false;
-    }
-    place = clusters_.place_block();
-    return true;
-}
-
-// Writes the block, counts it and indexes it when it is a cue point (with
-// `cue_duration`, 0 for none).
+// Writes the block, which ends at `end`, counts it and indexes it when it
+// is a cue point (with `cue_duration`, 0 for none).
 void CPacketWriter::write_placed(const HostPacket &packet, const CPacketTrack &track,
-                                 const CBlock &block, bool key_frame, uint64_t cue_duration)
+                                 const CBlock &block, bool key_frame, int64_t end,
+                                 uint64_t cue_duration)
 {
     CBlockPlace place;
     const bool cue = take_place(track, key_frame, packet.pts, place);
     write_block(output_, block);
-    count(packet, static_cast<int64_t>(block.duration),
-          uint64_t{block.prefix_size} + block.payload_size + block.addition_size);
+    count(packet, end, uint64_t{block.prefix_size} + block.payload_size + block.addition_size);
     if (cue)
         index(packet, track, place, cue_duration);
 }
 
-int32_t CPacketWriter::write_ssa_lines(const HostPacket &packet, const CPacketTrack &track)
+int64_t CPacketWriter::write_ssa_lines(const HostPacket &packet, const CPacketTrack &track)
 {
     HostStream &stream = *context_.streams[packet.stream_index];
     CSsaLineReader reader(packet.data, packet.size, stream.frame_counter);
@@ -334,10 +349,10 @@ int32_t CPacketWriter::write_ssa_lines(const HostPacket &packet, const CPacketTr
         block.payload = line.text;
         block.payload_size = line.text_size;
         write_block(output_, block);
-        count(packet, static_cast<int64_t>(block.duration),
+        count(packet, saturated_sum(packet.pts, static_cast<int64_t>(block.duration)),
               uint64_t{block.prefix_size} + block.payload_size);
     }
-    return reader.largest_duration();
+    return saturated_sum(packet.pts, reader.largest_duration());
 }
 
 // A cue is taken apart by its codec; a refusal names the stream.
@@ -354,9 +369,10 @@ void CPacketWriter::prepare_cue(const HostPacket &packet, const CPacketTrack &tr
 
 // The cue prepared before the packet was placed: a BlockGroup with its
 // duration, indexed with it.
-int32_t CPacketWriter::write_cue(const HostPacket &packet, CPacketTrack &track)
+int64_t CPacketWriter::write_cue(const HostPacket &packet, CPacketTrack &track)
 {
     const int32_t duration = subtitle_block_duration(*track.track, packet);
+    const int64_t end = saturated_sum(packet.pts, duration);
     CBlock block;
     block.kind = EBlockKind::group;
     block.track_number = track.number;
@@ -368,17 +384,9 @@ int32_t CPacketWriter::write_cue(const HostPacket &packet, CPacketTrack &track)
     block.addition_id = content.addition_id;
     block.addition = content.addition.data;
     block.addition_size = content.addition.size;
-    write_placed(packet, track, block, true, block.duration);
+    write_placed(packet, track, block, true, end, block.duration);
     cues_of_text_.written(packet);
-    return duration;
-}
-
-// The block joins its track's statistics: its bytes are all it stores of
-// the packet (prefix, payload and a BlockAddition).
-void CPacketWriter::count(const HostPacket &packet, int64_t duration, uint64_t bytes) noexcept
-{
-    statistics_[static_cast<size_t>(packet.stream_index)].count(
-        packet.pts, saturated_sum(packet.pts, duration), bytes);
+    return end;
 }
 
 // A cue point the list has no room for loses only itself: the block is in

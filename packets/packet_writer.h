@@ -63,26 +63,28 @@ class CPacketWriter {
 
   private:
     CPacketTrack &track_of(const HostPacket &packet);
-    int32_t write_routed(const HostPacket &packet, CPacketTrack &track);
-    int32_t write_audio(const HostPacket &packet, CPacketTrack &track);
-    void write_plain_audio(const HostPacket &packet, CPacketTrack &track, int32_t duration);
-    int32_t write_video(const HostPacket &packet, CPacketTrack &track);
-    int32_t write_subtitle(const HostPacket &packet, CPacketTrack &track);
-    int32_t write_ssa_lines(const HostPacket &packet, const CPacketTrack &track);
+    // Each route writes what the packet becomes and returns where it ends.
+    int64_t write_routed(const HostPacket &packet, CPacketTrack &track);
+    int64_t write_audio(const HostPacket &packet, CPacketTrack &track);
+    void write_plain_audio(const HostPacket &packet, CPacketTrack &track, int64_t end);
+    int64_t write_video(const HostPacket &packet, CPacketTrack &track);
+    int64_t write_subtitle(const HostPacket &packet, CPacketTrack &track);
+    int64_t write_ssa_lines(const HostPacket &packet, const CPacketTrack &track);
     void prepare_cue(const HostPacket &packet, const CPacketTrack &track);
-    int32_t write_cue(const HostPacket &packet, CPacketTrack &track);
+    int64_t write_cue(const HostPacket &packet, CPacketTrack &track);
     void write_placed(const HostPacket &packet, const CPacketTrack &track, const CBlock &block,
-                      bool key_frame, uint64_t cue_duration);
+                      bool key_frame, int64_t end, uint64_t cue_duration);
     bool take_place(const CPacketTrack &track, bool key_frame, int64_t pts, CBlockPlace &place);
     void index(const HostPacket &packet, const CPacketTrack &track, const CBlockPlace &place,
                uint64_t duration) noexcept;
-    void count(const HostPacket &packet, int64_t duration, uint64_t bytes) noexcept;
+    void count(const HostPacket &packet, int64_t end, uint64_t bytes) noexcept;
     int16_t relative_timecode(int64_t pts) const;
 
     CHostOutput &output_;
     HostFormatContext &context_;
     CTrackTable tracks_;
     std::vector<CPacketTrack> packet_tracks_; // one per entry of tracks_
+    size_t track_count_;
     CClusterRule rule_;
     CClusterWriter clusters_;
     CCueList cues_;
