@@ -1,10 +1,12 @@
 // matroskaenc_bench: measures the plug-in against the physical floor and
 // prints one JSON object on standard output.
 //
-//   matroskaenc_bench [--plugin PATH] [--runs N] [--case NAME]...
+//   matroskaenc_bench [--plugin PATH] [--old-plugin PATH] [--runs N] [--case NAME]...
 //       the main mode: large, small and SSA/ASS packets, scaling, peak
 //       memory and allocations; --case keeps only the named groups
 //       (large, small, ssa, scaling, rss, allocations), e.g. for profiling;
+//       --old-plugin loads a second build of the plug-in, which the cases
+//       that compare two builds run side by side with the first;
 //   matroskaenc_bench --mkvmux [--mkvmux-path PATH] [--dir DIR]
 //   matroskaenc_bench --case remux (the mkvmux mode's remux alone)
 //                     [--input-mib N] [--runs N] [--keep]
@@ -28,6 +30,7 @@
 #include "bench/peak_rss.h"
 #include "bench/plugin_cases.h"
 #include "bench/plugin_host.h"
+#include "bench/record_floor.h"
 
 namespace {
 
@@ -56,6 +59,7 @@ constexpr int kUsageStatus = 2;
 
 struct CSettings {
     std::string plugin_path = MATROSKAENC_PLUGIN_PATH;
+    std::string old_plugin_path; // empty: no side-by-side build
     int runs = kDefaultRuns;
     bool mkvmux_mode = false;
     CMkvmuxSettings mkvmux;
@@ -89,7 +93,8 @@ std::string default_parent_dir()
 {
     std::fprintf(stderr,
                  "matroskaenc_bench: %s\n"
-                 "usage: matroskaenc_bench [--plugin PATH] [--runs N] [--case NAME]...\n"
+                 "usage: matroskaenc_bench [--plugin PATH] [--old-plugin PATH] [--runs N]\n"
+                 "                         [--case NAME]...\n"
                  "       (cases: large small ssa codecs scaling threads rss allocations)\n"
                  "       matroskaenc_bench --case remux [--mkvmux-path PATH] [--dir DIR]\n"
                  "       matroskaenc_bench --mkvmux [--mkvmux-path PATH] [--dir DIR]\n"
@@ -113,6 +118,8 @@ CSettings parse_arguments(int argc, char **argv)
         };
         if (arg == "--plugin") {
             settings.plugin_path = value();
+        } else if (arg == "--old-plugin") {
+            settings.old_plugin_path = value();
         } else if (arg == "--runs") {
             settings.runs = std::atoi(value().c_str());
             if (settings.runs < 1)
@@ -187,7 +194,7 @@ CJsonObject measure_allocations(const MuxerDescriptor *descriptor)
         return figures;
     };
     const CAllocationCount before_plugin = allocation_count();
-    plugin_small_seconds(descriptor, payload, kAllocationPackets);
+    plugin_small_seconds(descriptor, payload, kAllocationPackets, COutputKind::discard);
     const CAllocationCount after_plugin = allocation_count();
     library_small_seconds(payload, kAllocationPackets);
     const CAllocationCount after_library = allocation_count();
@@ -198,25 +205,28 @@ CJsonObject measure_allocations(const MuxerDescriptor *descriptor)
     return figures;
 }
 
-CJsonObject measure_large(const MuxerDescriptor *descriptor, int runs)
+// Large packets against memcpy; with an old build, its runs in the same
+// rounds.
+CJsonObject measure_large(const MuxerDescriptor *descriptor, const MuxerDescriptor *old_descriptor,
+                          int runs)
 {
     const std::vector<uint8_t> payload = make_payload(kLargePacketSize, 5);
-    const std::vector<double> seconds = median_seconds_side_by_side(
-        runs,
-        {[&]() {
-             return plugin_large_seconds(descriptor, payload, kLargePackets, COutputKind::memory);
-         },
-         [&]() { return memcpy_large_seconds(payload, kLargePackets, COutputKind::memory); },
-         [&]() {
-             return plugin_large_seconds(descriptor, payload, kLargePackets, COutputKind::discard);
-         },
-         [&]() {
-             return plugin_large_seconds(descriptor, payload, kLargePackets,
-                                         COutputKind::grown_memory);
-         },
-         [&]() {
-             return memcpy_large_seconds(payload, kLargePackets, COutputKind::grown_memory);
-         }});
+    const auto plugin = [&](const MuxerDescriptor *which, COutputKind kind) -> TimedRun {
+        return [&, which, kind]() {
+            return plugin_large_seconds(which, payload, kLargePackets, kind);
+        };
+    };
+    std::vector<TimedRun> cases = {
+        plugin(descriptor, COutputKind::memory),
+        [&]() { return memcpy_large_seconds(payload, kLargePackets, COutputKind::memory); },
+        plugin(descriptor, COutputKind::discard), plugin(descriptor, COutputKind::grown_memory),
+        [&]() { return memcpy_large_seconds(payload, kLargePackets, COutputKind::grown_memory); }};
+    if (old_descriptor != nullptr) {
+        cases.push_back(plugin(old_descriptor, COutputKind::memory));
+        cases.push_back(plugin(old_descriptor, COutputKind::discard));
+        cases.push_back(plugin(old_descriptor, COutputKind::grown_memory));
+    }
+    const std::vector<double> seconds = median_seconds_side_by_side(runs, cases);
     const double mb = static_cast<double>(kLargePackets * kLargePacketSize) / kBytesPerMb;
     CJsonObject figures;
     figures.integer("packet_bytes", kLargePacketSize)
@@ -228,25 +238,78 @@ CJsonObject measure_large(const MuxerDescriptor *descriptor, int runs)
         .number("grown_memory_mb_per_s", mb / seconds[3])
         .number("grown_memcpy_mb_per_s", mb / seconds[4])
         .number("grown_ratio_vs_memcpy", seconds[4] / seconds[3]);
+    if (old_descriptor != nullptr) {
+        CJsonObject old;
+        old.number("mb_per_s", mb / seconds[5])
+            .number("ratio_vs_memcpy", seconds[1] / seconds[5])
+            .number("discard_output_mb_per_s", mb / seconds[6])
+            .number("grown_memory_mb_per_s", mb / seconds[7])
+            .number("grown_ratio_vs_memcpy", seconds[4] / seconds[7]);
+        figures.object("old_plugin", old);
+    }
     return figures;
 }
 
-CJsonObject measure_small(const MuxerDescriptor *descriptor, int runs)
+// Nanoseconds per packet of a run of kSmallPackets.
+double ns_per_small_packet(double seconds)
+{
+    return seconds / static_cast<double>(kSmallPackets) * kNsPerSecond;
+}
+
+// One build's small-packet figures: into a discarding and into a grown
+// memory output, and each against the record floor.
+CJsonObject small_figures(double discard_ns, double grown_ns, double floor_ns)
+{
+    CJsonObject figures;
+    figures.number("ns_per_packet", discard_ns)
+        .number("grown_memory_ns_per_packet", grown_ns)
+        .number("ratio_vs_record_floor", discard_ns / floor_ns)
+        .number("grown_memory_ratio_vs_record_floor", grown_ns / floor_ns);
+    return figures;
+}
+
+// Small packets into a discarding and into a grown memory output, against
+// the record floor and against libmatroska building the same blocks; with
+// an old build, its runs in the same rounds.
+CJsonObject measure_small(const MuxerDescriptor *descriptor, const MuxerDescriptor *old_descriptor,
+                          int runs)
 {
     const std::vector<uint8_t> payload = make_payload(kSmallPacketSize, 9);
-    const std::vector<double> seconds = median_seconds_side_by_side(
-        runs, {[&]() { return plugin_small_seconds(descriptor, payload, kSmallPackets); },
-               [&]() { return library_small_seconds(payload, kSmallPackets); }});
-    const auto packets = static_cast<double>(kSmallPackets);
-    CJsonObject figures;
+    const auto plugin = [&](const MuxerDescriptor *which, COutputKind kind) -> TimedRun {
+        return [&, which, kind]() {
+            return plugin_small_seconds(which, payload, kSmallPackets, kind);
+        };
+    };
+    std::vector<TimedRun> cases = {plugin(descriptor, COutputKind::discard),
+                                   plugin(descriptor, COutputKind::grown_memory),
+                                   [&]() { return record_floor_seconds(payload, kSmallPackets); },
+                                   [&]() { return library_small_seconds(payload, kSmallPackets); }};
+    if (old_descriptor != nullptr) {
+        cases.push_back(plugin(old_descriptor, COutputKind::discard));
+        cases.push_back(plugin(old_descriptor, COutputKind::grown_memory));
+    }
+    const std::vector<double> seconds = median_seconds_side_by_side(runs, cases);
+    const double discard_ns = ns_per_small_packet(seconds[0]);
+    const double grown_ns = ns_per_small_packet(seconds[1]);
+    const double floor_ns = ns_per_small_packet(seconds[2]);
+    const double library_ns = ns_per_small_packet(seconds[3]);
+    CJsonObject figures = small_figures(discard_ns, grown_ns, floor_ns);
     figures.integer("packet_bytes", kSmallPacketSize)
         .integer("packets", kSmallPackets)
         .integer("blocks_per_cluster", small_blocks_per_cluster(kSmallPacketSize, kSmallPackets))
-        .number("packets_per_s", packets / seconds[0])
-        .number("ns_per_packet", seconds[0] / packets * kNsPerSecond)
-        .number("library_packets_per_s", packets / seconds[1])
-        .number("library_ns_per_packet", seconds[1] / packets * kNsPerSecond)
-        .number("ratio_vs_library", seconds[1] / seconds[0]);
+        .integer("record_bytes", static_cast<int64_t>(kRecordHeadBytes) + kSmallPacketSize)
+        .number("record_floor_ns_per_packet", floor_ns)
+        .number("packets_per_s", kNsPerSecond / discard_ns)
+        .number("library_ns_per_packet", library_ns)
+        .number("ratio_vs_library", library_ns / discard_ns);
+    if (old_descriptor != nullptr) {
+        const double old_discard_ns = ns_per_small_packet(seconds[4]);
+        const double old_grown_ns = ns_per_small_packet(seconds[5]);
+        CJsonObject old = small_figures(old_discard_ns, old_grown_ns, floor_ns);
+        old.number("new_speedup", old_discard_ns / discard_ns)
+            .number("grown_memory_new_speedup", old_grown_ns / grown_ns);
+        figures.object("old_plugin", old);
+    }
     return figures;
 }
 
@@ -297,8 +360,9 @@ CJsonObject measure_scaling(const MuxerDescriptor *descriptor, int runs)
     const std::vector<uint8_t> payload = make_payload(kSmallPacketSize, 13);
     std::vector<TimedRun> cases;
     for (const int64_t packets : kScalingSizes)
-        cases.push_back(
-            [&, packets]() { return plugin_small_seconds(descriptor, payload, packets); });
+        cases.push_back([&, packets]() {
+            return plugin_small_seconds(descriptor, payload, packets, COutputKind::discard);
+        });
     const std::vector<double> seconds = median_seconds_side_by_side(runs, cases);
     const char *names[] = {"ns_per_packet_10k", "ns_per_packet_100k", "ns_per_packet_1m"};
     CJsonObject figures;
@@ -350,15 +414,20 @@ CJsonObject measure_threads(const MuxerDescriptor *descriptor, int runs)
 CJsonObject run_main_mode(const CSettings &settings)
 {
     const MuxerDescriptor *descriptor = load_matroska_descriptor(settings.plugin_path);
+    const MuxerDescriptor *old_descriptor =
+        settings.old_plugin_path.empty() ? nullptr
+                                         : load_matroska_descriptor(settings.old_plugin_path);
     CJsonObject figures;
     figures.text("mode", "plugin").integer("runs", settings.runs);
+    if (old_descriptor != nullptr)
+        figures.text("old_plugin", settings.old_plugin_path);
     CJsonObject peak_rss;
     if (settings.wants("rss"))
         peak_rss = measure_peak_rss(descriptor, settings.runs);
     if (settings.wants("large"))
-        figures.object("large_packets", measure_large(descriptor, settings.runs));
+        figures.object("large_packets", measure_large(descriptor, old_descriptor, settings.runs));
     if (settings.wants("small"))
-        figures.object("small_packets", measure_small(descriptor, settings.runs));
+        figures.object("small_packets", measure_small(descriptor, old_descriptor, settings.runs));
     if (settings.wants("ssa"))
         figures.object("ssa_packets", measure_ssa(descriptor, settings.runs));
     if (settings.wants("codecs"))

@@ -2,23 +2,10 @@
 
 #include <cstring>
 
-#include "elements/ebml_coding.h"
-#include "elements/element_ids.h"
-
 namespace {
 
-// Track numbers below this take one byte in a block header, the others two
-// (track numbers stay below 0x4000).
-constexpr uint64_t kOneByteTrackLimit = 0x80;
-constexpr uint8_t kOneByteTrackMarker = 0x80;
-constexpr uint8_t kTwoByteTrackMarker = 0x40;
-constexpr size_t kTimecodeSize = 2;
-constexpr size_t kFlagsSize = 1;
-constexpr uint8_t kKeyFrameFlag = 0x80;
-constexpr uint8_t kNoFlags = 0x00;
-
-// Block group head, block head and the children after the payload, at most.
-constexpr size_t kMostHeaderBytes = 2 * (1 + kMaxSizeLength) + 2 + kTimecodeSize + kFlagsSize;
+// Block group head, block head and the frame header, at most.
+constexpr size_t kMostHeaderBytes = 2 * (1 + kMaxSizeLength) + kMostFrameHeaderBytes;
 constexpr size_t kMostTrailerBytes = 3 * kMaxIntegerElementSize;
 // The heads of BlockAdditions, BlockMore and BlockAdditional and the
 // BlockAddID, at most.
@@ -73,35 +60,7 @@ class CGatheredWrite {
     CByteCursor cursor_;
 };
 
-size_t track_number_length(uint64_t number)
-{
-    return number < kOneByteTrackLimit ? 1 : 2;
-}
-
-void put_track_number(CByteCursor &cursor, uint64_t number)
-{
-    if (number < kOneByteTrackLimit) {
-        cursor.put_byte(static_cast<uint8_t>(number | kOneByteTrackMarker));
-        return;
-    }
-    cursor.put_byte(static_cast<uint8_t>((number >> 8) | kTwoByteTrackMarker));
-    cursor.put_byte(static_cast<uint8_t>(number));
-}
-
-// Track number, relative timecode and flags: what precedes a block's frame.
-void put_block_header(CByteCursor &cursor, uint64_t track_number, int16_t timecode, uint8_t flags)
-{
-    put_track_number(cursor, track_number);
-    cursor.put_big_endian(static_cast<uint16_t>(timecode), kTimecodeSize);
-    cursor.put_byte(flags);
-}
-
-uint64_t block_data_size(uint64_t track_number, size_t payload_size)
-{
-    return track_number_length(track_number) + kTimecodeSize + kFlagsSize + payload_size;
-}
-
-uint64_t block_data_size(const CBlock &block)
+uint64_t data_size_of(const CBlock &block)
 {
     return block_data_size(block.track_number, block.prefix_size + block.payload_size);
 }
@@ -118,7 +77,7 @@ void write_simple(CHostOutput &output, const CBlock &block)
 {
     CGatheredWrite out(output);
     CByteCursor &head = out.heads(kMostHeaderBytes);
-    head.put_head(kIdSimpleBlock, block_data_size(block));
+    head.put_head(kIdSimpleBlock, data_size_of(block));
     put_block_header(head, block.track_number, block.timecode,
                      block.key_frame ? kKeyFrameFlag : kNoFlags);
     add_payload(out, block);
@@ -145,7 +104,7 @@ void add_additions(CGatheredWrite &out, const CBlock &block)
 
 uint64_t group_data_size(const CBlock &block)
 {
-    uint64_t size = element_size(kIdBlock, block_data_size(block));
+    uint64_t size = element_size(kIdBlock, data_size_of(block));
     if (block.has_duration)
         size += uint_element_size(kIdBlockDuration, block.duration);
     if (block.has_reference)
@@ -162,7 +121,7 @@ void write_group(CHostOutput &output, const CBlock &block)
     CGatheredWrite out(output);
     CByteCursor &head = out.heads(kMostHeaderBytes);
     head.put_head(kIdBlockGroup, group_data_size(block));
-    head.put_head(kIdBlock, block_data_size(block));
+    head.put_head(kIdBlock, data_size_of(block));
     put_block_header(head, block.track_number, block.timecode, kNoFlags);
     add_payload(out, block);
 
@@ -178,11 +137,6 @@ void write_group(CHostOutput &output, const CBlock &block)
     out.flush();
 }
 
-// The head of a SimpleBlock of a gathered payload and its frame header.
-constexpr size_t kMostSimpleHeadBytes = 1 + 2 + 2 + kTimecodeSize + kFlagsSize;
-static_assert(2 + kTimecodeSize + kFlagsSize + kGatheredPayloadLimit < kMostTwoByteSize,
-              "a gathered SimpleBlock's size takes at most two bytes");
-
 } // namespace
 
 void write_block(CHostOutput &output, const CBlock &block)
@@ -193,25 +147,13 @@ void write_block(CHostOutput &output, const CBlock &block)
         write_group(output, block);
 }
 
-void write_simple_block(CHostOutput &output, uint64_t track_number, int16_t timecode,
-                        bool key_frame, const uint8_t *payload, size_t payload_size)
+void write_simple_block_apart(CHostOutput &output, uint64_t track_number, int16_t timecode,
+                              bool key_frame, const uint8_t *payload, size_t payload_size)
 {
-    const uint8_t flags = key_frame ? kKeyFrameFlag : kNoFlags;
-    if (payload_size > kGatheredPayloadLimit) {
-        uint8_t head[kMostHeaderBytes];
-        CByteCursor cursor(head);
-        cursor.put_head(kIdSimpleBlock, block_data_size(track_number, payload_size));
-        put_block_header(cursor, track_number, timecode, flags);
-        output.write(head, cursor.written());
-        output.write(payload, payload_size);
-        return;
-    }
-    uint8_t bytes[kMostSimpleHeadBytes + kGatheredPayloadLimit];
-    CByteCursor cursor(bytes);
-    cursor.put_id(kIdSimpleBlock);
-    cursor.put_short_size(block_data_size(track_number, payload_size));
-    put_block_header(cursor, track_number, timecode, flags);
-    if (payload_size > 0)
-        cursor.put_bytes(payload, payload_size);
-    output.write(bytes, cursor.written());
+    uint8_t head[kMostHeaderBytes];
+    CByteCursor cursor(head);
+    cursor.put_head(kIdSimpleBlock, block_data_size(track_number, payload_size));
+    put_block_header(cursor, track_number, timecode, key_frame ? kKeyFrameFlag : kNoFlags);
+    output.write(head, cursor.written());
+    output.write(payload, payload_size);
 }

@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "elements/block_coding.h"
+#include "elements/ebml_coding.h"
+#include "elements/element_ids.h"
 #include "muxer/host_output.h"
 
 // Payloads up to this size are copied next to their block's head and
@@ -49,8 +52,32 @@ struct CBlock {
 // Writes the block at the output's position.
 void write_block(CHostOutput &output, const CBlock &block);
 
-// A SimpleBlock of one payload: what most packets become, without a CBlock.
-void write_simple_block(CHostOutput &output, uint64_t track_number, int16_t timecode,
-                        bool key_frame, const uint8_t *payload, size_t payload_size);
+// A SimpleBlock of a payload larger than kGatheredPayloadLimit: its head,
+// then the payload from the caller's buffer.
+void write_simple_block_apart(CHostOutput &output, uint64_t track_number, int16_t timecode,
+                              bool key_frame, const uint8_t *payload, size_t payload_size);
+
+// A SimpleBlock of one payload: what most packets become, without a CBlock,
+// and in one write when the payload is small.
+inline void write_simple_block(CHostOutput &output, uint64_t track_number, int16_t timecode,
+                               bool key_frame, const uint8_t *payload, size_t payload_size)
+{
+    // The SimpleBlock's ID, its size field and the frame header.
+    constexpr size_t kMostHeadBytes = 1 + 2 + kMostFrameHeaderBytes;
+    static_assert(kMostFrameHeaderBytes + kGatheredPayloadLimit < kMostTwoByteSize,
+                  "a gathered SimpleBlock's size takes at most two bytes");
+    if (payload_size > kGatheredPayloadLimit) {
+        write_simple_block_apart(output, track_number, timecode, key_frame, payload, payload_size);
+        return;
+    }
+    uint8_t bytes[kMostHeadBytes + kGatheredPayloadLimit];
+    CByteCursor cursor(bytes);
+    cursor.put_id(kIdSimpleBlock);
+    cursor.put_short_size(block_data_size(track_number, payload_size));
+    put_block_header(cursor, track_number, timecode, key_frame ? kKeyFrameFlag : kNoFlags);
+    if (payload_size > 0)
+        cursor.put_bytes(payload, payload_size);
+    output.write(bytes, cursor.written());
+}
 
 #endif

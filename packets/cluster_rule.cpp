@@ -52,7 +52,7 @@ int64_t CClusterRule::timecode_for(const CPacketPlacement &packet, int64_t open_
     return std::max<int64_t>(timecode, 0);
 }
 
-CClusterDecision CClusterRule::place_slowly(const CPacketPlacement &packet, int64_t timecode,
+CClusterDecision CClusterRule::place_slowly(CPacketPlacement packet, int64_t timecode,
                                             int64_t counted_bytes) const
 {
     const int64_t offset = saturated_difference(packet.pts, timecode);
@@ -68,15 +68,14 @@ CClusterDecision CClusterRule::place_slowly(const CPacketPlacement &packet, int6
     return {false, timecode, false, starts};
 }
 
-void CClusterRule::record_cluster_start(const CPacketPlacement &packet,
-                                        const CClusterDecision &decision)
+void CClusterRule::record_cluster_start(int64_t pts, CClusterDecision decision)
 {
     // The span the next key frame waits out starts at a cluster the
     // key-frame rule opened, or at the first cluster's first key frame, not
     // at a cluster the size or time limit happened to open at a key frame:
     // renditions of one stream at other bit rates keep the same clusters.
     if (decision.starts_key_frame_cluster)
-        last_key_frame_cluster_ = packet.pts;
+        last_key_frame_cluster_ = pts;
     if (decision.opens_cluster) {
         video_in_cluster_ = false;
         first_cluster_ = false;

@@ -82,7 +82,7 @@ class CClusterRule {
     void record(const CPacketPlacement &packet, const CClusterDecision &decision, int64_t end)
     {
         if (decision.starts_key_frame_cluster || decision.opens_cluster)
-            record_cluster_start(packet, decision);
+            record_cluster_start(packet.pts, decision);
         if (packet.opens_clusters)
             video_in_cluster_ = true;
         // A block without a duration tells nothing of where the track's next
@@ -106,9 +106,10 @@ class CClusterRule {
                    ? std::numeric_limits<int64_t>::max()
                    : timecode + kClusterTimeSpanMs;
     }
-    CClusterDecision place_slowly(const CPacketPlacement &packet, int64_t timecode,
+    // (By value: the common path keeps the packet in registers.)
+    CClusterDecision place_slowly(CPacketPlacement packet, int64_t timecode,
                                   int64_t counted_bytes) const;
-    void record_cluster_start(const CPacketPlacement &packet, const CClusterDecision &decision);
+    void record_cluster_start(int64_t pts, CClusterDecision decision);
     bool key_frame_opens(const CPacketPlacement &packet) const;
     bool runs_into(const CPacketPlacement &packet) const;
     int64_t timecode_for(const CPacketPlacement &packet, int64_t open_timecode) const;

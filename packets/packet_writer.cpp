@@ -118,7 +118,8 @@ inline CPacketTrack &CPacketWriter::track_of(const HostPacket &packet)
     const auto index = static_cast<uint32_t>(packet.stream_index);
     if (index >= track_count_)
         MKV_RAISE(MKV_ERROR_WRITE, kBadStreamMessage);
-    // No bytes without a buffer, and no negative size.
+    // No bytes without a buffer, and no negative size: a packet without a
+    // buffer is empty from here on.
     if (packet.data == nullptr ? packet.size != 0 : packet.size < 0)
         MKV_RAISE(MKV_ERROR_WRITE, kBadPayloadMessage);
     CPacketTrack &track = packet_tracks_[index];
@@ -153,20 +154,18 @@ inline void CPacketWriter::count(const HostPacket &packet, int64_t end, uint64_t
     statistics_[static_cast<size_t>(packet.stream_index)].count(packet.pts, end, bytes);
 }
 
-// What most packets become: a SimpleBlock of the packet's bytes.
-inline void CPacketWriter::write_plain_audio(const HostPacket &packet, CPacketTrack &track,
-                                             int64_t end)
+// What most packets become: a SimpleBlock of `size` bytes at `data`, which
+// ends at `end`.
+inline void CPacketWriter::write_simple(const HostPacket &packet, const CPacketTrack &track,
+                                        const uint8_t *data, size_t size, int64_t end)
 {
     const bool key_frame = is_key_frame(packet);
-    const int16_t timecode = relative_timecode(packet.pts);
-    with_payload(packet, track, [&](const uint8_t *data, size_t size) {
-        CBlockPlace place;
-        const bool cue = take_place(track, key_frame, packet.pts, place);
-        write_simple_block(output_, track.number, timecode, key_frame, data, size);
-        count(packet, end, size);
-        if (cue)
-            index(packet, track, place, 0);
-    });
+    CBlockPlace place;
+    const bool cue = take_place(track, key_frame, packet.pts, place);
+    write_simple_block(output_, track.number, relative_timecode(packet.pts), key_frame, data, size);
+    count(packet, end, size);
+    if (cue)
+        index(packet, track, place, 0);
 }
 
 // A SimpleBlock; a packet that plays less than it decodes to (the padded
@@ -175,29 +174,20 @@ inline int64_t CPacketWriter::write_audio(const HostPacket &packet, CPacketTrack
 {
     const int32_t duration = non_negative(packet.duration);
     const int64_t end = saturated_sum(packet.pts, duration);
-    int64_t discard_padding = 0;
     // A packet without a duration is never trimmed.
-    if (track.decoded_length != nullptr && duration > 0)
-        discard_padding = discard_padding_ns(track.decoded_length, packet.data,
-                                             static_cast<size_t>(packet.size), duration);
-    if (discard_padding == 0) {
-        write_plain_audio(packet, track, end);
+    if (track.decoded_length != nullptr && duration > 0) {
+        const int64_t discard_padding = discard_padding_ns(
+            track.decoded_length, packet.data, static_cast<size_t>(packet.size), duration);
+        if (discard_padding != 0) {
+            write_trimmed_audio(packet, track, duration, discard_padding, end);
+            return end;
+        }
+    }
+    if (track.payload_form != EPayloadForm::as_given) {
+        write_stored_audio(packet, track, end);
         return end;
     }
-    CBlock block;
-    block.kind = EBlockKind::group;
-    block.track_number = track.number;
-    block.timecode = relative_timecode(packet.pts);
-    block.duration = static_cast<uint64_t>(duration);
-    block.has_duration = false;
-    block.discard_padding = discard_padding;
-    blocks_need_version_4_ = true;
-    const bool key_frame = is_key_frame(packet);
-    with_payload(packet, track, [&](const uint8_t *data, size_t size) {
-        block.payload = data;
-        block.payload_size = size;
-        write_placed(packet, track, block, key_frame, end, 0);
-    });
+    write_simple(packet, track, packet.data, static_cast<size_t>(packet.size), end);
     return end;
 }
 
@@ -205,6 +195,9 @@ inline int64_t CPacketWriter::write_audio(const HostPacket &packet, CPacketTrack
 // the duration it takes.
 inline int64_t CPacketWriter::write_routed(const HostPacket &packet, CPacketTrack &track)
 {
+    // The commonest route is tried first.
+    if (track.route == EPacketRoute::audio)
+        return write_audio(packet, track);
     switch (track.route) {
     case EPacketRoute::audio:
         return write_audio(packet, track);
@@ -226,7 +219,7 @@ inline int64_t CPacketWriter::write_routed(const HostPacket &packet, CPacketTrac
 void CPacketWriter::write(const HostPacket &packet)
 {
     CPacketTrack &track = track_of(packet);
-    if (track.skips_empty_packets && packet.size == 0 && packet.data == nullptr)
+    if (packet.data == nullptr && track.skips_empty_packets)
         return;
     if (packet.pts < kMinBlockOffsetMs)
         MKV_RAISE(MKV_ERROR_WRITE, kTooEarlyMessage);
@@ -252,6 +245,33 @@ void CPacketWriter::write(const HostPacket &packet)
     const int64_t end = write_routed(packet, track);
     rule_.record(placement, decision, end);
     track.played_end = std::max(track.played_end, end);
+}
+
+// An audio packet whose track stores another form of its bytes.
+void CPacketWriter::write_stored_audio(const HostPacket &packet, CPacketTrack &track, int64_t end)
+{
+    const CPacketPayload payload = payload_of(packet, *track.track);
+    write_simple(packet, track, payload.data(), payload.size(), end);
+}
+
+// A BlockGroup with the DiscardPadding that trims the packet's sound.
+void CPacketWriter::write_trimmed_audio(const HostPacket &packet, CPacketTrack &track,
+                                        int32_t duration, int64_t discard_padding, int64_t end)
+{
+    CBlock block;
+    block.kind = EBlockKind::group;
+    block.track_number = track.number;
+    block.timecode = relative_timecode(packet.pts);
+    block.duration = static_cast<uint64_t>(duration);
+    block.has_duration = false;
+    block.discard_padding = discard_padding;
+    blocks_need_version_4_ = true;
+    const bool key_frame = is_key_frame(packet);
+    with_payload(packet, track, [&](const uint8_t *data, size_t size) {
+        block.payload = data;
+        block.payload_size = size;
+        write_placed(packet, track, block, key_frame, end, 0);
+    });
 }
 
 // What a reader plays of a block ends its duration after its time, less

@@ -66,7 +66,11 @@ class CPacketWriter {
     // Each route writes what the packet becomes and returns where it ends.
     int64_t write_routed(const HostPacket &packet, CPacketTrack &track);
     int64_t write_audio(const HostPacket &packet, CPacketTrack &track);
-    void write_plain_audio(const HostPacket &packet, CPacketTrack &track, int64_t end);
+    void write_simple(const HostPacket &packet, const CPacketTrack &track, const uint8_t *data,
+                      size_t size, int64_t end);
+    void write_stored_audio(const HostPacket &packet, CPacketTrack &track, int64_t end);
+    void write_trimmed_audio(const HostPacket &packet, CPacketTrack &track, int32_t duration,
+                             int64_t discard_padding, int64_t end);
     int64_t write_video(const HostPacket &packet, CPacketTrack &track);
     int64_t write_subtitle(const HostPacket &packet, CPacketTrack &track);
     int64_t write_ssa_lines(const HostPacket &packet, const CPacketTrack &track);
