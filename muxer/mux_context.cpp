@@ -81,13 +81,11 @@ void CMkvMuxContext::WriteHeader()
     state_ = EState::open;
 }
 
-void CMkvMuxContext::WritePacket(const HostPacket *packet)
+void CMkvMuxContext::refuse_packet(const HostPacket *packet) const
 {
     if (packet == nullptr)
         MKV_RAISE(MKV_ERROR_BAD_POINTER, kBadPointerMessage);
-    if (state_ != EState::open)
-        MKV_RAISE(MKV_ERROR_WRITE, kNoHeaderMessage);
-    packets_->write(*packet);
+    MKV_RAISE(MKV_ERROR_WRITE, kNoHeaderMessage);
 }
 
 void CMkvMuxContext::WriteTrailer()

@@ -24,7 +24,13 @@ class CMkvMuxContext {
     // The three steps of an output; each raises a CBaseException (or a
     // standard exception) on failure, which the callback reports.
     void WriteHeader();
-    void WritePacket(const HostPacket *packet);
+    // (Inline: it is on every packet's path.)
+    void WritePacket(const HostPacket *packet)
+    {
+        if (packet == nullptr || state_ != EState::open)
+            refuse_packet(packet);
+        packets_->write(*packet);
+    }
     void WriteTrailer();
 
     // True when WriteHeader was called and did not finish: the failure was
@@ -33,6 +39,9 @@ class CMkvMuxContext {
 
   private:
     enum class EState { created, header_failed, open };
+
+    // Raises for a packet the output cannot take: none, or no header.
+    [[noreturn]] void refuse_packet(const HostPacket *packet) const;
 
     HostFormatContext *format_context_;
     CHostOutput output_;

@@ -59,8 +59,9 @@ void write_simple_block_apart(CHostOutput &output, uint64_t track_number, int16_
 
 // A SimpleBlock of one payload: what most packets become, without a CBlock,
 // and in one write when the payload is small.
-inline void write_simple_block(CHostOutput &output, uint64_t track_number, int16_t timecode,
-                               bool key_frame, const uint8_t *payload, size_t payload_size)
+[[gnu::always_inline]] inline void write_simple_block(CHostOutput &output, uint64_t track_number,
+                                                      int16_t timecode, bool key_frame,
+                                                      const uint8_t *payload, size_t payload_size)
 {
     // The SimpleBlock's ID, its size field and the frame header.
     constexpr size_t kMostHeadBytes = 1 + 2 + kMostFrameHeaderBytes;

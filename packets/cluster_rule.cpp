@@ -15,7 +15,22 @@ int64_t saturated_difference(int64_t a, int64_t b)
 
 } // namespace
 
-CClusterRule::CClusterRule(size_t track_count) : track_ends_(track_count, kNoEnd) {}
+CClusterRule::CClusterRule(size_t track_count) : track_ends_(track_count, kNoEnd)
+{
+    opened(0);
+}
+
+void CClusterRule::opened(int64_t timecode)
+{
+    static_assert(kClusterTimeSpanMs <= kMaxBlockOffsetMs, "a full cluster is in reach");
+    open_timecode_ = timecode;
+    // Timecodes are at least 0: the sum below cannot overflow, the one
+    // above is saturated.
+    earliest_in_cluster_ = timecode + kMinBlockOffsetMs;
+    latest_in_cluster_ = timecode > std::numeric_limits<int64_t>::max() - kClusterTimeSpanMs
+                             ? std::numeric_limits<int64_t>::max()
+                             : timecode + kClusterTimeSpanMs;
+}
 
 bool CClusterRule::key_frame_opens(const CPacketPlacement &packet) const
 {
@@ -34,8 +49,9 @@ bool CClusterRule::runs_into(const CPacketPlacement &packet) const
                        [&](int64_t end) { return end > packet.pts; });
 }
 
-int64_t CClusterRule::timecode_for(const CPacketPlacement &packet, int64_t open_timecode) const
+int64_t CClusterRule::timecode_for(const CPacketPlacement &packet) const
 {
+    const int64_t open_timecode = open_timecode_;
     // Clusters follow each other in time, and a cluster's timecode is
     // unsigned: a packet slightly before 0 goes into a cluster at 0.
     int64_t timecode = packet.pts;
@@ -52,20 +68,19 @@ int64_t CClusterRule::timecode_for(const CPacketPlacement &packet, int64_t open_
     return std::max<int64_t>(timecode, 0);
 }
 
-CClusterDecision CClusterRule::place_slowly(CPacketPlacement packet, int64_t timecode,
-                                            int64_t counted_bytes) const
+CClusterDecision CClusterRule::place_slowly(CPacketPlacement packet, int64_t counted_bytes) const
 {
-    const int64_t offset = saturated_difference(packet.pts, timecode);
+    const int64_t offset = saturated_difference(packet.pts, open_timecode_);
     const bool out_of_reach = offset > kMaxBlockOffsetMs || offset < kMinBlockOffsetMs;
     const bool full = counted_bytes > kClusterByteLimit || offset > kClusterTimeSpanMs;
     if (key_frame_opens(packet))
-        return {true, timecode_for(packet, timecode), true, true};
+        return {timecode_for(packet), true, true, true};
     if (out_of_reach || (full && !runs_into(packet)))
-        return {true, timecode_for(packet, timecode), false, false};
+        return {timecode_for(packet), true, false, false};
     // The first cluster's first key frame starts it as a key-frame cluster.
     const bool starts =
         packet.key_frame && packet.opens_clusters && first_cluster_ && !video_in_cluster_;
-    return {false, timecode, false, starts};
+    return {open_timecode_, false, false, starts};
 }
 
 void CClusterRule::record_cluster_start(int64_t pts, CClusterDecision decision)

@@ -109,10 +109,11 @@ void CPacketWriter::finish() noexcept
     clusters_.close();
 }
 
-// The per-packet path, defined before its one caller so that it is inlined.
+// The per-packet path, defined before its one caller and inlined into it: one
+// function, without calls but to the host and to copy the payload.
 
 // The packet's track; a packet no track can take is refused.
-inline CPacketTrack &CPacketWriter::track_of(const HostPacket &packet)
+[[gnu::always_inline]] inline CPacketTrack &CPacketWriter::track_of(const HostPacket &packet)
 {
     // A negative index wraps around to one beyond every table.
     const auto index = static_cast<uint32_t>(packet.stream_index);
@@ -156,8 +157,10 @@ inline void CPacketWriter::count(const HostPacket &packet, int64_t end, uint64_t
 
 // What most packets become: a SimpleBlock of `size` bytes at `data`, which
 // ends at `end`.
-inline void CPacketWriter::write_simple(const HostPacket &packet, const CPacketTrack &track,
-                                        const uint8_t *data, size_t size, int64_t end)
+[[gnu::always_inline]] inline void CPacketWriter::write_simple(const HostPacket &packet,
+                                                               const CPacketTrack &track,
+                                                               const uint8_t *data, size_t size,
+                                                               int64_t end)
 {
     const bool key_frame = is_key_frame(packet);
     CBlockPlace place;
@@ -170,7 +173,8 @@ inline void CPacketWriter::write_simple(const HostPacket &packet, const CPacketT
 
 // A SimpleBlock; a packet that plays less than it decodes to (the padded
 // last packet of an encoder) is a BlockGroup whose DiscardPadding trims it.
-inline int64_t CPacketWriter::write_audio(const HostPacket &packet, CPacketTrack &track)
+[[gnu::always_inline]] inline int64_t CPacketWriter::write_audio(const HostPacket &packet,
+                                                                 CPacketTrack &track)
 {
     const int32_t duration = non_negative(packet.duration);
     const int64_t end = saturated_sum(packet.pts, duration);
@@ -193,7 +197,8 @@ inline int64_t CPacketWriter::write_audio(const HostPacket &packet, CPacketTrack
 
 // Writes what the packet becomes and returns where it ends: its time and
 // the duration it takes.
-inline int64_t CPacketWriter::write_routed(const HostPacket &packet, CPacketTrack &track)
+[[gnu::always_inline]] inline int64_t CPacketWriter::write_routed(const HostPacket &packet,
+                                                                  CPacketTrack &track)
 {
     // The commonest route is tried first.
     if (track.route == EPacketRoute::audio)
@@ -228,17 +233,13 @@ void CPacketWriter::write(const HostPacket &packet)
     if (track.prepares_cues)
         prepare_cue(packet, track);
 
-    const CPacketPlacement placement{static_cast<size_t>(packet.stream_index),
-                                     packet.pts,
-                                     packet.size,
-                                     is_key_frame(packet),
-                                     track.opens_clusters,
-                                     track.continuous};
+    const CPacketPlacement placement{packet.pts, static_cast<uint32_t>(packet.stream_index),
+                                     is_key_frame(packet), track.opens_clusters, track.continuous};
     clusters_.count(packet.size);
-    const CClusterDecision decision =
-        rule_.place(placement, clusters_.timecode(), clusters_.counted_bytes());
+    const CClusterDecision decision = rule_.place(placement, clusters_.counted_bytes());
     if (decision.opens_cluster) {
         clusters_.switch_to(decision.timecode);
+        rule_.opened(decision.timecode);
         cue_state_.cluster_opened();
     }
     starts_key_frame_cluster_ = decision.starts_key_frame_cluster;
