@@ -258,14 +258,12 @@ double ns_per_small_packet(double seconds)
 
 // One build's small-packet figures: into a discarding and into a grown
 // memory output, and each against the record floor.
-CJsonObject small_figures(double discard_ns, double grown_ns, double floor_ns)
+void add_small_figures(CJsonObject &figures, double discard_ns, double grown_ns, double floor_ns)
 {
-    CJsonObject figures;
     figures.number("ns_per_packet", discard_ns)
         .number("grown_memory_ns_per_packet", grown_ns)
         .number("ratio_vs_record_floor", discard_ns / floor_ns)
         .number("grown_memory_ratio_vs_record_floor", grown_ns / floor_ns);
-    return figures;
 }
 
 // Small packets into a discarding and into a grown memory output, against
@@ -293,19 +291,21 @@ CJsonObject measure_small(const MuxerDescriptor *descriptor, const MuxerDescript
     const double grown_ns = ns_per_small_packet(seconds[1]);
     const double floor_ns = ns_per_small_packet(seconds[2]);
     const double library_ns = ns_per_small_packet(seconds[3]);
-    CJsonObject figures = small_figures(discard_ns, grown_ns, floor_ns);
+    CJsonObject figures;
     figures.integer("packet_bytes", kSmallPacketSize)
         .integer("packets", kSmallPackets)
         .integer("blocks_per_cluster", small_blocks_per_cluster(kSmallPacketSize, kSmallPackets))
-        .integer("record_bytes", static_cast<int64_t>(kRecordHeadBytes) + kSmallPacketSize)
+        .number("packets_per_s", kNsPerSecond / discard_ns);
+    add_small_figures(figures, discard_ns, grown_ns, floor_ns);
+    figures.integer("record_bytes", static_cast<int64_t>(kRecordHeadBytes) + kSmallPacketSize)
         .number("record_floor_ns_per_packet", floor_ns)
-        .number("packets_per_s", kNsPerSecond / discard_ns)
         .number("library_ns_per_packet", library_ns)
         .number("ratio_vs_library", library_ns / discard_ns);
     if (old_descriptor != nullptr) {
         const double old_discard_ns = ns_per_small_packet(seconds[4]);
         const double old_grown_ns = ns_per_small_packet(seconds[5]);
-        CJsonObject old = small_figures(old_discard_ns, old_grown_ns, floor_ns);
+        CJsonObject old;
+        add_small_figures(old, old_discard_ns, old_grown_ns, floor_ns);
         old.number("new_speedup", old_discard_ns / discard_ns)
             .number("grown_memory_new_speedup", old_grown_ns / grown_ns);
         figures.object("old_plugin", old);

@@ -1,8 +1,11 @@
 // The host's byte output as the plug-in's own writers use it: each call
 // goes straight to the host's byte service, with no virtual call and no
-// buffering in between. What the host does with a failed write (it records
-// the error and the plug-in carries on) is the host's alone, as with every
-// other write.
+// buffering in between. A buffer kept across calls would hold a block back
+// from the output after its write_packet returned (a host that dies would
+// lose it), and it would not even be faster: the block writer gathers each
+// small block into one call instead. What the host does with a failed write
+// (it records the error and the plug-in carries on) is the host's alone, as
+// with every other write.
 #ifndef MATROSKAENC_MUXER_HOST_OUTPUT_H
 #define MATROSKAENC_MUXER_HOST_OUTPUT_H
 
