@@ -206,11 +206,13 @@ constexpr CCodecRow kCodecRows[] = {
 constexpr bool each_codec_once()
 {
     for (size_t i = 0; i < std::size(kCodecRows); ++i) {
-        if (kCodecRows[i].host_codec_id == HOST_CODEC_NONE)
+        if (kCodecRows[i].host_codec_id == HOST_CODEC_NONE) {
             return false;
+        }
         for (size_t j = i + 1; j < std::size(kCodecRows); ++j) {
-            if (kCodecRows[i].host_codec_id == kCodecRows[j].host_codec_id)
+            if (kCodecRows[i].host_codec_id == kCodecRows[j].host_codec_id) {
                 return false;
+            }
         }
     }
     return true;
@@ -221,10 +223,12 @@ constexpr bool text_holds(const char *text, const char *part)
 {
     for (; *text != '\0'; ++text) {
         size_t i = 0;
-        while (part[i] != '\0' && text[i] == part[i])
+        while (part[i] != '\0' && text[i] == part[i]) {
             ++i;
-        if (part[i] == '\0')
+        }
+        if (part[i] == '\0') {
             return true;
+        }
     }
     return false;
 }
@@ -233,8 +237,9 @@ constexpr bool text_holds(const char *text, const char *part)
 constexpr bool webm_codecs_listed()
 {
     for (const CCodecRow &row : kCodecRows) {
-        if (row.webm && !text_holds(kWebmCodecList, row.name))
+        if (row.webm && !text_holds(kWebmCodecList, row.name)) {
             return false;
+        }
     }
     return true;
 }
@@ -245,16 +250,18 @@ static_assert(webm_codecs_listed(), "kWebmCodecList names each WebM codec");
 const CCodecRow *find_codec(uint32_t host_codec_id)
 {
     for (const CCodecRow &row : kCodecRows) {
-        if (row.host_codec_id == host_codec_id)
+        if (row.host_codec_id == host_codec_id) {
             return &row;
+        }
     }
     return nullptr;
 }
 
 EPayloadForm payload_form_of(const CCodecRow *row, const HostCodecContext &codec, bool webm)
 {
-    if (row == nullptr)
+    if (row == nullptr) {
         return EPayloadForm::as_given;
+    }
     switch (row->payload) {
     case EPayloadRule::av1_temporal_unit:
         return EPayloadForm::av1_temporal_unit;

@@ -186,7 +186,7 @@ const char *written_codec_id(uint32_t host_codec_id)
     return nullptr;
 }
 
-uint32_t host_codec_of_tag(const CodecTagTable &table, uint32_t tag)
+uint32_t host_codec_of_tag(const CCodecTagTable &table, uint32_t tag)
 {
     for (size_t i = 0; i < table.size; ++i) {
         if (table.rows[i].tag == tag && table.rows[i].host_codec_id != HOST_CODEC_NONE) {
