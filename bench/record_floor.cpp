@@ -44,15 +44,17 @@ uint64_t record_head(size_t payload_size, int64_t pts)
 double record_floor_seconds(const std::vector<uint8_t> &payload, int64_t packets)
 {
     const size_t record_size = kRecordHeadBytes + payload.size();
-    if (record_size > kWindowBytes)
+    if (record_size > kWindowBytes) {
         throw std::runtime_error("a record is larger than the floor's window");
+    }
     std::vector<uint8_t> window(kWindowBytes);
     size_t at = 0;
     uint64_t heads = 0; // what was written, so that nothing is left out
     const double start = seconds_now();
     for (int64_t i = 0; i < packets; ++i) {
-        if (at + record_size > window.size())
+        if (at + record_size > window.size()) {
             at = 0;
+        }
         const uint64_t head = record_head(payload.size(), small_packet_pts(i));
         std::memcpy(window.data() + at, &head, sizeof(head));
         std::memcpy(window.data() + at + kRecordHeadBytes, payload.data(), payload.size());
@@ -62,10 +64,12 @@ double record_floor_seconds(const std::vector<uint8_t> &payload, int64_t packets
     const double seconds = seconds_now() - start;
     // The window is read once, untimed, so that its writes are not dropped.
     uint64_t sum = heads;
-    for (const uint8_t byte : window)
+    for (const uint8_t byte : window) {
         sum += byte;
-    if (sum == 0)
+    }
+    if (sum == 0) {
         throw std::runtime_error("the record floor wrote nothing");
+    }
     return seconds;
 }
 

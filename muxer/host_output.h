@@ -25,10 +25,11 @@ class CHostOutput {
     void write(const uint8_t *bytes, size_t size)
     {
         // One comparison for both ends: 0 wraps around to the largest size.
-        if (size - 1 < kLargestWrite)
+        if (size - 1 < kLargestWrite) {
             host_write_bytes(output_, bytes, static_cast<int32_t>(size));
-        else
+        } else {
             write_in_pieces(bytes, size);
+        }
     }
     // The current position; negative when the host cannot tell it.
     int64_t position() { return host_seek(output_, 0, HOST_SEEK_CUR); }

@@ -26,7 +26,7 @@ constexpr const char *kBadPointerMessage = "Bad pointer";
 EDocKind doc_kind_of(const MuxerDescriptor *descriptor)
 {
     const bool webm = descriptor != nullptr && descriptor->name != nullptr &&
-                      std::strcmp(descriptor->name, kWebmDescriptorName) == 0;
+                      std::strcmp(descriptor->name, MUXER_NAME_WEBM) == 0;
     return webm ? EDocKind::webm : EDocKind::matroska;
 }
 
@@ -83,15 +83,17 @@ void CMkvMuxContext::WriteHeader()
 
 void CMkvMuxContext::refuse_packet(const HostPacket *packet) const
 {
-    if (packet == nullptr)
+    if (packet == nullptr) {
         MKV_RAISE(MKV_ERROR_BAD_POINTER, kBadPointerMessage);
+    }
     MKV_RAISE(MKV_ERROR_WRITE, kNoHeaderMessage);
 }
 
 void CMkvMuxContext::WriteTrailer()
 {
-    if (state_ != EState::open)
+    if (state_ != EState::open) {
         MKV_RAISE(MKV_ERROR_WRITE, kNoHeaderMessage);
+    }
     write_trailer_elements(io_, layout_, *packets_, *tags_, kind_, seekable_);
     output_.flush();
 }

@@ -27,8 +27,9 @@ class CMkvMuxContext {
     // (Inline: it is on every packet's path.)
     void WritePacket(const HostPacket *packet)
     {
-        if (packet == nullptr || state_ != EState::open)
+        if (packet == nullptr || state_ != EState::open) {
             refuse_packet(packet);
+        }
         packets_->write(*packet);
     }
     void WriteTrailer();

@@ -32,8 +32,9 @@ class CGatheredWrite {
     // Where the next heads go: room for `size` bytes is made first.
     CByteCursor &heads(size_t size)
     {
-        if (room() < size)
+        if (room() < size) {
             flush();
+        }
         return cursor_;
     }
     void add(const uint8_t *bytes, size_t size)
@@ -67,10 +68,12 @@ uint64_t data_size_of(const CBlock &block)
 
 void add_payload(CGatheredWrite &out, const CBlock &block)
 {
-    if (block.prefix_size > 0)
+    if (block.prefix_size > 0) {
         out.add(block.prefix, block.prefix_size);
-    if (block.payload_size > 0)
+    }
+    if (block.payload_size > 0) {
         out.add(block.payload, block.payload_size);
+    }
 }
 
 void write_simple(CHostOutput &output, const CBlock &block)
@@ -105,14 +108,18 @@ void add_additions(CGatheredWrite &out, const CBlock &block)
 uint64_t group_data_size(const CBlock &block)
 {
     uint64_t size = element_size(kIdBlock, data_size_of(block));
-    if (block.has_duration)
+    if (block.has_duration) {
         size += uint_element_size(kIdBlockDuration, block.duration);
-    if (block.has_reference)
+    }
+    if (block.has_reference) {
         size += sint_element_size(kIdReferenceBlock, block.reference);
-    if (block.discard_padding != 0)
+    }
+    if (block.discard_padding != 0) {
         size += sint_element_size(kIdDiscardPadding, block.discard_padding);
-    if (block.addition_size > 0)
+    }
+    if (block.addition_size > 0) {
         size += element_size(kIdBlockAdditions, element_size(kIdBlockMore, block_more_size(block)));
+    }
     return size;
 }
 
@@ -126,14 +133,18 @@ void write_group(CHostOutput &output, const CBlock &block)
     add_payload(out, block);
 
     CByteCursor &tail = out.heads(kMostTrailerBytes);
-    if (block.has_duration)
+    if (block.has_duration) {
         tail.put_uint_element(kIdBlockDuration, block.duration);
-    if (block.has_reference)
+    }
+    if (block.has_reference) {
         tail.put_sint_element(kIdReferenceBlock, block.reference);
-    if (block.discard_padding != 0)
+    }
+    if (block.discard_padding != 0) {
         tail.put_sint_element(kIdDiscardPadding, block.discard_padding);
-    if (block.addition_size > 0)
+    }
+    if (block.addition_size > 0) {
         add_additions(out, block);
+    }
     out.flush();
 }
 
@@ -141,10 +152,11 @@ void write_group(CHostOutput &output, const CBlock &block)
 
 void write_block(CHostOutput &output, const CBlock &block)
 {
-    if (block.kind == EBlockKind::simple)
+    if (block.kind == EBlockKind::simple) {
         write_simple(output, block);
-    else
+    } else {
         write_group(output, block);
+    }
 }
 
 void write_simple_block_apart(CHostOutput &output, uint64_t track_number, int16_t timecode,

@@ -76,8 +76,9 @@ void write_simple_block_apart(CHostOutput &output, uint64_t track_number, int16_
     cursor.put_id(kIdSimpleBlock);
     cursor.put_short_size(block_data_size(track_number, payload_size));
     put_block_header(cursor, track_number, timecode, key_frame ? kKeyFrameFlag : kNoFlags);
-    if (payload_size > 0)
+    if (payload_size > 0) {
         cursor.put_bytes(payload, payload_size);
+    }
     output.write(bytes, cursor.written());
 }
 

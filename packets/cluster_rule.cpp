@@ -8,8 +8,9 @@ namespace {
 int64_t saturated_difference(int64_t a, int64_t b)
 {
     int64_t difference = 0;
-    if (__builtin_sub_overflow(a, b, &difference))
+    if (__builtin_sub_overflow(a, b, &difference)) {
         return b > 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+    }
     return difference;
 }
 
@@ -34,8 +35,9 @@ void CClusterRule::opened(int64_t timecode)
 
 bool CClusterRule::key_frame_opens(const CPacketPlacement &packet) const
 {
-    if (!(packet.key_frame && packet.opens_clusters) || !video_in_cluster_)
+    if (!(packet.key_frame && packet.opens_clusters) || !video_in_cluster_) {
         return false;
+    }
     return !last_key_frame_cluster_ ||
            saturated_difference(packet.pts, *last_key_frame_cluster_) >= kMinKeyFrameClusterSpanMs;
 }
@@ -59,10 +61,12 @@ int64_t CClusterRule::timecode_for(const CPacketPlacement &packet) const
         for (size_t i = 0; i < track_ends_.size(); ++i) {
             const int64_t end = track_ends_[i];
             // kNoEnd lies before every open timecode (they are at least 0).
-            if (i == packet.track_index || end >= timecode || end < open_timecode)
+            if (i == packet.track_index || end >= timecode || end < open_timecode) {
                 continue;
-            if (saturated_difference(packet.pts, end) <= kLateTrackWindowMs)
+            }
+            if (saturated_difference(packet.pts, end) <= kLateTrackWindowMs) {
                 timecode = end;
+            }
         }
     }
     return std::max<int64_t>(timecode, 0);
@@ -73,10 +77,12 @@ CClusterDecision CClusterRule::place_slowly(CPacketPlacement packet, int64_t cou
     const int64_t offset = saturated_difference(packet.pts, open_timecode_);
     const bool out_of_reach = offset > kMaxBlockOffsetMs || offset < kMinBlockOffsetMs;
     const bool full = counted_bytes > kClusterByteLimit || offset > kClusterTimeSpanMs;
-    if (key_frame_opens(packet))
+    if (key_frame_opens(packet)) {
         return {timecode_for(packet), true, true, true};
-    if (out_of_reach || (full && !runs_into(packet)))
+    }
+    if (out_of_reach || (full && !runs_into(packet))) {
         return {timecode_for(packet), true, false, false};
+    }
     // The first cluster's first key frame starts it as a key-frame cluster.
     const bool starts =
         packet.key_frame && packet.opens_clusters && first_cluster_ && !video_in_cluster_;
@@ -89,8 +95,9 @@ void CClusterRule::record_cluster_start(int64_t pts, CClusterDecision decision)
     // key-frame rule opened, or at the first cluster's first key frame, not
     // at a cluster the size or time limit happened to open at a key frame:
     // renditions of one stream at other bit rates keep the same clusters.
-    if (decision.starts_key_frame_cluster)
+    if (decision.starts_key_frame_cluster) {
         last_key_frame_cluster_ = pts;
+    }
     if (decision.opens_cluster) {
         video_in_cluster_ = false;
         first_cluster_ = false;

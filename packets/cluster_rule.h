@@ -70,8 +70,9 @@ class CClusterRule {
     CClusterDecision place(const CPacketPlacement &packet, int64_t counted_bytes) const
     {
         if (!(packet.key_frame && packet.opens_clusters) && counted_bytes <= kClusterByteLimit &&
-            packet.pts >= earliest_in_cluster_ && packet.pts <= latest_in_cluster_)
+            packet.pts >= earliest_in_cluster_ && packet.pts <= latest_in_cluster_) {
             return {open_timecode_, false, false, false};
+        }
         return place_slowly(packet, counted_bytes);
     }
     // The cluster the decision asked for is open, at `timecode`.
@@ -80,14 +81,17 @@ class CClusterRule {
     // which ends at `end`. Allocates nothing.
     void record(const CPacketPlacement &packet, const CClusterDecision &decision, int64_t end)
     {
-        if (decision.starts_key_frame_cluster || decision.opens_cluster)
+        if (decision.starts_key_frame_cluster || decision.opens_cluster) {
             record_cluster_start(packet.pts, decision);
-        if (packet.opens_clusters)
+        }
+        if (packet.opens_clusters) {
             video_in_cluster_ = true;
+        }
         // A block without a duration tells nothing of where the track's next
         // one starts; only the ends of continuous tracks hold a cut back.
-        if (packet.continuous && end > packet.pts && end > track_ends_[packet.track_index])
+        if (packet.continuous && end > packet.pts && end > track_ends_[packet.track_index]) {
             track_ends_[packet.track_index] = end;
+        }
     }
 
   private:

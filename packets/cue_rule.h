@@ -42,11 +42,13 @@ class CCueState {
     // opened for.
     bool wants(ECueRule rule, bool key_frame, bool starts_key_frame_cluster, int64_t pts) const
     {
-        if (rule == ECueRule::none)
+        if (rule == ECueRule::none) {
             return false;
+        }
         // A CueTime is unsigned: a block before time 0 cannot be indexed.
-        if (pts < 0)
+        if (pts < 0) {
             return false;
+        }
         switch (rule) {
         case ECueRule::key_frames:
             return key_frame;
@@ -66,8 +68,9 @@ class CCueState {
     // whole do not stand for their cluster.
     void indexed(ECueRule rule)
     {
-        if (rule != ECueRule::every_block)
+        if (rule != ECueRule::every_block) {
             cluster_indexed_ = true;
+        }
     }
 
   private:

@@ -21,10 +21,12 @@ EPacketRoute route_of(const CTrack &track)
     default:
         break;
     }
-    if (has_layout(track, EBlockLayout::ssa_dialogue_line))
+    if (has_layout(track, EBlockLayout::ssa_dialogue_line)) {
         return EPacketRoute::ssa_lines;
-    if (has_layout(track, EBlockLayout::webvtt_cue))
+    }
+    if (has_layout(track, EBlockLayout::webvtt_cue)) {
         return EPacketRoute::webvtt_cue;
+    }
     return track.media_type == HOST_MEDIA_SUBTITLE ? EPacketRoute::subtitle
                                                    : EPacketRoute::no_block;
 }
@@ -51,8 +53,9 @@ std::vector<CPacketTrack> packet_tracks(const CTrackTable &tracks,
         record.continuous =
             track.media_type == HOST_MEDIA_VIDEO || track.media_type == HOST_MEDIA_AUDIO;
         if (record.route == EPacketRoute::audio && options.discard_padding_allowed &&
-            track.codec != nullptr)
+            track.codec != nullptr) {
             record.decoded_length = track.codec->decoded_length_ns;
+        }
         record.track = &track;
     }
     return records;

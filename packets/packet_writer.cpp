@@ -31,8 +31,9 @@ constexpr const char *kCueRefusedMessage = "Add Block to cues error.";
 int64_t saturated_sum(int64_t a, int64_t b)
 {
     int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum))
+    if (__builtin_add_overflow(a, b, &sum)) {
         return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    }
     return sum;
 }
 
@@ -52,8 +53,9 @@ int32_t subtitle_block_duration(const CTrack &track, const HostPacket &packet)
 {
     int32_t duration = 0;
     if (track.codec != nullptr && track.codec->read_duration != nullptr) {
-        if (!track.codec->read_duration(packet.data, packet.size, duration))
+        if (!track.codec->read_duration(packet.data, packet.size, duration)) {
             duration = 0;
+        }
     } else {
         duration = static_cast<int32_t>(static_cast<uint32_t>(packet.subtitle_duration));
     }
@@ -117,15 +119,18 @@ void CPacketWriter::finish() noexcept
 {
     // A negative index wraps around to one beyond every table.
     const auto index = static_cast<uint32_t>(packet.stream_index);
-    if (index >= track_count_)
+    if (index >= track_count_) {
         MKV_RAISE(MKV_ERROR_WRITE, kBadStreamMessage);
+    }
     // No bytes without a buffer, and no negative size: a packet without a
     // buffer is empty from here on.
-    if (packet.data == nullptr ? packet.size != 0 : packet.size < 0)
+    if (packet.data == nullptr ? packet.size != 0 : packet.size < 0) {
         MKV_RAISE(MKV_ERROR_WRITE, kBadPayloadMessage);
+    }
     CPacketTrack &track = packet_tracks_[index];
-    if (track.route == EPacketRoute::attachment)
+    if (track.route == EPacketRoute::attachment) {
         MKV_RAISE(MKV_ERROR_WRITE, kAttachmentMessage);
+    }
     return track;
 }
 
@@ -167,8 +172,9 @@ inline void CPacketWriter::count(const HostPacket &packet, int64_t end, uint64_t
     const bool cue = take_place(track, key_frame, packet.pts, place);
     write_simple_block(output_, track.number, relative_timecode(packet.pts), key_frame, data, size);
     count(packet, end, size);
-    if (cue)
+    if (cue) {
         index(packet, track, place, 0);
+    }
 }
 
 // A SimpleBlock; a packet that plays less than it decodes to (the padded
@@ -201,8 +207,9 @@ inline void CPacketWriter::count(const HostPacket &packet, int64_t end, uint64_t
                                                                   CPacketTrack &track)
 {
     // The commonest route is tried first.
-    if (track.route == EPacketRoute::audio)
+    if (track.route == EPacketRoute::audio) {
         return write_audio(packet, track);
+    }
     switch (track.route) {
     case EPacketRoute::audio:
         return write_audio(packet, track);
@@ -224,14 +231,17 @@ inline void CPacketWriter::count(const HostPacket &packet, int64_t end, uint64_t
 void CPacketWriter::write(const HostPacket &packet)
 {
     CPacketTrack &track = track_of(packet);
-    if (packet.data == nullptr && track.skips_empty_packets)
+    if (packet.data == nullptr && track.skips_empty_packets) {
         return;
-    if (packet.pts < kMinBlockOffsetMs)
+    }
+    if (packet.pts < kMinBlockOffsetMs) {
         MKV_RAISE(MKV_ERROR_WRITE, kTooEarlyMessage);
+    }
     // A cue is taken apart before anything changes: a refused one leaves
     // the output as it was.
-    if (track.prepares_cues)
+    if (track.prepares_cues) {
         prepare_cue(packet, track);
+    }
 
     const CPacketPlacement placement{packet.pts, static_cast<uint32_t>(packet.stream_index),
                                      is_key_frame(packet), track.opens_clusters, track.continuous};
@@ -281,8 +291,9 @@ double CPacketWriter::played_end_ms() const
 {
     double played_end = 0.0;
     for (const CPacketTrack &track : packet_tracks_) {
-        if (track.played_end == kNoTime)
+        if (track.played_end == kNoTime) {
             continue;
+        }
         const double end = static_cast<double>(track.played_end) -
                            static_cast<double>(track.track->codec_delay_ns) / kNsPerMs;
         played_end = std::max(played_end, end);
@@ -308,8 +319,9 @@ int64_t CPacketWriter::write_video(const HostPacket &packet, CPacketTrack &track
         block.has_reference = true;
         block.reference = kNoPreviousReference;
         if (track.last_video_time != kNoTime &&
-            __builtin_sub_overflow(track.last_video_time, packet.pts, &block.reference))
+            __builtin_sub_overflow(track.last_video_time, packet.pts, &block.reference)) {
             block.reference = kNoPreviousReference;
+        }
     }
     with_payload(packet, track, [&](const uint8_t *data, size_t size) {
         block.payload = data;
@@ -347,8 +359,9 @@ void CPacketWriter::write_placed(const HostPacket &packet, const CPacketTrack &t
     const bool cue = take_place(track, key_frame, packet.pts, place);
     write_block(output_, block);
     count(packet, end, uint64_t{block.prefix_size} + block.payload_size + block.addition_size);
-    if (cue)
+    if (cue) {
         index(packet, track, place, cue_duration);
+    }
 }
 
 int64_t CPacketWriter::write_ssa_lines(const HostPacket &packet, const CPacketTrack &track)
