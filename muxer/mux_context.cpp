@@ -73,8 +73,7 @@ void CMkvMuxContext::WriteHeader()
     options.clusters.lists_clusters = kind_ == EDocKind::matroska && seekable_;
     options.cue_points = format_options.cue_points;
     options.version_4_declared = layout_.doc_type_version >= kDocTypeVersion4;
-    packets_ =
-        std::make_unique<CPacketWriter>(output_, *format_context_, std::move(tracks), options);
+    packets_.emplace(output_, *format_context_, std::move(tracks), options);
     packets_->start();
 
     output_.flush();

@@ -7,6 +7,7 @@
 #define MATROSKAENC_MUXER_MUX_CONTEXT_H
 
 #include <memory>
+#include <optional>
 
 #include "header/doc_kind.h"
 #include "header/segment_layout.h"
@@ -51,7 +52,8 @@ class CMkvMuxContext {
     bool seekable_ = false;
     CSegmentLayout layout_;
     std::unique_ptr<CHeadTags> tags_;
-    std::unique_ptr<CPacketWriter> packets_;
+    // Held in place, one load nearer to each packet than behind a pointer.
+    std::optional<CPacketWriter> packets_;
     EState state_ = EState::created;
 };
 
