@@ -282,10 +282,14 @@ CJsonObject measure_small(const MuxerDescriptor *descriptor, const MuxerDescript
             return plugin_small_seconds(which, payload, kSmallPackets, kind);
         };
     };
+    const auto floor = [&](ERecordWindow where) -> TimedRun {
+        return [&, where]() { return record_floor_seconds(payload, kSmallPackets, where); };
+    };
     std::vector<TimedRun> cases = {plugin(descriptor, EOutputKind::discard),
                                    plugin(descriptor, EOutputKind::grown_memory),
-                                   [&]() { return record_floor_seconds(payload, kSmallPackets); },
-                                   [&]() { return library_small_seconds(payload, kSmallPackets); }};
+                                   floor(ERecordWindow::cache_resident),
+                                   [&]() { return library_small_seconds(payload, kSmallPackets); },
+                                   floor(ERecordWindow::whole_file)};
     if (old_descriptor != nullptr) {
         cases.push_back(plugin(old_descriptor, EOutputKind::discard));
         cases.push_back(plugin(old_descriptor, EOutputKind::grown_memory));
@@ -303,11 +307,12 @@ CJsonObject measure_small(const MuxerDescriptor *descriptor, const MuxerDescript
     add_small_figures(figures, discard_ns, grown_ns, floor_ns);
     figures.integer("record_bytes", static_cast<int64_t>(kRecordHeadBytes) + kSmallPacketSize)
         .number("record_floor_ns_per_packet", floor_ns)
+        .number("whole_file_record_floor_ns_per_packet", ns_per_small_packet(seconds[4]))
         .number("library_ns_per_packet", library_ns)
         .number("ratio_vs_library", library_ns / discard_ns);
     if (old_descriptor != nullptr) {
-        const double old_discard_ns = ns_per_small_packet(seconds[4]);
-        const double old_grown_ns = ns_per_small_packet(seconds[5]);
+        const double old_discard_ns = ns_per_small_packet(seconds[5]);
+        const double old_grown_ns = ns_per_small_packet(seconds[6]);
         CJsonObject old;
         add_small_figures(old, old_discard_ns, old_grown_ns, floor_ns);
         old.number("new_speedup", old_discard_ns / discard_ns)

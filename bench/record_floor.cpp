@@ -41,13 +41,18 @@ uint64_t record_head(size_t payload_size, int64_t pts)
 
 } // namespace
 
-double record_floor_seconds(const std::vector<uint8_t> &payload, int64_t packets)
+double record_floor_seconds(const std::vector<uint8_t> &payload, int64_t packets,
+                            ERecordWindow where)
 {
     const size_t record_size = kRecordHeadBytes + payload.size();
-    if (record_size > kWindowBytes) {
+    const size_t window_size = where == ERecordWindow::cache_resident
+                                   ? kWindowBytes
+                                   : record_size * static_cast<size_t>(packets);
+    if (record_size > window_size) {
         throw std::runtime_error("a record is larger than the floor's window");
     }
-    std::vector<uint8_t> window(kWindowBytes);
+    // Written before the timing starts: every page is in memory.
+    std::vector<uint8_t> window(window_size);
     size_t at = 0;
     uint64_t heads = 0; // what was written, so that nothing is left out
     const double start = seconds_now();
