@@ -72,10 +72,12 @@ double week_mux(const MuxerDescriptor *descriptor, int64_t packets, AfterPackets
     return seconds;
 }
 
-// Heap bytes in use, as the allocator counts them.
+// Heap bytes in use, as the allocator counts them: in its arenas and in
+// the blocks it maps apart (the large ones).
 double heap_in_use()
 {
-    return static_cast<double>(mallinfo2().uordblks);
+    const struct mallinfo2 heap = mallinfo2();
+    return static_cast<double>(heap.uordblks + heap.hblkhd);
 }
 
 // In a child: the whole week, and what the heap grew by from the header to
@@ -165,8 +167,8 @@ CJsonObject measure_week(const std::string &plugin_path, const std::string &old_
         CJsonObject one;
         one.number("peak_rss_mib", peak)
             .number("peak_rss_above_idle_mib", peak - idle_mib)
-            .number("heap_bytes_per_cue_point", median(plugin.heap_per_cue_webm))
-            .number("heap_bytes_per_cue_point_and_cluster", median(plugin.heap_per_cue_matroska));
+            .number("heap_growth_per_cue_point_webm", median(plugin.heap_per_cue_webm))
+            .number("heap_growth_per_cue_point_matroska", median(plugin.heap_per_cue_matroska));
         std::vector<double> ns;
         for (size_t i = 0; i < std::size(kCostSizes); ++i) {
             ns.push_back(seconds[next_case++] / static_cast<double>(kCostSizes[i]) * kNsPerSecond);

@@ -1,0 +1,461 @@
+// The cue points as the Cues hold them, read back from whole files: every
+// value exact however far apart the points lie (long gaps of time, blocks
+// of megabytes, clusters beyond 4 GiB, a first point far from zero), in the
+// order they are written (by time, then track, then the block's place in
+// the file) whatever order the packets came in, and as many as a long
+// recording has.
+#include <algorithm>
+#include <cstdint>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <matroska/KaxBlock.h>
+#include <matroska/KaxBlockData.h>
+#include <matroska/KaxCluster.h>
+#include <matroska/KaxCues.h>
+#include <matroska/KaxCuesData.h>
+#include <matroska/KaxSeekHead.h>
+#include <matroska/KaxSegment.h>
+#include <matroska/KaxSemantic.h>
+
+#include "matroskaenc/format_options.h"
+#include "matroskaenc/host_constants.h"
+#include "tests/support/ebml_reader.h"
+#include "tests/support/mux_harness.h"
+#include "tests/support/schema_checked_outputs.h"
+
+namespace {
+
+// Every file these tests finish in memory is held to the format's schema.
+const harness::SchemaCheckedOutputs kSchemaChecked;
+
+using readback::Element;
+using readback::id_of;
+using namespace libmatroska;
+
+struct CuePoint {
+    uint64_t time = 0;
+    uint64_t track = 0;
+    uint64_t cluster = 0;  // CueClusterPosition
+    uint64_t relative = 0; // CueRelativePosition; 0: none
+    uint64_t duration = 0; // CueDuration; 0: none
+
+    auto key() const { return std::tie(time, track, cluster, relative, duration); }
+    bool operator==(const CuePoint &other) const { return key() == other.key(); }
+    bool operator<(const CuePoint &other) const { return key() < other.key(); }
+};
+
+std::ostream &operator<<(std::ostream &out, const CuePoint &point)
+{
+    return out << "{" << point.time << " ms, track " << point.track << ", cluster @"
+               << point.cluster << ", block @" << point.relative << ", duration " << point.duration
+               << "}";
+}
+
+uint64_t uint_child(const Element &parent, uint32_t id)
+{
+    const Element *child = parent.child(id);
+    return child != nullptr ? child->uint_value() : 0;
+}
+
+// The points of a Cues element, in file order.
+std::vector<CuePoint> cue_points_of(const Element &cues)
+{
+    std::vector<CuePoint> points;
+    for (const Element *point : cues.children_with(id_of<KaxCuePoint>())) {
+        const std::vector<const Element *> positions =
+            point->children_with(id_of<KaxCueTrackPositions>());
+        EXPECT_EQ(positions.size(), 1u);
+        if (positions.empty())
+            continue;
+        const Element &where = *positions[0];
+        EXPECT_NE(where.child(id_of<KaxCueClusterPosition>()), nullptr);
+        points.push_back({uint_child(*point, id_of<KaxCueTime>()),
+                          uint_child(where, id_of<KaxCueTrack>()),
+                          uint_child(where, id_of<KaxCueClusterPosition>()),
+                          uint_child(where, id_of<KaxCueRelativePosition>()),
+                          uint_child(where, id_of<KaxCueDuration>())});
+    }
+    return points;
+}
+
+// What a track's blocks make cue points of.
+enum class EIndexed {
+    key_frames,       // video: every key frame
+    every_block,      // WebVTT: every block, with its duration
+    first_in_cluster, // the audio track of a file without video
+    none,
+};
+
+// Every block the file holds, with where it is.
+struct Block {
+    uint64_t track = 0;
+    uint64_t time = 0;
+    bool key = false;
+    uint64_t duration = 0;
+    uint64_t cluster = 0;  // segment-relative
+    uint64_t relative = 0; // from the cluster's data
+    bool first = false;    // the cluster's first block
+};
+
+std::vector<Block> blocks_in(const readback::File &file)
+{
+    std::vector<Block> blocks;
+    const Element *segment = file.segment();
+    if (segment == nullptr)
+        return blocks;
+    const uint64_t data_start = file.segment_data_start();
+    for (const Element *cluster : segment->children_with(id_of<KaxCluster>())) {
+        const uint64_t timecode = uint_child(*cluster, id_of<KaxClusterTimecode>());
+        bool first = true;
+        for (const Element &child : cluster->children) {
+            const bool simple = child.id == id_of<KaxSimpleBlock>();
+            if (!simple && child.id != id_of<KaxBlockGroup>())
+                continue;
+            const Element *block = simple ? &child : child.child(id_of<KaxBlock>());
+            if (block == nullptr)
+                continue;
+            const readback::BlockView view = readback::decode_block(*block);
+            blocks.push_back(
+                {view.track, timecode + static_cast<uint64_t>(view.timecode),
+                 simple ? view.keyframe : child.child(id_of<KaxReferenceBlock>()) == nullptr,
+                 simple ? 0 : uint_child(child, id_of<KaxBlockDuration>()),
+                 cluster->position - data_start, child.position - cluster->data_start(), first});
+            first = false;
+        }
+    }
+    return blocks;
+}
+
+// The cue points the blocks make, in the order the Cues hold them. `tracks`
+// says, by track number - 1, how each track is indexed.
+std::vector<CuePoint> points_of(const std::vector<Block> &blocks,
+                                const std::vector<EIndexed> &tracks)
+{
+    std::vector<CuePoint> points;
+    uint64_t last_audio_cluster = UINT64_MAX;
+    for (const Block &block : blocks) {
+        const EIndexed indexed = tracks.at(block.track - 1);
+        const CuePoint point{block.time, block.track, block.cluster,
+                             block.first ? 0 : block.relative, 0};
+        if (indexed == EIndexed::key_frames && block.key) {
+            points.push_back(point);
+        } else if (indexed == EIndexed::every_block) {
+            points.push_back(point);
+            points.back().duration = block.duration;
+        } else if (indexed == EIndexed::first_in_cluster && block.cluster != last_audio_cluster) {
+            points.push_back(point);
+            last_audio_cluster = block.cluster;
+        }
+    }
+    std::sort(points.begin(), points.end());
+    return points;
+}
+
+// Where two lists of points part, for a failure's message.
+std::string first_difference(const std::vector<CuePoint> &got, const std::vector<CuePoint> &wanted)
+{
+    std::ostringstream out;
+    size_t i = 0;
+    while (i < got.size() && i < wanted.size() && got[i] == wanted[i])
+        ++i;
+    out << got.size() << " points, " << wanted.size() << " wanted; from point " << i << ":";
+    for (size_t k = i; k < i + 3; ++k) {
+        out << "\n  ";
+        if (k < got.size())
+            out << got[k];
+        out << " / ";
+        if (k < wanted.size())
+            out << wanted[k];
+    }
+    return out.str();
+}
+
+std::vector<uint8_t> frame(size_t size, uint8_t fill)
+{
+    return std::vector<uint8_t>(size, fill);
+}
+
+// A WebVTT cue without identifier and settings.
+harness::PacketSpec text_cue(int32_t stream, int64_t pts, int64_t duration, const std::string &text)
+{
+    harness::PacketSpec cue;
+    cue.stream = stream;
+    cue.pts = pts;
+    const std::string packet = "\n\n" + text;
+    cue.data.assign(packet.begin(), packet.end());
+    cue.subtitle_duration = duration;
+    return cue;
+}
+
+// One file: its streams, its packets, and how its tracks are indexed.
+struct FileCase {
+    const char *name;
+    std::vector<EIndexed> tracks;
+    void (*mux)(harness::Output &output);
+};
+
+void PrintTo(const FileCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+constexpr int64_t kFrameMs = 40;
+
+// Every frame a key frame, 25 a second for 20 minutes: 30,000 cue points,
+// most of them inside their cluster.
+void thousands_of_key_frames(harness::Output &output)
+{
+    output.add_video(HOST_CODEC_VP8);
+    ASSERT_EQ(output.header(), 0);
+    for (int64_t i = 0; i < 30000; ++i)
+        ASSERT_EQ(
+            output.packet(0, i * kFrameMs, frame(20 + i % 7, 1), HOST_PACKET_FLAG_KEY, kFrameMs),
+            0);
+}
+
+// Key frames after gaps of every length up to 2^62 ms, each opening a
+// cluster of its own, with frames between them.
+void gaps_of_every_length(harness::Output &output)
+{
+    output.add_video(HOST_CODEC_VP8);
+    ASSERT_EQ(output.header(), 0);
+    const int64_t times[] = {0,
+                             1,
+                             127,
+                             128,
+                             16511,
+                             (int64_t{1} << 21) + 3,
+                             (int64_t{1} << 28) + 1,
+                             int64_t{1} << 35,
+                             (int64_t{1} << 42) + 7,
+                             int64_t{1} << 49,
+                             (int64_t{1} << 56) + 9,
+                             int64_t{1} << 62,
+                             (int64_t{1} << 62) + (int64_t{1} << 61)};
+    for (const int64_t time : times) {
+        ASSERT_EQ(output.packet(0, time, frame(30, 2), HOST_PACKET_FLAG_KEY, kFrameMs), 0) << time;
+        ASSERT_EQ(output.packet(0, time + kFrameMs, frame(10, 3), 0, kFrameMs), 0) << time;
+    }
+}
+
+// The first key frame 150 years in, then one a second.
+void first_point_far_from_zero(harness::Output &output)
+{
+    output.add_video(HOST_CODEC_VP8);
+    ASSERT_EQ(output.header(), 0);
+    const int64_t start = int64_t{150} * 365 * 24 * 3600 * 1000;
+    for (int64_t i = 0; i < 100; ++i)
+        ASSERT_EQ(output.packet(0, start + i * kFrameMs, frame(50, 4),
+                                i % 25 == 0 ? HOST_PACKET_FLAG_KEY : 0, kFrameMs),
+                  0);
+}
+
+// Frames of up to 1.5 MiB: clusters megabytes apart and key frames
+// megabytes into theirs.
+void blocks_of_megabytes(harness::Output &output)
+{
+    output.add_video(HOST_CODEC_VP8);
+    ASSERT_EQ(output.header(), 0);
+    for (int64_t i = 0; i < 60; ++i) {
+        const size_t size = static_cast<size_t>((i * 7919 % 61) * 25000 + 1);
+        ASSERT_EQ(output.packet(0, i * kFrameMs, frame(size, 5),
+                                i % 3 == 0 ? HOST_PACKET_FLAG_KEY : 0, kFrameMs),
+                  0);
+    }
+}
+
+// Two video tracks whose key frames of one time come in either order, a
+// key frame now and then before the last one of its track, and pairs of
+// WebVTT cues at one time in one cluster.
+void tracks_out_of_step(harness::Output &output)
+{
+    output.add_video(HOST_CODEC_VP8);
+    output.add_video(HOST_CODEC_VP9);
+    HostStream &text = output.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_WEBVTT);
+    output.set_config(text, {'W', 'E', 'B', 'V', 'T', 'T'});
+    ASSERT_EQ(output.header(), 0);
+    for (int64_t i = 0; i < 200; ++i) {
+        const int64_t pts = i * kFrameMs;
+        const uint32_t key = i % 10 == 0 ? HOST_PACKET_FLAG_KEY : 0;
+        const int32_t first = i % 20 == 0 ? 1 : 0;
+        ASSERT_EQ(output.packet(first, pts, frame(100, 6), key, kFrameMs), 0);
+        ASSERT_EQ(output.packet(1 - first, pts, frame(90, 7), key, kFrameMs), 0);
+        if (i % 30 == 10) {
+            ASSERT_EQ(output.packet(0, pts - 100, frame(80, 8), HOST_PACKET_FLAG_KEY, kFrameMs), 0)
+                << harness::sink_state().description;
+        }
+        if (i % 8 == 4) {
+            ASSERT_EQ(output.packet(text_cue(2, pts, 900, "top")), 0)
+                << harness::sink_state().description;
+            ASSERT_EQ(output.packet(text_cue(2, pts, 500, "bottom")), 0);
+        }
+    }
+}
+
+// Audio alone: the first block of the first audio track in every cluster.
+void audio_alone(harness::Output &output)
+{
+    output.add_audio(HOST_CODEC_MP3);
+    output.add_audio(HOST_CODEC_PCM_S16LE);
+    ASSERT_EQ(output.header(), 0);
+    for (int64_t i = 0; i < 3000; ++i) {
+        ASSERT_EQ(
+            output.packet(i % 2 == 0 ? 1 : 0, i * 24, frame(400, 8), HOST_PACKET_FLAG_KEY, 24), 0);
+    }
+}
+
+class CueListFile : public testing::TestWithParam<FileCase> {};
+
+TEST_P(CueListFile, EveryCuePointComesBackExactInTheWrittenOrder)
+{
+    const FileCase &row = GetParam();
+    harness::Output output;
+    row.mux(output);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(output.trailer(), 0) << harness::sink_state().description;
+    const readback::File file = readback::parse(output.bytes());
+    ASSERT_TRUE(file.complete) << file.problem;
+    const Element *cues = file.segment()->child(id_of<KaxCues>());
+    ASSERT_NE(cues, nullptr);
+    const std::vector<CuePoint> expected = points_of(blocks_in(file), row.tracks);
+    ASSERT_FALSE(expected.empty());
+    const std::vector<CuePoint> points = cue_points_of(*cues);
+    EXPECT_TRUE(points == expected) << first_difference(points, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CueListFile,
+    testing::Values(
+        FileCase{"ThousandsOfKeyFrames", {EIndexed::key_frames}, thousands_of_key_frames},
+        FileCase{"GapsOfEveryLength", {EIndexed::key_frames}, gaps_of_every_length},
+        FileCase{"FirstPointFarFromZero", {EIndexed::key_frames}, first_point_far_from_zero},
+        FileCase{"BlocksOfMegabytes", {EIndexed::key_frames}, blocks_of_megabytes},
+        FileCase{"TracksOutOfStep",
+                 {EIndexed::key_frames, EIndexed::key_frames, EIndexed::every_block},
+                 tracks_out_of_step},
+        FileCase{"AudioAlone", {EIndexed::first_in_cluster, EIndexed::none}, audio_alone}),
+    [](const testing::TestParamInfo<FileCase> &row) { return std::string(row.param.name); });
+
+// ---------------------------------------------------------------------------
+// Clusters beyond 4 GiB
+// ---------------------------------------------------------------------------
+
+constexpr int64_t kLongSeconds = 160;
+constexpr size_t kLargeFrame = size_t{32} << 20; // 160 of them: 5 GiB
+constexpr int kKeyFramesASecond = 9;
+
+// The segment's data start and its first cluster, as a file of the same
+// streams lays them out.
+std::pair<uint64_t, uint64_t> layout_of_one_vp8_stream()
+{
+    harness::Output output;
+    output.add_video(HOST_CODEC_VP8);
+    EXPECT_EQ(output.header(), 0);
+    EXPECT_EQ(output.packet(0, 0, frame(100, 1), HOST_PACKET_FLAG_KEY, kFrameMs), 0);
+    EXPECT_EQ(output.trailer(), 0);
+    const readback::File file = readback::parse(output.bytes());
+    const Element *cluster = file.segment()->child(id_of<KaxCluster>());
+    return {file.segment_data_start(), cluster != nullptr ? cluster->position : 0};
+}
+
+// A Segment of unknown size around `bytes`, so that the reader takes the
+// elements of the end of a file as a segment's.
+readback::File parse_as_segment(const uint8_t *bytes, int64_t size)
+{
+    const uint8_t head[] = {0x18, 0x53, 0x80, 0x67, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    std::vector<uint8_t> segment(sizeof head + static_cast<size_t>(size));
+    std::copy(head, head + sizeof head, segment.begin());
+    std::copy(bytes, bytes + size, segment.begin() + sizeof head);
+    return readback::parse(segment);
+}
+
+// Five gigabytes into a discarding output that keeps only what follows the
+// last cluster's start: the Cues and the cluster seek head after it give
+// every cluster's position and every key frame's place in its cluster
+// exactly where the host saw the output stand when it handed the packet
+// over.
+TEST(CueList, PositionsBeyondFourGiBComeBackExact)
+{
+    const auto [data_start, first_cluster] = layout_of_one_vp8_stream();
+    ASSERT_NE(first_cluster, 0u);
+    const std::vector<uint8_t> large(kLargeFrame, 0x11);
+    const std::vector<uint8_t> small(100, 0x22);
+    harness::Output output;
+    output.use_output(host_output_open_discard());
+    output.add_video(HOST_CODEC_VP8);
+    ASSERT_EQ(output.header(), 0);
+    HostByteOutput *bytes = output.output();
+
+    // Absolute positions first: the cluster of every point, and the block.
+    std::vector<CuePoint> wanted;
+    std::vector<uint64_t> clusters;
+    uint64_t cluster = 0;
+    for (int64_t second = 0; second < kLongSeconds; ++second) {
+        const bool last = second + 1 == kLongSeconds;
+        for (int k = 0; k <= kKeyFramesASecond; ++k) {
+            const auto at = static_cast<uint64_t>(host_output_size(bytes));
+            if (k == 0) {
+                cluster = second == 0 ? first_cluster : at;
+                clusters.push_back(cluster);
+                if (last) {
+                    ASSERT_EQ(host_output_keep_from(bytes, static_cast<int64_t>(at)), 0);
+                }
+            }
+            // Nine small key frames, then a large frame that is not one (and,
+            // larger than a cluster's bytes may be, opens one of its own).
+            const bool key = k < kKeyFramesASecond;
+            const std::vector<uint8_t> &payload = key || last ? small : large;
+            if (&payload == &large)
+                clusters.push_back(at);
+            HostPacket packet{};
+            packet.pts = second * 1000 + k * 100;
+            packet.data = payload.data();
+            packet.size = static_cast<int32_t>(payload.size());
+            packet.flags = key ? HOST_PACKET_FLAG_KEY : 0;
+            packet.duration = 100;
+            ASSERT_EQ(output.descriptor()->write_packet(&output.context(), &packet), 0)
+                << harness::sink_state().description;
+            if (key)
+                wanted.push_back(
+                    {static_cast<uint64_t>(packet.pts), 1, cluster, k == 0 ? 0 : at, 0});
+        }
+    }
+    // Not through the harness's trailer: what the output kept is not a
+    // whole file for the schema check.
+    ASSERT_EQ(output.descriptor()->write_trailer(&output.context()), 0);
+    ASSERT_EQ(host_output_error(bytes), 0);
+    int64_t kept_size = 0;
+    const uint8_t *kept = host_output_memory_data(bytes, &kept_size);
+    ASSERT_NE(kept, nullptr);
+    const readback::File end = parse_as_segment(kept, kept_size);
+    const Element *segment = end.segment();
+    ASSERT_NE(segment, nullptr);
+    const Element *last_cluster = segment->child(id_of<KaxCluster>());
+    const Element *cues = segment->child(id_of<KaxCues>());
+    const Element *cluster_seek_head = segment->child(id_of<KaxSeekHead>());
+    ASSERT_NE(last_cluster, nullptr);
+    ASSERT_NE(cues, nullptr) << readback::dump(end);
+    ASSERT_NE(cluster_seek_head, nullptr) << readback::dump(end);
+
+    // Then segment-relative, and the blocks' from their cluster's data.
+    for (CuePoint &point : wanted) {
+        if (point.relative != 0)
+            point.relative -= point.cluster + last_cluster->head_size;
+        point.cluster -= data_start;
+    }
+    ASSERT_GT(wanted.back().cluster, uint64_t{1} << 32);
+    const std::vector<CuePoint> points = cue_points_of(*cues);
+    EXPECT_TRUE(points == wanted) << first_difference(points, wanted);
+
+    std::vector<std::pair<uint32_t, uint64_t>> wanted_entries;
+    for (const uint64_t position : clusters)
+        wanted_entries.emplace_back(id_of<KaxCluster>(), position - data_start);
+    EXPECT_EQ(readback::seek_entries(*cluster_seek_head), wanted_entries);
+}
+
+} // namespace
