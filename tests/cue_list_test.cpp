@@ -342,6 +342,87 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FileCase> &row) { return std::string(row.param.name); });
 
 // ---------------------------------------------------------------------------
+// The bytes as before
+// ---------------------------------------------------------------------------
+
+harness::PacketSpec video_frame(int32_t stream, int64_t pts, size_t size, uint8_t fill,
+                                uint32_t flags)
+{
+    harness::PacketSpec packet;
+    packet.stream = stream;
+    packet.pts = pts;
+    packet.data = frame(size, fill);
+    packet.flags = flags;
+    packet.duration = static_cast<int32_t>(kFrameMs);
+    return packet;
+}
+
+// Points of two video tracks whose key frames of one time come in either
+// order, a key frame before the last of its track, a pair of WebVTT cues
+// at one time, and a gap of 2^33 ms.
+std::vector<uint8_t> mixed_points_file(const MuxerDescriptor *descriptor)
+{
+    harness::Output output(descriptor);
+    output.set_format_option(MKV_OPTION_DATE_UTC, "1000000000");
+    output.add_video(HOST_CODEC_VP8);
+    output.add_video(HOST_CODEC_VP9);
+    HostStream &text = output.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_WEBVTT);
+    output.set_config(text, {'W', 'E', 'B', 'V', 'T', 'T'});
+    EXPECT_EQ(output.header(), 0);
+    const int64_t gap = int64_t{1} << 33;
+    const uint32_t key = HOST_PACKET_FLAG_KEY;
+    const harness::PacketSpec packets[] = {
+        video_frame(0, 0, 30, 1, key),        video_frame(1, 0, 31, 2, key),
+        video_frame(1, 1000, 32, 3, key),     video_frame(0, 1000, 33, 4, key),
+        video_frame(0, 960, 34, 5, key),      text_cue(2, 1500, 700, "top"),
+        text_cue(2, 1500, 300, "bottom"),     video_frame(0, 2000, 35, 6, 0),
+        video_frame(1, 2000, 36, 7, 0),       video_frame(0, gap, 37, 8, key),
+        video_frame(1, gap + 40, 38, 9, key), text_cue(2, gap + 100, int64_t{1} << 20, "later"),
+    };
+    for (const harness::PacketSpec &packet : packets)
+        EXPECT_EQ(output.packet(packet), 0) << harness::sink_state().description;
+    EXPECT_EQ(output.trailer(), 0);
+    return output.bytes();
+}
+
+std::string element_hex(const std::vector<uint8_t> &bytes, const Element *element)
+{
+    if (element == nullptr)
+        return "";
+    return readback::hex(bytes.data() + element->position,
+                         static_cast<size_t>(element->end() - element->position));
+}
+
+// The Cues and the cluster seek head of that file, byte for byte as an
+// earlier build, which kept every point whole, wrote them.
+const char *const kMixedPointsCues =
+    "1C 53 BB 6B 40 BF BB 8C B3 81 00 B7 87 F7 81 01 F1 82 15 42 BB 8F B3 81 "
+    "00 B7 8A F7 81 02 F1 82 15 42 F0 81 2C BB 90 B3 82 03 C0 B7 8A F7 81 01 "
+    "F1 82 15 CF F0 81 30 BB 8D B3 82 03 E8 B7 87 F7 81 01 F1 82 15 CF BB 90 "
+    "B3 82 03 E8 B7 8A F7 81 02 F1 82 15 42 F0 81 56 BB 94 B3 82 05 DC B7 8E "
+    "F7 81 03 F1 82 15 CF F0 81 5D B2 82 02 BC BB 94 B3 82 05 DC B7 8E F7 81 "
+    "03 F1 82 15 CF F0 81 6C B2 82 01 2C BB 90 B3 85 02 00 00 00 00 B7 87 F7 "
+    "81 01 F1 82 16 BE BB 93 B3 85 02 00 00 00 28 B7 8A F7 81 02 F1 82 16 BE "
+    "F0 81 37 BB 98 B3 85 02 00 00 00 64 B7 8F F7 81 03 F1 82 16 BE F0 81 68 "
+    "B2 83 10 00 00";
+const char *const kMixedPointsClusterSeekHead =
+    "11 4D 9B 74 AD 4D BB 8C 53 AB 84 1F 43 B6 75 53 AC 82 15 42 4D BB 8C 53 "
+    "AB 84 1F 43 B6 75 53 AC 82 15 CF 4D BB 8C 53 AB 84 1F 43 B6 75 53 AC 82 "
+    "16 BE";
+
+TEST(CueList, MixedPointsAreWrittenAsBefore)
+{
+    const std::vector<uint8_t> bytes = mixed_points_file(harness::matroska());
+    const readback::File file = readback::parse(bytes);
+    ASSERT_TRUE(file.complete) << file.problem;
+    const Element *segment = file.segment();
+    EXPECT_EQ(element_hex(bytes, segment->child(id_of<KaxCues>())), kMixedPointsCues);
+    const std::vector<const Element *> seek_heads = segment->children_with(id_of<KaxSeekHead>());
+    ASSERT_EQ(seek_heads.size(), 2u);
+    EXPECT_EQ(element_hex(bytes, seek_heads.back()), kMixedPointsClusterSeekHead);
+}
+
+// ---------------------------------------------------------------------------
 // Clusters beyond 4 GiB
 // ---------------------------------------------------------------------------
 
