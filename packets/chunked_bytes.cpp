@@ -15,7 +15,8 @@ struct CChunkedBytes::CChunk {
     uint8_t bytes[CChunkedBytes::kChunkSize - kChunkHead];
 };
 
-static_assert(sizeof(CChunkedBytes::CChunk) == CChunkedBytes::kChunkSize, "a chunk fills its block");
+static_assert(sizeof(CChunkedBytes::CChunk) == CChunkedBytes::kChunkSize,
+              "a chunk fills its block");
 
 CChunkedBytes::~CChunkedBytes()
 {
@@ -24,15 +25,6 @@ CChunkedBytes::~CChunkedBytes()
         delete first_;
         first_ = next;
     }
-}
-
-CChunkedBytes::CChunkedBytes(CChunkedBytes &&other) noexcept
-    : first_(other.first_), last_(other.last_), chunks_(other.chunks_), used_(other.used_)
-{
-    other.first_ = nullptr;
-    other.last_ = nullptr;
-    other.chunks_ = 0;
-    other.used_ = 0;
 }
 
 void CChunkedBytes::make_room()
@@ -45,14 +37,12 @@ void CChunkedBytes::make_room()
     else
         last_->next = chunk;
     last_ = chunk;
-    ++chunks_;
 }
 
 void CChunkedBytes::append(const uint8_t *record, size_t size) noexcept
 {
     std::memcpy(last_->bytes + last_->used, record, size);
     last_->used += static_cast<uint32_t>(size);
-    used_ += size;
 }
 
 CChunkedBytes::CReader::CReader(const CChunkedBytes &bytes) noexcept : chunk_(bytes.first_)

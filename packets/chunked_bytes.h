@@ -19,8 +19,6 @@ class CChunkedBytes {
 
     CChunkedBytes() = default;
     ~CChunkedBytes();
-    CChunkedBytes(CChunkedBytes &&other) noexcept;
-    CChunkedBytes &operator=(CChunkedBytes &&other) = delete;
     CChunkedBytes(const CChunkedBytes &) = delete;
     CChunkedBytes &operator=(const CChunkedBytes &) = delete;
 
@@ -36,11 +34,6 @@ class CChunkedBytes {
         make_room();
         append(record, size);
     }
-
-    bool empty() const { return used_ == 0; }
-    // Bytes of the records, and of the chunks that hold them.
-    size_t used_bytes() const { return used_; }
-    size_t allocated_bytes() const { return chunks_ * kChunkSize; }
 
     struct CChunk;
 
@@ -64,8 +57,6 @@ class CChunkedBytes {
   private:
     CChunk *first_ = nullptr;
     CChunk *last_ = nullptr;
-    size_t chunks_ = 0;
-    size_t used_ = 0;
 };
 
 #endif

@@ -16,8 +16,8 @@ constexpr uint8_t kHasRelative = 0x01;
 constexpr uint8_t kHasDuration = 0x02;
 constexpr unsigned kSlotShift = 2;
 constexpr size_t kSlotEscape = 0x3F;
-constexpr size_t kLongestRecord = 1 + 5 * kLongestVarint;
-static_assert(kLongestRecord <= CChunkedBytes::kLongestRecord, "a record fits its room");
+constexpr size_t kLongestCueRecord = 1 + 5 * kLongestVarint;
+static_assert(kLongestCueRecord <= CChunkedBytes::kLongestRecord, "a record fits its room");
 
 std::optional<uint64_t> audio_track_to_index(const CTrackTable &tracks)
 {
@@ -131,7 +131,7 @@ size_t CCueList::slot_of(uint64_t number) const
 void CCueList::add_record(size_t slot, const CCuePoint &point)
 {
     CTrackCues &track = tracks_[slot];
-    uint8_t record[kLongestRecord];
+    uint8_t record[kLongestCueRecord];
     records_.push(record, put_record(record, slot, track.last, point));
     track.last = point;
     track.holds = true;
@@ -147,8 +147,8 @@ void CCueList::rewind() noexcept
     for (size_t slot = 0; slot < tracks_.size(); ++slot) {
         CTrackCues &track = tracks_[slot];
         track.reader = CChunkedBytes::CReader(records_);
-        track.next = CCuePoint{0, track.number, 0, 0, 0};
-        track.has_next = false;
+        track.upcoming = CCuePoint{0, track.number, 0, 0, 0};
+        track.has_upcoming = false;
         if (track.holds)
             read_next(slot);
     }
@@ -160,8 +160,8 @@ void CCueList::read_next(size_t slot) noexcept
 {
     CTrackCues &track = tracks_[slot];
     CChunkedBytes::CReader &reader = track.reader;
-    track.has_next = false;
-    while (!reader.at_end() && !track.has_next) {
+    track.has_upcoming = false;
+    while (!reader.at_end() && !track.has_upcoming) {
         const uint8_t *record = reader.record();
         const uint8_t flags = record[0];
         size_t size = 1;
@@ -181,11 +181,11 @@ void CCueList::read_next(size_t slot) noexcept
         reader.skip(size);
         if (record_slot != slot)
             continue;
-        track.next.time += time;
-        track.next.cluster_position += cluster;
-        track.next.relative_position = relative;
-        track.next.duration = duration;
-        track.has_next = true;
+        track.upcoming.time += time;
+        track.upcoming.cluster_position += cluster;
+        track.upcoming.relative_position = relative;
+        track.upcoming.duration = duration;
+        track.has_upcoming = true;
     }
 }
 
@@ -197,8 +197,8 @@ bool CCueList::next(CCuePoint &point) noexcept
     size_t first_slot = tracks_.size();
     for (size_t slot = 0; slot < tracks_.size(); ++slot) {
         const CTrackCues &track = tracks_[slot];
-        if (track.has_next && (first == nullptr || goes_before(track.next, *first))) {
-            first = &track.next;
+        if (track.has_upcoming && (first == nullptr || goes_before(track.upcoming, *first))) {
+            first = &track.upcoming;
             first_slot = slot;
         }
     }

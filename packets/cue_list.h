@@ -65,7 +65,6 @@ class CCueList {
     void add(int64_t pts, const CTrack &track, const CBlockPlace &place, uint64_t duration = 0);
 
     bool empty() const { return count_ == 0; }
-    size_t size() const { return count_; }
     // True when a point carries an element of DocTypeVersion 4
     // (CueRelativePosition or CueDuration).
     bool needs_version_4() const { return needs_version_4_; }
@@ -90,8 +89,8 @@ class CCueList {
         bool holds = false; // a point of the track is in the records
         CCuePoint last;     // the last of them: the next record's differences are from it
         CChunkedBytes::CReader reader;
-        CCuePoint next;        // the next point to read
-        bool has_next = false; // ... if any is left
+        CCuePoint upcoming;        // the next point of the track to write
+        bool has_upcoming = false; // ... if any is left
     };
 
     size_t slot_of(uint64_t number) const;
@@ -107,7 +106,7 @@ class CCueList {
     bool needs_version_4_ = false;
     size_t count_ = 0;
     std::vector<CTrackCues> tracks_; // one per track table entry
-    CChunkedBytes records_;          // every track's points in order, but those out of it
+    CChunkedBytes records_;          // the points in the order added, but those kept apart
     std::deque<CCuePoint> apart_;    // those kept whole
     size_t next_apart_ = 0;          // reading
 };

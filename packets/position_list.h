@@ -27,7 +27,6 @@ class CPositionList {
     }
 
     bool empty() const { return count_ == 0; }
-    size_t size() const { return count_; }
 
     // Calls visit(position) for every position, in the order they were added.
     template <typename Visit> void for_each(Visit visit) const
