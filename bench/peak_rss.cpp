@@ -28,8 +28,9 @@ constexpr int kChildFailed = 1;
     int status = 0;
     try {
         const double figure = work();
-        if (write(figure_out, &figure, sizeof figure) != static_cast<ssize_t>(sizeof figure))
+        if (write(figure_out, &figure, sizeof figure) != static_cast<ssize_t>(sizeof figure)) {
             status = kChildFailed;
+        }
     } catch (const std::exception &error) {
         std::fprintf(stderr, "matroskaenc_bench child: %s\n", error.what());
         status = kChildFailed;
@@ -44,8 +45,9 @@ constexpr int kChildFailed = 1;
 CChildFigures child_peak_rss_and_figure(const std::function<double()> &work)
 {
     int pipe_ends[2] = {-1, -1};
-    if (pipe(pipe_ends) != 0)
+    if (pipe(pipe_ends) != 0) {
         raise_errno("pipe");
+    }
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child < 0) {
@@ -65,12 +67,14 @@ CChildFigures child_peak_rss_and_figure(const std::function<double()> &work)
     int status = 0;
     struct rusage usage {};
     while (wait4(child, &status, 0, &usage) < 0) {
-        if (errno != EINTR)
+        if (errno != EINTR) {
             raise_errno("wait4");
+        }
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-        got != static_cast<ssize_t>(sizeof figures.figure))
+        got != static_cast<ssize_t>(sizeof figures.figure)) {
         throw std::runtime_error("the measuring child process failed");
+    }
     figures.peak_rss_mib = static_cast<double>(usage.ru_maxrss) / kKibPerMib;
     return figures;
 }

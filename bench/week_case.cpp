@@ -45,8 +45,9 @@ template <typename AfterPackets>
 double week_mux(const MuxerDescriptor *descriptor, int64_t packets, AfterPackets after_packets)
 {
     std::unique_ptr<HostByteOutput, COutputCloser> output(host_output_open_discard());
-    if (!output)
+    if (!output) {
         throw std::runtime_error("cannot open a discarding output");
+    }
     const std::vector<uint8_t> payload = make_payload(kWeekPacketSize, 23);
     double seconds = 0.0;
     {
@@ -67,8 +68,9 @@ double week_mux(const MuxerDescriptor *descriptor, int64_t packets, AfterPackets
         mux.trailer();
     }
     if (host_output_error(output.get()) != 0 ||
-        host_output_size(output.get()) < packets * kWeekPacketSize)
+        host_output_size(output.get()) < packets * kWeekPacketSize) {
         throw std::runtime_error("the week's output failed");
+    }
     return seconds;
 }
 
@@ -123,8 +125,9 @@ CJsonObject measure_week(const std::string &plugin_path, const std::string &old_
 {
     std::vector<CPluginUnderTest> plugins;
     plugins.push_back(plugin_under_test("new", plugin_path));
-    if (!old_plugin_path.empty())
+    if (!old_plugin_path.empty()) {
         plugins.push_back(plugin_under_test("old", old_plugin_path));
+    }
     const double load_before = load_average();
 
     // Memory, in children while this process is small: round by round, an

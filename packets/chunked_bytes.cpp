@@ -29,13 +29,15 @@ CChunkedBytes::~CChunkedBytes()
 
 void CChunkedBytes::make_room()
 {
-    if (last_ != nullptr && sizeof last_->bytes - last_->used >= kLongestRecord)
+    if (last_ != nullptr && sizeof last_->bytes - last_->used >= kLongestRecord) {
         return;
+    }
     CChunk *chunk = new CChunk;
-    if (last_ == nullptr)
+    if (last_ == nullptr) {
         first_ = chunk;
-    else
+    } else {
         last_->next = chunk;
+    }
     last_ = chunk;
 }
 

@@ -17,8 +17,9 @@ CClusterWriter::CClusterWriter(libebml::IOCallback &io, const COptions &options)
 
 void CClusterWriter::open_first()
 {
-    if (options_.lists_clusters)
+    if (options_.lists_clusters) {
         relative_positions_.make_room();
+    }
     open_at(0);
     first_relative_position_ = relative_position_;
 }
@@ -26,8 +27,9 @@ void CClusterWriter::open_first()
 void CClusterWriter::switch_to(int64_t timecode)
 {
     // The only step that can fail, made before anything changes.
-    if (options_.lists_clusters)
+    if (options_.lists_clusters) {
         relative_positions_.make_room();
+    }
     finish_open_cluster();
     open_at(timecode);
 }
@@ -57,8 +59,9 @@ void CClusterWriter::open_at(int64_t timecode)
     cursor.put_size(kUnknownSize8, kClusterSizeLength);
     cursor.put_uint_element(kIdClusterTimecode, static_cast<uint64_t>(timecode));
     io_.write(head, cursor.written());
-    if (options_.lists_clusters)
+    if (options_.lists_clusters) {
         relative_positions_.add(relative_position_); // room was made beforehand
+    }
     timecode_ = timecode;
     counted_bytes_ = 0;
     holds_block_ = false;
@@ -68,11 +71,13 @@ void CClusterWriter::open_at(int64_t timecode)
 // Writes the closed cluster's size into its head, when the output can seek.
 void CClusterWriter::finish_open_cluster() noexcept
 {
-    if (!open_)
+    if (!open_) {
         return;
+    }
     open_ = false;
-    if (!options_.seekable)
+    if (!options_.seekable) {
         return;
+    }
     const uint64_t end = io_.getFilePointer();
     const uint64_t data_start = position_ + id_length(kIdCluster) + kClusterSizeLength;
     uint8_t size_field[kClusterSizeLength];

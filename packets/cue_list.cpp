@@ -22,11 +22,13 @@ static_assert(kLongestCueRecord <= CChunkedBytes::kLongestRecord, "a record fits
 std::optional<uint64_t> audio_track_to_index(const CTrackTable &tracks)
 {
     const auto is_video = [](const CTrack &track) { return track.media_type == HOST_MEDIA_VIDEO; };
-    if (std::any_of(tracks.begin(), tracks.end(), is_video))
+    if (std::any_of(tracks.begin(), tracks.end(), is_video)) {
         return std::nullopt;
+    }
     for (const CTrack &track : tracks) {
-        if (track.media_type == HOST_MEDIA_AUDIO)
+        if (track.media_type == HOST_MEDIA_AUDIO) {
             return track.number;
+        }
     }
     return std::nullopt;
 }
@@ -53,21 +55,26 @@ bool follows(const CCuePoint &last, const CCuePoint &point)
 size_t put_record(uint8_t *out, size_t slot, const CCuePoint &last, const CCuePoint &point)
 {
     uint8_t flags = 0;
-    if (point.relative_position != 0)
+    if (point.relative_position != 0) {
         flags |= kHasRelative;
-    if (point.duration != 0)
+    }
+    if (point.duration != 0) {
         flags |= kHasDuration;
+    }
     const size_t slot_field = std::min(slot, kSlotEscape);
     out[0] = static_cast<uint8_t>(flags | slot_field << kSlotShift);
     size_t size = 1;
-    if (slot_field == kSlotEscape)
+    if (slot_field == kSlotEscape) {
         size += put_varint(out + size, slot);
+    }
     size += put_varint(out + size, point.time - last.time);
     size += put_varint(out + size, point.cluster_position - last.cluster_position);
-    if ((flags & kHasRelative) != 0)
+    if ((flags & kHasRelative) != 0) {
         size += put_varint(out + size, point.relative_position);
-    if ((flags & kHasDuration) != 0)
+    }
+    if ((flags & kHasDuration) != 0) {
         size += put_varint(out + size, point.duration);
+    }
     return size;
 }
 
@@ -77,23 +84,27 @@ CCueList::CCueList(const CTrackTable &tracks, bool enabled, ECuePoints which)
     : enabled_(enabled), which_(which), audio_track_(audio_track_to_index(tracks)),
       tracks_(tracks.size())
 {
-    for (size_t i = 0; i < tracks.size(); ++i)
+    for (size_t i = 0; i < tracks.size(); ++i) {
         tracks_[i].number = tracks[i].number;
+    }
 }
 
 bool CCueList::wants(const CTrack &track, bool key_frame, int64_t pts, const CBlockPlace &place,
                      bool starts_key_frame_cluster) const
 {
     // A CueTime is unsigned: a block before time 0 cannot be indexed.
-    if (!enabled_ || pts < 0)
+    if (!enabled_ || pts < 0) {
         return false;
+    }
     // One cue point per indexed cluster leaves no room for cue points of
     // tracks that index every block.
-    if (track.indexes_every_block)
+    if (track.indexes_every_block) {
         return which_ == ECuePoints::key_frames;
+    }
     if (track.media_type == HOST_MEDIA_VIDEO) {
-        if (which_ == ECuePoints::clusters)
+        if (which_ == ECuePoints::clusters) {
             return starts_key_frame_cluster && last_indexed_cluster_ != place.cluster_position;
+        }
         return key_frame;
     }
     return audio_track_ == track.number && last_indexed_cluster_ != place.cluster_position;
@@ -105,25 +116,29 @@ void CCueList::add(int64_t pts, const CTrack &track, const CBlockPlace &place, u
     const CCuePoint point{static_cast<uint64_t>(pts), track.number, place.cluster_position,
                           relative, duration};
     const size_t slot = slot_of(track.number);
-    if (slot < tracks_.size() && (!tracks_[slot].holds || follows(tracks_[slot].last, point)))
+    if (slot < tracks_.size() && (!tracks_[slot].holds || follows(tracks_[slot].last, point))) {
         add_record(slot, point);
-    else
+    } else {
         apart_.push_back(point);
+    }
     ++count_;
     // Blocks of tracks indexed whole do not stand for their cluster.
-    if (!track.indexes_every_block)
+    if (!track.indexes_every_block) {
         last_indexed_cluster_ = place.cluster_position;
+    }
     needs_version_4_ = needs_version_4_ || relative != 0 || duration != 0;
 }
 
 // The track's entry: the one of its stream, whose number is its index + 1.
 size_t CCueList::slot_of(uint64_t number) const
 {
-    if (number >= 1 && number <= tracks_.size() && tracks_[number - 1].number == number)
+    if (number >= 1 && number <= tracks_.size() && tracks_[number - 1].number == number) {
         return static_cast<size_t>(number - 1);
+    }
     for (size_t slot = 0; slot < tracks_.size(); ++slot) {
-        if (tracks_[slot].number == number)
+        if (tracks_[slot].number == number) {
             return slot;
+        }
     }
     return tracks_.size();
 }
@@ -149,8 +164,9 @@ void CCueList::rewind() noexcept
         track.reader = CChunkedBytes::CReader(records_);
         track.upcoming = CCuePoint{0, track.number, 0, 0, 0};
         track.has_upcoming = false;
-        if (track.holds)
+        if (track.holds) {
             read_next(slot);
+        }
     }
     next_apart_ = 0;
 }
@@ -166,21 +182,25 @@ void CCueList::read_next(size_t slot) noexcept
         const uint8_t flags = record[0];
         size_t size = 1;
         uint64_t record_slot = flags >> kSlotShift;
-        if (record_slot == kSlotEscape)
+        if (record_slot == kSlotEscape) {
             size += get_varint(record + size, record_slot);
+        }
         uint64_t time = 0;
         uint64_t cluster = 0;
         uint64_t relative = 0;
         uint64_t duration = 0;
         size += get_varint(record + size, time);
         size += get_varint(record + size, cluster);
-        if ((flags & kHasRelative) != 0)
+        if ((flags & kHasRelative) != 0) {
             size += get_varint(record + size, relative);
-        if ((flags & kHasDuration) != 0)
+        }
+        if ((flags & kHasDuration) != 0) {
             size += get_varint(record + size, duration);
+        }
         reader.skip(size);
-        if (record_slot != slot)
+        if (record_slot != slot) {
             continue;
+        }
         track.upcoming.time += time;
         track.upcoming.cluster_position += cluster;
         track.upcoming.relative_position = relative;
@@ -202,12 +222,14 @@ bool CCueList::next(CCuePoint &point) noexcept
             first_slot = slot;
         }
     }
-    if (first == nullptr)
+    if (first == nullptr) {
         return false;
+    }
     point = *first;
-    if (first_slot < tracks_.size())
+    if (first_slot < tracks_.size()) {
         read_next(first_slot);
-    else
+    } else {
         ++next_apart_;
+    }
     return true;
 }

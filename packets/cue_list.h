@@ -77,8 +77,9 @@ class CCueList {
     {
         rewind();
         CCuePoint point;
-        while (next(point))
+        while (next(point)) {
             visit(static_cast<const CCuePoint &>(point));
+        }
     }
 
   private:

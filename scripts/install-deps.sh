@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config git
   libebml-dev libmatroska-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev clang-format valgrind
+  clang libclang-rt-14-dev clang-format valgrind python3
   libogg-dev libvorbis-dev libflac-dev libvpx-dev libx264-dev
   libopus-dev libaom-dev libx265-dev
   iso-codes

@@ -31,13 +31,13 @@
 namespace {
 
 // Every file these tests finish in memory is held to the format's schema.
-const harness::SchemaCheckedOutputs kSchemaChecked;
+const harness::CSchemaCheckedOutputs kSchemaChecked;
 
-using readback::Element;
+using readback::CElement;
 using readback::id_of;
 using namespace libmatroska;
 
-struct CuePoint {
+struct CReadCuePoint {
     uint64_t time = 0;
     uint64_t track = 0;
     uint64_t cluster = 0;  // CueClusterPosition
@@ -45,34 +45,35 @@ struct CuePoint {
     uint64_t duration = 0; // CueDuration; 0: none
 
     auto key() const { return std::tie(time, track, cluster, relative, duration); }
-    bool operator==(const CuePoint &other) const { return key() == other.key(); }
-    bool operator<(const CuePoint &other) const { return key() < other.key(); }
+    bool operator==(const CReadCuePoint &other) const { return key() == other.key(); }
+    bool operator<(const CReadCuePoint &other) const { return key() < other.key(); }
 };
 
-std::ostream &operator<<(std::ostream &out, const CuePoint &point)
+std::ostream &operator<<(std::ostream &out, const CReadCuePoint &point)
 {
     return out << "{" << point.time << " ms, track " << point.track << ", cluster @"
                << point.cluster << ", block @" << point.relative << ", duration " << point.duration
                << "}";
 }
 
-uint64_t uint_child(const Element &parent, uint32_t id)
+uint64_t uint_child(const CElement &parent, uint32_t id)
 {
-    const Element *child = parent.child(id);
+    const CElement *child = parent.child(id);
     return child != nullptr ? child->uint_value() : 0;
 }
 
 // The points of a Cues element, in file order.
-std::vector<CuePoint> cue_points_of(const Element &cues)
+std::vector<CReadCuePoint> cue_points_of(const CElement &cues)
 {
-    std::vector<CuePoint> points;
-    for (const Element *point : cues.children_with(id_of<KaxCuePoint>())) {
-        const std::vector<const Element *> positions =
+    std::vector<CReadCuePoint> points;
+    for (const CElement *point : cues.children_with(id_of<KaxCuePoint>())) {
+        const std::vector<const CElement *> positions =
             point->children_with(id_of<KaxCueTrackPositions>());
         EXPECT_EQ(positions.size(), 1u);
-        if (positions.empty())
+        if (positions.empty()) {
             continue;
-        const Element &where = *positions[0];
+        }
+        const CElement &where = *positions[0];
         EXPECT_NE(where.child(id_of<KaxCueClusterPosition>()), nullptr);
         points.push_back({uint_child(*point, id_of<KaxCueTime>()),
                           uint_child(where, id_of<KaxCueTrack>()),
@@ -92,7 +93,7 @@ enum class EIndexed {
 };
 
 // Every block the file holds, with where it is.
-struct Block {
+struct CPlacedBlock {
     uint64_t track = 0;
     uint64_t time = 0;
     bool key = false;
@@ -102,24 +103,27 @@ struct Block {
     bool first = false;    // the cluster's first block
 };
 
-std::vector<Block> blocks_in(const readback::File &file)
+std::vector<CPlacedBlock> blocks_in(const readback::CFile &file)
 {
-    std::vector<Block> blocks;
-    const Element *segment = file.segment();
-    if (segment == nullptr)
+    std::vector<CPlacedBlock> blocks;
+    const CElement *segment = file.segment();
+    if (segment == nullptr) {
         return blocks;
+    }
     const uint64_t data_start = file.segment_data_start();
-    for (const Element *cluster : segment->children_with(id_of<KaxCluster>())) {
+    for (const CElement *cluster : segment->children_with(id_of<KaxCluster>())) {
         const uint64_t timecode = uint_child(*cluster, id_of<KaxClusterTimecode>());
         bool first = true;
-        for (const Element &child : cluster->children) {
+        for (const CElement &child : cluster->children) {
             const bool simple = child.id == id_of<KaxSimpleBlock>();
-            if (!simple && child.id != id_of<KaxBlockGroup>())
+            if (!simple && child.id != id_of<KaxBlockGroup>()) {
                 continue;
-            const Element *block = simple ? &child : child.child(id_of<KaxBlock>());
-            if (block == nullptr)
+            }
+            const CElement *block = simple ? &child : child.child(id_of<KaxBlock>());
+            if (block == nullptr) {
                 continue;
-            const readback::BlockView view = readback::decode_block(*block);
+            }
+            const readback::CBlockView view = readback::decode_block(*block);
             blocks.push_back(
                 {view.track, timecode + static_cast<uint64_t>(view.timecode),
                  simple ? view.keyframe : child.child(id_of<KaxReferenceBlock>()) == nullptr,
@@ -133,15 +137,15 @@ std::vector<Block> blocks_in(const readback::File &file)
 
 // The cue points the blocks make, in the order the Cues hold them. `tracks`
 // says, by track number - 1, how each track is indexed.
-std::vector<CuePoint> points_of(const std::vector<Block> &blocks,
-                                const std::vector<EIndexed> &tracks)
+std::vector<CReadCuePoint> points_of(const std::vector<CPlacedBlock> &blocks,
+                                     const std::vector<EIndexed> &tracks)
 {
-    std::vector<CuePoint> points;
+    std::vector<CReadCuePoint> points;
     uint64_t last_audio_cluster = UINT64_MAX;
-    for (const Block &block : blocks) {
+    for (const CPlacedBlock &block : blocks) {
         const EIndexed indexed = tracks.at(block.track - 1);
-        const CuePoint point{block.time, block.track, block.cluster,
-                             block.first ? 0 : block.relative, 0};
+        const CReadCuePoint point{block.time, block.track, block.cluster,
+                                  block.first ? 0 : block.relative, 0};
         if (indexed == EIndexed::key_frames && block.key) {
             points.push_back(point);
         } else if (indexed == EIndexed::every_block) {
@@ -157,20 +161,24 @@ std::vector<CuePoint> points_of(const std::vector<Block> &blocks,
 }
 
 // Where two lists of points part, for a failure's message.
-std::string first_difference(const std::vector<CuePoint> &got, const std::vector<CuePoint> &wanted)
+std::string first_difference(const std::vector<CReadCuePoint> &got,
+                             const std::vector<CReadCuePoint> &wanted)
 {
     std::ostringstream out;
     size_t i = 0;
-    while (i < got.size() && i < wanted.size() && got[i] == wanted[i])
+    while (i < got.size() && i < wanted.size() && got[i] == wanted[i]) {
         ++i;
+    }
     out << got.size() << " points, " << wanted.size() << " wanted; from point " << i << ":";
     for (size_t k = i; k < i + 3; ++k) {
         out << "\n  ";
-        if (k < got.size())
+        if (k < got.size()) {
             out << got[k];
+        }
         out << " / ";
-        if (k < wanted.size())
+        if (k < wanted.size()) {
             out << wanted[k];
+        }
     }
     return out.str();
 }
@@ -181,9 +189,10 @@ std::vector<uint8_t> frame(size_t size, uint8_t fill)
 }
 
 // A WebVTT cue without identifier and settings.
-harness::PacketSpec text_cue(int32_t stream, int64_t pts, int64_t duration, const std::string &text)
+harness::CPacketSpec text_cue(int32_t stream, int64_t pts, int64_t duration,
+                              const std::string &text)
 {
-    harness::PacketSpec cue;
+    harness::CPacketSpec cue;
     cue.stream = stream;
     cue.pts = pts;
     const std::string packet = "\n\n" + text;
@@ -193,13 +202,13 @@ harness::PacketSpec text_cue(int32_t stream, int64_t pts, int64_t duration, cons
 }
 
 // One file: its streams, its packets, and how its tracks are indexed.
-struct FileCase {
+struct CFileCase {
     const char *name;
     std::vector<EIndexed> tracks;
-    void (*mux)(harness::Output &output);
+    void (*mux)(harness::COutput &output);
 };
 
-void PrintTo(const FileCase &row, std::ostream *out)
+void PrintTo(const CFileCase &row, std::ostream *out)
 {
     *out << row.name;
 }
@@ -208,19 +217,20 @@ constexpr int64_t kFrameMs = 40;
 
 // Every frame a key frame, 25 a second for 20 minutes: 30,000 cue points,
 // most of them inside their cluster.
-void thousands_of_key_frames(harness::Output &output)
+void thousands_of_key_frames(harness::COutput &output)
 {
     output.add_video(HOST_CODEC_VP8);
     ASSERT_EQ(output.header(), 0);
-    for (int64_t i = 0; i < 30000; ++i)
+    for (int64_t i = 0; i < 30000; ++i) {
         ASSERT_EQ(
             output.packet(0, i * kFrameMs, frame(20 + i % 7, 1), HOST_PACKET_FLAG_KEY, kFrameMs),
             0);
+    }
 }
 
 // Key frames after gaps of every length up to 2^62 ms, each opening a
 // cluster of its own, with frames between them.
-void gaps_of_every_length(harness::Output &output)
+void gaps_of_every_length(harness::COutput &output)
 {
     output.add_video(HOST_CODEC_VP8);
     ASSERT_EQ(output.header(), 0);
@@ -244,20 +254,21 @@ void gaps_of_every_length(harness::Output &output)
 }
 
 // The first key frame 150 years in, then one a second.
-void first_point_far_from_zero(harness::Output &output)
+void first_point_far_from_zero(harness::COutput &output)
 {
     output.add_video(HOST_CODEC_VP8);
     ASSERT_EQ(output.header(), 0);
     const int64_t start = int64_t{150} * 365 * 24 * 3600 * 1000;
-    for (int64_t i = 0; i < 100; ++i)
+    for (int64_t i = 0; i < 100; ++i) {
         ASSERT_EQ(output.packet(0, start + i * kFrameMs, frame(50, 4),
                                 i % 25 == 0 ? HOST_PACKET_FLAG_KEY : 0, kFrameMs),
                   0);
+    }
 }
 
 // Frames of up to 1.5 MiB: clusters megabytes apart and key frames
 // megabytes into theirs.
-void blocks_of_megabytes(harness::Output &output)
+void blocks_of_megabytes(harness::COutput &output)
 {
     output.add_video(HOST_CODEC_VP8);
     ASSERT_EQ(output.header(), 0);
@@ -272,7 +283,7 @@ void blocks_of_megabytes(harness::Output &output)
 // Two video tracks whose key frames of one time come in either order, a
 // key frame now and then before the last one of its track, and pairs of
 // WebVTT cues at one time in one cluster.
-void tracks_out_of_step(harness::Output &output)
+void tracks_out_of_step(harness::COutput &output)
 {
     output.add_video(HOST_CODEC_VP8);
     output.add_video(HOST_CODEC_VP9);
@@ -298,7 +309,7 @@ void tracks_out_of_step(harness::Output &output)
 }
 
 // Audio alone: the first block of the first audio track in every cluster.
-void audio_alone(harness::Output &output)
+void audio_alone(harness::COutput &output)
 {
     output.add_audio(HOST_CODEC_MP3);
     output.add_audio(HOST_CODEC_PCM_S16LE);
@@ -309,46 +320,46 @@ void audio_alone(harness::Output &output)
     }
 }
 
-class CueListFile : public testing::TestWithParam<FileCase> {};
+class CueListFile : public testing::TestWithParam<CFileCase> {};
 
 TEST_P(CueListFile, EveryCuePointComesBackExactInTheWrittenOrder)
 {
-    const FileCase &row = GetParam();
-    harness::Output output;
+    const CFileCase &row = GetParam();
+    harness::COutput output;
     row.mux(output);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(output.trailer(), 0) << harness::sink_state().description;
-    const readback::File file = readback::parse(output.bytes());
+    const readback::CFile file = readback::parse(output.bytes());
     ASSERT_TRUE(file.complete) << file.problem;
-    const Element *cues = file.segment()->child(id_of<KaxCues>());
+    const CElement *cues = file.segment()->child(id_of<KaxCues>());
     ASSERT_NE(cues, nullptr);
-    const std::vector<CuePoint> expected = points_of(blocks_in(file), row.tracks);
+    const std::vector<CReadCuePoint> expected = points_of(blocks_in(file), row.tracks);
     ASSERT_FALSE(expected.empty());
-    const std::vector<CuePoint> points = cue_points_of(*cues);
+    const std::vector<CReadCuePoint> points = cue_points_of(*cues);
     EXPECT_TRUE(points == expected) << first_difference(points, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, CueListFile,
     testing::Values(
-        FileCase{"ThousandsOfKeyFrames", {EIndexed::key_frames}, thousands_of_key_frames},
-        FileCase{"GapsOfEveryLength", {EIndexed::key_frames}, gaps_of_every_length},
-        FileCase{"FirstPointFarFromZero", {EIndexed::key_frames}, first_point_far_from_zero},
-        FileCase{"BlocksOfMegabytes", {EIndexed::key_frames}, blocks_of_megabytes},
-        FileCase{"TracksOutOfStep",
-                 {EIndexed::key_frames, EIndexed::key_frames, EIndexed::every_block},
-                 tracks_out_of_step},
-        FileCase{"AudioAlone", {EIndexed::first_in_cluster, EIndexed::none}, audio_alone}),
-    [](const testing::TestParamInfo<FileCase> &row) { return std::string(row.param.name); });
+        CFileCase{"ThousandsOfKeyFrames", {EIndexed::key_frames}, thousands_of_key_frames},
+        CFileCase{"GapsOfEveryLength", {EIndexed::key_frames}, gaps_of_every_length},
+        CFileCase{"FirstPointFarFromZero", {EIndexed::key_frames}, first_point_far_from_zero},
+        CFileCase{"BlocksOfMegabytes", {EIndexed::key_frames}, blocks_of_megabytes},
+        CFileCase{"TracksOutOfStep",
+                  {EIndexed::key_frames, EIndexed::key_frames, EIndexed::every_block},
+                  tracks_out_of_step},
+        CFileCase{"AudioAlone", {EIndexed::first_in_cluster, EIndexed::none}, audio_alone}),
+    [](const testing::TestParamInfo<CFileCase> &row) { return std::string(row.param.name); });
 
 // ---------------------------------------------------------------------------
 // The bytes as before
 // ---------------------------------------------------------------------------
 
-harness::PacketSpec video_frame(int32_t stream, int64_t pts, size_t size, uint8_t fill,
-                                uint32_t flags)
+harness::CPacketSpec video_frame(int32_t stream, int64_t pts, size_t size, uint8_t fill,
+                                 uint32_t flags)
 {
-    harness::PacketSpec packet;
+    harness::CPacketSpec packet;
     packet.stream = stream;
     packet.pts = pts;
     packet.data = frame(size, fill);
@@ -362,7 +373,7 @@ harness::PacketSpec video_frame(int32_t stream, int64_t pts, size_t size, uint8_
 // at one time, and a gap of 2^33 ms.
 std::vector<uint8_t> mixed_points_file(const MuxerDescriptor *descriptor)
 {
-    harness::Output output(descriptor);
+    harness::COutput output(descriptor);
     output.set_format_option(MKV_OPTION_DATE_UTC, "1000000000");
     output.add_video(HOST_CODEC_VP8);
     output.add_video(HOST_CODEC_VP9);
@@ -371,7 +382,7 @@ std::vector<uint8_t> mixed_points_file(const MuxerDescriptor *descriptor)
     EXPECT_EQ(output.header(), 0);
     const int64_t gap = int64_t{1} << 33;
     const uint32_t key = HOST_PACKET_FLAG_KEY;
-    const harness::PacketSpec packets[] = {
+    const harness::CPacketSpec packets[] = {
         video_frame(0, 0, 30, 1, key),        video_frame(1, 0, 31, 2, key),
         video_frame(1, 1000, 32, 3, key),     video_frame(0, 1000, 33, 4, key),
         video_frame(0, 960, 34, 5, key),      text_cue(2, 1500, 700, "top"),
@@ -379,16 +390,18 @@ std::vector<uint8_t> mixed_points_file(const MuxerDescriptor *descriptor)
         video_frame(1, 2000, 36, 7, 0),       video_frame(0, gap, 37, 8, key),
         video_frame(1, gap + 40, 38, 9, key), text_cue(2, gap + 100, int64_t{1} << 20, "later"),
     };
-    for (const harness::PacketSpec &packet : packets)
+    for (const harness::CPacketSpec &packet : packets) {
         EXPECT_EQ(output.packet(packet), 0) << harness::sink_state().description;
+    }
     EXPECT_EQ(output.trailer(), 0);
     return output.bytes();
 }
 
-std::string element_hex(const std::vector<uint8_t> &bytes, const Element *element)
+std::string element_hex(const std::vector<uint8_t> &bytes, const CElement *element)
 {
-    if (element == nullptr)
+    if (element == nullptr) {
         return "";
+    }
     return readback::hex(bytes.data() + element->position,
                          static_cast<size_t>(element->end() - element->position));
 }
@@ -413,11 +426,11 @@ const char *const kMixedPointsClusterSeekHead =
 TEST(CueList, MixedPointsAreWrittenAsBefore)
 {
     const std::vector<uint8_t> bytes = mixed_points_file(harness::matroska());
-    const readback::File file = readback::parse(bytes);
+    const readback::CFile file = readback::parse(bytes);
     ASSERT_TRUE(file.complete) << file.problem;
-    const Element *segment = file.segment();
+    const CElement *segment = file.segment();
     EXPECT_EQ(element_hex(bytes, segment->child(id_of<KaxCues>())), kMixedPointsCues);
-    const std::vector<const Element *> seek_heads = segment->children_with(id_of<KaxSeekHead>());
+    const std::vector<const CElement *> seek_heads = segment->children_with(id_of<KaxSeekHead>());
     ASSERT_EQ(seek_heads.size(), 2u);
     EXPECT_EQ(element_hex(bytes, seek_heads.back()), kMixedPointsClusterSeekHead);
 }
@@ -434,19 +447,19 @@ constexpr int kKeyFramesASecond = 9;
 // streams lays them out.
 std::pair<uint64_t, uint64_t> layout_of_one_vp8_stream()
 {
-    harness::Output output;
+    harness::COutput output;
     output.add_video(HOST_CODEC_VP8);
     EXPECT_EQ(output.header(), 0);
     EXPECT_EQ(output.packet(0, 0, frame(100, 1), HOST_PACKET_FLAG_KEY, kFrameMs), 0);
     EXPECT_EQ(output.trailer(), 0);
-    const readback::File file = readback::parse(output.bytes());
-    const Element *cluster = file.segment()->child(id_of<KaxCluster>());
+    const readback::CFile file = readback::parse(output.bytes());
+    const CElement *cluster = file.segment()->child(id_of<KaxCluster>());
     return {file.segment_data_start(), cluster != nullptr ? cluster->position : 0};
 }
 
 // A Segment of unknown size around `bytes`, so that the reader takes the
 // elements of the end of a file as a segment's.
-readback::File parse_as_segment(const uint8_t *bytes, int64_t size)
+readback::CFile parse_as_segment(const uint8_t *bytes, int64_t size)
 {
     const uint8_t head[] = {0x18, 0x53, 0x80, 0x67, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     std::vector<uint8_t> segment(sizeof head + static_cast<size_t>(size));
@@ -466,14 +479,14 @@ TEST(CueList, PositionsBeyondFourGiBComeBackExact)
     ASSERT_NE(first_cluster, 0u);
     const std::vector<uint8_t> large(kLargeFrame, 0x11);
     const std::vector<uint8_t> small(100, 0x22);
-    harness::Output output;
+    harness::COutput output;
     output.use_output(host_output_open_discard());
     output.add_video(HOST_CODEC_VP8);
     ASSERT_EQ(output.header(), 0);
     HostByteOutput *bytes = output.output();
 
     // Absolute positions first: the cluster of every point, and the block.
-    std::vector<CuePoint> wanted;
+    std::vector<CReadCuePoint> wanted;
     std::vector<uint64_t> clusters;
     uint64_t cluster = 0;
     for (int64_t second = 0; second < kLongSeconds; ++second) {
@@ -491,8 +504,9 @@ TEST(CueList, PositionsBeyondFourGiBComeBackExact)
             // larger than a cluster's bytes may be, opens one of its own).
             const bool key = k < kKeyFramesASecond;
             const std::vector<uint8_t> &payload = key || last ? small : large;
-            if (&payload == &large)
+            if (&payload == &large) {
                 clusters.push_back(at);
+            }
             HostPacket packet{};
             packet.pts = second * 1000 + k * 100;
             packet.data = payload.data();
@@ -501,9 +515,10 @@ TEST(CueList, PositionsBeyondFourGiBComeBackExact)
             packet.duration = 100;
             ASSERT_EQ(output.descriptor()->write_packet(&output.context(), &packet), 0)
                 << harness::sink_state().description;
-            if (key)
+            if (key) {
                 wanted.push_back(
                     {static_cast<uint64_t>(packet.pts), 1, cluster, k == 0 ? 0 : at, 0});
+            }
         }
     }
     // Not through the harness's trailer: what the output kept is not a
@@ -513,29 +528,31 @@ TEST(CueList, PositionsBeyondFourGiBComeBackExact)
     int64_t kept_size = 0;
     const uint8_t *kept = host_output_memory_data(bytes, &kept_size);
     ASSERT_NE(kept, nullptr);
-    const readback::File end = parse_as_segment(kept, kept_size);
-    const Element *segment = end.segment();
+    const readback::CFile end = parse_as_segment(kept, kept_size);
+    const CElement *segment = end.segment();
     ASSERT_NE(segment, nullptr);
-    const Element *last_cluster = segment->child(id_of<KaxCluster>());
-    const Element *cues = segment->child(id_of<KaxCues>());
-    const Element *cluster_seek_head = segment->child(id_of<KaxSeekHead>());
+    const CElement *last_cluster = segment->child(id_of<KaxCluster>());
+    const CElement *cues = segment->child(id_of<KaxCues>());
+    const CElement *cluster_seek_head = segment->child(id_of<KaxSeekHead>());
     ASSERT_NE(last_cluster, nullptr);
     ASSERT_NE(cues, nullptr) << readback::dump(end);
     ASSERT_NE(cluster_seek_head, nullptr) << readback::dump(end);
 
     // Then segment-relative, and the blocks' from their cluster's data.
-    for (CuePoint &point : wanted) {
-        if (point.relative != 0)
+    for (CReadCuePoint &point : wanted) {
+        if (point.relative != 0) {
             point.relative -= point.cluster + last_cluster->head_size;
+        }
         point.cluster -= data_start;
     }
     ASSERT_GT(wanted.back().cluster, uint64_t{1} << 32);
-    const std::vector<CuePoint> points = cue_points_of(*cues);
+    const std::vector<CReadCuePoint> points = cue_points_of(*cues);
     EXPECT_TRUE(points == wanted) << first_difference(points, wanted);
 
     std::vector<std::pair<uint32_t, uint64_t>> wanted_entries;
-    for (const uint64_t position : clusters)
+    for (const uint64_t position : clusters) {
         wanted_entries.emplace_back(id_of<KaxCluster>(), position - data_start);
+    }
     EXPECT_EQ(readback::seek_entries(*cluster_seek_head), wanted_entries);
 }
 
