@@ -1,10 +1,13 @@
 // matroskaenc_bench: measures the plug-in against the physical floor and
 // prints one JSON object on standard output.
 //
-//   matroskaenc_bench [--plugin PATH] [--runs N] [--case NAME]...
+//   matroskaenc_bench [--plugin PATH] [--old-plugin PATH] [--runs N] [--case NAME]...
 //       the main mode: large, small and SSA/ASS packets, scaling, peak
-//       memory and allocations; --case keeps only the named groups
-//       (large, small, ssa, scaling, rss, allocations), e.g. for profiling;
+//       memory, the week-long recording and allocations; --case keeps only
+//       the named groups (large, small, ssa, scaling, rss, week,
+//       allocations), e.g. for profiling; --old-plugin names an older build
+//       whose figures the cases that compare builds measure beside the
+//       plug-in's, in the same rounds;
 //   matroskaenc_bench --mkvmux [--mkvmux-path PATH] [--dir DIR]
 //   matroskaenc_bench --case remux (the mkvmux mode's remux alone)
 //                     [--input-mib N] [--runs N] [--keep]
@@ -28,6 +31,7 @@
 #include "bench/peak_rss.h"
 #include "bench/plugin_cases.h"
 #include "bench/plugin_host.h"
+#include "bench/week_case.h"
 
 namespace {
 
@@ -56,6 +60,7 @@ constexpr int kUsageStatus = 2;
 
 struct CSettings {
     std::string plugin_path = MATROSKAENC_PLUGIN_PATH;
+    std::string old_plugin_path; // empty: none to compare with
     int runs = kDefaultRuns;
     bool mkvmux_mode = false;
     CMkvmuxSettings mkvmux;
@@ -67,8 +72,8 @@ struct CSettings {
     }
 };
 
-const char *const kCaseNames[] = {"large",   "small",   "ssa", "codecs",
-                                  "scaling", "threads", "rss", "allocations"};
+const char *const kCaseNames[] = {"large",   "small", "ssa",  "codecs",     "scaling",
+                                  "threads", "rss",   "week", "allocations"};
 
 std::string default_mkvmux_path()
 {
@@ -89,8 +94,9 @@ std::string default_parent_dir()
 {
     std::fprintf(stderr,
                  "matroskaenc_bench: %s\n"
-                 "usage: matroskaenc_bench [--plugin PATH] [--runs N] [--case NAME]...\n"
-                 "       (cases: large small ssa codecs scaling threads rss allocations)\n"
+                 "usage: matroskaenc_bench [--plugin PATH] [--old-plugin PATH] [--runs N]\n"
+                 "                         [--case NAME]...\n"
+                 "       (cases: large small ssa codecs scaling threads rss week allocations)\n"
                  "       matroskaenc_bench --case remux [--mkvmux-path PATH] [--dir DIR]\n"
                  "       matroskaenc_bench --mkvmux [--mkvmux-path PATH] [--dir DIR]\n"
                  "                         [--input-mib N] [--runs N] [--keep]\n",
@@ -114,6 +120,8 @@ CSettings parse_arguments(int argc, char **argv)
         };
         if (arg == "--plugin") {
             settings.plugin_path = value();
+        } else if (arg == "--old-plugin") {
+            settings.old_plugin_path = value();
         } else if (arg == "--runs") {
             settings.runs = std::atoi(value().c_str());
             if (settings.runs < 1) {
@@ -361,6 +369,10 @@ CJsonObject run_main_mode(const CSettings &settings)
     if (settings.wants("rss")) {
         peak_rss = measure_peak_rss(descriptor, settings.runs);
     }
+    CJsonObject week;
+    if (settings.wants("week")) {
+        week = measure_week(settings.plugin_path, settings.old_plugin_path, settings.runs);
+    }
     if (settings.wants("large")) {
         figures.object("large_packets", measure_large(descriptor, settings.runs));
     }
@@ -381,6 +393,9 @@ CJsonObject run_main_mode(const CSettings &settings)
     }
     if (settings.wants("rss")) {
         figures.object("peak_rss_mib", peak_rss);
+    }
+    if (settings.wants("week")) {
+        figures.object("week", week);
     }
     if (settings.wants("allocations")) {
         figures.object("allocations_per_packet", measure_allocations(descriptor));
