@@ -95,8 +95,7 @@ CPacketWriter::CPacketWriter(CHostOutput &output, HostFormatContext &context, CT
           packet_tracks(tracks_, {options.clusters.seekable, options.cue_points,
                                   options.clusters.seekable || options.version_4_declared})),
       track_count_(packet_tracks_.size()), rule_(tracks_.size()),
-      clusters_(output, options.clusters),
-      cues_(tracks_, options.clusters.seekable, options.cue_points), statistics_(tracks_.size()),
+      clusters_(output, options.clusters), cues_(tracks_), statistics_(tracks_.size()),
       cues_of_text_(tracks_.size())
 {
 }
