@@ -18,6 +18,7 @@ void HostByteOutput::write(const uint8_t *bytes, int32_t length) noexcept
 {
     if (length <= 0)
         return;
+#if MATROSKAENC_HOST_FAULT_HOOKS
     ++write_calls_;
     if (kill_at_write_ > 0 && write_calls_ == kill_at_write_) {
         // What was written before this write reaches the destination, as
@@ -29,6 +30,7 @@ void HostByteOutput::write(const uint8_t *bytes, int32_t length) noexcept
         record_error(EIO);
         return;
     }
+#endif
     if (bytes == nullptr) {
         record_error(EFAULT);
         return;
@@ -92,6 +94,7 @@ int32_t HostByteOutput::close() noexcept
     return error_;
 }
 
+#if MATROSKAENC_HOST_FAULT_HOOKS
 void HostByteOutput::fail_writes_after(int64_t nth_write) noexcept
 {
     fail_from_write_ = nth_write > 0 ? nth_write : 0;
@@ -101,6 +104,7 @@ void HostByteOutput::kill_at_write(int64_t nth_write) noexcept
 {
     kill_at_write_ = nth_write > 0 ? nth_write : 0;
 }
+#endif
 
 bool HostByteOutput::reserve(int64_t) noexcept
 {
@@ -170,6 +174,9 @@ HOST_API int32_t host_output_close(HostByteOutput *output)
     return error;
 }
 
+// Without the hooks these are left undefined, so that a program that wants
+// them cannot link the host that lacks them.
+#if MATROSKAENC_HOST_FAULT_HOOKS
 HOST_API void host_output_fail_writes_after(HostByteOutput *output, int64_t nth_write)
 {
     if (output != nullptr)
@@ -186,6 +193,7 @@ HOST_API void host_output_kill_at_write(HostByteOutput *output, int64_t nth_writ
     if (output != nullptr)
         output->kill_at_write(nth_write);
 }
+#endif
 
 HOST_API int32_t host_output_reserve(HostByteOutput *output, int64_t bytes)
 {
