@@ -1,0 +1,194 @@
+#include "bench/threads_case.h"
+
+#include <cstdio>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "bench/concurrent_outputs.h"
+#include "bench/measure.h"
+#include "bench/packet_plans.h"
+
+namespace bench {
+
+namespace {
+
+// Packets of each output: about a quarter of a second of one output alone,
+// so that the workers' start and the machine's moments weigh little.
+constexpr int64_t kSmallPackets = 6000000;
+constexpr int64_t kLargePackets = 4000000;
+constexpr int kOutputCounts[] = {4, 8};
+constexpr double kNsPerSecond = 1e9;
+
+// One configuration of a round: a plug-in build, the packets, how many
+// outputs and who muxes them.
+struct CConfiguration {
+    CConcurrentMux mux;
+    std::vector<CConcurrentRun> runs;
+};
+
+// The configurations of one plug-in build and packet size, in this order:
+// one output, then per output count its threads and its processes.
+constexpr size_t kOneOutput = 0;
+size_t threads_index(size_t count_index)
+{
+    return 1 + 2 * count_index;
+}
+size_t processes_index(size_t count_index)
+{
+    return 2 + 2 * count_index;
+}
+
+std::vector<CConfiguration> configurations(const MuxerDescriptor *descriptor,
+                                           const std::vector<uint8_t> &payload, int64_t packets,
+                                           bool large)
+{
+    std::vector<CConfiguration> list;
+    CConcurrentMux one{descriptor, &payload, packets, large, 1, CWorkers::threads};
+    list.push_back({one, {}});
+    for (const int outputs : kOutputCounts) {
+        CConcurrentMux mux = one;
+        mux.outputs = outputs;
+        list.push_back({mux, {}});
+        mux.workers = CWorkers::processes;
+        list.push_back({mux, {}});
+    }
+    return list;
+}
+
+// The 1-minute load average of the machine, -1 when it cannot be read.
+double load_average()
+{
+    double load = -1.0;
+    if (FILE *file = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(file, "%lf", &load) != 1)
+            load = -1.0;
+        std::fclose(file);
+    }
+    return load;
+}
+
+template <typename Value> double median_of(const std::vector<CConcurrentRun> &runs, Value value)
+{
+    std::vector<double> values;
+    for (const CConcurrentRun &run : runs)
+        values.push_back(value(run));
+    return median(values);
+}
+
+// Medians of one configuration's runs; per output and per packet where the
+// counters are summed over the outputs.
+CJsonObject run_figures(const CConfiguration &configuration)
+{
+    const auto outputs = static_cast<double>(configuration.mux.outputs);
+    const double packets = outputs * static_cast<double>(configuration.mux.packets);
+    const std::vector<CConcurrentRun> &runs = configuration.runs;
+    CJsonObject figures;
+    figures.number("seconds", median_of(runs, [](const CConcurrentRun &r) { return r.seconds; }))
+        .number("cpu_ns_per_packet", median_of(runs,
+                                               [&](const CConcurrentRun &r) {
+                                                   return r.cpu_seconds / packets * kNsPerSecond;
+                                               }))
+        .number("voluntary_switches_per_output",
+                median_of(runs,
+                          [&](const CConcurrentRun &r) { return r.voluntary_switches / outputs; }))
+        .number(
+            "involuntary_switches_per_output",
+            median_of(runs,
+                      [&](const CConcurrentRun &r) { return r.involuntary_switches / outputs; }))
+        .number("minor_faults_per_output",
+                median_of(runs, [&](const CConcurrentRun &r) { return r.minor_faults / outputs; }));
+    return figures;
+}
+
+// The median over the rounds of a ratio of two configurations' seconds in
+// the same round.
+double median_ratio(const CConfiguration &numerator, const CConfiguration &denominator,
+                    double factor)
+{
+    std::vector<double> ratios;
+    for (size_t round = 0; round < numerator.runs.size(); ++round)
+        ratios.push_back(factor * numerator.runs[round].seconds / denominator.runs[round].seconds);
+    return median(ratios);
+}
+
+// Per output count: the throughput of the threads against one output alone
+// (the count for perfect scaling) and against the processes (1 when one
+// process's threads do as well as separate processes).
+CJsonObject size_figures(const std::vector<CConfiguration> &list)
+{
+    const CConfiguration &one = list[kOneOutput];
+    CJsonObject figures;
+    figures.integer("packets_per_output", one.mux.packets).object("one_output", run_figures(one));
+    for (size_t c = 0; c < std::size(kOutputCounts); ++c) {
+        const CConfiguration &threads = list[threads_index(c)];
+        const CConfiguration &processes = list[processes_index(c)];
+        const auto outputs = static_cast<double>(threads.mux.outputs);
+        const std::string count = std::to_string(threads.mux.outputs);
+        CJsonObject in_threads = run_figures(threads);
+        in_threads.number("speedup", median_ratio(one, threads, outputs))
+            .number("vs_processes", median_ratio(processes, threads, 1.0));
+        CJsonObject in_processes = run_figures(processes);
+        in_processes.number("speedup", median_ratio(one, processes, outputs));
+        figures.object(count + "_threads", in_threads).object(count + "_processes", in_processes);
+    }
+    return figures;
+}
+
+// Every configuration once per round; the threads and the processes of a
+// count take turns going first.
+void run_rounds(std::vector<std::vector<CConfiguration> *> &lists, int runs)
+{
+    for (int round = 0; round < runs; ++round) {
+        for (std::vector<CConfiguration> *list : lists) {
+            (*list)[kOneOutput].runs.push_back(run_concurrent_mux((*list)[kOneOutput].mux));
+            for (size_t c = 0; c < std::size(kOutputCounts); ++c) {
+                CConfiguration &threads = (*list)[threads_index(c)];
+                CConfiguration &processes = (*list)[processes_index(c)];
+                CConfiguration &first = round % 2 == 0 ? threads : processes;
+                CConfiguration &second = round % 2 == 0 ? processes : threads;
+                first.runs.push_back(run_concurrent_mux(first.mux));
+                second.runs.push_back(run_concurrent_mux(second.mux));
+            }
+        }
+    }
+}
+
+CJsonObject build_figures(const std::vector<CConfiguration> &small,
+                          const std::vector<CConfiguration> &large)
+{
+    CJsonObject figures;
+    figures.object("small_packets", size_figures(small))
+        .object("large_packets", size_figures(large));
+    return figures;
+}
+
+} // namespace
+
+CJsonObject measure_threads(const MuxerDescriptor *descriptor,
+                            const MuxerDescriptor *old_descriptor, int runs)
+{
+    const std::vector<uint8_t> small_payload = make_payload(kSmallPacketSize, 19);
+    const std::vector<uint8_t> large_payload = make_payload(kLargePacketSize, 17);
+    std::vector<CConfiguration> small =
+        configurations(descriptor, small_payload, kSmallPackets, false);
+    std::vector<CConfiguration> large =
+        configurations(descriptor, large_payload, kLargePackets, true);
+    std::vector<CConfiguration> old_small;
+    std::vector<CConfiguration> old_large;
+    std::vector<std::vector<CConfiguration> *> lists = {&small, &large};
+    if (old_descriptor != nullptr) {
+        old_small = configurations(old_descriptor, small_payload, kSmallPackets, false);
+        old_large = configurations(old_descriptor, large_payload, kLargePackets, true);
+        lists = {&old_small, &small, &old_large, &large};
+    }
+    const double load_before = load_average();
+    run_rounds(lists, runs);
+    CJsonObject figures = build_figures(small, large);
+    if (old_descriptor != nullptr)
+        figures.object("old_plugin", build_figures(old_small, old_large));
+    figures.number("load_average_before", load_before).number("load_average_after", load_average());
+    return figures;
+}
+
+} // namespace bench
