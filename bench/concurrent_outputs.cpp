@@ -182,6 +182,7 @@ CConcurrentRun run_concurrent_mux(const CConcurrentMux &mux)
             throw std::runtime_error("a concurrent output failed");
         first_start = i == 0 ? record.start : std::min(first_start, record.start);
         last_end = std::max(last_end, record.end);
+        run.mean_output_seconds += (record.end - record.start) / mux.outputs;
         run.cpu_seconds += record.cpu_seconds;
         run.voluntary_switches += static_cast<double>(record.voluntary_switches);
         run.involuntary_switches += static_cast<double>(record.involuntary_switches);

@@ -29,11 +29,13 @@ struct CConcurrentMux {
 };
 
 // What a run took: the seconds from the first output's start to the last
-// output's end, and the sums over the outputs' workers of their CPU time,
-// their voluntary context switches (waits in the kernel, on a lock among
-// others), involuntary ones (preemptions) and minor page faults.
+// output's end, the mean of the outputs' own seconds, and the sums over the
+// outputs' workers of their CPU time, their voluntary context switches
+// (waits in the kernel, on a lock among others), involuntary ones
+// (preemptions) and minor page faults.
 struct CConcurrentRun {
     double seconds = 0.0;
+    double mean_output_seconds = 0.0;
     double cpu_seconds = 0.0;
     double voluntary_switches = 0.0;
     double involuntary_switches = 0.0;

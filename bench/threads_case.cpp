@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bench/concurrent_outputs.h"
+#include "bench/machine_load.h"
 #include "bench/measure.h"
 #include "bench/packet_plans.h"
 
@@ -85,6 +86,8 @@ CJsonObject run_figures(const CConfiguration &configuration)
     const std::vector<CConcurrentRun> &runs = configuration.runs;
     CJsonObject figures;
     figures.number("seconds", median_of(runs, [](const CConcurrentRun &r) { return r.seconds; }))
+        .number("mean_output_seconds",
+                median_of(runs, [](const CConcurrentRun &r) { return r.mean_output_seconds; }))
         .number("cpu_ns_per_packet", median_of(runs,
                                                [&](const CConcurrentRun &r) {
                                                    return r.cpu_seconds / packets * kNsPerSecond;
@@ -101,20 +104,24 @@ CJsonObject run_figures(const CConfiguration &configuration)
     return figures;
 }
 
-// The median over the rounds of a ratio of two configurations' seconds in
-// the same round.
+// The median over the rounds of `factor` times a ratio of two
+// configurations' figures (by default their seconds) in the same round.
 double median_ratio(const CConfiguration &numerator, const CConfiguration &denominator,
-                    double factor)
+                    double factor, double CConcurrentRun::*figure = &CConcurrentRun::seconds)
 {
     std::vector<double> ratios;
     for (size_t round = 0; round < numerator.runs.size(); ++round)
-        ratios.push_back(factor * numerator.runs[round].seconds / denominator.runs[round].seconds);
+        ratios.push_back(factor * numerator.runs[round].*figure /
+                         (denominator.runs[round].seconds));
     return median(ratios);
 }
 
+constexpr double CConcurrentRun::*kMeanOutput = &CConcurrentRun::mean_output_seconds;
+
 // Per output count: the throughput of the threads against one output alone
-// (the count for perfect scaling) and against the processes (1 when one
-// process's threads do as well as separate processes).
+// (speedup: the count for perfect scaling) and against the processes
+// (vs_processes: 1 when one process's threads do as well as separate
+// processes), and how much longer an output took than alone.
 CJsonObject size_figures(const std::vector<CConfiguration> &list)
 {
     const CConfiguration &one = list[kOneOutput];
@@ -127,9 +134,11 @@ CJsonObject size_figures(const std::vector<CConfiguration> &list)
         const std::string count = std::to_string(threads.mux.outputs);
         CJsonObject in_threads = run_figures(threads);
         in_threads.number("speedup", median_ratio(one, threads, outputs))
-            .number("vs_processes", median_ratio(processes, threads, 1.0));
+            .number("vs_processes", median_ratio(processes, threads, 1.0))
+            .number("output_slowdown", median_ratio(threads, one, 1.0, kMeanOutput));
         CJsonObject in_processes = run_figures(processes);
-        in_processes.number("speedup", median_ratio(one, processes, outputs));
+        in_processes.number("speedup", median_ratio(one, processes, outputs))
+            .number("output_slowdown", median_ratio(processes, one, 1.0, kMeanOutput));
         figures.object(count + "_threads", in_threads).object(count + "_processes", in_processes);
     }
     return figures;
@@ -183,11 +192,15 @@ CJsonObject measure_threads(const MuxerDescriptor *descriptor,
         lists = {&old_small, &small, &old_large, &large};
     }
     const double load_before = load_average();
+    const CMachineLoad load;
     run_rounds(lists, runs);
     CJsonObject figures = build_figures(small, large);
     if (old_descriptor != nullptr)
         figures.object("old_plugin", build_figures(old_small, old_large));
-    figures.number("load_average_before", load_before).number("load_average_after", load_average());
+    figures.number("load_average_before", load_before)
+        .number("load_average_after", load_average())
+        .number("others_busy_cpus", load.others_busy_cpus())
+        .number("steal_cpus", load.steal_cpus());
     return figures;
 }
 
