@@ -85,11 +85,13 @@ extern "C" void *aligned_alloc(size_t alignment, size_t size)
 extern "C" int posix_memalign(void **result, size_t alignment, size_t size)
 {
     g_malloc_calls.fetch_add(1, std::memory_order_relaxed);
-    if (alignment < sizeof(void *) || (alignment & (alignment - 1)) != 0)
+    if (alignment < sizeof(void *) || (alignment & (alignment - 1)) != 0) {
         return EINVAL;
+    }
     void *pointer = __libc_memalign(alignment, size);
-    if (pointer == nullptr)
+    if (pointer == nullptr) {
         return ENOMEM;
+    }
     *result = pointer;
     return 0;
 }
@@ -124,17 +126,20 @@ namespace {
 void *counted_new(size_t size, size_t alignment)
 {
     g_operator_new_calls.fetch_add(1, std::memory_order_relaxed);
-    if (size == 0)
+    if (size == 0) {
         size = 1;
+    }
     for (;;) {
         void *pointer = alignment <= __STDCPP_DEFAULT_NEW_ALIGNMENT__
                             ? raw_allocate(size)
                             : raw_allocate_aligned(alignment, size);
-        if (pointer != nullptr)
+        if (pointer != nullptr) {
             return pointer;
+        }
         std::new_handler handler = std::get_new_handler();
-        if (handler == nullptr)
+        if (handler == nullptr) {
             throw std::bad_alloc();
+        }
         handler();
     }
 }

@@ -107,8 +107,9 @@ CSettings parse_arguments(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> std::string {
-            if (i + 1 >= argc)
+            if (i + 1 >= argc) {
                 usage(("missing value after " + arg).c_str());
+            }
             return argv[++i];
         };
         if (arg == "--plugin") {
@@ -117,8 +118,9 @@ CSettings parse_arguments(int argc, char **argv)
             settings.old_plugin_path = value();
         } else if (arg == "--runs") {
             settings.runs = std::atoi(value().c_str());
-            if (settings.runs < 1)
+            if (settings.runs < 1) {
                 usage("--runs takes a positive count");
+            }
         } else if (arg == "--case" && i + 1 < argc && std::string(argv[i + 1]) == "remux") {
             // The remux is timed in the mkvmux mode, alone.
             ++i;
@@ -127,8 +129,9 @@ CSettings parse_arguments(int argc, char **argv)
         } else if (arg == "--case") {
             settings.cases.push_back(value());
             if (std::find(std::begin(kCaseNames), std::end(kCaseNames), settings.cases.back()) ==
-                std::end(kCaseNames))
+                std::end(kCaseNames)) {
                 usage(("unknown case " + settings.cases.back()).c_str());
+            }
         } else if (arg == "--mkvmux") {
             settings.mkvmux_mode = true;
         } else if (arg == "--mkvmux-path") {
@@ -137,8 +140,9 @@ CSettings parse_arguments(int argc, char **argv)
             settings.mkvmux.parent_dir = value();
         } else if (arg == "--input-mib") {
             settings.mkvmux.input_bytes = std::atoll(value().c_str()) * kMib;
-            if (settings.mkvmux.input_bytes <= 0)
+            if (settings.mkvmux.input_bytes <= 0) {
                 usage("--input-mib takes a positive size");
+            }
         } else if (arg == "--keep") {
             settings.mkvmux.keep_files = true;
         } else {
@@ -206,18 +210,18 @@ CJsonObject measure_large(const MuxerDescriptor *descriptor, int runs)
     const std::vector<double> seconds = median_seconds_side_by_side(
         runs,
         {[&]() {
-             return plugin_large_seconds(descriptor, payload, kLargePackets, COutputKind::memory);
+             return plugin_large_seconds(descriptor, payload, kLargePackets, EOutputKind::memory);
          },
-         [&]() { return memcpy_large_seconds(payload, kLargePackets, COutputKind::memory); },
+         [&]() { return memcpy_large_seconds(payload, kLargePackets, EOutputKind::memory); },
          [&]() {
-             return plugin_large_seconds(descriptor, payload, kLargePackets, COutputKind::discard);
+             return plugin_large_seconds(descriptor, payload, kLargePackets, EOutputKind::discard);
          },
          [&]() {
              return plugin_large_seconds(descriptor, payload, kLargePackets,
-                                         COutputKind::grown_memory);
+                                         EOutputKind::grown_memory);
          },
          [&]() {
-             return memcpy_large_seconds(payload, kLargePackets, COutputKind::grown_memory);
+             return memcpy_large_seconds(payload, kLargePackets, EOutputKind::grown_memory);
          }});
     const double mb = static_cast<double>(kLargePackets * kLargePacketSize) / kBytesPerMb;
     CJsonObject figures;
@@ -270,9 +274,9 @@ CJsonObject measure_ssa(const MuxerDescriptor *descriptor, int runs)
 CJsonObject measure_codecs(const MuxerDescriptor *descriptor, int runs)
 {
     const std::vector<uint8_t> payload = make_payload(kCodecPacketSize, 21);
-    const CVideoCodec codecs[] = {CVideoCodec::h264, CVideoCodec::hevc, CVideoCodec::av1};
+    const EVideoCodec codecs[] = {EVideoCodec::h264, EVideoCodec::hevc, EVideoCodec::av1};
     std::vector<TimedRun> cases;
-    for (const CVideoCodec codec : codecs) {
+    for (const EVideoCodec codec : codecs) {
         const CStreamSpec stream = codec_stream(codec);
         const std::vector<uint8_t> packet = codec_packet(codec, payload);
         cases.push_back(
@@ -298,9 +302,10 @@ CJsonObject measure_scaling(const MuxerDescriptor *descriptor, int runs)
 {
     const std::vector<uint8_t> payload = make_payload(kSmallPacketSize, 13);
     std::vector<TimedRun> cases;
-    for (const int64_t packets : kScalingSizes)
+    for (const int64_t packets : kScalingSizes) {
         cases.push_back(
             [&, packets]() { return plugin_small_seconds(descriptor, payload, packets); });
+    }
     const std::vector<double> seconds = median_seconds_side_by_side(runs, cases);
     const char *names[] = {"ns_per_packet_10k", "ns_per_packet_100k", "ns_per_packet_1m"};
     CJsonObject figures;
@@ -325,27 +330,37 @@ CJsonObject run_main_mode(const CSettings &settings)
                                          : load_matroska_descriptor(settings.old_plugin_path);
     CJsonObject figures;
     figures.text("mode", "plugin").integer("runs", settings.runs);
-    if (old_descriptor != nullptr)
+    if (old_descriptor != nullptr) {
         figures.text("old_plugin", settings.old_plugin_path);
+    }
     CJsonObject peak_rss;
-    if (settings.wants("rss"))
+    if (settings.wants("rss")) {
         peak_rss = measure_peak_rss(descriptor, settings.runs);
-    if (settings.wants("large"))
+    }
+    if (settings.wants("large")) {
         figures.object("large_packets", measure_large(descriptor, settings.runs));
-    if (settings.wants("small"))
+    }
+    if (settings.wants("small")) {
         figures.object("small_packets", measure_small(descriptor, settings.runs));
-    if (settings.wants("ssa"))
+    }
+    if (settings.wants("ssa")) {
         figures.object("ssa_packets", measure_ssa(descriptor, settings.runs));
-    if (settings.wants("codecs"))
+    }
+    if (settings.wants("codecs")) {
         figures.object("codecs", measure_codecs(descriptor, settings.runs));
-    if (settings.wants("scaling"))
+    }
+    if (settings.wants("scaling")) {
         figures.object("scaling", measure_scaling(descriptor, settings.runs));
-    if (settings.wants("threads"))
+    }
+    if (settings.wants("threads")) {
         figures.object("threads", measure_threads(descriptor, old_descriptor, settings.runs));
-    if (settings.wants("rss"))
+    }
+    if (settings.wants("rss")) {
         figures.object("peak_rss_mib", peak_rss);
-    if (settings.wants("allocations"))
+    }
+    if (settings.wants("allocations")) {
         figures.object("allocations_per_packet", measure_allocations(descriptor));
+    }
     return figures;
 }
 

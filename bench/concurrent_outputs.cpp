@@ -51,11 +51,13 @@ class CSharedMapping {
     {
         void *memory =
             mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-        if (memory == MAP_FAILED)
+        if (memory == MAP_FAILED) {
             throw std::runtime_error(std::string("mmap failed: ") + std::strerror(errno));
+        }
         shared_ = new (memory) CSharedRecords;
-        for (int i = 1; i < outputs; ++i)
+        for (int i = 1; i < outputs; ++i) {
             new (&shared_->records[i]) CWorkerRecord;
+        }
         shared_->waiting.store(outputs);
     }
     ~CSharedMapping() { munmap(shared_, bytes_); }
@@ -80,8 +82,9 @@ double thread_cpu_seconds()
 void arrive_and_wait(std::atomic<int> &waiting)
 {
     waiting.fetch_sub(1);
-    while (waiting.load() > 0)
+    while (waiting.load() > 0) {
         std::this_thread::yield();
+    }
 }
 
 // One output's worker: opens its output, waits for the others, muxes and
@@ -89,7 +92,8 @@ void arrive_and_wait(std::atomic<int> &waiting)
 void run_worker(const CConcurrentMux &mux, std::atomic<int> &waiting,
                 CWorkerRecord &record) noexcept
 {
-    HostByteOutput *output = host_output_open_discard();
+    HostByteOutput *output =
+        mux.memory_outputs ? host_output_open_memory() : host_output_open_discard();
     arrive_and_wait(waiting);
     if (output == nullptr) {
         record.failed = true;
@@ -112,8 +116,9 @@ void run_worker(const CConcurrentMux &mux, std::atomic<int> &waiting,
     record.involuntary_switches = after.ru_nivcsw - before.ru_nivcsw;
     record.minor_faults = after.ru_minflt - before.ru_minflt;
     const auto payload_bytes = mux.packets * static_cast<int64_t>(mux.payload->size());
-    if (host_output_error(output) != 0 || host_output_size(output) < payload_bytes)
+    if (host_output_error(output) != 0 || host_output_size(output) < payload_bytes) {
         record.failed = true;
+    }
     host_output_close(output);
 }
 
@@ -132,8 +137,9 @@ bool run_in_threads(const CConcurrentMux &mux, CSharedMapping &shared)
             break;
         }
     }
-    for (std::thread &thread : threads)
+    for (std::thread &thread : threads) {
         thread.join();
+    }
     return started;
 }
 
@@ -158,8 +164,9 @@ bool run_in_processes(const CConcurrentMux &mux, CSharedMapping &shared)
         int status = 0;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             started = false;
+        }
     }
     return started;
 }
@@ -169,17 +176,19 @@ bool run_in_processes(const CConcurrentMux &mux, CSharedMapping &shared)
 CConcurrentRun run_concurrent_mux(const CConcurrentMux &mux)
 {
     CSharedMapping shared(mux.outputs);
-    const bool ran = mux.workers == CWorkers::threads ? run_in_threads(mux, shared)
+    const bool ran = mux.workers == EWorkers::threads ? run_in_threads(mux, shared)
                                                       : run_in_processes(mux, shared);
-    if (!ran)
+    if (!ran) {
         throw std::runtime_error("a concurrent output's worker could not run");
+    }
     CConcurrentRun run;
     double first_start = 0.0;
     double last_end = 0.0;
     for (int i = 0; i < mux.outputs; ++i) {
         const CWorkerRecord &record = shared.record(i);
-        if (record.failed)
+        if (record.failed) {
             throw std::runtime_error("a concurrent output failed");
+        }
         first_start = i == 0 ? record.start : std::min(first_start, record.start);
         last_end = std::max(last_end, record.end);
         run.mean_output_seconds += (record.end - record.start) / mux.outputs;

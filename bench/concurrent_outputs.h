@@ -12,20 +12,22 @@
 
 namespace bench {
 
-enum class CWorkers {
+enum class EWorkers {
     threads,   // one thread of this process per output
     processes, // one forked process per output
 };
 
 // One whole mux of every output, each of `packets` large (or small) packets
-// of `payload` into a discarding output.
+// of `payload` into a discarding output, or into a fresh memory output that
+// grows as the file does.
 struct CConcurrentMux {
     const MuxerDescriptor *descriptor = nullptr;
     const std::vector<uint8_t> *payload = nullptr;
     int64_t packets = 0;
     bool large = false;
     int outputs = 1;
-    CWorkers workers = CWorkers::threads;
+    EWorkers workers = EWorkers::threads;
+    bool memory_outputs = false;
 };
 
 // What a run took: the seconds from the first output's start to the last

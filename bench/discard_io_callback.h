@@ -14,12 +14,13 @@ class CDiscardIOCallback final : public libebml::IOCallback {
     uint32 read(void *, size_t) override { return 0; }
     void setFilePointer(int64 offset, libebml::seek_mode mode) override
     {
-        if (mode == libebml::seek_current)
+        if (mode == libebml::seek_current) {
             position_ += static_cast<uint64>(offset);
-        else if (mode == libebml::seek_end)
+        } else if (mode == libebml::seek_end) {
             position_ = size_ + static_cast<uint64>(offset);
-        else
+        } else {
             position_ = static_cast<uint64>(offset);
+        }
     }
     size_t write(const void *, size_t size) override
     {

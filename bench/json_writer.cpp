@@ -45,8 +45,9 @@ CJsonObject &CJsonObject::number(const std::string &key, double value)
     char text[64];
     std::snprintf(text, sizeof(text), "%.4g", value);
     // Large figures keep all their integer digits.
-    if (std::fabs(value) >= 1e4)
+    if (std::fabs(value) >= 1e4) {
         std::snprintf(text, sizeof(text), "%.0f", value);
+    }
     add(key, text);
     return *this;
 }
@@ -71,8 +72,9 @@ CJsonObject &CJsonObject::object(const std::string &key, const CJsonObject &valu
 
 std::string CJsonObject::render() const
 {
-    if (members_.empty())
+    if (members_.empty()) {
         return "{}";
+    }
     const std::string inner(static_cast<size_t>(kIndentWidth), ' ');
     std::string out = "{\n";
     for (size_t i = 0; i < members_.size(); ++i) {
@@ -80,8 +82,9 @@ std::string CJsonObject::render() const
         std::string nested;
         for (const char c : members_[i].second) {
             nested += c;
-            if (c == '\n')
+            if (c == '\n') {
                 nested += inner;
+            }
         }
         out += inner + quoted(members_[i].first) + ": " + nested;
         out += i + 1 < members_.size() ? ",\n" : "\n";

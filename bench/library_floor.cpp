@@ -35,8 +35,9 @@ class CClusterRule {
         bytes_ += size;
         const int64_t offset = pts - timecode_;
         if (bytes_ <= kClusterByteLimit && offset <= kClusterTimeSpanMs &&
-            offset >= kMinBlockOffsetMs)
+            offset >= kMinBlockOffsetMs) {
             return false;
+        }
         bytes_ = 0;
         timecode_ = std::max<int64_t>(pts, 0);
         return true;
@@ -63,12 +64,14 @@ class CFloorCluster {
     {
         std::vector<EbmlElement *> &children = cluster_->GetElementList();
         for (size_t i = children.size(); i > 0; --i) {
-            if (EbmlId(*children[i - 1]) == EBML_ID(KaxSimpleBlock))
+            if (EbmlId(*children[i - 1]) == EBML_ID(KaxSimpleBlock)) {
                 cluster_->Remove(i - 1);
+            }
         }
         delete cluster_;
-        for (KaxBlockBlob *blob : blobs_)
+        for (KaxBlockBlob *blob : blobs_) {
             delete blob;
+        }
     }
     CFloorCluster(const CFloorCluster &) = delete;
     CFloorCluster &operator=(const CFloorCluster &) = delete;
@@ -125,8 +128,9 @@ double library_small_seconds(const std::vector<uint8_t> &payload, int64_t packet
     cluster->render(output, cues);
     cluster.reset();
     const double seconds = seconds_now() - start;
-    if (output.size() < static_cast<uint64>(packets) * size)
+    if (output.size() < static_cast<uint64>(packets) * size) {
         throw std::runtime_error("the library floor wrote less than its payload");
+    }
     return seconds;
 }
 
@@ -136,8 +140,9 @@ int64_t small_blocks_per_cluster(int32_t payload_size, int64_t packets)
     int64_t largest = 0;
     int64_t blocks = 0;
     for (int64_t i = 0; i < packets; ++i) {
-        if (rule.opens_cluster(small_packet_pts(i), payload_size))
+        if (rule.opens_cluster(small_packet_pts(i), payload_size)) {
             blocks = 0;
+        }
         largest = std::max(largest, ++blocks);
     }
     return largest;

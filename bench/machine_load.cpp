@@ -20,8 +20,9 @@ double own_cpu_seconds()
     double seconds = 0.0;
     for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
         rusage usage{};
-        if (getrusage(who, &usage) == 0)
+        if (getrusage(who, &usage) == 0) {
             seconds += seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
+        }
     }
     return seconds;
 }
@@ -36,8 +37,9 @@ CMachineLoad::CSample CMachineLoad::sample()
     now.own_seconds = own_cpu_seconds();
     now.when = seconds_now();
     FILE *file = std::fopen("/proc/stat", "r");
-    if (file == nullptr)
+    if (file == nullptr) {
         return now;
+    }
     unsigned long long user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0,
                        steal = 0;
     const int read = std::fscanf(file, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &user, &nice,
@@ -54,8 +56,9 @@ CMachineLoad::CSample CMachineLoad::sample()
 double CMachineLoad::others_busy_cpus() const
 {
     const CSample now = sample();
-    if (now.busy_seconds < 0 || start_.busy_seconds < 0 || now.when <= start_.when)
+    if (now.busy_seconds < 0 || start_.busy_seconds < 0 || now.when <= start_.when) {
         return -1.0;
+    }
     const double others =
         (now.busy_seconds - start_.busy_seconds) - (now.own_seconds - start_.own_seconds);
     return (others > 0 ? others : 0.0) / (now.when - start_.when);
@@ -64,8 +67,9 @@ double CMachineLoad::others_busy_cpus() const
 double CMachineLoad::steal_cpus() const
 {
     const CSample now = sample();
-    if (now.steal_seconds < 0 || start_.steal_seconds < 0 || now.when <= start_.when)
+    if (now.steal_seconds < 0 || start_.steal_seconds < 0 || now.when <= start_.when) {
         return -1.0;
+    }
     return (now.steal_seconds - start_.steal_seconds) / (now.when - start_.when);
 }
 

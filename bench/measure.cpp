@@ -13,12 +13,14 @@ double seconds_now()
 
 double median(std::vector<double> values)
 {
-    if (values.empty())
+    if (values.empty()) {
         return 0.0;
+    }
     std::sort(values.begin(), values.end());
     const size_t middle = values.size() / 2;
-    if (values.size() % 2 != 0)
+    if (values.size() % 2 != 0) {
         return values[middle];
+    }
     return (values[middle - 1] + values[middle]) / 2.0;
 }
 
@@ -26,13 +28,15 @@ std::vector<double> median_seconds_side_by_side(int runs, const std::vector<Time
 {
     std::vector<std::vector<double>> seconds(cases.size());
     for (int round = 0; round < runs; ++round) {
-        for (size_t i = 0; i < cases.size(); ++i)
+        for (size_t i = 0; i < cases.size(); ++i) {
             seconds[i].push_back(cases[i]());
+        }
     }
     std::vector<double> medians;
     medians.reserve(cases.size());
-    for (const std::vector<double> &one_case : seconds)
+    for (const std::vector<double> &one_case : seconds) {
         medians.push_back(median(one_case));
+    }
     return medians;
 }
 

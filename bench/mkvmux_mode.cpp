@@ -54,21 +54,24 @@ class CFileWriter {
     explicit CFileWriter(const std::string &path)
         : path_(path), file_(std::fopen(path.c_str(), "wb"))
     {
-        if (file_ == nullptr)
+        if (file_ == nullptr) {
             throw std::runtime_error("cannot create " + path + ": " + std::strerror(errno));
+        }
     }
     ~CFileWriter()
     {
-        if (file_ != nullptr)
+        if (file_ != nullptr) {
             std::fclose(file_);
+        }
     }
     CFileWriter(const CFileWriter &) = delete;
     CFileWriter &operator=(const CFileWriter &) = delete;
 
     void bytes(const void *data, size_t size)
     {
-        if (size > 0 && std::fwrite(data, 1, size, file_) != size)
+        if (size > 0 && std::fwrite(data, 1, size, file_) != size) {
             throw std::runtime_error("cannot write " + path_ + ": " + std::strerror(errno));
+        }
     }
     void le16(uint32_t value)
     {
@@ -89,8 +92,9 @@ class CFileWriter {
     {
         FILE *file = file_;
         file_ = nullptr;
-        if (std::fclose(file) != 0)
+        if (std::fclose(file) != 0) {
             throw std::runtime_error("cannot write " + path_ + ": " + std::strerror(errno));
+        }
     }
 
   private:
@@ -116,8 +120,9 @@ void write_ivf(const std::string &path, int64_t frames)
         // A key frame shows its start code; the rest are inter frames.
         const bool key = large_packet_is_key(i);
         frame[0] = static_cast<uint8_t>((frame[0] & ~kVp8InterFrame) | (key ? 0 : kVp8InterFrame));
-        if (key)
+        if (key) {
             std::memcpy(frame.data() + kVp8StartCodeOffset, kVp8StartCode, sizeof(kVp8StartCode));
+        }
         out.le32(static_cast<uint32_t>(frame.size()));
         out.le64(static_cast<uint64_t>(i));
         out.bytes(frame.data(), frame.size());
@@ -155,8 +160,9 @@ void write_wav(const std::string &path, int64_t data_bytes)
 int64_t file_size(const std::string &path)
 {
     struct stat info {};
-    if (stat(path.c_str(), &info) != 0)
+    if (stat(path.c_str(), &info) != 0) {
         throw std::runtime_error("cannot stat " + path + ": " + std::strerror(errno));
+    }
     return static_cast<int64_t>(info.st_size);
 }
 
@@ -183,33 +189,38 @@ CCommandTime timed_command(const std::vector<std::string> &argv, const std::stri
 {
     sync();
     std::vector<char *> args;
-    for (const std::string &arg : argv)
+    for (const std::string &arg : argv) {
         args.push_back(const_cast<char *>(arg.c_str()));
+    }
     args.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (!stdout_path.empty())
+    if (!stdout_path.empty()) {
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdout_path.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, kOutputMode);
+    }
     const double start = seconds_now();
     pid_t child = 0;
     const int error = posix_spawnp(&child, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (error != 0)
+    if (error != 0) {
         throw std::runtime_error("cannot run " + argv[0] + ": " + std::strerror(error));
+    }
     int status = 0;
     struct rusage usage {};
     while (wait4(child, &status, 0, &usage) < 0) {
-        if (errno != EINTR)
+        if (errno != EINTR) {
             throw std::runtime_error("wait4 failed: " + std::string(std::strerror(errno)));
+        }
     }
     CCommandTime time;
     time.wall = seconds_now() - start;
     time.cpu = seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
     constexpr double kKibPerMib = 1024.0;
     time.peak_rss_mib = static_cast<double>(usage.ru_maxrss) / kKibPerMib;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         throw std::runtime_error(argv[0] + " failed");
+    }
     return time;
 }
 
@@ -219,17 +230,20 @@ class CWorkFolder {
     CWorkFolder(const std::string &parent, bool keep) : keep_(keep)
     {
         std::string pattern = parent + "/matroskaenc-bench-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr)
+        if (mkdtemp(pattern.data()) == nullptr) {
             throw std::runtime_error("cannot make a folder in " + parent + ": " +
                                      std::strerror(errno));
+        }
         path_ = pattern;
     }
     ~CWorkFolder()
     {
-        if (keep_)
+        if (keep_) {
             return;
-        for (const std::string &file : files_)
+        }
+        for (const std::string &file : files_) {
             unlink(file.c_str());
+        }
         rmdir(path_.c_str());
     }
     CWorkFolder(const CWorkFolder &) = delete;
@@ -259,8 +273,9 @@ double cat_and_sync_seconds(const std::string &source, const std::string &copied
     const CCommandTime copy = timed_command({"cat", source}, copied);
     const double start = seconds_now();
     const int fd = open(copied.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0 || fsync(fd) != 0)
+    if (fd < 0 || fsync(fd) != 0) {
         throw std::runtime_error("cannot sync " + copied + ": " + std::strerror(errno));
+    }
     ::close(fd);
     const double synced = seconds_now() - start;
     unlink(copied.c_str());
@@ -288,8 +303,9 @@ CJsonObject remux_figures(const CMkvmuxSettings &settings, CWorkFolder &folder,
             const CCommandTime time = timed_command(
                 {settings.mkvmux_path, "--quiet", "-o", remuxed, source}, "/dev/null");
             rss[1].push_back(time.peak_rss_mib);
-            if (file_size(remuxed) < source_bytes - source_bytes / 100)
+            if (file_size(remuxed) < source_bytes - source_bytes / 100) {
                 throw std::runtime_error("the remux to Matroska wrote less than its input");
+            }
             unlink(remuxed.c_str());
             return time.wall;
         },
@@ -322,9 +338,10 @@ CJsonObject remux_figures(const CMkvmuxSettings &settings, CWorkFolder &folder,
 
 CJsonObject run_mkvmux_mode(const CMkvmuxSettings &settings)
 {
-    if (access(settings.mkvmux_path.c_str(), X_OK) != 0)
+    if (access(settings.mkvmux_path.c_str(), X_OK) != 0) {
         throw std::runtime_error("mkvmux not found at " + settings.mkvmux_path +
                                  " (build it or give --mkvmux-path)");
+    }
     CWorkFolder folder(settings.parent_dir, settings.keep_files);
     const std::string video = folder.file("video.ivf");
     const std::string audio = folder.file("audio.wav");
@@ -366,8 +383,9 @@ CJsonObject run_mkvmux_mode(const CMkvmuxSettings &settings)
             const CCommandTime copy = timed_command({"cat", video, audio}, copied);
             const double start = seconds_now();
             const int fd = open(copied.c_str(), O_WRONLY | O_CLOEXEC);
-            if (fd < 0 || fsync(fd) != 0)
+            if (fd < 0 || fsync(fd) != 0) {
                 throw std::runtime_error("cannot sync " + copied + ": " + std::strerror(errno));
+            }
             ::close(fd);
             const double synced = seconds_now() - start;
             cpu_seconds[kCatAndSync].push_back(copy.cpu);
@@ -378,8 +396,9 @@ CJsonObject run_mkvmux_mode(const CMkvmuxSettings &settings)
             const CCommandTime time = timed_command(
                 {settings.mkvmux_path, "--quiet", "-o", muxed, video, audio}, "/dev/null");
             cpu_seconds[kMkvmux].push_back(time.cpu);
-            if (file_size(muxed) < input_bytes / 2)
+            if (file_size(muxed) < input_bytes / 2) {
                 throw std::runtime_error("mkvmux wrote less than its input");
+            }
             unlink(muxed.c_str());
             return time.wall;
         },
@@ -421,8 +440,9 @@ CJsonObject run_mkvmux_mode(const CMkvmuxSettings &settings)
         .number("pipe_mb_per_s", video_mb / seconds[kMkvmuxPipe])
         .number("pipe_cpu_seconds", median(cpu_seconds[kMkvmuxPipe]))
         .number("pipe_peak_rss_mib", pipe_peak_rss_mib);
-    if (settings.remux)
+    if (settings.remux) {
         figures.object("remux", remux_figures(settings, folder, video, audio));
+    }
     return figures;
 }
 

@@ -88,30 +88,31 @@ void append_leb128(std::vector<uint8_t> &out, size_t value)
     do {
         uint8_t byte = static_cast<uint8_t>(value & kLeb128Bits);
         value >>= 7;
-        if (value != 0)
+        if (value != 0) {
             byte |= kLeb128More;
+        }
         out.push_back(byte);
     } while (value != 0);
 }
 
 } // namespace
 
-CStreamSpec codec_stream(CVideoCodec codec)
+CStreamSpec codec_stream(EVideoCodec codec)
 {
     CStreamSpec wanted;
     wanted.media_type = HOST_MEDIA_VIDEO;
     wanted.width = kVideoWidth;
     wanted.height = kVideoHeight;
     switch (codec) {
-    case CVideoCodec::h264:
+    case EVideoCodec::h264:
         wanted.codec_id = HOST_CODEC_H264;
         wanted.config = kH264Config;
         break;
-    case CVideoCodec::hevc:
+    case EVideoCodec::hevc:
         wanted.codec_id = HOST_CODEC_HEVC;
         wanted.config = kHevcConfig;
         break;
-    case CVideoCodec::av1:
+    case EVideoCodec::av1:
         wanted.codec_id = HOST_CODEC_AV1;
         wanted.config = kAv1Config;
         break;
@@ -119,22 +120,23 @@ CStreamSpec codec_stream(CVideoCodec codec)
     return wanted;
 }
 
-std::vector<uint8_t> codec_packet(CVideoCodec codec, const std::vector<uint8_t> &payload)
+std::vector<uint8_t> codec_packet(EVideoCodec codec, const std::vector<uint8_t> &payload)
 {
     std::vector<uint8_t> packet;
     packet.reserve(kCodecPacketSize);
     switch (codec) {
-    case CVideoCodec::h264:
-    case CVideoCodec::hevc: {
+    case EVideoCodec::h264:
+    case EVideoCodec::hevc: {
         append(packet, kStartCode, sizeof kStartCode);
-        if (codec == CVideoCodec::h264)
+        if (codec == EVideoCodec::h264) {
             append(packet, kH264IdrSliceHeader, sizeof kH264IdrSliceHeader);
-        else
+        } else {
             append(packet, kHevcIdrSliceHeader, sizeof kHevcIdrSliceHeader);
+        }
         append_without_start_codes(packet, payload, kCodecPacketSize - packet.size());
         break;
     }
-    case CVideoCodec::av1: {
+    case EVideoCodec::av1: {
         append(packet, kAv1TemporalDelimiter, sizeof kAv1TemporalDelimiter);
         packet.push_back(kAv1FrameObuHeader);
         // The frame OBU's size field takes 2 bytes for these sizes.
@@ -197,8 +199,9 @@ std::string ssa_packet_text(int64_t index)
         ssa_time(start) + "," + ssa_time(start + kSsaLineShowMs) + ",Default,,0,0,0,,";
     std::string text;
     for (int32_t line = 0; line < kSsaLinesPerPacket; ++line) {
-        if (line > 0)
+        if (line > 0) {
             text += "\r\n";
+        }
         text += "Dialogue: 0," + timing + "Line " + std::to_string(line + 1) + " of cue " +
                 std::to_string(index);
     }

@@ -49,13 +49,13 @@ std::vector<uint8_t> make_payload(size_t size, uint32_t seed);
 // temporal units (stored without their temporal delimiter), of 16 KiB each.
 constexpr int32_t kCodecPacketSize = 16 * 1024;
 
-enum class CVideoCodec { h264, hevc, av1 };
+enum class EVideoCodec { h264, hevc, av1 };
 
 // The stream of that codec, with its configuration.
-CStreamSpec codec_stream(CVideoCodec codec);
+CStreamSpec codec_stream(EVideoCodec codec);
 // One packet of `size` bytes in all, in the codec's packet form, around
 // the bytes of `payload`.
-std::vector<uint8_t> codec_packet(CVideoCodec codec, const std::vector<uint8_t> &payload);
+std::vector<uint8_t> codec_packet(EVideoCodec codec, const std::vector<uint8_t> &payload);
 
 CStreamSpec video_stream();
 CStreamSpec audio_stream();

@@ -23,8 +23,9 @@ double child_peak_rss_mib(const std::function<void()> &work)
 {
     std::fflush(nullptr);
     const pid_t child = fork();
-    if (child < 0)
+    if (child < 0) {
         throw std::runtime_error(std::string("fork failed: ") + std::strerror(errno));
+    }
     if (child == 0) {
         int status = 0;
         try {
@@ -40,11 +41,13 @@ double child_peak_rss_mib(const std::function<void()> &work)
     int status = 0;
     struct rusage usage {};
     while (wait4(child, &status, 0, &usage) < 0) {
-        if (errno != EINTR)
+        if (errno != EINTR) {
             throw std::runtime_error(std::string("wait4 failed: ") + std::strerror(errno));
+        }
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         throw std::runtime_error("the measuring child process failed");
+    }
     return static_cast<double>(usage.ru_maxrss) / kKibPerMib;
 }
 

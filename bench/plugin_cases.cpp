@@ -22,18 +22,21 @@ using COwnedOutput = std::unique_ptr<HostByteOutput, COutputCloser>;
 
 COwnedOutput open_output(HostByteOutput *output)
 {
-    if (output == nullptr)
+    if (output == nullptr) {
         throw std::runtime_error("cannot open a byte output");
+    }
     return COwnedOutput(output);
 }
 
 // An output must have taken at least the payload without an error.
 void check_output(const HostByteOutput *output, int64_t payload_bytes)
 {
-    if (host_output_error(output) != 0)
+    if (host_output_error(output) != 0) {
         throw std::runtime_error("byte output error " + std::to_string(host_output_error(output)));
-    if (host_output_size(output) < payload_bytes)
+    }
+    if (host_output_size(output) < payload_bytes) {
         throw std::runtime_error("output is smaller than its payload");
+    }
 }
 
 HostPacket packet_of(const uint8_t *data, int32_t size)
@@ -49,25 +52,27 @@ HostPacket packet_of(const uint8_t *data, int32_t size)
 constexpr int64_t kFileOverheadRoom = 16 << 20;
 constexpr size_t kFillChunk = 1 << 20;
 
-COwnedOutput open_kind(COutputKind kind, int64_t payload_bytes)
+COwnedOutput open_kind(EOutputKind kind, int64_t payload_bytes)
 {
     switch (kind) {
-    case COutputKind::memory:
+    case EOutputKind::memory:
         return open_output(host_output_open_memory());
-    case COutputKind::grown_memory: {
+    case EOutputKind::grown_memory: {
         // Grown as by an earlier file of this size: its pages are in
         // memory, and the next file is written over it from the start.
         COwnedOutput output = open_output(host_output_open_memory());
         const int64_t room = payload_bytes + kFileOverheadRoom;
-        if (host_output_reserve(output.get(), room) != 0)
+        if (host_output_reserve(output.get(), room) != 0) {
             throw std::runtime_error("cannot reserve the memory output");
+        }
         const std::vector<uint8_t> zeros(kFillChunk, 0);
-        for (int64_t filled = 0; filled < room; filled += kFillChunk)
+        for (int64_t filled = 0; filled < room; filled += kFillChunk) {
             host_write_bytes(output.get(), zeros.data(), static_cast<int32_t>(kFillChunk));
+        }
         host_seek(output.get(), 0, HOST_SEEK_SET);
         return output;
     }
-    case COutputKind::discard:
+    case EOutputKind::discard:
         break;
     }
     return open_output(host_output_open_discard());
@@ -84,7 +89,7 @@ void send_large_packet(CBenchOutput &mux, HostPacket &packet, int64_t index)
 } // namespace
 
 double plugin_large_seconds(const MuxerDescriptor *descriptor, const std::vector<uint8_t> &payload,
-                            int64_t packets, COutputKind kind)
+                            int64_t packets, EOutputKind kind)
 {
     COwnedOutput output = open_kind(kind, packets * static_cast<int64_t>(payload.size()));
     double seconds = 0.0;
@@ -93,8 +98,9 @@ double plugin_large_seconds(const MuxerDescriptor *descriptor, const std::vector
         HostPacket packet = packet_of(payload.data(), static_cast<int32_t>(payload.size()));
         const double start = seconds_now();
         mux.header();
-        for (int64_t i = 0; i < packets; ++i)
+        for (int64_t i = 0; i < packets; ++i) {
             send_large_packet(mux, packet, i);
+        }
         mux.trailer();
         seconds = seconds_now() - start;
     }
@@ -102,13 +108,14 @@ double plugin_large_seconds(const MuxerDescriptor *descriptor, const std::vector
     return seconds;
 }
 
-double memcpy_large_seconds(const std::vector<uint8_t> &payload, int64_t packets, COutputKind kind)
+double memcpy_large_seconds(const std::vector<uint8_t> &payload, int64_t packets, EOutputKind kind)
 {
     COwnedOutput output = open_kind(kind, packets * static_cast<int64_t>(payload.size()));
     const auto size = static_cast<int32_t>(payload.size());
     const double start = seconds_now();
-    for (int64_t i = 0; i < packets; ++i)
+    for (int64_t i = 0; i < packets; ++i) {
         host_write_bytes(output.get(), payload.data(), size);
+    }
     const double seconds = seconds_now() - start;
     check_output(output.get(), packets * static_cast<int64_t>(payload.size()));
     return seconds;
@@ -165,8 +172,9 @@ double plugin_codec_seconds(const MuxerDescriptor *descriptor, const CStreamSpec
             packet_of(packet_bytes.data(), static_cast<int32_t>(packet_bytes.size()));
         const double start = seconds_now();
         mux.header();
-        for (int64_t i = 0; i < packets; ++i)
+        for (int64_t i = 0; i < packets; ++i) {
             send_large_packet(mux, packet, i);
+        }
         mux.trailer();
         seconds = seconds_now() - start;
     }

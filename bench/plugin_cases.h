@@ -13,7 +13,7 @@
 
 namespace bench {
 
-enum class COutputKind {
+enum class EOutputKind {
     memory,       // a fresh memory output, growing as the file does
     grown_memory, // a memory output that already has room for the whole file
     discard,      // an output that keeps no bytes
@@ -21,10 +21,10 @@ enum class COutputKind {
 
 // `packets` large video packets of `payload` into an output of that kind.
 double plugin_large_seconds(const MuxerDescriptor *descriptor, const std::vector<uint8_t> &payload,
-                            int64_t packets, COutputKind kind);
+                            int64_t packets, EOutputKind kind);
 // The same payload bytes written once per packet into a memory output of
 // that kind (memory or grown_memory).
-double memcpy_large_seconds(const std::vector<uint8_t> &payload, int64_t packets, COutputKind kind);
+double memcpy_large_seconds(const std::vector<uint8_t> &payload, int64_t packets, EOutputKind kind);
 // `packets` small audio packets of `payload` into a discarding output.
 double plugin_small_seconds(const MuxerDescriptor *descriptor, const std::vector<uint8_t> &payload,
                             int64_t packets);

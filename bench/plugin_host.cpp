@@ -27,8 +27,9 @@ const MuxerDescriptor *load_matroska_descriptor(const std::string &path)
     }
     auto get = reinterpret_cast<GetMuxerFunction>(dlsym(module, "GetMatroskaMuxer"));
     const MuxerDescriptor *descriptor = get != nullptr ? get() : nullptr;
-    if (descriptor == nullptr)
+    if (descriptor == nullptr) {
         throw std::runtime_error(path + " has no Matroska descriptor");
+    }
     return descriptor;
 }
 
@@ -77,27 +78,31 @@ CBenchOutput::CBenchOutput(const MuxerDescriptor *descriptor, HostByteOutput *ou
 CBenchOutput::~CBenchOutput()
 {
     // An output abandoned after a failure still releases the muxer.
-    if (!trailer_written_)
+    if (!trailer_written_) {
         descriptor_->write_trailer(&context_);
+    }
 }
 
 void CBenchOutput::header()
 {
-    if (descriptor_->write_header(&context_) != 0)
+    if (descriptor_->write_header(&context_) != 0) {
         raise_plugin_failure("write_header");
+    }
 }
 
 void CBenchOutput::packet(HostPacket &packet)
 {
-    if (descriptor_->write_packet(&context_, &packet) != 0)
+    if (descriptor_->write_packet(&context_, &packet) != 0) {
         raise_plugin_failure("write_packet");
+    }
 }
 
 void CBenchOutput::trailer()
 {
     trailer_written_ = true;
-    if (descriptor_->write_trailer(&context_) != 0)
+    if (descriptor_->write_trailer(&context_) != 0) {
         raise_plugin_failure("write_trailer");
+    }
 }
 
 } // namespace bench

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ namespace {
 // so that the workers' start and the machine's moments weigh little.
 constexpr int64_t kSmallPackets = 6000000;
 constexpr int64_t kLargePackets = 4000000;
+// Small packets into memory outputs: 200 MB of file each.
+constexpr int64_t kMemoryPackets = 1000000;
 constexpr int kOutputCounts[] = {4, 8};
 constexpr double kNsPerSecond = 1e9;
 
@@ -42,16 +45,16 @@ size_t processes_index(size_t count_index)
 
 std::vector<CConfiguration> configurations(const MuxerDescriptor *descriptor,
                                            const std::vector<uint8_t> &payload, int64_t packets,
-                                           bool large)
+                                           bool large, bool memory_outputs = false)
 {
     std::vector<CConfiguration> list;
-    CConcurrentMux one{descriptor, &payload, packets, large, 1, CWorkers::threads};
+    CConcurrentMux one{descriptor, &payload, packets, large, 1, EWorkers::threads, memory_outputs};
     list.push_back({one, {}});
     for (const int outputs : kOutputCounts) {
         CConcurrentMux mux = one;
         mux.outputs = outputs;
         list.push_back({mux, {}});
-        mux.workers = CWorkers::processes;
+        mux.workers = EWorkers::processes;
         list.push_back({mux, {}});
     }
     return list;
@@ -62,8 +65,9 @@ double load_average()
 {
     double load = -1.0;
     if (FILE *file = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(file, "%lf", &load) != 1)
+        if (std::fscanf(file, "%lf", &load) != 1) {
             load = -1.0;
+        }
         std::fclose(file);
     }
     return load;
@@ -72,8 +76,9 @@ double load_average()
 template <typename Value> double median_of(const std::vector<CConcurrentRun> &runs, Value value)
 {
     std::vector<double> values;
-    for (const CConcurrentRun &run : runs)
+    for (const CConcurrentRun &run : runs) {
         values.push_back(value(run));
+    }
     return median(values);
 }
 
@@ -110,9 +115,10 @@ double median_ratio(const CConfiguration &numerator, const CConfiguration &denom
                     double factor, double CConcurrentRun::*figure = &CConcurrentRun::seconds)
 {
     std::vector<double> ratios;
-    for (size_t round = 0; round < numerator.runs.size(); ++round)
+    for (size_t round = 0; round < numerator.runs.size(); ++round) {
         ratios.push_back(factor * numerator.runs[round].*figure /
                          (denominator.runs[round].seconds));
+    }
     return median(ratios);
 }
 
@@ -163,14 +169,30 @@ void run_rounds(std::vector<std::vector<CConfiguration> *> &lists, int runs)
     }
 }
 
-CJsonObject build_figures(const std::vector<CConfiguration> &small,
-                          const std::vector<CConfiguration> &large)
-{
-    CJsonObject figures;
-    figures.object("small_packets", size_figures(small))
-        .object("large_packets", size_figures(large));
-    return figures;
-}
+// The configurations of one plug-in build: small and large packets into
+// discarding outputs, small packets into memory outputs.
+struct CBuildLists {
+    std::vector<CConfiguration> small;
+    std::vector<CConfiguration> large;
+    std::vector<CConfiguration> memory;
+
+    CBuildLists(const MuxerDescriptor *descriptor, const std::vector<uint8_t> &small_payload,
+                const std::vector<uint8_t> &large_payload)
+        : small(configurations(descriptor, small_payload, kSmallPackets, false)),
+          large(configurations(descriptor, large_payload, kLargePackets, true)),
+          memory(configurations(descriptor, small_payload, kMemoryPackets, false, true))
+    {
+    }
+
+    CJsonObject figures() const
+    {
+        CJsonObject figures;
+        figures.object("small_packets", size_figures(small))
+            .object("large_packets", size_figures(large))
+            .object("memory_outputs", size_figures(memory));
+        return figures;
+    }
+};
 
 } // namespace
 
@@ -179,24 +201,21 @@ CJsonObject measure_threads(const MuxerDescriptor *descriptor,
 {
     const std::vector<uint8_t> small_payload = make_payload(kSmallPacketSize, 19);
     const std::vector<uint8_t> large_payload = make_payload(kLargePacketSize, 17);
-    std::vector<CConfiguration> small =
-        configurations(descriptor, small_payload, kSmallPackets, false);
-    std::vector<CConfiguration> large =
-        configurations(descriptor, large_payload, kLargePackets, true);
-    std::vector<CConfiguration> old_small;
-    std::vector<CConfiguration> old_large;
-    std::vector<std::vector<CConfiguration> *> lists = {&small, &large};
+    CBuildLists lists(descriptor, small_payload, large_payload);
+    std::vector<std::vector<CConfiguration> *> order = {&lists.small, &lists.large, &lists.memory};
+    std::unique_ptr<CBuildLists> old_lists;
     if (old_descriptor != nullptr) {
-        old_small = configurations(old_descriptor, small_payload, kSmallPackets, false);
-        old_large = configurations(old_descriptor, large_payload, kLargePackets, true);
-        lists = {&old_small, &small, &old_large, &large};
+        old_lists = std::make_unique<CBuildLists>(old_descriptor, small_payload, large_payload);
+        order = {&old_lists->small, &lists.small,       &old_lists->large,
+                 &lists.large,      &old_lists->memory, &lists.memory};
     }
     const double load_before = load_average();
     const CMachineLoad load;
-    run_rounds(lists, runs);
-    CJsonObject figures = build_figures(small, large);
-    if (old_descriptor != nullptr)
-        figures.object("old_plugin", build_figures(old_small, old_large));
+    run_rounds(order, runs);
+    CJsonObject figures = lists.figures();
+    if (old_lists) {
+        figures.object("old_plugin", old_lists->figures());
+    }
     figures.number("load_average_before", load_before)
         .number("load_average_after", load_average())
         .number("others_busy_cpus", load.others_busy_cpus())

@@ -13,8 +13,9 @@ constexpr uint8_t kStartCode4[] = {0x00, 0x00, 0x00, 0x01};
 // never reads past them.
 inline bool starts_with_start_code(const uint8_t *bytes, int32_t size)
 {
-    if (bytes == nullptr)
+    if (bytes == nullptr) {
         return false;
+    }
     const auto begins_with = [&](const uint8_t *code, int32_t length) {
         return size >= length && std::memcmp(bytes, code, static_cast<size_t>(length)) == 0;
     };

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-struct AnnexBUnit {
+struct CAnnexBUnit {
     const uint8_t *data;
     size_t size;
 };
@@ -31,15 +31,17 @@ class CAnnexBUnits {
     }
 
     // The next NAL unit, possibly empty; false when there is none left.
-    bool next(AnnexBUnit &unit)
+    bool next(CAnnexBUnit &unit)
     {
-        if (next_ >= size_)
+        if (next_ >= size_) {
             return false;
+        }
         const size_t begin = next_ + kStartCodeSize;
         next_ = start_code_at_or_after(begin);
         size_t end = next_;
-        while (end > begin && bytes_[end - 1] == 0)
+        while (end > begin && bytes_[end - 1] == 0) {
             --end;
+        }
         unit = {bytes_ + begin, end - begin};
         return true;
     }
@@ -55,8 +57,9 @@ class CAnnexBUnits {
                 at += 2; // no start code can begin at at, at + 1 or at + 2
                 continue;
             }
-            if (bytes_[at] == 0 && bytes_[at + 1] == 0 && bytes_[at + 2] == 1)
+            if (bytes_[at] == 0 && bytes_[at + 1] == 0 && bytes_[at + 2] == 1) {
                 return at;
+            }
         }
         return size_;
     }

@@ -21,14 +21,16 @@ constexpr uint64_t kTwelveBitDepth = 12;
 constexpr uint8_t kChromaPositionVertical = 1;
 constexpr uint8_t kChromaPositionColocated = 2;
 
-void add_chroma(const Av1SequenceHeader &header, CVideoColour &colour)
+void add_chroma(const CAv1SequenceHeader &header, CVideoColour &colour)
 {
-    if (header.mono_chrome)
+    if (header.mono_chrome) {
         return;
+    }
     colour.chroma_subsampling_horz = header.subsampling_x ? 1 : 0;
     colour.chroma_subsampling_vert = header.subsampling_y ? 1 : 0;
-    if (!header.subsampling_x || !header.subsampling_y)
+    if (!header.subsampling_x || !header.subsampling_y) {
         return;
+    }
     if (header.chroma_sample_position == kChromaPositionVertical) {
         colour.chroma_siting_horz = kChromaSitingCollocated;
         colour.chroma_siting_vert = kChromaSitingHalf;
@@ -38,7 +40,7 @@ void add_chroma(const Av1SequenceHeader &header, CVideoColour &colour)
     }
 }
 
-CVideoColour sequence_colour(const Av1SequenceHeader &header)
+CVideoColour sequence_colour(const CAv1SequenceHeader &header)
 {
     CVideoColour colour;
     colour.bits_per_channel = header.twelve_bit      ? kTwelveBitDepth
@@ -62,17 +64,18 @@ std::optional<CVideoColour> read_av1_colour(const HostCodecContext &codec)
 {
     const uint8_t *config = codec.codec_config;
     const size_t size = configuration_size(codec);
-    if (config == nullptr || size == 0)
+    if (config == nullptr || size == 0) {
         return std::nullopt;
+    }
     const size_t first = (config[0] & kAv1RecordMarkerBit) != 0 ? kAv1RecordHeaderSize : 0;
     CVideoColour colour;
     bool described = false;
     bool has_sequence = false;
     for (size_t at = first; at < size;) {
-        const Av1Obu obu = read_av1_obu(config, size, at, kObusName);
+        const CAv1Obu obu = read_av1_obu(config, size, at, kObusName);
         const uint8_t *payload = config + at + obu.payload_at;
         if (obu.type == kAv1ObuSequenceHeader && !has_sequence) {
-            const Av1SequenceHeader header = parse_av1_sequence_header(payload, obu.payload_size);
+            const CAv1SequenceHeader header = parse_av1_sequence_header(payload, obu.payload_size);
             CVideoColour stated = sequence_colour(header);
             // The metadata read so far stays.
             stated.overlay(colour);
@@ -84,7 +87,8 @@ std::optional<CVideoColour> read_av1_colour(const HostCodecContext &codec)
         }
         at += obu.total_size;
     }
-    if (!described)
+    if (!described) {
         return std::nullopt;
+    }
     return colour;
 }

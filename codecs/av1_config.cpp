@@ -17,7 +17,7 @@ constexpr uint8_t kHasSizeFlag = 0x02;
 
 // The two bytes after the marker: profile and level, then tier, bit depth,
 // chroma format and sample position.
-uint16_t record_fields(const Av1SequenceHeader &header)
+uint16_t record_fields(const CAv1SequenceHeader &header)
 {
     const auto bit = [](bool value, unsigned shift) {
         return static_cast<unsigned>(value) << shift;
@@ -30,13 +30,13 @@ uint16_t record_fields(const Av1SequenceHeader &header)
     return static_cast<uint16_t>(first << 8 | second);
 }
 
-struct RecordField {
+struct CRecordField {
     const char *name;
     unsigned shift; // in the two bytes after the marker
     unsigned width;
 };
 
-constexpr RecordField kRecordFields[] = {
+constexpr CRecordField kRecordFields[] = {
     {"seq_profile", 13, 3},
     {"seq_level_idx_0", 8, 5},
     {"seq_tier_0", 7, 1},
@@ -50,7 +50,7 @@ constexpr RecordField kRecordFields[] = {
 
 void check_record_fields(uint16_t stated, uint16_t derived)
 {
-    for (const RecordField &field : kRecordFields) {
+    for (const CRecordField &field : kRecordFields) {
         const unsigned mask = (1u << field.width) - 1;
         const unsigned in_record = stated >> field.shift & mask;
         const unsigned in_header = derived >> field.shift & mask;
@@ -62,25 +62,26 @@ void check_record_fields(uint16_t stated, uint16_t derived)
     }
 }
 
-struct FoundSequenceHeader {
+struct CFoundSequenceHeader {
     size_t at;
-    Av1Obu obu;
+    CAv1Obu obu;
 };
 
 // The first Sequence Header OBU of the OBUs in bytes[from, size).
-FoundSequenceHeader find_sequence_header(const uint8_t *bytes, size_t size, size_t from,
-                                         const char *what)
+CFoundSequenceHeader find_sequence_header(const uint8_t *bytes, size_t size, size_t from,
+                                          const char *what)
 {
     for (size_t at = from; at < size;) {
-        const Av1Obu obu = read_av1_obu(bytes, size, at, what);
-        if (obu.type == kAv1ObuSequenceHeader)
+        const CAv1Obu obu = read_av1_obu(bytes, size, at, what);
+        if (obu.type == kAv1ObuSequenceHeader) {
             return {at, obu};
+        }
         at += obu.total_size;
     }
     refuse_codec_bytes(std::string(what) + " holds no Sequence Header OBU.");
 }
 
-Av1SequenceHeader parse_found(const uint8_t *bytes, const FoundSequenceHeader &found)
+CAv1SequenceHeader parse_found(const uint8_t *bytes, const CFoundSequenceHeader &found)
 {
     return parse_av1_sequence_header(bytes + found.at + found.obu.payload_at,
                                      found.obu.payload_size);
@@ -88,11 +89,11 @@ Av1SequenceHeader parse_found(const uint8_t *bytes, const FoundSequenceHeader &f
 
 // Every OBU after the sequence header is whole: a configuration holds no
 // bytes that are not OBUs. In a record (its configOBUs) they are metadata.
-void check_obus_after(const uint8_t *bytes, size_t size, const FoundSequenceHeader &found,
+void check_obus_after(const uint8_t *bytes, size_t size, const CFoundSequenceHeader &found,
                       const char *what, bool metadata_only)
 {
     for (size_t at = found.at + found.obu.total_size; at < size;) {
-        const Av1Obu obu = read_av1_obu(bytes, size, at, what);
+        const CAv1Obu obu = read_av1_obu(bytes, size, at, what);
         if (metadata_only && obu.type != kAv1ObuMetadata) {
             refuse_codec_bytes(std::string(what) + " holds an OBU of type " +
                                std::to_string(obu.type) + " at byte " + std::to_string(at) +
@@ -109,10 +110,11 @@ void copy_record(const uint8_t *config, size_t size, std::vector<uint8_t> &out)
         refuse_codec_bytes("AV1 configuration record begins with " + std::to_string(config[0]) +
                            ", not 129 (marker 1, version 1).");
     }
-    if (size < kAv1RecordHeaderSize)
+    if (size < kAv1RecordHeaderSize) {
         refuse_codec_bytes("AV1 configuration record is truncated: " + std::to_string(size) +
                            " bytes.");
-    const FoundSequenceHeader found =
+    }
+    const CFoundSequenceHeader found =
         find_sequence_header(config, size, kAv1RecordHeaderSize, kRecordObusName);
     check_obus_after(config, size, found, kRecordObusName, true);
     const uint16_t stated = static_cast<uint16_t>(config[1] << 8 | config[2]);
@@ -122,7 +124,7 @@ void copy_record(const uint8_t *config, size_t size, std::vector<uint8_t> &out)
 
 void build_record(const uint8_t *config, size_t size, std::vector<uint8_t> &out)
 {
-    const FoundSequenceHeader found = find_sequence_header(config, size, 0, kObusName);
+    const CFoundSequenceHeader found = find_sequence_header(config, size, 0, kObusName);
     check_obus_after(config, size, found, kObusName, false);
     const uint16_t fields = record_fields(parse_found(config, found));
     const uint8_t *obu = config + found.at;
@@ -132,8 +134,9 @@ void build_record(const uint8_t *config, size_t size, std::vector<uint8_t> &out)
     out.push_back(static_cast<uint8_t>(fields & 0xFF));
     out.push_back(0); // no initial presentation delay
     out.push_back(static_cast<uint8_t>(obu[0] | kHasSizeFlag));
-    if (found.obu.has_extension)
+    if (found.obu.has_extension) {
         out.push_back(obu[1]);
+    }
     put_leb128(out, static_cast<uint32_t>(found.obu.payload_size));
     out.insert(out.end(), obu + found.obu.payload_at,
                obu + found.obu.payload_at + found.obu.payload_size);
@@ -149,8 +152,9 @@ void build_av1_config(const HostCodecContext &codec, CodecPrivateBytes &out)
         refuse_codec_bytes("AV1 needs a Sequence Header OBU or a configuration record as codec "
                            "configuration; there is none.");
     }
-    if ((config[0] & kAv1RecordMarkerBit) != 0)
+    if ((config[0] & kAv1RecordMarkerBit) != 0) {
         copy_record(config, size, out);
-    else
+    } else {
         build_record(config, size, out);
+    }
 }

@@ -8,20 +8,21 @@ constexpr const char *kPacketName = "AV1 packet";
 
 } // namespace
 
-Av1BlockPayload strip_temporal_delimiters(const uint8_t *bytes, size_t size,
-                                          std::vector<uint8_t> &scratch)
+CAv1BlockPayload strip_temporal_delimiters(const uint8_t *bytes, size_t size,
+                                           std::vector<uint8_t> &scratch)
 {
     size_t at = 0;
     while (at < size) {
-        const Av1Obu obu = read_av1_obu(bytes, size, at, kPacketName);
-        if (obu.type != kAv1ObuTemporalDelimiter)
+        const CAv1Obu obu = read_av1_obu(bytes, size, at, kPacketName);
+        if (obu.type != kAv1ObuTemporalDelimiter) {
             break;
+        }
         at += obu.total_size;
     }
     const size_t first_kept = at;
     bool copying = false;
     while (at < size) {
-        const Av1Obu obu = read_av1_obu(bytes, size, at, kPacketName);
+        const CAv1Obu obu = read_av1_obu(bytes, size, at, kPacketName);
         if (obu.type == kAv1ObuTemporalDelimiter && !copying) {
             scratch.assign(bytes + first_kept, bytes + at);
             copying = true;
@@ -30,7 +31,8 @@ Av1BlockPayload strip_temporal_delimiters(const uint8_t *bytes, size_t size,
         }
         at += obu.total_size;
     }
-    if (copying)
+    if (copying) {
         return {scratch.data(), scratch.size()};
+    }
     return {bytes + first_kept, size - first_kept};
 }

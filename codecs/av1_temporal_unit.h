@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-struct Av1BlockPayload {
+struct CAv1BlockPayload {
     const uint8_t *data;
     size_t size;
 };
@@ -17,7 +17,7 @@ struct Av1BlockPayload {
 // after another OBU are the other OBUs copied into scratch, and the result
 // points there. Every OBU is walked; one that does not fit raises
 // MKV_ERROR_WRITE.
-Av1BlockPayload strip_temporal_delimiters(const uint8_t *bytes, size_t size,
-                                          std::vector<uint8_t> &scratch);
+CAv1BlockPayload strip_temporal_delimiters(const uint8_t *bytes, size_t size,
+                                           std::vector<uint8_t> &scratch);
 
 #endif

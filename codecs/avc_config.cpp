@@ -52,14 +52,16 @@ void find_parameter_sets(const uint8_t *buffer, size_t size, CNalUnit &sps, CNal
     while (position < size && size - position >= kNalLengthSize) {
         const size_t length = get_be32(buffer + position);
         const size_t start = position + kNalLengthSize;
-        if (length > size - start)
+        if (length > size - start) {
             break;
+        }
         if (length > 0) {
             const uint8_t type = buffer[start] & kNalTypeMask;
-            if (type == kNalTypeSps)
+            if (type == kNalTypeSps) {
                 sps = {buffer + start, length};
-            else if (type == kNalTypePps)
+            } else if (type == kNalTypePps) {
                 pps = {buffer + start, length};
+            }
         }
         position = start + length;
     }
@@ -94,8 +96,9 @@ void put_decoder_record(const CNalUnit &sps, const CNalUnit &pps, CodecPrivateBy
 void build_avc_config(const HostCodecContext &codec, CodecPrivateBytes &out)
 {
     const int32_t size = codec.codec_config_size;
-    if (size <= kAvcSmallestAnnexB || codec.codec_config == nullptr)
+    if (size <= kAvcSmallestAnnexB || codec.codec_config == nullptr) {
         return;
+    }
     const uint8_t *config = codec.codec_config;
     if (!starts_with_start_code(config, size)) {
         out.assign(config, config + size); // already a decoder configuration record
@@ -106,8 +109,9 @@ void build_avc_config(const HostCodecContext &codec, CodecPrivateBytes &out)
     int32_t converted_size = size;
     const int32_t status = host_avc_to_length_prefixed(config, &converted, &converted_size);
     const CHostBuffer guard(converted);
-    if (status < 0 || converted == nullptr || converted_size < 0)
+    if (status < 0 || converted == nullptr || converted_size < 0) {
         refuse_codec_bytes(kConversionFailedMessage);
+    }
 
     CNalUnit sps;
     CNalUnit pps;

@@ -39,6 +39,7 @@ void build_bitmap_info(const HostCodecContext &codec, CodecPrivateBytes &out)
     put_le32(out, image_size(bit_count, codec.width, codec.height));
     put_zeros(out, kTrailingZeroFieldsSize);
     put_bytes(out, codec.codec_config, config_size);
-    if (config_size % 2 != 0)
+    if (config_size % 2 != 0) {
         put_u8(out, 0);
+    }
 }

@@ -18,16 +18,18 @@ class CBoundedScanner {
     bool skip_non_commas()
     {
         const uint8_t *start = pos_;
-        while (pos_ != end_ && *pos_ != ',')
+        while (pos_ != end_ && *pos_ != ',') {
             ++pos_;
+        }
         return pos_ != start;
     }
 
     // A literal byte of the pattern.
     bool literal(uint8_t expected)
     {
-        if (pos_ == end_ || *pos_ != expected)
+        if (pos_ == end_ || *pos_ != expected) {
             return false;
+        }
         ++pos_;
         return true;
     }
@@ -35,8 +37,9 @@ class CBoundedScanner {
     // A literal text of the pattern.
     bool literal_text(const char *expected, size_t length)
     {
-        if (static_cast<size_t>(end_ - pos_) < length || std::memcmp(pos_, expected, length) != 0)
+        if (static_cast<size_t>(end_ - pos_) < length || std::memcmp(pos_, expected, length) != 0) {
             return false;
+        }
         pos_ += length;
         return true;
     }
@@ -44,8 +47,9 @@ class CBoundedScanner {
     // "%*c": exactly one byte, whatever it is.
     bool skip_one()
     {
-        if (pos_ == end_)
+        if (pos_ == end_) {
             return false;
+        }
         ++pos_;
         return true;
     }
@@ -54,8 +58,9 @@ class CBoundedScanner {
     // value outside the 32-bit range does not match.
     bool integer(int32_t &value)
     {
-        while (pos_ != end_ && is_space(*pos_))
+        while (pos_ != end_ && is_space(*pos_)) {
             ++pos_;
+        }
         bool negative = false;
         if (pos_ != end_ && (*pos_ == '+' || *pos_ == '-')) {
             negative = *pos_ == '-';
@@ -65,16 +70,19 @@ class CBoundedScanner {
         int64_t magnitude = 0;
         const uint8_t *digits = pos_;
         while (pos_ != end_ && *pos_ >= '0' && *pos_ <= '9') {
-            if (magnitude <= limit)
+            if (magnitude <= limit) {
                 magnitude = magnitude * kDecimalBase_ + (*pos_ - '0');
+            }
             ++pos_;
         }
-        if (pos_ == digits)
+        if (pos_ == digits) {
             return false;
+        }
         const int64_t signed_value = negative ? -magnitude : magnitude;
         if (signed_value < std::numeric_limits<int32_t>::min() ||
-            signed_value > std::numeric_limits<int32_t>::max())
+            signed_value > std::numeric_limits<int32_t>::max()) {
             return false;
+        }
         value = static_cast<int32_t>(signed_value);
         return true;
     }

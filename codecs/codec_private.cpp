@@ -10,10 +10,11 @@ constexpr const char *kBadVideoTagsMessage = "bad video tags, write codecprivate
 constexpr const char *kBadAudioTagsMessage = "bad audio tags, write codecprivate.";
 
 // Fills a zero codec_tag from table; the host keeps the filled tag.
-void fill_codec_tag(HostCodecContext &codec, const CodecTagTable &table)
+void fill_codec_tag(HostCodecContext &codec, const CCodecTagTable &table)
 {
-    if (codec.codec_tag == 0)
+    if (codec.codec_tag == 0) {
         codec.codec_tag = codec_tag_lookup(table, codec.codec_id);
+    }
 }
 
 } // namespace
@@ -28,8 +29,9 @@ size_t configuration_size(const HostCodecContext &codec)
 void copy_configuration(const HostCodecContext &codec, CodecPrivateBytes &out)
 {
     const size_t size = configuration_size(codec);
-    if (size > 0)
+    if (size > 0) {
         out.assign(codec.codec_config, codec.codec_config + size);
+    }
 }
 
 void build_tagged_private(HostCodecContext &codec, bool quicktime, CodecPrivateBytes &out)
@@ -42,14 +44,16 @@ void build_tagged_private(HostCodecContext &codec, bool quicktime, CodecPrivateB
             return;
         }
         fill_codec_tag(codec, bmp_video_tags);
-        if (codec.codec_tag == 0)
+        if (codec.codec_tag == 0) {
             refuse_codec_bytes(kBadVideoTagsMessage);
+        }
         build_bitmap_info(codec, out);
         return;
     case HOST_MEDIA_AUDIO:
         fill_codec_tag(codec, wav_audio_tags);
-        if (codec.codec_tag == 0)
+        if (codec.codec_tag == 0) {
             refuse_codec_bytes(kBadAudioTagsMessage);
+        }
         build_wave_format(codec, out);
         return;
     default:

@@ -53,7 +53,7 @@ constexpr int32_t kXiphHeaderCount = 3;
 constexpr int32_t kVorbisFirstHeaderSize = 30;
 constexpr int32_t kTheoraFirstHeaderSize = 42;
 
-struct XiphHeaders {
+struct CXiphHeaders {
     const uint8_t *start[kXiphHeaderCount];
     int32_t length[kXiphHeaderCount];
 };
@@ -61,6 +61,6 @@ struct XiphHeaders {
 // Finds the three headers of a Vorbis or Theora configuration, in
 // length-prefixed or laced form. False when it is in neither.
 bool split_xiph_headers(const uint8_t *config, int32_t size, int32_t first_header_size,
-                        XiphHeaders &headers);
+                        CXiphHeaders &headers);
 
 #endif

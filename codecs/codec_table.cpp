@@ -4,6 +4,7 @@
 
 #include "codecs/aac_config.h"
 #include "codecs/annex_b.h"
+#include "codecs/bitstream/codec_ids.h"
 #include "codecs/decoded_length.h"
 #include "codecs/opus_head.h"
 #include "codecs/ssa_script_kind.h"
@@ -14,15 +15,15 @@
 
 namespace {
 
-// A row as the table spells it: the codec, its CodecID and its name, then what it
-// has besides the defaults (Matroska only, packets and CodecPrivate as
-// given, DocTypeVersion 2).
+// A row as the table spells it: the codec (its CodecID and name from
+// codecs/bitstream/codec_ids.h), then what it has besides the defaults
+// (Matroska only, packets and CodecPrivate as given, DocTypeVersion 2).
 class CRow {
   public:
-    constexpr CRow(uint32_t host_codec_id, const char *codec_id, const char *name)
+    constexpr explicit CRow(uint32_t host_codec_id)
         : row_{host_codec_id,
-               codec_id,
-               name,
+               codec_id_row(host_codec_id).codec_id,
+               codec_id_row(host_codec_id).name,
                false,
                EPayloadRule::as_given,
                copy_configuration,
@@ -124,79 +125,74 @@ class CRow {
 };
 
 constexpr CCodecRow kCodecRows[] = {
-    CRow(HOST_CODEC_AAC, "A_AAC", "AAC").rates(aac_rates),
-    CRow(HOST_CODEC_AC3, "A_AC3", "AC-3"),
-    CRow(HOST_CODEC_DTS, "A_DTS", "DTS"),
-    CRow(HOST_CODEC_EAC3, "A_EAC3", "E-AC-3"),
-    CRow(HOST_CODEC_FLAC, "A_FLAC", "FLAC").built_by(build_flac_private),
-    CRow(HOST_CODEC_MLP, "A_MLP", "MLP"),
-    CRow(HOST_CODEC_MP2, "A_MPEG/L2", "MPEG layer 1/2").decoded_length(mpeg_audio_length_ns),
-    CRow(HOST_CODEC_MP3, "A_MPEG/L3", "MP3").decoded_length(mpeg_audio_length_ns),
-    CRow(HOST_CODEC_PCM_F32LE, "A_PCM/FLOAT/IEEE", "PCM"),
-    CRow(HOST_CODEC_PCM_F64LE, "A_PCM/FLOAT/IEEE", "PCM"),
-    CRow(HOST_CODEC_PCM_S16BE, "A_PCM/INT/BIG", "PCM"),
-    CRow(HOST_CODEC_PCM_S24BE, "A_PCM/INT/BIG", "PCM"),
-    CRow(HOST_CODEC_PCM_S32BE, "A_PCM/INT/BIG", "PCM"),
-    CRow(HOST_CODEC_PCM_S16LE, "A_PCM/INT/LIT", "PCM"),
-    CRow(HOST_CODEC_PCM_S24LE, "A_PCM/INT/LIT", "PCM"),
-    CRow(HOST_CODEC_PCM_S32LE, "A_PCM/INT/LIT", "PCM"),
-    CRow(HOST_CODEC_PCM_U8, "A_PCM/INT/LIT", "PCM"),
-    CRow(HOST_CODEC_QDM2, "A_QUICKTIME/QDM2", "QDM2"),
-    CRow(HOST_CODEC_RA_144, "A_REAL/14_4", "RealAudio 14.4"),
-    CRow(HOST_CODEC_RA_288, "A_REAL/28_8", "RealAudio 28.8"),
-    CRow(HOST_CODEC_ATRAC3, "A_REAL/ATRC", "ATRAC3"),
-    CRow(HOST_CODEC_COOK, "A_REAL/COOK", "Cook"),
-    CRow(HOST_CODEC_SIPR, "A_REAL/SIPR", "SIPR"),
-    CRow(HOST_CODEC_TRUEHD, "A_TRUEHD", "TrueHD"),
-    CRow(HOST_CODEC_TTA, "A_TTA1", "TTA"),
-    CRow(HOST_CODEC_VORBIS, "A_VORBIS", "Vorbis").in_webm().built_by(build_xiph_private),
-    CRow(HOST_CODEC_WAVPACK, "A_WAVPACK4", "WavPack"),
-    CRow(HOST_CODEC_OPUS, "A_OPUS", "Opus")
+    CRow(HOST_CODEC_AAC).rates(aac_rates),
+    CRow(HOST_CODEC_AC3),
+    CRow(HOST_CODEC_DTS),
+    CRow(HOST_CODEC_EAC3),
+    CRow(HOST_CODEC_FLAC).built_by(build_flac_private),
+    CRow(HOST_CODEC_MLP),
+    CRow(HOST_CODEC_MP2).decoded_length(mpeg_audio_length_ns),
+    CRow(HOST_CODEC_MP3).decoded_length(mpeg_audio_length_ns),
+    CRow(HOST_CODEC_PCM_F32LE),
+    CRow(HOST_CODEC_PCM_F64LE),
+    CRow(HOST_CODEC_PCM_S16BE),
+    CRow(HOST_CODEC_PCM_S24BE),
+    CRow(HOST_CODEC_PCM_S32BE),
+    CRow(HOST_CODEC_PCM_S16LE),
+    CRow(HOST_CODEC_PCM_S24LE),
+    CRow(HOST_CODEC_PCM_S32LE),
+    CRow(HOST_CODEC_PCM_U8),
+    CRow(HOST_CODEC_QDM2),
+    CRow(HOST_CODEC_RA_144),
+    CRow(HOST_CODEC_RA_288),
+    CRow(HOST_CODEC_ATRAC3),
+    CRow(HOST_CODEC_COOK),
+    CRow(HOST_CODEC_SIPR),
+    CRow(HOST_CODEC_TRUEHD),
+    CRow(HOST_CODEC_TTA),
+    CRow(HOST_CODEC_VORBIS).in_webm().built_by(build_xiph_private),
+    CRow(HOST_CODEC_WAVPACK),
+    CRow(HOST_CODEC_OPUS)
         .in_webm()
         .built_by(build_opus_private)
         .rates(opus_rates)
         .timing(opus_timing)
         .decoded_length(opus_length_ns),
-    CRow(HOST_CODEC_TEXT, "S_TEXT/UTF8", "UTF-8 text").language_as_label(),
-    CRow(HOST_CODEC_SSA, kAssCodecId, "SSA/ASS")
-        .blocks(EBlockLayout::ssa_dialogue_line)
-        .identified_by(ssa_identity),
-    CRow(HOST_CODEC_DVD_SUBTITLE, "S_VOBSUB", "DVD").duration(dvd_subtitle_duration),
-    CRow(HOST_CODEC_HDMV_PGS, "S_HDMV/PGS", "PGS"),
-    CRow(HOST_CODEC_WEBVTT, kWebvttMatroskaCodecId, "WebVTT")
+    CRow(HOST_CODEC_TEXT).language_as_label(),
+    CRow(HOST_CODEC_SSA).blocks(EBlockLayout::ssa_dialogue_line).identified_by(ssa_identity),
+    CRow(HOST_CODEC_DVD_SUBTITLE).duration(dvd_subtitle_duration),
+    CRow(HOST_CODEC_HDMV_PGS),
+    CRow(HOST_CODEC_WEBVTT)
         .in_webm()
         .built_by(build_webvtt_private)
         .payload(EPayloadRule::webvtt_cue)
         .blocks(EBlockLayout::webvtt_cue)
         .cues(webvtt_identity),
-    CRow(HOST_CODEC_DIRAC, "V_DIRAC", "Dirac"),
-    CRow(HOST_CODEC_MJPEG, "V_MJPEG", "Motion JPEG"),
-    CRow(HOST_CODEC_MPEG1VIDEO, "V_MPEG1", "MPEG-1"),
-    CRow(HOST_CODEC_MPEG2VIDEO, "V_MPEG2", "MPEG-2"),
-    CRow(HOST_CODEC_MPEG4, "V_MPEG4/ISO/ASP", "MPEG-4 Part 2"),
-    CRow(HOST_CODEC_H264, "V_MPEG4/ISO/AVC", "H.264")
+    CRow(HOST_CODEC_DIRAC),
+    CRow(HOST_CODEC_MJPEG),
+    CRow(HOST_CODEC_MPEG1VIDEO),
+    CRow(HOST_CODEC_MPEG2VIDEO),
+    CRow(HOST_CODEC_MPEG4),
+    CRow(HOST_CODEC_H264)
         .built_by(build_avc_config)
         .payload(EPayloadRule::annex_b_when_config)
         .colour(read_avc_colour),
-    CRow(HOST_CODEC_MSMPEG4V3, "V_MPEG4/MS/V3", "MS MPEG-4 v3"),
-    CRow(HOST_CODEC_RV10, "V_REAL/RV10", "RealVideo 1"),
-    CRow(HOST_CODEC_RV20, "V_REAL/RV20", "RealVideo 2"),
-    CRow(HOST_CODEC_RV30, "V_REAL/RV30", "RealVideo 3"),
-    CRow(HOST_CODEC_RV40, "V_REAL/RV40", "RealVideo 4"),
-    CRow(HOST_CODEC_SNOW, "V_SNOW", "Snow"),
-    CRow(HOST_CODEC_THEORA, "V_THEORA", "Theora").built_by(build_xiph_private),
-    CRow(HOST_CODEC_RAWVIDEO, "V_UNCOMPRESSED", "uncompressed"),
-    CRow(HOST_CODEC_VP8, "V_VP8", "VP8").in_webm(),
-    CRow(HOST_CODEC_VP9, "V_VP9", "VP9")
-        .in_webm()
-        .built_by(build_vp9_features)
-        .colour(read_vp9_colour),
-    CRow(HOST_CODEC_AV1, "V_AV1", "AV1")
+    CRow(HOST_CODEC_MSMPEG4V3),
+    CRow(HOST_CODEC_RV10),
+    CRow(HOST_CODEC_RV20),
+    CRow(HOST_CODEC_RV30),
+    CRow(HOST_CODEC_RV40),
+    CRow(HOST_CODEC_SNOW),
+    CRow(HOST_CODEC_THEORA).built_by(build_xiph_private),
+    CRow(HOST_CODEC_RAWVIDEO),
+    CRow(HOST_CODEC_VP8).in_webm(),
+    CRow(HOST_CODEC_VP9).in_webm().built_by(build_vp9_features).colour(read_vp9_colour),
+    CRow(HOST_CODEC_AV1)
         .in_webm()
         .built_by(build_av1_config)
         .payload(EPayloadRule::av1_temporal_unit)
         .colour(read_av1_colour),
-    CRow(HOST_CODEC_HEVC, "V_MPEGH/ISO/HEVC", "HEVC")
+    CRow(HOST_CODEC_HEVC)
         .built_by(build_hevc_config)
         .payload(EPayloadRule::annex_b_when_config)
         .colour(read_hevc_colour),
@@ -206,25 +202,51 @@ constexpr CCodecRow kCodecRows[] = {
 constexpr bool each_codec_once()
 {
     for (size_t i = 0; i < std::size(kCodecRows); ++i) {
-        if (kCodecRows[i].host_codec_id == HOST_CODEC_NONE)
+        if (kCodecRows[i].host_codec_id == HOST_CODEC_NONE) {
             return false;
+        }
         for (size_t j = i + 1; j < std::size(kCodecRows); ++j) {
-            if (kCodecRows[i].host_codec_id == kCodecRows[j].host_codec_id)
+            if (kCodecRows[i].host_codec_id == kCodecRows[j].host_codec_id) {
                 return false;
+            }
         }
     }
     return true;
 }
 static_assert(each_codec_once(), "a host codec has one row");
 
+constexpr bool same_text(const char *a, const char *b)
+{
+    for (; *a != '\0' && *a == *b; ++a, ++b) {
+    }
+    return *a == *b;
+}
+
+// Every row's codec has its CodecID row, and every CodecID row its codec's
+// row; the identity functions of SSA/ASS and WebVTT name the same CodecIDs.
+constexpr bool each_codec_identified()
+{
+    for (const CCodecRow &row : kCodecRows) {
+        if (row.codec_id == nullptr || row.name == nullptr) {
+            return false;
+        }
+    }
+    return std::size(kCodecRows) == std::size(kCodecIds) &&
+           same_text(codec_id_row(HOST_CODEC_SSA).codec_id, kAssCodecId) &&
+           same_text(codec_id_row(HOST_CODEC_WEBVTT).codec_id, kWebvttMatroskaCodecId);
+}
+static_assert(each_codec_identified(), "each codec row has its CodecID row");
+
 constexpr bool text_holds(const char *text, const char *part)
 {
     for (; *text != '\0'; ++text) {
         size_t i = 0;
-        while (part[i] != '\0' && text[i] == part[i])
+        while (part[i] != '\0' && text[i] == part[i]) {
             ++i;
-        if (part[i] == '\0')
+        }
+        if (part[i] == '\0') {
             return true;
+        }
     }
     return false;
 }
@@ -233,8 +255,9 @@ constexpr bool text_holds(const char *text, const char *part)
 constexpr bool webm_codecs_listed()
 {
     for (const CCodecRow &row : kCodecRows) {
-        if (row.webm && !text_holds(kWebmCodecList, row.name))
+        if (row.webm && !text_holds(kWebmCodecList, row.name)) {
             return false;
+        }
     }
     return true;
 }
@@ -245,16 +268,18 @@ static_assert(webm_codecs_listed(), "kWebmCodecList names each WebM codec");
 const CCodecRow *find_codec(uint32_t host_codec_id)
 {
     for (const CCodecRow &row : kCodecRows) {
-        if (row.host_codec_id == host_codec_id)
+        if (row.host_codec_id == host_codec_id) {
             return &row;
+        }
     }
     return nullptr;
 }
 
 EPayloadForm payload_form_of(const CCodecRow *row, const HostCodecContext &codec, bool webm)
 {
-    if (row == nullptr)
+    if (row == nullptr) {
         return EPayloadForm::as_given;
+    }
     switch (row->payload) {
     case EPayloadRule::av1_temporal_unit:
         return EPayloadForm::av1_temporal_unit;

@@ -24,7 +24,7 @@ static_assert(fourcc("H264") == 0x34363248, "four-character codes are little-end
 // codec ID (raw video, MJPEG, MPEG-4, H.264, MPEG-1 and -2 video, Dirac)
 // are never consulted; they are kept so that the table stays whole.
 // clang-format off
-constexpr CodecTagRow kQtVideoTags[] = {
+constexpr CCodecTagRow kQtVideoTags[] = {
     {HOST_CODEC_RAWVIDEO, fourcc("raw ")}, {HOST_CODEC_RAWVIDEO, fourcc("AVUI")},
     {HOST_CODEC_RAWVIDEO, fourcc("2vuy")}, {HOST_CODEC_RAWVIDEO, fourcc("WRAW")},
     {HOST_CODEC_MJPEG, fourcc("jpeg")}, {HOST_CODEC_MJPEG, fourcc("mjpa")},
@@ -88,7 +88,7 @@ constexpr CodecTagRow kQtVideoTags[] = {
 // Theora, Dirac). The first row of raw video holds the code 0, so a lookup
 // of raw video finds nothing.
 // clang-format off
-constexpr CodecTagRow kBmpVideoTags[] = {
+constexpr CCodecTagRow kBmpVideoTags[] = {
     {HOST_CODEC_H264, fourcc("H264")}, {HOST_CODEC_H264, fourcc("h264")},
     {HOST_CODEC_H264, fourcc("X264")}, {HOST_CODEC_H264, fourcc("x264")},
     {HOST_CODEC_H264, fourcc("avc1")}, {HOST_CODEC_H264, fourcc("VSSH")},
@@ -211,7 +211,7 @@ constexpr CodecTagRow kBmpVideoTags[] = {
 // Rows for identifiers that also have a Matroska codec ID are never
 // consulted; of the two rows of IMA ADPCM the first (0x0011) wins.
 // clang-format off
-constexpr CodecTagRow kWavAudioTags[] = {
+constexpr CCodecTagRow kWavAudioTags[] = {
     {HOST_CODEC_PCM_S16LE, 0x0001},
     {HOST_CODEC_PCM_U8, 0x0001},
     {HOST_CODEC_PCM_S24LE, 0x0001},
@@ -260,25 +260,28 @@ constexpr CodecTagRow kWavAudioTags[] = {
 
 } // namespace
 
-const CodecTagTable qt_video_tags{kQtVideoTags, std::size(kQtVideoTags)};
-const CodecTagTable bmp_video_tags{kBmpVideoTags, std::size(kBmpVideoTags)};
-const CodecTagTable wav_audio_tags{kWavAudioTags, std::size(kWavAudioTags)};
+const CCodecTagTable qt_video_tags{kQtVideoTags, std::size(kQtVideoTags)};
+const CCodecTagTable bmp_video_tags{kBmpVideoTags, std::size(kBmpVideoTags)};
+const CCodecTagTable wav_audio_tags{kWavAudioTags, std::size(kWavAudioTags)};
 
-uint32_t codec_tag_lookup(const CodecTagTable &table, uint32_t host_codec_id)
+uint32_t codec_tag_lookup(const CCodecTagTable &table, uint32_t host_codec_id)
 {
-    if (host_codec_id == HOST_CODEC_NONE)
+    if (host_codec_id == HOST_CODEC_NONE) {
         return 0;
+    }
     for (size_t i = 0; i < table.size; ++i) {
-        if (table.rows[i].host_codec_id == host_codec_id)
+        if (table.rows[i].host_codec_id == host_codec_id) {
             return table.rows[i].tag;
+        }
     }
     return 0;
 }
 
 bool uses_quicktime(uint32_t host_codec_id)
 {
-    if (codec_tag_lookup(qt_video_tags, host_codec_id) == 0)
+    if (codec_tag_lookup(qt_video_tags, host_codec_id) == 0) {
         return false;
+    }
     return codec_tag_lookup(bmp_video_tags, host_codec_id) == 0 ||
            host_codec_id == HOST_CODEC_SVQ1 || host_codec_id == HOST_CODEC_SVQ3 ||
            host_codec_id == HOST_CODEC_CINEPAK;

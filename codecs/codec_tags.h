@@ -12,23 +12,23 @@ constexpr const char *kQuickTimeCodecId = "V_QUICKTIME";
 constexpr const char *kVfwCodecId = "V_MS/VFW/FOURCC";
 constexpr const char *kAcmCodecId = "A_MS/ACM";
 
-struct CodecTagRow {
+struct CCodecTagRow {
     uint32_t host_codec_id;
     uint32_t tag;
 };
 
-struct CodecTagTable {
-    const CodecTagRow *rows;
+struct CCodecTagTable {
+    const CCodecTagRow *rows;
     size_t size;
 };
 
-extern const CodecTagTable qt_video_tags;
-extern const CodecTagTable bmp_video_tags;
-extern const CodecTagTable wav_audio_tags;
+extern const CCodecTagTable qt_video_tags;
+extern const CCodecTagTable bmp_video_tags;
+extern const CCodecTagTable wav_audio_tags;
 
 // The tag of the table's first row of the codec; 0 when there is none (and
 // always for HOST_CODEC_NONE).
-uint32_t codec_tag_lookup(const CodecTagTable &table, uint32_t host_codec_id);
+uint32_t codec_tag_lookup(const CCodecTagTable &table, uint32_t host_codec_id);
 
 // A video codec without a Matroska codec ID that is carried as QuickTime
 // video: it has a QuickTime code and either no AVI code or is one of the

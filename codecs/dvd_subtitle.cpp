@@ -56,8 +56,9 @@ struct CSubpictureUnit {
     // negative.
     int64_t read_offset(int64_t at) const
     {
-        if (offset_size == kShortOffsetSize)
+        if (offset_size == kShortOffsetSize) {
             return read_be16(at);
+        }
         return static_cast<int32_t>(read_be32(at));
     }
 
@@ -86,8 +87,9 @@ int32_t date_to_milliseconds(uint32_t date)
 int64_t next_sequence(const CSubpictureUnit &unit, int64_t offset)
 {
     const int64_t next = unit.read_offset(offset + kDateSize);
-    if (next == offset || !unit.holds_sequence(next))
+    if (next == offset || !unit.holds_sequence(next)) {
         return kChainEnd;
+    }
     return next;
 }
 
@@ -102,8 +104,9 @@ int64_t chain_length(const CSubpictureUnit &unit, int64_t first)
     int64_t tortoise = first;
     int64_t hare = next_sequence(unit, first);
     while (hare != tortoise) {
-        if (hare == kChainEnd)
+        if (hare == kChainEnd) {
             return steps;
+        }
         if (power == cycle) {
             tortoise = hare;
             power *= 2;
@@ -116,8 +119,9 @@ int64_t chain_length(const CSubpictureUnit &unit, int64_t first)
     // A cycle of `cycle` sequences; count the ones before it.
     tortoise = first;
     hare = first;
-    for (int64_t i = 0; i < cycle; ++i)
+    for (int64_t i = 0; i < cycle; ++i) {
         hare = next_sequence(unit, hare);
+    }
     int64_t lead_in = 0;
     while (tortoise != hare) {
         tortoise = next_sequence(unit, tortoise);
@@ -174,8 +178,9 @@ struct CSequenceArea {
     // Width counts both edge columns, height does not count the last row.
     bool visible() const
     {
-        if (pixel_offset < 0)
+        if (pixel_offset < 0) {
             return false;
+        }
         const int32_t width = x2 - x1 + 1;
         const int32_t height = y2 - y1;
         return width > 0 && height > 0;
@@ -192,10 +197,12 @@ bool read_sequence(const CSubpictureUnit &unit, int64_t offset, CDisplayState &s
     while (pos < unit.size) {
         const uint8_t command = unit.data[pos++];
         const int64_t needs = argument_size(command);
-        if (needs < 0)
+        if (needs < 0) {
             break;
-        if (unit.size - pos < needs)
+        }
+        if (unit.size - pos < needs) {
             return false;
+        }
         const uint8_t *arguments = unit.data + pos;
         switch (command) {
         case kCommandStartDisplay:
@@ -219,8 +226,9 @@ bool read_sequence(const CSubpictureUnit &unit, int64_t offset, CDisplayState &s
         }
         pos += needs;
     }
-    if (area.visible())
+    if (area.visible()) {
         state.visible_area = true;
+    }
     return true;
 }
 
@@ -228,8 +236,9 @@ bool read_sequence(const CSubpictureUnit &unit, int64_t offset, CDisplayState &s
 
 bool dvd_subtitle_duration(const uint8_t *data, int32_t size, int32_t &duration)
 {
-    if (data == nullptr || size < kMinimumPacketSize)
+    if (data == nullptr || size < kMinimumPacketSize) {
         return false;
+    }
     CSubpictureUnit unit{data, size, kLongOffsetSize};
     int64_t first = 0;
     if (data[0] != 0 || data[1] != 0) {
@@ -238,18 +247,21 @@ bool dvd_subtitle_duration(const uint8_t *data, int32_t size, int32_t &duration)
     } else {
         first = unit.read_offset(kLongFirstOffsetAt);
     }
-    if (!unit.holds_sequence(first))
+    if (!unit.holds_sequence(first)) {
         return false;
+    }
 
     CDisplayState state;
     int64_t offset = first;
     for (int64_t remaining = chain_length(unit, first); remaining > 0; --remaining) {
-        if (!read_sequence(unit, offset, state))
+        if (!read_sequence(unit, offset, state)) {
             return false;
+        }
         offset = next_sequence(unit, offset);
     }
-    if (!state.visible_area)
+    if (!state.visible_area) {
         return false;
+    }
     duration = state.stop_ms - state.start_ms;
     return true;
 }

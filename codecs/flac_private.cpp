@@ -25,13 +25,16 @@ void build_flac_private(const HostCodecContext &codec, CodecPrivateBytes &out)
 {
     const int32_t size = codec.codec_config_size;
     const uint8_t *config = codec.codec_config;
-    if (config == nullptr || size <= 0)
+    if (config == nullptr || size <= 0) {
         refuse_codec_bytes(kMissingMessage);
-    if (size < kStreamInfoSize)
+    }
+    if (size < kStreamInfoSize) {
         refuse_codec_bytes(kNoStreamInfoMessage);
+    }
     if (std::memcmp(config, kFlacMarker, sizeof kFlacMarker) == 0) {
-        if (size < kFlacHeadSize)
+        if (size < kFlacHeadSize) {
             refuse_codec_bytes(kShortHeadMessage);
+        }
         out.assign(config, config + size);
         return;
     }

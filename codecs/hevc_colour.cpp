@@ -16,19 +16,21 @@
 namespace {
 
 struct CHevcUnits {
-    AnnexBUnit sps{nullptr, 0};
-    std::vector<AnnexBUnit> prefix_sei;
+    CAnnexBUnit sps{nullptr, 0};
+    std::vector<CAnnexBUnit> prefix_sei;
 };
 
 void keep(CHevcUnits &units, uint8_t type, const uint8_t *data, size_t size)
 {
-    if (size < kHevcNalHeaderSize)
+    if (size < kHevcNalHeaderSize) {
         return;
+    }
     if (type == kHevcNalSps && units.sps.data == nullptr &&
-        read_hevc_nal_header(data, size).layer_id == 0)
+        read_hevc_nal_header(data, size).layer_id == 0) {
         units.sps = {data, size};
-    else if (type == kHevcNalPrefixSei)
+    } else if (type == kHevcNalPrefixSei) {
         units.prefix_sei.push_back({data, size});
+    }
 }
 
 CHevcUnits units_of(const uint8_t *config, size_t size)
@@ -36,30 +38,34 @@ CHevcUnits units_of(const uint8_t *config, size_t size)
     CHevcUnits units;
     if (hevc_config_is_annex_b(config, size)) {
         CAnnexBUnits annex_b(config, size);
-        AnnexBUnit unit{};
+        CAnnexBUnit unit{};
         while (annex_b.next(unit)) {
-            if (unit.size >= kHevcNalHeaderSize)
+            if (unit.size >= kHevcNalHeaderSize) {
                 keep(units, read_hevc_nal_header(unit.data, unit.size).type, unit.data, unit.size);
+            }
         }
     } else if (size >= kHevcRecordFixedSize) {
         CHevcRecordUnits record(config, size);
         CHevcRecordUnit unit{};
-        while (record.next(unit))
+        while (record.next(unit)) {
             keep(units, unit.type, unit.data, unit.size);
+        }
     }
     return units;
 }
 
 // What the SPS states; nothing when it describes no colour or its VUI
 // cannot be reached.
-std::optional<CVideoColour> sps_colour(const AnnexBUnit &sps)
+std::optional<CVideoColour> sps_colour(const CAnnexBUnit &sps)
 {
-    if (sps.data == nullptr)
+    if (sps.data == nullptr) {
         return std::nullopt;
+    }
     try {
-        const HevcSpsFields fields = parse_hevc_sps(sps.data, sps.size, EHevcSpsPart::whole);
-        if (!fields.has_vui)
+        const CHevcSpsFields fields = parse_hevc_sps(sps.data, sps.size, EHevcSpsPart::whole);
+        if (!fields.has_vui) {
             return std::nullopt;
+        }
         return vui_colour(fields.vui, fields.chroma_format_idc, fields.bit_depth_luma_minus8);
     } catch (const CCodecError &) {
         return std::nullopt; // the configuration builder says what is wrong
@@ -72,12 +78,14 @@ std::optional<CVideoColour> read_hevc_colour(const HostCodecContext &codec)
 {
     const uint8_t *config = codec.codec_config;
     const size_t size = configuration_size(codec);
-    if (config == nullptr || size == 0)
+    if (config == nullptr || size == 0) {
         return std::nullopt;
+    }
     const CHevcUnits units = units_of(config, size);
     CVideoColour hdr;
     bool has_hdr = false;
-    for (const AnnexBUnit &sei : units.prefix_sei)
+    for (const CAnnexBUnit &sei : units.prefix_sei) {
         has_hdr = read_hdr_sei(sei.data, sei.size, kHevcNalHeaderSize, hdr) || has_hdr;
+    }
     return overlaid(sps_colour(units.sps), has_hdr ? std::optional(hdr) : std::nullopt);
 }

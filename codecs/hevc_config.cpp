@@ -45,14 +45,14 @@ void check_record_bit_depth(uint32_t value, const char *field)
     }
 }
 
-struct ParameterSets {
-    std::vector<AnnexBUnit> vps, sps, pps, prefix_sei;
+struct CParameterSets {
+    std::vector<CAnnexBUnit> vps, sps, pps, prefix_sei;
 };
 
 // A record describes the base layer: its SPS are those of nuh_layer_id 0.
 void check_sps_layer(const uint8_t *nal, size_t size, const char *what)
 {
-    const HevcNalHeader header = read_hevc_nal_header(nal, size);
+    const CHevcNalHeader header = read_hevc_nal_header(nal, size);
     if (header.type == kHevcNalSps && header.layer_id != 0) {
         refuse_codec_bytes(std::string(what) + " holds an SPS of nuh_layer_id " +
                            std::to_string(header.layer_id) +
@@ -60,24 +60,27 @@ void check_sps_layer(const uint8_t *nal, size_t size, const char *what)
     }
 }
 
-void check_unit(const AnnexBUnit &unit)
+void check_unit(const CAnnexBUnit &unit)
 {
-    if (unit.size < kHevcNalHeaderSize)
+    if (unit.size < kHevcNalHeaderSize) {
         refuse_codec_bytes("HEVC configuration holds a NAL unit shorter than its 2-byte header.");
-    if ((unit.data[0] & kForbiddenBit) != 0)
+    }
+    if ((unit.data[0] & kForbiddenBit) != 0) {
         refuse_codec_bytes("HEVC configuration holds a NAL unit with its forbidden bit set.");
+    }
 }
 
-void add_to_array(std::vector<AnnexBUnit> &array, const AnnexBUnit &unit, const char *name)
+void add_to_array(std::vector<CAnnexBUnit> &array, const CAnnexBUnit &unit, const char *name)
 {
     if (unit.size > kLargestUnit) {
         refuse_codec_bytes(std::string("HEVC configuration: its ") + name + " of " +
                            std::to_string(unit.size) +
                            " bytes is longer than a record holds (65535).");
     }
-    if (array.size() == kMostUnitsPerArray)
+    if (array.size() == kMostUnitsPerArray) {
         refuse_codec_bytes(std::string("HEVC configuration holds more units of ") + name +
                            " than a record holds (65535).");
+    }
     array.push_back(unit);
 }
 
@@ -86,25 +89,29 @@ void check_all_present(const char *what, bool vps, bool sps, bool pps)
 {
     std::vector<const char *> missing;
     for (const auto &[present, name] : {std::pair{vps, "VPS"}, {sps, "SPS"}, {pps, "PPS"}}) {
-        if (!present)
+        if (!present) {
             missing.push_back(name);
+        }
     }
-    if (missing.empty())
+    if (missing.empty()) {
         return;
+    }
     std::string message = std::string(what) + " has no " + missing[0];
-    for (size_t i = 1; i < missing.size(); ++i)
+    for (size_t i = 1; i < missing.size(); ++i) {
         message += std::string(i + 1 == missing.size() ? " and no " : ", no ") + missing[i];
+    }
     refuse_codec_bytes(message + ".");
 }
 
-ParameterSets collect_parameter_sets(const uint8_t *config, size_t size)
+CParameterSets collect_parameter_sets(const uint8_t *config, size_t size)
 {
-    ParameterSets sets;
+    CParameterSets sets;
     CAnnexBUnits units(config, size);
-    AnnexBUnit unit{};
+    CAnnexBUnit unit{};
     while (units.next(unit)) {
-        if (unit.size == 0)
+        if (unit.size == 0) {
             continue; // a start code directly followed by another
+        }
         check_unit(unit);
         switch (nal_type(unit.data, unit.size)) {
         case kHevcNalVps:
@@ -137,16 +144,17 @@ void put_be16(std::vector<uint8_t> &out, size_t value)
 
 void put_be_bytes(std::vector<uint8_t> &out, uint64_t value, unsigned bytes)
 {
-    for (unsigned i = bytes; i > 0; --i)
+    for (unsigned i = bytes; i > 0; --i) {
         out.push_back(static_cast<uint8_t>(value >> (8 * (i - 1)) & 0xFF));
+    }
 }
 
 // Array completeness 0: Annex-B packets may repeat parameter sets in band.
-void put_array(std::vector<uint8_t> &out, uint8_t type, const std::vector<AnnexBUnit> &units)
+void put_array(std::vector<uint8_t> &out, uint8_t type, const std::vector<CAnnexBUnit> &units)
 {
     out.push_back(type);
     put_be16(out, units.size());
-    for (const AnnexBUnit &unit : units) {
+    for (const CAnnexBUnit &unit : units) {
         put_be16(out, unit.size);
         out.insert(out.end(), unit.data, unit.data + unit.size);
     }
@@ -154,7 +162,7 @@ void put_array(std::vector<uint8_t> &out, uint8_t type, const std::vector<AnnexB
 
 // Spatial segmentation, parallelism, frame rate and its constancy are
 // written as not given (0): they would take the VUI, which is not read.
-void put_record(const HevcSpsFields &sps, const ParameterSets &sets, std::vector<uint8_t> &out)
+void put_record(const CHevcSpsFields &sps, const CParameterSets &sets, std::vector<uint8_t> &out)
 {
     out.push_back(kConfigurationVersion);
     out.push_back(static_cast<uint8_t>(sps.general_profile_space << 6 | sps.general_tier_flag << 5 |
@@ -177,22 +185,24 @@ void put_record(const HevcSpsFields &sps, const ParameterSets &sets, std::vector
     put_array(out, kHevcNalVps, sets.vps);
     put_array(out, kHevcNalSps, sets.sps);
     put_array(out, kHevcNalPps, sets.pps);
-    if (has_sei)
+    if (has_sei) {
         put_array(out, kHevcNalPrefixSei, sets.prefix_sei);
+    }
 }
 
 void build_from_annex_b(const uint8_t *config, size_t size, std::vector<uint8_t> &out)
 {
-    const ParameterSets sets = collect_parameter_sets(config, size);
-    const AnnexBUnit &first_sps = sets.sps.front();
-    const HevcSpsFields sps = parse_hevc_sps(first_sps.data, first_sps.size);
+    const CParameterSets sets = collect_parameter_sets(config, size);
+    const CAnnexBUnit &first_sps = sets.sps.front();
+    const CHevcSpsFields sps = parse_hevc_sps(first_sps.data, first_sps.size);
     check_record_bit_depth(sps.bit_depth_luma_minus8, "bit_depth_luma_minus8");
     check_record_bit_depth(sps.bit_depth_chroma_minus8, "bit_depth_chroma_minus8");
     size_t total = kHevcRecordFixedSize;
     for (const auto *array : {&sets.vps, &sets.sps, &sets.pps, &sets.prefix_sei}) {
         total += kArrayHeaderSize;
-        for (const AnnexBUnit &unit : *array)
+        for (const CAnnexBUnit &unit : *array) {
             total += kUnitLengthSize + unit.size;
+        }
     }
     out.reserve(total);
     put_record(sps, sets, out);
@@ -205,14 +215,16 @@ void copy_record(const uint8_t *config, size_t size, std::vector<uint8_t> &out)
         refuse_codec_bytes("HEVC decoder configuration record is truncated: " +
                            std::to_string(size) + " bytes, 23 needed.");
     }
-    if ((config[kLengthSizeAt] & kLengthSizeMask) == kInvalidLengthSizeMinusOne)
+    if ((config[kLengthSizeAt] & kLengthSizeMask) == kInvalidLengthSizeMinusOne) {
         refuse_codec_bytes("HEVC decoder configuration record states 3-byte NAL unit lengths.");
+    }
     bool has_vps = false, has_sps = false, has_pps = false;
     CHevcRecordUnits units(config, size);
     CHevcRecordUnit unit{};
     while (units.next(unit)) {
-        if (unit.type == kHevcNalSps && unit.size >= kHevcNalHeaderSize)
+        if (unit.type == kHevcNalSps && unit.size >= kHevcNalHeaderSize) {
             check_sps_layer(unit.data, unit.size, "HEVC decoder configuration record");
+        }
         has_vps |= unit.type == kHevcNalVps;
         has_sps |= unit.type == kHevcNalSps;
         has_pps |= unit.type == kHevcNalPps;
@@ -236,15 +248,17 @@ void build_hevc_config(const HostCodecContext &codec, CodecPrivateBytes &out)
 {
     const uint8_t *config = codec.codec_config;
     const size_t size = configuration_size(codec);
-    if (config == nullptr || size == 0)
+    if (config == nullptr || size == 0) {
         refuse_codec_bytes(
             "HEVC needs its VPS, SPS and PPS as codec configuration; there are none.");
-    if (hevc_config_is_annex_b(config, size))
+    }
+    if (hevc_config_is_annex_b(config, size)) {
         build_from_annex_b(config, size, out);
-    else if (config[0] == kConfigurationVersion)
+    } else if (config[0] == kConfigurationVersion) {
         copy_record(config, size, out);
-    else
+    } else {
         refuse_codec_bytes(
             "HEVC configuration is neither Annex-B (beginning with a start code) nor a "
             "decoder configuration record (version 1).");
+    }
 }

@@ -30,24 +30,29 @@ class CHevcRecordUnits {
     // inside an array (ended_inside() says so, array() which one).
     bool next(CHevcRecordUnit &unit)
     {
-        if (ended_inside_)
+        if (ended_inside_) {
             return false;
+        }
         while (left_in_array_ == 0) {
-            if (next_array_ == arrays_)
+            if (next_array_ == arrays_) {
                 return false;
+            }
             array_ = next_array_++;
-            if (size_ - at_ < kArrayHeaderSize)
+            if (size_ - at_ < kArrayHeaderSize) {
                 return end_inside();
+            }
             type_ = record_[at_] & kHevcRecordTypeMask;
             left_in_array_ = size_t{record_[at_ + 1]} << 8 | record_[at_ + 2];
             at_ += kArrayHeaderSize;
         }
-        if (size_ - at_ < kUnitLengthSize)
+        if (size_ - at_ < kUnitLengthSize) {
             return end_inside();
+        }
         const size_t length = size_t{record_[at_]} << 8 | record_[at_ + 1];
         at_ += kUnitLengthSize;
-        if (size_ - at_ < length)
+        if (size_ - at_ < length) {
             return end_inside();
+        }
         unit = {type_, record_ + at_, length};
         at_ += length;
         --left_in_array_;

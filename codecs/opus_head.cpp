@@ -14,7 +14,7 @@ constexpr uint64_t kOpusRate = 48000;
 void build_opus_private(const HostCodecContext &codec, CodecPrivateBytes &out)
 {
     const size_t size = configuration_size(codec);
-    const OpusHead head = parse_opus_head(codec.codec_config, size);
+    const COpusHeadFields head = parse_opus_head(codec.codec_config, size);
     if (codec.channels != head.channels) {
         refuse_opus_head("has " + std::to_string(head.channels) +
                          " channels; the codec context has " + std::to_string(codec.channels) +
@@ -35,6 +35,6 @@ CAudioRates opus_rates(const HostCodecContext &)
 
 CCodecTiming opus_timing(const HostCodecContext &codec)
 {
-    const OpusHead head = parse_opus_head(codec.codec_config, configuration_size(codec));
+    const COpusHeadFields head = parse_opus_head(codec.codec_config, configuration_size(codec));
     return {opus_codec_delay_ns(head.pre_skip), kOpusSeekPreRollNs};
 }

@@ -18,20 +18,23 @@ CPacketPayload::CPacketPayload(const HostPacket &packet, EPayloadForm form, uint
     : data_(packet.data), size_(static_cast<size_t>(packet.size))
 {
     if (form == EPayloadForm::av1_temporal_unit) {
-        const Av1BlockPayload unit = strip_temporal_delimiters(data_, size_, scratch_);
+        const CAv1BlockPayload unit = strip_temporal_delimiters(data_, size_, scratch_);
         data_ = unit.data;
         size_ = unit.size;
         return;
     }
-    if (form != EPayloadForm::annex_b)
+    if (form != EPayloadForm::annex_b) {
         return;
+    }
     int32_t size = packet.size;
     const int32_t status = host_avc_to_length_prefixed(packet.data, &converted_, &size);
-    if (status < 0)
+    if (status < 0) {
         converted_ = nullptr; // a failed conversion hands out no buffer
+    }
     if (status < 0 || converted_ == nullptr || size < 0) {
-        if (converted_ != nullptr)
+        if (converted_ != nullptr) {
             host_free(converted_);
+        }
         converted_ = nullptr;
         refuse_codec_bytes(codec_id == HOST_CODEC_HEVC ? kHevcConversionFailedMessage
                                                        : kConversionFailedMessage);
@@ -42,6 +45,7 @@ CPacketPayload::CPacketPayload(const HostPacket &packet, EPayloadForm form, uint
 
 CPacketPayload::~CPacketPayload()
 {
-    if (converted_ != nullptr)
+    if (converted_ != nullptr) {
         host_free(converted_);
+    }
 }

@@ -51,8 +51,9 @@ int32_t milliseconds_between(const CDialogueTime &start, const CDialogueTime &en
 
 int32_t ssa_dialogue_duration(const uint8_t *line, size_t size)
 {
-    if (line == nullptr || size == 0)
+    if (line == nullptr || size == 0) {
         return 0;
+    }
     const void *terminator = std::memchr(line, 0, size);
     const uint8_t *end =
         terminator != nullptr ? static_cast<const uint8_t *>(terminator) : line + size;

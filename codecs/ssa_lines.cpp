@@ -58,8 +58,9 @@ const uint8_t *text_after_timing(const CPacketLine &line)
     const uint8_t *end = line.begin + line.length;
     for (int comma = 0; comma < kCommasBeforeText; ++comma) {
         const void *found = std::memchr(pos, ',', static_cast<size_t>(end - pos));
-        if (found == nullptr)
+        if (found == nullptr) {
             return nullptr;
+        }
         pos = static_cast<const uint8_t *>(found) + 1;
     }
     return pos;
@@ -72,8 +73,9 @@ void read_layer(const CPacketLine &line, int32_t &layer)
 {
     CBoundedScanner scanner(line.begin, line.begin + line.length);
     int32_t value = 0;
-    if (scanner.literal_text(kDialogueLabel, kDialogueLabelSize) && scanner.integer(value))
+    if (scanner.literal_text(kDialogueLabel, kDialogueLabelSize) && scanner.integer(value)) {
         layer = value;
+    }
 }
 
 // "<read order>,<layer>," into the line's prefix. std::to_chars writes the
@@ -99,8 +101,9 @@ CSsaLineReader::CSsaLineReader(const uint8_t *data, int32_t size, int64_t &read_
 
 bool CSsaLineReader::next(CSsaLine &out)
 {
-    if (remaining_ == 0)
+    if (remaining_ == 0) {
         return false;
+    }
     const int32_t duration = ssa_dialogue_duration(position_, remaining_);
     largest_duration_ = std::max(largest_duration_, duration);
 

@@ -17,10 +17,12 @@ bool is_blank(uint8_t byte)
 
 CHeaderLine trimmed(const uint8_t *begin, const uint8_t *end)
 {
-    while (begin != end && is_blank(*begin))
+    while (begin != end && is_blank(*begin)) {
         ++begin;
-    while (end != begin && is_blank(end[-1]))
+    }
+    while (end != begin && is_blank(end[-1])) {
         --end;
+    }
     return {begin, static_cast<size_t>(end - begin)};
 }
 
@@ -33,11 +35,13 @@ uint8_t lower(uint8_t byte)
 bool begins_with(const CHeaderLine &line, const char *text)
 {
     const size_t length = std::strlen(text);
-    if (line.length < length)
+    if (line.length < length) {
         return false;
+    }
     for (size_t i = 0; i < length; ++i) {
-        if (lower(line.begin[i]) != static_cast<uint8_t>(text[i]))
+        if (lower(line.begin[i]) != static_cast<uint8_t>(text[i])) {
             return false;
+        }
     }
     return true;
 }
@@ -62,10 +66,12 @@ struct CEvidence {
 
 void weigh(const CHeaderLine &line, bool in_events, CEvidence &evidence)
 {
-    if (is(line, "[v4 styles]"))
+    if (is(line, "[v4 styles]")) {
         evidence.ssa = true;
-    if (is(line, "[v4+ styles]"))
+    }
+    if (is(line, "[v4+ styles]")) {
         evidence.ass = true;
+    }
     if (begins_with(line, "scripttype:")) {
         const CHeaderLine value = value_after(line, std::strlen("scripttype:"));
         evidence.ssa = evidence.ssa || is(value, "v4.00");
@@ -82,8 +88,9 @@ void weigh(const CHeaderLine &line, bool in_events, CEvidence &evidence)
 
 bool is_ssa_v4_script(const uint8_t *header, size_t size)
 {
-    if (header == nullptr)
+    if (header == nullptr) {
         return false;
+    }
     CEvidence evidence;
     bool in_events = false;
     const uint8_t *end = header + size;
@@ -92,8 +99,9 @@ bool is_ssa_v4_script(const uint8_t *header, size_t size)
         const uint8_t *line_end =
             line_feed != nullptr ? static_cast<const uint8_t *>(line_feed) : end;
         const CHeaderLine line = trimmed(pos, line_end);
-        if (line.length > 0 && line.begin[0] == '[')
+        if (line.length > 0 && line.begin[0] == '[') {
             in_events = is(line, "[events]");
+        }
         weigh(line, in_events, evidence);
         pos = line_feed != nullptr ? line_end + 1 : end;
     }

@@ -15,8 +15,9 @@ constexpr uint8_t kVp9BitDepths[] = {8, 10, 12};
 void add_bit_depth(uint8_t depth, CVideoColour &colour)
 {
     for (const uint8_t known : kVp9BitDepths) {
-        if (depth == known)
+        if (depth == known) {
             colour.bits_per_channel = depth;
+        }
     }
 }
 
@@ -55,8 +56,9 @@ std::optional<CVideoColour> read_vp9_colour(const HostCodecContext &codec)
     const uint8_t *config = codec.codec_config;
     const size_t size = configuration_size(codec);
     if (config == nullptr || !is_vp_codec_record(config, size) || size < kVpRecordSize ||
-        config[0] != kVpRecordVersion)
+        config[0] != kVpRecordVersion) {
         return std::nullopt;
+    }
     CVideoColour colour;
     const uint8_t depth = config[kVpRecordDepthAt];
     add_bit_depth(static_cast<uint8_t>(depth >> kVpRecordDepthShift), colour);

@@ -47,7 +47,7 @@ const char *const kFeatureNames[kFeatureCount + 1] = {"", "profile", "level", "b
     refuse_codec_bytes("VP9 codec features: " + message);
 }
 
-struct Features {
+struct CFeatures {
     bool present[kFeatureCount + 1] = {};
     uint8_t value[kFeatureCount + 1] = {};
 };
@@ -55,8 +55,9 @@ struct Features {
 template <size_t N> bool is_one_of(const uint8_t (&values)[N], uint8_t value)
 {
     for (const uint8_t candidate : values) {
-        if (candidate == value)
+        if (candidate == value) {
             return true;
+        }
     }
     return false;
 }
@@ -75,12 +76,14 @@ bool is_valid_value(uint8_t id, uint8_t value)
     }
 }
 
-void add_feature(Features &features, uint8_t id, uint8_t value)
+void add_feature(CFeatures &features, uint8_t id, uint8_t value)
 {
-    if (id == 0 || id > kFeatureCount)
+    if (id == 0 || id > kFeatureCount) {
         refuse_features("feature ID " + std::to_string(id) + " is unknown.");
-    if (features.present[id])
+    }
+    if (features.present[id]) {
         refuse_features(std::string("the ") + kFeatureNames[id] + " is given twice.");
+    }
     if (!is_valid_value(id, value)) {
         refuse_features(std::string("the ") + kFeatureNames[id] + " " + std::to_string(value) +
                         " is not one VP9 defines.");
@@ -91,10 +94,11 @@ void add_feature(Features &features, uint8_t id, uint8_t value)
 
 // Profiles 0 and 1 are 8-bit, 2 and 3 are 10- or 12-bit; profiles 0 and 2
 // are 4:2:0, 1 and 3 are not.
-void check_profile(const Features &features)
+void check_profile(const CFeatures &features)
 {
-    if (!features.present[kFeatureProfile])
+    if (!features.present[kFeatureProfile]) {
         return;
+    }
     const uint8_t profile = features.value[kFeatureProfile];
     const bool high_depth_profile = profile >= kFirstHighDepthProfile;
     const bool chroma_420_profile = profile % 2 == 0;
@@ -112,10 +116,11 @@ void check_profile(const Features &features)
 
 void copy_feature_list(const uint8_t *config, size_t size, std::vector<uint8_t> &out)
 {
-    Features features;
+    CFeatures features;
     for (size_t at = 0; at < size; at += kFeatureSize) {
-        if (size - at < kFeatureSize)
+        if (size - at < kFeatureSize) {
             refuse_features("the list ends inside a feature.");
+        }
         if (config[at + 1] != kFeatureValueLength) {
             refuse_features("feature ID " + std::to_string(config[at]) + " has length " +
                             std::to_string(config[at + 1]) + "; every feature has length 1.");
@@ -143,10 +148,11 @@ void convert_record(const uint8_t *config, size_t size, std::vector<uint8_t> &ou
                         " bytes of codec initialization data; " +
                         std::to_string(size - kVpRecordSize) + " follow.");
     }
-    Features features;
+    CFeatures features;
     add_feature(features, kFeatureProfile, config[kVpRecordProfileAt]);
-    if (config[kVpRecordLevelAt] != kLevelNotGiven)
+    if (config[kVpRecordLevelAt] != kLevelNotGiven) {
         add_feature(features, kFeatureLevel, config[kVpRecordLevelAt]);
+    }
     add_feature(features, kFeatureBitDepth,
                 static_cast<uint8_t>(config[kVpRecordDepthAt] >> kVpRecordDepthShift));
     add_feature(features, kFeatureChroma,
@@ -155,8 +161,9 @@ void convert_record(const uint8_t *config, size_t size, std::vector<uint8_t> &ou
     check_profile(features);
     out.reserve(kFeatureCount * kFeatureSize);
     for (uint8_t id = kFeatureProfile; id <= kFeatureCount; ++id) {
-        if (features.present[id])
+        if (features.present[id]) {
             out.insert(out.end(), {id, kFeatureValueLength, features.value[id]});
+        }
     }
 }
 
@@ -166,10 +173,12 @@ void build_vp9_features(const HostCodecContext &codec, CodecPrivateBytes &out)
 {
     const uint8_t *config = codec.codec_config;
     const size_t size = configuration_size(codec);
-    if (config == nullptr || size == 0)
+    if (config == nullptr || size == 0) {
         return;
-    if (is_vp_codec_record(config, size))
+    }
+    if (is_vp_codec_record(config, size)) {
         convert_record(config, size, out);
-    else
+    } else {
         copy_feature_list(config, size, out);
+    }
 }

@@ -40,10 +40,12 @@ int32_t bits_per_sample(uint32_t codec_id)
 
 uint16_t block_alignment(const HostCodecContext &codec, int32_t bits)
 {
-    if (codec.codec_id == HOST_CODEC_ADPCM_G726)
+    if (codec.codec_id == HOST_CODEC_ADPCM_G726) {
         return kG726BlockAlign;
-    if (codec.block_align != 0)
+    }
+    if (codec.block_align != 0) {
         return static_cast<uint16_t>(codec.block_align);
+    }
     // In 64 bits: any channel count times the bits must not overflow.
     return static_cast<uint16_t>((int64_t{codec.channels} * bits) >> kBitsPerByteShift);
 }
@@ -58,12 +60,14 @@ bool carries_samples_per_block(uint32_t codec_id)
 
 void build_wave_format(const HostCodecContext &codec, CodecPrivateBytes &out)
 {
-    if (codec.codec_tag == 0 || codec.codec_tag > kLargestFormatTag)
+    if (codec.codec_tag == 0 || codec.codec_tag > kLargestFormatTag) {
         return;
+    }
     const int32_t config_size = codec.codec_config_size > 0 ? codec.codec_config_size : 0;
     const bool samples_per_block = carries_samples_per_block(codec.codec_id);
-    if (!samples_per_block && config_size > kLargestExtraSize)
+    if (!samples_per_block && config_size > kLargestExtraSize) {
         refuse_codec_bytes(kConfigTooLongMessage);
+    }
 
     const int32_t bits = bits_per_sample(codec.codec_id);
     out.reserve(kWaveFormatExSize + static_cast<size_t>(config_size) + 1);
@@ -79,7 +83,8 @@ void build_wave_format(const HostCodecContext &codec, CodecPrivateBytes &out)
     } else if (config_size > 0) {
         put_le16(out, static_cast<uint16_t>(config_size));
         put_bytes(out, codec.codec_config, static_cast<size_t>(config_size));
-        if (config_size % 2 != 0)
+        if (config_size % 2 != 0) {
             put_u8(out, 0); // keeps the block an even number of bytes
+        }
     }
 }

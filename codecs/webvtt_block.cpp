@@ -47,13 +47,15 @@ bool read_timestamp(const uint8_t *begin, const uint8_t *end, int64_t &ms)
 {
     const uint8_t *at = begin;
     int64_t first = 0;
-    if (!read_number(at, end, kTwoDigits, kMostHourDigits, first) || at == end || *at != ':')
+    if (!read_number(at, end, kTwoDigits, kMostHourDigits, first) || at == end || *at != ':') {
         return false;
+    }
     const size_t first_digits = static_cast<size_t>(at - begin);
     ++at;
     int64_t second = 0;
-    if (!read_number(at, end, kTwoDigits, kTwoDigits, second) || at == end)
+    if (!read_number(at, end, kTwoDigits, kTwoDigits, second) || at == end) {
         return false;
+    }
     int64_t hours = 0;
     int64_t minutes = first;
     int64_t seconds = second;
@@ -61,15 +63,17 @@ bool read_timestamp(const uint8_t *begin, const uint8_t *end, int64_t &ms)
         ++at;
         hours = first;
         minutes = second;
-        if (!read_number(at, end, kTwoDigits, kTwoDigits, seconds) || at == end)
+        if (!read_number(at, end, kTwoDigits, kTwoDigits, seconds) || at == end) {
             return false;
+        }
     } else if (first_digits != kTwoDigits) {
         return false;
     }
     int64_t fraction = 0;
     if (*at != '.' || !read_number(++at, end, kFractionDigits, kFractionDigits, fraction) ||
-        at != end || minutes > kLargestMinuteOrSecond || seconds > kLargestMinuteOrSecond)
+        at != end || minutes > kLargestMinuteOrSecond || seconds > kLargestMinuteOrSecond) {
         return false;
+    }
     ms = hours * kMsPerHour + minutes * kMsPerMinute + seconds * kMsPerSecond + fraction;
     return true;
 }
@@ -78,8 +82,9 @@ void put_digits(std::vector<uint8_t> &out, int64_t value, int width)
 {
     char digits[kLongestTimestamp];
     const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    for (auto length = result.ptr - digits; length < width; ++length)
+    for (auto length = result.ptr - digits; length < width; ++length) {
         out.push_back('0');
+    }
     out.insert(out.end(), digits, result.ptr);
 }
 
@@ -113,12 +118,14 @@ const uint8_t *next_timestamp_tag(const uint8_t *at, const uint8_t *end, const u
 {
     while (at < end) {
         at = static_cast<const uint8_t *>(std::memchr(at, '<', static_cast<size_t>(end - at)));
-        if (at == nullptr)
+        if (at == nullptr) {
             return nullptr;
+        }
         const auto *close =
             static_cast<const uint8_t *>(std::memchr(at, '>', static_cast<size_t>(end - at)));
-        if (close == nullptr)
+        if (close == nullptr) {
             return nullptr;
+        }
         if (read_timestamp(at + 1, close, ms)) {
             tag_end = close + 1;
             return at;
@@ -138,8 +145,9 @@ void CWebvttBlocks::prepare(const HostPacket &packet, EPayloadForm form)
 {
     CWebvttCue cue;
     const char *problem = nullptr;
-    if (!split_webvtt_cue(packet.data, static_cast<size_t>(packet.size), cue, problem))
+    if (!split_webvtt_cue(packet.data, static_cast<size_t>(packet.size), cue, problem)) {
         refuse_codec_bytes(problem);
+    }
     const int64_t previous = previous_starts_[static_cast<size_t>(packet.stream_index)];
     if (packet.pts < previous) {
         refuse_codec_bytes("WebVTT cue at " + std::to_string(packet.pts) +
@@ -152,8 +160,9 @@ void CWebvttBlocks::prepare(const HostPacket &packet, EPayloadForm form)
         return;
     }
     relative_text(cue.text, packet.pts);
-    if (!cue.settings.empty() || !cue.identifier.empty() || !cue.comments.empty())
+    if (!cue.settings.empty() || !cue.identifier.empty() || !cue.comments.empty()) {
         build_addition(cue);
+    }
 }
 
 CCueBlockContent CWebvttBlocks::content() const
@@ -175,8 +184,9 @@ void CWebvttBlocks::relative_text(const CByteSpan &text, int64_t block_time)
     const uint8_t *tag_end = nullptr;
     int64_t ms = 0;
     const uint8_t *tag = next_timestamp_tag(text.data, end, tag_end, ms);
-    if (tag == nullptr)
+    if (tag == nullptr) {
         return;
+    }
     text_.clear();
     const uint8_t *copied = text.data;
     for (; tag != nullptr; tag = next_timestamp_tag(tag_end, end, tag_end, ms)) {

@@ -38,12 +38,14 @@ const CWebmKind &webm_kind_of(const HostStream &stream)
 {
     const HostMetadataTag *tag =
         host_metadata_get(stream.metadata, kMetadataWebvttKind, nullptr, 0);
-    if (tag == nullptr)
+    if (tag == nullptr) {
         return kWebmKinds[0];
+    }
     const char *name = tag->value;
     for (const CWebmKind &kind : kWebmKinds) {
-        if (std::strcmp(kind.name, name) == 0)
+        if (std::strcmp(kind.name, name) == 0) {
             return kind;
+        }
     }
     refuse_codec_bytes(std::string("metadata \"") + kMetadataWebvttKind +
                        "\" must be \"subtitles\", \"captions\", \"descriptions\" or "
@@ -73,8 +75,9 @@ void header_block_of(const HostCodecContext &codec, const uint8_t *&bytes, size_
         size >= kSignatureSize && std::memcmp(bytes, kSignature, kSignatureSize) == 0 &&
         (size == kSignatureSize ||
          std::memchr(kSignatureEnds, bytes[kSignatureSize], sizeof kSignatureEnds) != nullptr);
-    if (!signed_block)
+    if (!signed_block) {
         refuse_codec_bytes("a WebVTT header block starts with the line \"WEBVTT\".");
+    }
 }
 
 } // namespace
@@ -82,16 +85,18 @@ void header_block_of(const HostCodecContext &codec, const uint8_t *&bytes, size_
 CTrackIdentity webvtt_identity(const HostStream &stream, bool webm)
 {
     const HostCodecContext &codec = *stream.codec;
-    if (codec.media_type != HOST_MEDIA_SUBTITLE)
+    if (codec.media_type != HOST_MEDIA_SUBTITLE) {
         refuse_codec_bytes("WebVTT is carried by subtitle streams only (media type 3).");
+    }
     const uint8_t *header = nullptr;
     size_t header_size = 0;
     header_block_of(codec, header, header_size);
     // Matroska has one codec ID for every kind; the entry is checked all the
     // same, so that a mistaken one fails in either kind of file.
     const CWebmKind &kind = webm_kind_of(stream);
-    if (webm)
+    if (webm) {
         return {kind.codec_id, kind.metadata_track, 0, false};
+    }
     return {kWebvttMatroskaCodecId, false, kWebvttBlockAddId, true};
 }
 

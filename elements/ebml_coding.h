@@ -32,16 +32,18 @@ constexpr size_t id_length(uint32_t id)
 constexpr size_t coded_size_length(uint64_t size)
 {
     size_t length = 1;
-    while (length < kMaxSizeLength && size >= (uint64_t{1} << (7 * length)) - 1)
+    while (length < kMaxSizeLength && size >= (uint64_t{1} << (7 * length)) - 1) {
         ++length;
+    }
     return length;
 }
 
 constexpr size_t uint_length(uint64_t value)
 {
     size_t length = 1;
-    while (length < kMaxIntegerLength && (value >> (8 * length)) != 0)
+    while (length < kMaxIntegerLength && (value >> (8 * length)) != 0) {
         ++length;
+    }
     return length;
 }
 
@@ -50,8 +52,9 @@ constexpr size_t sint_length(int64_t value)
     size_t length = 1;
     while (length < kMaxIntegerLength) {
         const int64_t limit = int64_t{1} << (8 * length - 1);
-        if (value >= -limit && value < limit)
+        if (value >= -limit && value < limit) {
             break;
+        }
         ++length;
     }
     return length;
@@ -89,8 +92,9 @@ class CByteCursor {
     }
     void put_big_endian(uint64_t value, size_t length)
     {
-        for (size_t i = length; i > 0; --i)
+        for (size_t i = length; i > 0; --i) {
             *position_++ = static_cast<uint8_t>(value >> (8 * (i - 1)));
+        }
     }
 
     void put_id(uint32_t id) { put_big_endian(id, id_length(id)); }

@@ -54,8 +54,9 @@ constexpr uint64_t tag_size(uint64_t track_uid, uint64_t simple_tags_size)
 inline void put_text_element(CByteCursor &cursor, uint32_t id, const CTagText &text)
 {
     cursor.put_head(id, text.size);
-    if (text.size > 0)
+    if (text.size > 0) {
         cursor.put_bytes(text.data, text.size);
+    }
 }
 
 inline void put_simple_tag(CByteCursor &cursor, const CTagText &name, const CTagText &value)
@@ -73,8 +74,9 @@ inline void put_tag_start(CByteCursor &cursor, uint64_t track_uid, uint64_t simp
     cursor.put_head(kIdTag, element_size(kIdTargets, targets) + simple_tags_size);
     cursor.put_head(kIdTargets, targets);
     cursor.put_uint_element(kIdTargetTypeValue, kTargetTypeValueWhole);
-    if (track_uid != kSegmentTarget)
+    if (track_uid != kSegmentTarget) {
         cursor.put_uint_element(kIdTagTrackUid, track_uid);
+    }
 }
 
 #endif

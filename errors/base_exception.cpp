@@ -18,8 +18,9 @@ const char *CBaseException::GetDescription()
 
 const char *CBaseException::GetLocation(int32_t *line)
 {
-    if (line != nullptr)
+    if (line != nullptr) {
         *line = line_;
+    }
     return file_.c_str();
 }
 
@@ -39,8 +40,9 @@ void CBaseException::ClearError()
 
 void CBaseException::CopyError(IVandrelException *other)
 {
-    if (other == nullptr || other == this)
+    if (other == nullptr || other == this) {
         return;
+    }
     int32_t line = 0;
     // Copy the file text first: the other record may hand out its own storage.
     std::string file = other->GetLocation(&line);

@@ -14,8 +14,9 @@ IVandrelException *sink() noexcept
 void report_current_exception(int32_t line, const char *file) noexcept
 {
     IVandrelException *error_sink = sink();
-    if (error_sink == nullptr)
+    if (error_sink == nullptr) {
         return;
+    }
     // Every report names this module, whatever path the build gave the file.
     std::string location;
     try {

@@ -23,11 +23,11 @@ constexpr size_t kRecordHeaderSize = 4;
 void check_built_record(const std::vector<uint8_t> &record)
 {
     FUZZ_CHECK(record.size() > kRecordHeaderSize && record[0] == kRecordMarker && record[3] == 0);
-    const Av1Obu obu = read_av1_obu(record.data(), record.size(), kRecordHeaderSize, "record");
+    const CAv1Obu obu = read_av1_obu(record.data(), record.size(), kRecordHeaderSize, "record");
     FUZZ_CHECK(obu.type == kAv1ObuSequenceHeader && obu.has_size_field);
     FUZZ_CHECK(kRecordHeaderSize + obu.total_size == record.size());
 
-    const Av1SequenceHeader header = parse_av1_sequence_header(
+    const CAv1SequenceHeader header = parse_av1_sequence_header(
         record.data() + kRecordHeaderSize + obu.payload_at, obu.payload_size);
     FUZZ_CHECK(record[1] == (header.seq_profile << 5 | header.seq_level_idx_0));
     FUZZ_CHECK(header.seq_profile <= 2 && header.operating_point_count >= 1);
@@ -45,8 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz::check_colour_reader(read_av1_colour, data, size);
     std::vector<uint8_t> out;
-    if (!fuzz::built(build_av1_config, data, size, out))
+    if (!fuzz::built(build_av1_config, data, size, out)) {
         return 0;
+    }
     FUZZ_CHECK(size > 0);
     if ((data[0] & 0x80) != 0) {
         FUZZ_CHECK(out.size() == size && std::memcmp(out.data(), data, size) == 0);

@@ -13,17 +13,17 @@
 
 namespace {
 
-struct Walk {
+struct CWalk {
     std::vector<uint8_t> kept; // every OBU but delimiters, in order
     bool delimiter_after_other = false;
 };
 
-Walk walk(const uint8_t *bytes, size_t size)
+CWalk walk(const uint8_t *bytes, size_t size)
 {
-    Walk result;
+    CWalk result;
     bool other_seen = false;
     for (size_t at = 0; at < size;) {
-        const Av1Obu obu = read_av1_obu(bytes, size, at, "packet");
+        const CAv1Obu obu = read_av1_obu(bytes, size, at, "packet");
         if (obu.type == kAv1ObuTemporalDelimiter) {
             result.delimiter_after_other |= other_seen;
         } else {
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const fuzz::CHeapBytes packet(data, size);
     std::vector<uint8_t> scratch;
-    Av1BlockPayload payload{};
+    CAv1BlockPayload payload{};
     try {
         payload = strip_temporal_delimiters(packet.data(), packet.size(), scratch);
     } catch (const CCodecError &) {
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(!walked);
         return 0;
     }
-    const Walk expected = walk(packet.data(), packet.size());
+    const CWalk expected = walk(packet.data(), packet.size());
     FUZZ_CHECK(std::vector<uint8_t>(payload.data, payload.data + payload.size) == expected.kept);
     if (!expected.delimiter_after_other) {
         FUZZ_CHECK(payload.data == packet.data() + (size - payload.size));

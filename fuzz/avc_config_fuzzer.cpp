@@ -55,8 +55,9 @@ void check_record(const CodecPrivateBytes &record)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz::check_colour_reader(read_avc_colour, data, size);
-    if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+    if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
         return 0;
+    }
     const fuzz::CHeapBytes config(data, size);
     HostCodecContext codec{};
     codec.media_type = HOST_MEDIA_VIDEO;

@@ -38,11 +38,13 @@ inline void check_colour(const CVideoColour &colour)
     FUZZ_CHECK(!colour.max_fall || *colour.max_fall <= 0xFFFF);
     if (const auto &p = colour.mastering_primaries) {
         for (const double value : {p->red_x, p->red_y, p->green_x, p->green_y, p->blue_x, p->blue_y,
-                                   p->white_x, p->white_y})
+                                   p->white_x, p->white_y}) {
             check_chromaticity(value);
+        }
     }
-    if (const auto &l = colour.mastering_luminance)
+    if (const auto &l = colour.mastering_luminance) {
         FUZZ_CHECK(l->min >= 0.0 && l->min <= l->max);
+    }
 }
 
 // Runs a codec's colour reader over an exactly sized copy of bytes as a
@@ -56,8 +58,9 @@ inline void check_colour_reader(ColourReader read, const uint8_t *bytes, size_t 
     codec.codec_config_size = static_cast<int32_t>(copy.size());
     try {
         const std::optional<CVideoColour> colour = read(codec);
-        if (colour)
+        if (colour) {
             check_colour(*colour);
+        }
     } catch (const CCodecError &) {
     }
 }

@@ -17,11 +17,13 @@ constexpr int32_t kLongestDateMs = 0xFFFF * 1024 / 90;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+    if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
         return 0;
+    }
     const fuzz::CHeapBytes packet(data, size);
     int32_t duration = 0;
-    if (dvd_subtitle_duration(packet.data(), static_cast<int32_t>(packet.size()), duration))
+    if (dvd_subtitle_duration(packet.data(), static_cast<int32_t>(packet.size()), duration)) {
         FUZZ_CHECK(duration >= -kLongestDateMs && duration <= kLongestDateMs);
+    }
     return 0;
 }

@@ -20,8 +20,9 @@ constexpr uint8_t kStreamInfoHead[] = {'f', 'L', 'a', 'C', 0x80, 0x00, 0x00, 0x2
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+    if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
         return 0;
+    }
     const fuzz::CHeapBytes config(data, size);
     HostCodecContext codec{};
     codec.codec_id = HOST_CODEC_FLAC;

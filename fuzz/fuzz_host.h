@@ -38,18 +38,18 @@ template <typename Call> int32_t guarded(const char *name, Call &&call)
     return status;
 }
 
-inline int32_t call_header(harness::Output &out)
+inline int32_t call_header(harness::COutput &out)
 {
     return guarded("write_header", [&] { return out.descriptor()->write_header(&out.context()); });
 }
 
-inline int32_t call_packet(harness::Output &out, HostPacket &packet)
+inline int32_t call_packet(harness::COutput &out, HostPacket &packet)
 {
     return guarded("write_packet",
                    [&] { return out.descriptor()->write_packet(&out.context(), &packet); });
 }
 
-inline int32_t call_trailer(harness::Output &out)
+inline int32_t call_trailer(harness::COutput &out)
 {
     return guarded("write_trailer",
                    [&] { return out.descriptor()->write_trailer(&out.context()); });
@@ -63,26 +63,30 @@ struct CReadBlock {
 };
 
 // Every SimpleBlock and BlockGroup of every cluster, in file order.
-inline std::vector<CReadBlock> blocks_of(const readback::File &file)
+inline std::vector<CReadBlock> blocks_of(const readback::CFile &file)
 {
     using namespace libmatroska;
     std::vector<CReadBlock> blocks;
-    const readback::Element *segment = file.segment();
-    if (segment == nullptr)
+    const readback::CElement *segment = file.segment();
+    if (segment == nullptr) {
         return blocks;
-    for (const readback::Element *cluster : segment->children_with(readback::id_of<KaxCluster>())) {
-        const readback::Element *timecode = cluster->child(readback::id_of<KaxClusterTimecode>());
+    }
+    for (const readback::CElement *cluster :
+         segment->children_with(readback::id_of<KaxCluster>())) {
+        const readback::CElement *timecode = cluster->child(readback::id_of<KaxClusterTimecode>());
         FUZZ_CHECK(timecode != nullptr);
         const uint64_t cluster_time = timecode->uint_value();
-        for (const readback::Element &child : cluster->children) {
-            const readback::Element *block = nullptr;
-            if (child.id == readback::id_of<KaxSimpleBlock>())
+        for (const readback::CElement &child : cluster->children) {
+            const readback::CElement *block = nullptr;
+            if (child.id == readback::id_of<KaxSimpleBlock>()) {
                 block = &child;
-            else if (child.id == readback::id_of<KaxBlockGroup>())
+            } else if (child.id == readback::id_of<KaxBlockGroup>()) {
                 block = child.child(readback::id_of<KaxBlock>());
-            if (block == nullptr)
+            }
+            if (block == nullptr) {
                 continue;
-            readback::BlockView view = readback::decode_block(*block);
+            }
+            readback::CBlockView view = readback::decode_block(*block);
             const uint64_t time = cluster_time + static_cast<uint64_t>(int64_t{view.timecode});
             blocks.push_back({view.track, static_cast<int64_t>(time), std::move(view.frame)});
         }

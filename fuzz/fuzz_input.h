@@ -30,14 +30,16 @@ class CHeapBytes {
     CHeapBytes() = default;
     CHeapBytes(const uint8_t *bytes, size_t size) : bytes_(new uint8_t[size]), size_(size)
     {
-        if (size > 0)
+        if (size > 0) {
             std::memcpy(bytes_.get(), bytes, size);
+        }
     }
     // `size` bytes, each `fill`.
     CHeapBytes(size_t size, uint8_t fill) : bytes_(new uint8_t[size]), size_(size)
     {
-        if (size > 0)
+        if (size > 0) {
             std::memset(bytes_.get(), fill, size);
+        }
     }
 
     const uint8_t *data() const { return bytes_.get(); }
@@ -89,8 +91,9 @@ class CFuzzInput {
             64,    255,   256,   1000,  5000,   5001,      32767,     -32768,       -32769,
             44100, 48000, 65535, 65536, 0x4000, INT32_MAX, INT32_MIN, INT32_MAX - 1};
         const uint8_t selector = byte();
-        if ((selector & kRawValueBit) != 0)
+        if ((selector & kRawValueBit) != 0) {
             return static_cast<int32_t>(u32());
+        }
         return kBoundaries[selector % (sizeof kBoundaries / sizeof kBoundaries[0])];
     }
 
@@ -116,8 +119,9 @@ class CFuzzInput {
                                                   INT64_MIN + 1,
                                                   (int64_t{1} << 35)};
         const uint8_t selector = byte();
-        if ((selector & kRawValueBit) != 0)
+        if ((selector & kRawValueBit) != 0) {
             return static_cast<int64_t>(u64());
+        }
         return kBoundaries[selector % (sizeof kBoundaries / sizeof kBoundaries[0])];
     }
 

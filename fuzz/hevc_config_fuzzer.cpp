@@ -64,7 +64,7 @@ void check_built_record(const std::vector<uint8_t> &record, const uint8_t *confi
     }
     FUZZ_CHECK(at == record.size());
 
-    const HevcSpsFields sps = parse_hevc_sps(record.data() + first_sps_at, first_sps_size);
+    const CHevcSpsFields sps = parse_hevc_sps(record.data() + first_sps_at, first_sps_size);
     FUZZ_CHECK(record[1] == (sps.general_profile_space << 6 | sps.general_tier_flag << 5 |
                              sps.general_profile_idc));
     FUZZ_CHECK(record[12] == sps.general_level_idc);
@@ -82,8 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz::check_colour_reader(read_hevc_colour, data, size);
     std::vector<uint8_t> out;
-    if (!fuzz::built(build_hevc_config, data, size, out))
+    if (!fuzz::built(build_hevc_config, data, size, out)) {
         return 0;
+    }
     if (!hevc_config_is_annex_b(data, size)) {
         FUZZ_CHECK(out.size() == size && std::memcmp(out.data(), data, size) == 0);
         return 0;

@@ -38,7 +38,7 @@ int64_t take_places(CPresentationOrder &order)
 int64_t read_h264(CByteView stream, CPresentationOrder &order)
 {
     CMappedFile source("input", stream);
-    CNalScanner scanner(source, CNalSyntax::h264);
+    CNalScanner scanner(source, ENalSyntax::h264);
     CH264ParameterSets sets;
     CH264PictureOrder counts;
     CNalUnit unit;
@@ -73,7 +73,7 @@ int64_t read_h264(CByteView stream, CPresentationOrder &order)
 int64_t read_hevc(CByteView stream, CPresentationOrder &order)
 {
     CMappedFile source("input", stream);
-    CNalScanner scanner(source, CNalSyntax::hevc);
+    CNalScanner scanner(source, ENalSyntax::hevc);
     CHevcParameterSets sets;
     CHevcPictureOrder counts;
     CNalUnit unit;

@@ -29,11 +29,12 @@ void vp9(CByteView bytes)
     const CVp9FrameInfo frame = parse_vp9_frame(first);
     FUZZ_CHECK(frame.profile <= 3);
     FUZZ_CHECK(!frame.key || (frame.width > 0 && frame.height > 0));
-    if (const std::optional<CVideoColour> colour = vp9_frame_colour(frame))
+    if (const std::optional<CVideoColour> colour = vp9_frame_colour(frame)) {
         fuzz::check_colour(*colour);
+    }
 }
 
-void av1(CByteView bytes, CObuSizes sizes)
+void av1(CByteView bytes, EObuSizes sizes)
 {
     for (size_t offset = 0; offset < bytes.size();) {
         const CObu obu = read_obu(bytes, offset, sizes);
@@ -93,10 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             vp9(bytes);
             break;
         case kAv1:
-            av1(bytes, CObuSizes::optional);
+            av1(bytes, EObuSizes::optional);
             break;
         case kObuStream:
-            av1(bytes, CObuSizes::required);
+            av1(bytes, EObuSizes::required);
             break;
         case kOpus:
             opus(bytes);

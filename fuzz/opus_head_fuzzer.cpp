@@ -19,7 +19,7 @@ constexpr size_t kFixedSize = 19;
 constexpr size_t kTableAt = 21;
 constexpr uint8_t kDemixingFamily = 3;
 
-void check_head(const OpusHead &head, const uint8_t *data, size_t size)
+void check_head(const COpusHeadFields &head, const uint8_t *data, size_t size)
 {
     FUZZ_CHECK(size >= kFixedSize && std::memcmp(data, "OpusHead", 8) == 0);
     FUZZ_CHECK(head.version == data[8] && head.version < 16);
@@ -34,15 +34,17 @@ void check_head(const OpusHead &head, const uint8_t *data, size_t size)
     }
     FUZZ_CHECK(size >= kTableAt && head.stream_count == data[19] && head.coupled_count == data[20]);
     FUZZ_CHECK(decoded <= 255);
-    if (head.mapping_family == 1)
+    if (head.mapping_family == 1) {
         FUZZ_CHECK(head.channels <= 8);
+    }
     if (head.mapping_family == kDemixingFamily) {
         FUZZ_CHECK(size >= kTableAt + 2 * size_t{head.channels} * decoded);
         return;
     }
     FUZZ_CHECK(size >= kTableAt + head.channels);
-    for (unsigned i = 0; i < head.channels; ++i)
+    for (unsigned i = 0; i < head.channels; ++i) {
         FUZZ_CHECK(data[kTableAt + i] < decoded || data[kTableAt + i] == 255);
+    }
 }
 
 } // namespace
@@ -53,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int32_t codec_channels = input.byte();
     const fuzz::CHeapBytes config = input.bytes(input.remaining());
 
-    OpusHead head{};
+    COpusHeadFields head{};
     bool parsed = true;
     try {
         head = parse_opus_head(config.data(), config.size());

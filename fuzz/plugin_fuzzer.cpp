@@ -29,7 +29,9 @@
 #include "fuzz/fuzz_input.h"
 #include "host/stand_in_host.h"
 #include "matroskaenc/colour_metadata.h"
+#include "matroskaenc/format_options.h"
 #include "matroskaenc/host_constants.h"
+#include "matroskaenc/metadata_keys.h"
 
 // ---------------------------------------------------------------------------
 // Allocation faults: operator new counts the allocations made while a
@@ -37,13 +39,13 @@
 // ---------------------------------------------------------------------------
 namespace {
 
-enum class CFaultSpan { none, once, to_end_of_call, to_end_of_output };
+enum class EFaultSpan { none, once, to_end_of_call, to_end_of_output };
 constexpr uint8_t kFaultSpanCount = 4;
 // One input in this many has an allocation fail.
 constexpr uint8_t kFaultOneIn = 4;
 
 struct CFaults {
-    CFaultSpan span = CFaultSpan::none;
+    EFaultSpan span = EFaultSpan::none;
     int64_t fail_at = 0; // counted from 1 over all callbacks of the output
     int64_t counted = 0;
     bool armed = false;     // inside a callback
@@ -54,19 +56,21 @@ CFaults g_faults;
 
 bool allocation_fails()
 {
-    if (!g_faults.armed || g_faults.span == CFaultSpan::none)
+    if (!g_faults.armed || g_faults.span == EFaultSpan::none) {
         return false;
+    }
     ++g_faults.counted;
-    if (g_faults.counted < g_faults.fail_at)
+    if (g_faults.counted < g_faults.fail_at) {
         return false;
+    }
     if (g_faults.counted == g_faults.fail_at) {
         g_faults.failed = true;
         return true;
     }
     switch (g_faults.span) {
-    case CFaultSpan::to_end_of_call:
+    case EFaultSpan::to_end_of_call:
         return !g_faults.call_over;
-    case CFaultSpan::to_end_of_output:
+    case EFaultSpan::to_end_of_output:
         return true;
     default:
         return false;
@@ -75,11 +79,13 @@ bool allocation_fails()
 
 void *allocate(std::size_t size)
 {
-    if (allocation_fails())
+    if (allocation_fails()) {
         throw std::bad_alloc();
+    }
     void *block = std::malloc(size == 0 ? 1 : size);
-    if (block == nullptr)
+    if (block == nullptr) {
         throw std::bad_alloc();
+    }
     return block;
 }
 
@@ -89,8 +95,9 @@ template <typename Call> int32_t with_faults(Call &&call)
     g_faults.armed = true;
     const int32_t status = call();
     g_faults.armed = false;
-    if (g_faults.failed)
+    if (g_faults.failed) {
         g_faults.call_over = true;
+    }
     return status;
 }
 
@@ -170,11 +177,11 @@ constexpr const char *kColourKeys[] = {MKV_METADATA_COLOUR_PRIMARIES,
 constexpr uint8_t kFirstOutOfRangeSelector = 0xF0;
 
 // How the next pts follows the previous one.
-enum class CPtsStep { small, forward, any, same };
+enum class EPtsStep { small, forward, any, same };
 constexpr uint8_t kPtsStepCount = 4;
 
 // What the packet's payload is.
-enum class CPayloadKind { input_bytes, more_input_bytes, run, none, size_without_data };
+enum class EPayloadKind { input_bytes, more_input_bytes, run, none, size_without_data };
 constexpr uint8_t kPayloadKindCount = 5;
 
 // Host codec identifiers worth trying: every one the plug-in names, others
@@ -256,8 +263,9 @@ bool tracing()
 
 void trace(const char *what, int64_t value, int32_t status)
 {
-    if (tracing())
+    if (tracing()) {
         std::fprintf(stderr, "%s %lld -> %d\n", what, static_cast<long long>(value), status);
+    }
 }
 
 // The plug-in's two descriptors and copies a host might hand over instead,
@@ -285,7 +293,7 @@ bool is_webm_output(const MuxerDescriptor *descriptor)
     return descriptor == harness::webm();
 }
 
-void add_stream(fuzz::CFuzzInput &input, harness::Output &out, bool webm)
+void add_stream(fuzz::CFuzzInput &input, harness::COutput &out, bool webm)
 {
     const int32_t media_type = input.pick(kMediaTypes);
     uint32_t codec_id = input.flag() ? input.pick(kCodecIds) : input.u32();
@@ -313,22 +321,29 @@ void add_stream(fuzz::CFuzzInput &input, harness::Output &out, bool webm)
     stream.pixel_aspect_den = input.int32();
 
     const fuzz::CHeapBytes config = input.bytes(input.u16() % (kLongestConfig + 1));
-    if (config.size() > 0)
+    if (config.size() > 0) {
         out.set_config(stream, std::vector<uint8_t>(config.data(), config.data() + config.size()));
+    }
     const uint8_t metadata = input.byte();
-    if ((metadata & 1) != 0)
-        out.set_metadata(stream, "language", input.text(kLongestLanguage).c_str());
-    if ((metadata & 2) != 0)
-        out.set_metadata(stream, "description", input.text(kLongestText).c_str());
+    if ((metadata & 1) != 0) {
+        out.set_metadata(stream, MKV_METADATA_LANGUAGE, input.text(kLongestLanguage).c_str());
+    }
+    if ((metadata & 2) != 0) {
+        out.set_metadata(stream, MKV_METADATA_DESCRIPTION, input.text(kLongestText).c_str());
+    }
     // A track's tags; an attachment's name and media type.
-    if ((metadata & 4) != 0)
-        out.set_metadata(stream, "tag:1", input.text(kLongestText).c_str());
-    if ((metadata & 8) != 0)
-        out.set_metadata(stream, "tag:2", input.text(kLongestText).c_str());
-    if ((metadata & 16) != 0)
-        out.set_metadata(stream, "filename", input.text(kLongestText).c_str());
-    if ((metadata & 32) != 0)
-        out.set_metadata(stream, "mimetype", input.text(kLongestText).c_str());
+    if ((metadata & 4) != 0) {
+        out.set_metadata(stream, MKV_TAG_KEY_PREFIX "1", input.text(kLongestText).c_str());
+    }
+    if ((metadata & 8) != 0) {
+        out.set_metadata(stream, MKV_TAG_KEY_PREFIX "2", input.text(kLongestText).c_str());
+    }
+    if ((metadata & 16) != 0) {
+        out.set_metadata(stream, MKV_METADATA_FILENAME, input.text(kLongestText).c_str());
+    }
+    if ((metadata & 32) != 0) {
+        out.set_metadata(stream, MKV_METADATA_MIMETYPE, input.text(kLongestText).c_str());
+    }
     if ((metadata & 64) != 0) {
         const uint8_t count = input.byte() % (kMostColourKeys + 1);
         for (uint8_t i = 0; i < count; ++i) {
@@ -339,18 +354,21 @@ void add_stream(fuzz::CFuzzInput &input, harness::Output &out, bool webm)
 }
 
 // The file's title and tags, as format-level options.
-void add_format_options(fuzz::CFuzzInput &input, harness::Output &out)
+void add_format_options(fuzz::CFuzzInput &input, harness::COutput &out)
 {
     const uint8_t options = input.byte();
-    if ((options & 1) != 0)
-        out.set_format_option("title", input.text(kLongestText).c_str());
-    if ((options & 2) != 0)
-        out.set_format_option("tag:1", input.text(kLongestText).c_str());
-    if ((options & 4) != 0)
-        out.set_format_option("tag:2", input.text(kLongestText).c_str());
+    if ((options & 1) != 0) {
+        out.set_format_option(MKV_OPTION_TITLE, input.text(kLongestText).c_str());
+    }
+    if ((options & 2) != 0) {
+        out.set_format_option(MKV_TAG_KEY_PREFIX "1", input.text(kLongestText).c_str());
+    }
+    if ((options & 4) != 0) {
+        out.set_format_option(MKV_TAG_KEY_PREFIX "2", input.text(kLongestText).c_str());
+    }
 }
 
-void add_chapter(fuzz::CFuzzInput &input, harness::Output &out)
+void add_chapter(fuzz::CFuzzInput &input, harness::COutput &out)
 {
     const int32_t id = input.int32();
     const int32_t num = input.int32();
@@ -364,8 +382,9 @@ void add_chapter(fuzz::CFuzzInput &input, harness::Output &out)
 int32_t stream_index_of(fuzz::CFuzzInput &input, uint32_t stream_count)
 {
     const uint8_t choice = input.byte();
-    if (choice < kFirstOutOfRangeSelector && stream_count > 0)
+    if (choice < kFirstOutOfRangeSelector && stream_count > 0) {
         return static_cast<int32_t>(choice % stream_count);
+    }
     const int32_t out_of_range[] = {-1, static_cast<int32_t>(stream_count),
                                     static_cast<int32_t>(stream_count) + 1, INT32_MAX, INT32_MIN};
     return out_of_range[choice % (sizeof out_of_range / sizeof out_of_range[0])];
@@ -378,14 +397,14 @@ int64_t wrapped_sum(int64_t a, int64_t b)
 
 int64_t pts_after(fuzz::CFuzzInput &input, int64_t previous)
 {
-    switch (static_cast<CPtsStep>(input.byte() % kPtsStepCount)) {
-    case CPtsStep::small:
+    switch (static_cast<EPtsStep>(input.byte() % kPtsStepCount)) {
+    case EPtsStep::small:
         return wrapped_sum(previous, static_cast<int8_t>(input.byte()));
-    case CPtsStep::forward:
+    case EPtsStep::forward:
         return wrapped_sum(previous, input.u16());
-    case CPtsStep::any:
+    case EPtsStep::any:
         return input.int64();
-    case CPtsStep::same:
+    case EPtsStep::same:
         break;
     }
     return previous;
@@ -406,19 +425,19 @@ CFuzzPacket next_packet(fuzz::CFuzzInput &input, uint32_t stream_count, int64_t 
     packet.flags = input.flag() ? HOST_PACKET_FLAG_KEY : input.u32();
     packet.duration = input.int32();
     packet.subtitle_duration = input.int64();
-    switch (static_cast<CPayloadKind>(input.byte() % kPayloadKindCount)) {
-    case CPayloadKind::input_bytes:
-    case CPayloadKind::more_input_bytes:
+    switch (static_cast<EPayloadKind>(input.byte() % kPayloadKindCount)) {
+    case EPayloadKind::input_bytes:
+    case EPayloadKind::more_input_bytes:
         next.payload = input.bytes(input.u16() % (kLargestPayload + 1));
         break;
-    case CPayloadKind::run: {
+    case EPayloadKind::run: {
         const size_t size = input.u16() % (kLargestPayload + 1);
         next.payload = fuzz::CHeapBytes(size, input.byte());
         break;
     }
-    case CPayloadKind::none:
+    case EPayloadKind::none:
         return next;
-    case CPayloadKind::size_without_data:
+    case EPayloadKind::size_without_data:
         packet.size = input.flag() ? input.int32() : 1;
         packet.data = nullptr;
         return next;
@@ -446,15 +465,16 @@ struct CExpectedBlock {
 // per line) and empty subtitle packets (none).
 bool makes_one_block(const HostCodecContext &codec, const HostPacket &packet)
 {
-    if (codec.codec_id == HOST_CODEC_SSA && codec.media_type == HOST_MEDIA_SUBTITLE)
+    if (codec.codec_id == HOST_CODEC_SSA && codec.media_type == HOST_MEDIA_SUBTITLE) {
         return false;
+    }
     return !(codec.media_type == HOST_MEDIA_SUBTITLE && packet.size == 0 && packet.data == nullptr);
 }
 
-void check_file(const harness::Output &out, std::vector<CExpectedBlock> expected,
+void check_file(const harness::COutput &out, std::vector<CExpectedBlock> expected,
                 const std::vector<bool> &ssa_tracks)
 {
-    const readback::File file = readback::parse(out.bytes());
+    const readback::CFile file = readback::parse(out.bytes());
     if (!file.complete) {
         std::fprintf(stderr, "%s\n", readback::dump(file).c_str());
         FUZZ_CHECK(file.complete);
@@ -462,8 +482,9 @@ void check_file(const harness::Output &out, std::vector<CExpectedBlock> expected
     std::vector<CExpectedBlock> found;
     for (const fuzz::CReadBlock &block : fuzz::blocks_of(file)) {
         FUZZ_CHECK(block.track >= 1 && block.track <= ssa_tracks.size());
-        if (!ssa_tracks[block.track - 1])
+        if (!ssa_tracks[block.track - 1]) {
             found.push_back({block.track, block.time});
+        }
     }
     std::sort(expected.begin(), expected.end());
     std::sort(found.begin(), found.end());
@@ -476,23 +497,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz::CFuzzInput input(data, size);
     const MuxerDescriptor *descriptor = descriptor_for(input);
-    harness::Output out(descriptor);
+    harness::COutput out(descriptor);
     const bool webm = is_webm_output(descriptor);
 
-    if (input.byte() % kFailingOutputOneIn == 0)
+    if (input.byte() % kFailingOutputOneIn == 0) {
         host_output_fail_writes_after(out.output(), 1 + input.u16() % kLatestFirstFailingWrite);
+    }
     g_faults = CFaults{};
     if (input.byte() % kFaultOneIn == 0) {
-        g_faults.span = static_cast<CFaultSpan>(1 + input.byte() % (kFaultSpanCount - 1));
+        g_faults.span = static_cast<EFaultSpan>(1 + input.byte() % (kFaultSpanCount - 1));
         g_faults.fail_at = 1 + input.u16();
     }
 
     const uint32_t stream_count = input.byte() % (kMostStreams + 1);
-    for (uint32_t i = 0; i < stream_count; ++i)
+    for (uint32_t i = 0; i < stream_count; ++i) {
         add_stream(input, out, webm);
+    }
     const uint32_t chapter_count = input.byte() % (kMostChapters + 1);
-    for (uint32_t i = 0; i < chapter_count; ++i)
+    for (uint32_t i = 0; i < chapter_count; ++i) {
         add_chapter(input, out);
+    }
     add_format_options(input, out);
 
     std::vector<bool> ssa_tracks;
@@ -511,31 +535,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         pts = next.packet.pts;
         const int32_t status = with_faults([&] { return fuzz::call_packet(out, next.packet); });
         trace("write_packet pts", pts, status);
-        if (header != 0)
+        if (header != 0) {
             FUZZ_CHECK(status == -1);
-        if (status != 0)
+        }
+        if (status != 0) {
             continue;
+        }
         const HostPacket &packet = next.packet;
         const HostCodecContext &codec = *out.context().streams[packet.stream_index]->codec;
-        if (makes_one_block(codec, packet))
+        if (makes_one_block(codec, packet)) {
             expected.push_back({static_cast<uint64_t>(packet.stream_index) + 1, packet.pts});
+        }
     }
 
     const int32_t trailer = with_faults([&] { return fuzz::call_trailer(out); });
     trace("write_trailer expected blocks", static_cast<int64_t>(expected.size()), trailer);
     FUZZ_CHECK(out.slot_value() == nullptr);
-    if (header != 0)
+    if (header != 0) {
         FUZZ_CHECK(trailer == -1);
+    }
     // The trailer allocates nothing: once the header is written, it finishes.
-    if (header == 0)
+    if (header == 0) {
         FUZZ_CHECK(trailer == 0);
+    }
     // A host that goes on after the end finds the output closed.
     HostPacket late{};
     FUZZ_CHECK(fuzz::call_packet(out, late) == -1);
     FUZZ_CHECK(fuzz::call_trailer(out) == -1);
 
-    if (header == 0 && trailer == 0 && host_output_error(out.output()) == 0)
+    if (header == 0 && trailer == 0 && host_output_error(out.output()) == 0) {
         check_file(out, std::move(expected), ssa_tracks);
+    }
     g_faults = CFaults{};
     return 0;
 }

@@ -24,8 +24,9 @@ std::vector<std::filesystem::path> inputs_of(const std::filesystem::path &argume
         return inputs;
     }
     for (const auto &entry : std::filesystem::directory_iterator(argument)) {
-        if (entry.is_regular_file())
+        if (entry.is_regular_file()) {
             inputs.push_back(entry.path());
+        }
     }
     std::sort(inputs.begin(), inputs.end());
     return inputs;
@@ -54,15 +55,17 @@ int main(int argc, char **argv)
     size_t replayed = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        if (argument.empty() || argument[0] == '-')
+        if (argument.empty() || argument[0] == '-') {
             continue;
+        }
         if (!std::filesystem::exists(argument)) {
             std::fprintf(stderr, "no such input: %s\n", argument.c_str());
             return 1;
         }
         for (const auto &path : inputs_of(argument)) {
-            if (!replay(path))
+            if (!replay(path)) {
                 return 1;
+            }
             ++replayed;
         }
     }

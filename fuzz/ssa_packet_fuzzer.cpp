@@ -22,14 +22,17 @@ int64_t read_order_of(const std::vector<uint8_t> &frame)
 {
     const std::string text(frame.begin(), frame.end());
     const size_t first_comma = text.find(',');
-    if (first_comma == std::string::npos || first_comma == 0)
+    if (first_comma == std::string::npos || first_comma == 0) {
         return -1;
+    }
     const size_t second_comma = text.find(',', first_comma + 1);
-    if (second_comma == std::string::npos || second_comma == first_comma + 1)
+    if (second_comma == std::string::npos || second_comma == first_comma + 1) {
         return -1;
+    }
     for (size_t i = 0; i < first_comma; ++i) {
-        if (text[i] < '0' || text[i] > '9')
+        if (text[i] < '0' || text[i] > '9') {
             return -1;
+        }
     }
     return std::strtoll(text.c_str(), nullptr, 10);
 }
@@ -39,7 +42,7 @@ int64_t read_order_of(const std::vector<uint8_t> &frame)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz::CFuzzInput input(data, size);
-    harness::Output out(harness::matroska());
+    harness::COutput out(harness::matroska());
     HostStream &stream = out.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_SSA);
     FUZZ_CHECK(fuzz::call_header(out) == 0);
 
@@ -55,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int64_t lines = stream.frame_counter;
     FUZZ_CHECK(fuzz::call_trailer(out) == 0);
 
-    const readback::File file = readback::parse(out.bytes());
+    const readback::CFile file = readback::parse(out.bytes());
     FUZZ_CHECK(file.complete);
     const std::vector<fuzz::CReadBlock> blocks = fuzz::blocks_of(file);
     FUZZ_CHECK(static_cast<int64_t>(blocks.size()) == lines);

@@ -35,8 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check_text(utf8_to_utfstring(reinterpret_cast<const char *>(bytes.data()), bytes.size()), size);
 
     fuzz::CHeapBytes terminated(size + 1, 0);
-    if (size > 0)
+    if (size > 0) {
         std::memcpy(terminated.data(), data, size);
+    }
     check_text(utf8_to_utfstring(reinterpret_cast<const char *>(terminated.data())), size);
     return 0;
 }

@@ -34,10 +34,12 @@ void check_list(const std::vector<uint8_t> &list)
     FUZZ_CHECK(profile <= 3 && chroma <= 3);
     FUZZ_CHECK(depth < 0 || depth == 8 || depth == 10 || depth == 12);
     FUZZ_CHECK(value[2] < 0 || (value[2] >= 10 && value[2] <= 62 && value[2] % 10 <= 2));
-    if (profile >= 0 && depth >= 0)
+    if (profile >= 0 && depth >= 0) {
         FUZZ_CHECK((depth == 8) == (profile < 2));
-    if (profile >= 0 && chroma >= 0)
+    }
+    if (profile >= 0 && chroma >= 0) {
         FUZZ_CHECK((chroma <= 1) == (profile % 2 == 0));
+    }
 }
 
 } // namespace
@@ -57,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     FUZZ_CHECK(out.size() >= 3 * kFeatureSize);
-    for (size_t at = kFeatureSize; at < out.size(); at += kFeatureSize)
+    for (size_t at = kFeatureSize; at < out.size(); at += kFeatureSize) {
         FUZZ_CHECK(out[at] > out[at - kFeatureSize]);
+    }
     return 0;
 }

@@ -55,8 +55,9 @@ constexpr uint32_t kCodecIds[] = {HOST_CODEC_NONE,
 uint32_t le_at(const CodecPrivateBytes &bytes, size_t at, size_t width)
 {
     uint32_t value = 0;
-    for (size_t i = width; i > 0; --i)
+    for (size_t i = width; i > 0; --i) {
         value = value << 8 | bytes[at + i - 1];
+    }
     return value;
 }
 

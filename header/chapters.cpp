@@ -45,8 +45,9 @@ namespace {
 
 void clear_children(EbmlMaster &master)
 {
-    for (EbmlElement *child : master.GetElementList())
+    for (EbmlElement *child : master.GetElementList()) {
         delete child;
+    }
     master.RemoveAll();
 }
 
@@ -55,8 +56,9 @@ void clear_children(EbmlMaster &master)
 void start_edition(KaxEditionEntry &edition, EDocKind kind)
 {
     clear_children(edition);
-    if (kind == EDocKind::webm)
+    if (kind == EDocKind::webm) {
         return;
+    }
     AddNewChild<KaxEditionFlagHidden>(edition).SetValue(0);
     AddNewChild<KaxEditionFlagDefault>(edition).SetValue(1);
     AddNewChild<KaxEditionUID>(edition).SetValue(
@@ -65,8 +67,9 @@ void start_edition(KaxEditionEntry &edition, EDocKind kind)
 
 void fill_atom(KaxChapterAtom &atom, const HostChapter &chapter, EDocKind kind)
 {
-    if (kind == EDocKind::webm)
+    if (kind == EDocKind::webm) {
         clear_children(atom);
+    }
     const int32_t uid = static_cast<int32_t>(static_cast<uint32_t>(chapter.id) + 1u);
     GetChild<KaxChapterUID>(atom).SetValue(
         nonzero_uid(static_cast<uint64_t>(static_cast<int64_t>(uid))));
@@ -81,8 +84,9 @@ void fill_atom(KaxChapterAtom &atom, const HostChapter &chapter, EDocKind kind)
         GetChild<KaxChapterFlagEnabled>(atom).SetValue(1);
     }
     const HostMetadataTag *title = host_metadata_get(chapter.metadata, kMetadataTitle, nullptr, 0);
-    if (title == nullptr)
+    if (title == nullptr) {
         return;
+    }
     KaxChapterDisplay &display = GetChild<KaxChapterDisplay>(atom);
     GetChild<KaxChapterString>(display).SetValue(utf8_to_utfstring(title->value));
     GetChild<KaxChapterLanguage>(display).SetValue(kChapterLanguage);
@@ -93,13 +97,15 @@ void fill_atom(KaxChapterAtom &atom, const HostChapter &chapter, EDocKind kind)
 std::optional<uint64_t> write_chapters(IOCallback &io, const HostFormatContext &context,
                                        EDocKind kind)
 {
-    if (context.chapter_count == 0)
+    if (context.chapter_count == 0) {
         return std::nullopt;
+    }
     KaxChapters chapters;
     KaxEditionEntry &edition = GetChild<KaxEditionEntry>(chapters);
     start_edition(edition, kind);
-    for (uint32_t i = 0; i < context.chapter_count; ++i)
+    for (uint32_t i = 0; i < context.chapter_count; ++i) {
         fill_atom(AddNewChild<KaxChapterAtom>(edition), *context.chapters[i], kind);
+    }
     chapters.Render(io, true, false, false);
     return chapters.GetElementPosition();
 }

@@ -18,16 +18,18 @@ void write_codec_private(HostCodecContext &codec, libmatroska::KaxTrackEntry &en
     CodecPrivateBytes bytes;
     try {
         const CCodecRow *row = has_codec_id ? find_codec(codec.codec_id) : nullptr;
-        if (row != nullptr)
+        if (row != nullptr) {
             row->build_private(codec, bytes);
-        else
+        } else {
             build_tagged_private(codec, quicktime, bytes);
+        }
     } catch (const CCodecError &error) {
         raise_for_stream(stream_index, error);
     }
-    if (!bytes.empty())
+    if (!bytes.empty()) {
         set_binary_copy(libebml::GetChild<libmatroska::KaxCodecPrivate>(entry), bytes.data(),
                         bytes.size());
+    }
 }
 
 void raise_for_stream(uint32_t stream_index, const CCodecError &error)

@@ -12,8 +12,9 @@ namespace {
 template <typename TElement>
 void add_field(EbmlMaster &master, const std::optional<uint64_t> &value)
 {
-    if (value)
+    if (value) {
         AddNewChild<TElement>(master).SetValue(*value);
+    }
 }
 
 void add_mastering(KaxVideoColour &colour, const std::optional<CMasteringPrimaries> &primaries,
@@ -41,8 +42,9 @@ void add_mastering(KaxVideoColour &colour, const std::optional<CMasteringPrimari
 
 void add_colour(KaxTrackVideo &video, const CVideoColour &fields)
 {
-    if (fields.empty())
+    if (fields.empty()) {
         return;
+    }
     KaxVideoColour &colour = AddNewChild<KaxVideoColour>(video);
     clear_children(colour);
     // In the order the format lists them.
@@ -57,6 +59,7 @@ void add_colour(KaxTrackVideo &video, const CVideoColour &fields)
     add_field<KaxVideoColourPrimaries>(colour, fields.primaries);
     add_field<KaxVideoColourMaxCLL>(colour, fields.max_cll);
     add_field<KaxVideoColourMaxFALL>(colour, fields.max_fall);
-    if (fields.mastering_primaries || fields.mastering_luminance)
+    if (fields.mastering_primaries || fields.mastering_luminance) {
         add_mastering(colour, fields.mastering_primaries, fields.mastering_luminance);
+    }
 }

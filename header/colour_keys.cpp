@@ -81,13 +81,15 @@ bool parse_decimals(const char *value, std::vector<double> &values, size_t count
     while (values.size() < count) {
         double number = 0.0;
         const auto [stop, error] = std::from_chars(at, end, number);
-        if (error != std::errc() || stop == at || !std::isfinite(number))
+        if (error != std::errc() || stop == at || !std::isfinite(number)) {
             return false;
+        }
         values.push_back(number);
         at = stop;
         if (values.size() < count) {
-            if (at == end || *at != ',')
+            if (at == end || *at != ',') {
                 return false;
+            }
             ++at;
         }
     }
@@ -97,12 +99,14 @@ bool parse_decimals(const char *value, std::vector<double> &values, size_t count
 void read_code(const HostStream &stream, uint32_t index, const CCodeKey &key, CVideoColour &colour)
 {
     const char *value = metadata_value(stream, key.key);
-    if (value == nullptr)
+    if (value == nullptr) {
         return;
+    }
     uint64_t code = 0;
     const std::string field = h273_field_name(key.field);
-    if (!parse_whole(value, code))
+    if (!parse_whole(value, code)) {
         refuse(index, key.key, value, "a decimal ITU-T H.273 code of " + field);
+    }
     if (!is_h273_code(key.field, code)) {
         const std::string message = "Stream " + std::to_string(index) + ": metadata \"" + key.key +
                                     "\" is \"" + value + "\", a code ITU-T H.273 reserves for " +
@@ -116,8 +120,9 @@ void read_number(const HostStream &stream, uint32_t index, const CNumberKey &key
                  CVideoColour &colour)
 {
     const char *value = metadata_value(stream, key.key);
-    if (value == nullptr)
+    if (value == nullptr) {
         return;
+    }
     uint64_t number = 0;
     if (!parse_whole(value, number) || number < key.least || number > key.most) {
         refuse(index, key.key, value,
@@ -130,27 +135,31 @@ void read_number(const HostStream &stream, uint32_t index, const CNumberKey &key
 void read_range(const HostStream &stream, uint32_t index, CVideoColour &colour)
 {
     const char *value = metadata_value(stream, MKV_METADATA_COLOUR_RANGE);
-    if (value == nullptr)
+    if (value == nullptr) {
         return;
-    if (std::strcmp(value, MKV_COLOUR_RANGE_LIMITED) == 0)
+    }
+    if (std::strcmp(value, MKV_COLOUR_RANGE_LIMITED) == 0) {
         colour.range = kColourRangeBroadcast;
-    else if (std::strcmp(value, MKV_COLOUR_RANGE_FULL) == 0)
+    } else if (std::strcmp(value, MKV_COLOUR_RANGE_FULL) == 0) {
         colour.range = kColourRangeFull;
-    else
+    } else {
         refuse(index, MKV_METADATA_COLOUR_RANGE, value,
                "\"" MKV_COLOUR_RANGE_LIMITED "\" or \"" MKV_COLOUR_RANGE_FULL "\"");
+    }
 }
 
 void read_mastering_primaries(const HostStream &stream, uint32_t index, CVideoColour &colour)
 {
     const char *key = MKV_METADATA_COLOUR_MASTERING_PRIMARIES;
     const char *value = metadata_value(stream, key);
-    if (value == nullptr)
+    if (value == nullptr) {
         return;
+    }
     std::vector<double> xy;
     bool valid = parse_decimals(value, xy, kChromaticityCount);
-    for (const double coordinate : xy)
+    for (const double coordinate : xy) {
         valid = valid && coordinate >= 0.0 && coordinate <= 1.0;
+    }
     if (!valid) {
         refuse(index, key, value,
                "eight chromaticities from 0 to 1 separated by commas (red x, red y, green x, "
@@ -164,8 +173,9 @@ void read_mastering_luminance(const HostStream &stream, uint32_t index, CVideoCo
 {
     const char *key = MKV_METADATA_COLOUR_MASTERING_LUMINANCE;
     const char *value = metadata_value(stream, key);
-    if (value == nullptr)
+    if (value == nullptr) {
         return;
+    }
     std::vector<double> luminance;
     if (!parse_decimals(value, luminance, kLuminanceCount) || luminance[1] < 0.0 ||
         luminance[1] > luminance[0]) {
@@ -180,16 +190,19 @@ void read_mastering_luminance(const HostStream &stream, uint32_t index, CVideoCo
 const char *first_colour_key(const HostStream &stream)
 {
     for (const CCodeKey &key : kCodeKeys) {
-        if (metadata_value(stream, key.key) != nullptr)
+        if (metadata_value(stream, key.key) != nullptr) {
             return key.key;
+        }
     }
     for (const CNumberKey &key : kNumberKeys) {
-        if (metadata_value(stream, key.key) != nullptr)
+        if (metadata_value(stream, key.key) != nullptr) {
             return key.key;
+        }
     }
     for (const char *key : kOtherKeys) {
-        if (metadata_value(stream, key) != nullptr)
+        if (metadata_value(stream, key) != nullptr) {
             return key;
+        }
     }
     return nullptr;
 }
@@ -199,8 +212,9 @@ const char *first_colour_key(const HostStream &stream)
 std::optional<CVideoColour> read_colour_keys(const HostStream &stream, uint32_t index)
 {
     const char *first = first_colour_key(stream);
-    if (first == nullptr)
+    if (first == nullptr) {
         return std::nullopt;
+    }
     if (stream.codec->media_type != HOST_MEDIA_VIDEO) {
         const std::string message = "Stream " + std::to_string(index) + ": metadata \"" + first +
                                     "\" describes a video stream's colour; this stream is not "
@@ -208,10 +222,12 @@ std::optional<CVideoColour> read_colour_keys(const HostStream &stream, uint32_t 
         MKV_RAISE(MKV_ERROR_WRITE, message.c_str());
     }
     CVideoColour colour;
-    for (const CCodeKey &key : kCodeKeys)
+    for (const CCodeKey &key : kCodeKeys) {
         read_code(stream, index, key, colour);
-    for (const CNumberKey &key : kNumberKeys)
+    }
+    for (const CNumberKey &key : kNumberKeys) {
         read_number(stream, index, key, colour);
+    }
     read_range(stream, index, colour);
     read_mastering_primaries(stream, index, colour);
     read_mastering_luminance(stream, index, colour);

@@ -159,8 +159,9 @@ bool is_digit(char c)
 bool all_of(std::string_view text, bool (*test)(char))
 {
     for (char c : text) {
-        if (!test(c))
+        if (!test(c)) {
             return false;
+        }
     }
     return !text.empty();
 }
@@ -177,11 +178,13 @@ char lower(char c)
 
 bool equal_folded(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size())
+    if (a.size() != b.size()) {
         return false;
+    }
     for (size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i]))
+        if (lower(a[i]) != lower(b[i])) {
             return false;
+        }
     }
     return true;
 }
@@ -213,14 +216,17 @@ class CSubtags {
     void advance()
     {
         has_ = !rest_.empty() || pending_empty_;
-        if (!has_)
+        if (!has_) {
             return;
+        }
         const size_t dash = rest_.find('-');
         current_ = rest_.substr(0, dash);
         pending_empty_ = dash != std::string_view::npos && dash + 1 == rest_.size();
         rest_ = dash == std::string_view::npos ? std::string_view() : rest_.substr(dash + 1);
-        if (current_.empty() || current_.size() > kMostSubtagLength || !all_of(current_, is_alnum))
+        if (current_.empty() || current_.size() > kMostSubtagLength ||
+            !all_of(current_, is_alnum)) {
             broken_ = true;
+        }
     }
 
   private:
@@ -235,10 +241,12 @@ class CSubtags {
 bool private_use_follows(CSubtags &subtags)
 {
     subtags.advance();
-    if (subtags.done())
+    if (subtags.done()) {
         return false;
-    while (!subtags.done())
+    }
+    while (!subtags.done()) {
         subtags.advance();
+    }
     return !subtags.broken();
 }
 
@@ -263,11 +271,14 @@ bool is_region(std::string_view subtag)
 
 bool iso639_2_code(std::string_view given, char (&code)[kIso639CodeSize])
 {
-    if ((given.size() != kTwoLetters && given.size() != kThreeLetters) || !all_of(given, is_alpha))
+    if ((given.size() != kTwoLetters && given.size() != kThreeLetters) ||
+        !all_of(given, is_alpha)) {
         return false;
+    }
     char wanted[kIso639CodeSize] = {};
-    for (size_t i = 0; i < given.size(); ++i)
+    for (size_t i = 0; i < given.size(); ++i) {
         wanted[i] = lower(given[i]);
+    }
     if (given.size() == kThreeLetters && std::strcmp(wanted, kLocalFirst) >= 0 &&
         std::strcmp(wanted, kLocalLast) <= 0) {
         copy_code(wanted, code);
@@ -292,43 +303,54 @@ bool iso639_2_code(std::string_view given, char (&code)[kIso639CodeSize])
 bool is_bcp47_tag(std::string_view tag)
 {
     for (const char *grandfathered : kGrandfatheredTags) {
-        if (equal_folded(tag, grandfathered))
+        if (equal_folded(tag, grandfathered)) {
             return true;
+        }
     }
     CSubtags subtags(tag);
-    if (subtags.done())
+    if (subtags.done()) {
         return false;
-    if (equal_folded(subtags.current(), "x"))
+    }
+    if (equal_folded(subtags.current(), "x")) {
         return private_use_follows(subtags);
+    }
     // language: 2-3 letters with up to three extlangs, 4 letters or 5-8 letters.
     const std::string_view language = subtags.current();
-    if (!all_of(language, is_alpha) || language.size() < kTwoLetters)
+    if (!all_of(language, is_alpha) || language.size() < kTwoLetters) {
         return false;
+    }
     subtags.advance();
     if (language.size() <= kThreeLetters) {
         for (size_t extlangs = 0;
              extlangs < kMostExtlangs && !subtags.done() &&
              subtags.current().size() == kThreeLetters && all_of(subtags.current(), is_alpha);
-             ++extlangs)
+             ++extlangs) {
             subtags.advance();
+        }
     }
     if (!subtags.done() && subtags.current().size() == kScriptLength &&
-        all_of(subtags.current(), is_alpha))
+        all_of(subtags.current(), is_alpha)) {
         subtags.advance();
-    if (!subtags.done() && is_region(subtags.current()))
+    }
+    if (!subtags.done() && is_region(subtags.current())) {
         subtags.advance();
-    while (!subtags.done() && is_variant(subtags.current()))
+    }
+    while (!subtags.done() && is_variant(subtags.current())) {
         subtags.advance();
+    }
     while (!subtags.done() && is_singleton(subtags.current())) {
         subtags.advance();
         size_t parts = 0;
-        for (; !subtags.done() && subtags.current().size() >= kTwoLetters; ++parts)
+        for (; !subtags.done() && subtags.current().size() >= kTwoLetters; ++parts) {
             subtags.advance();
-        if (parts == 0)
+        }
+        if (parts == 0) {
             return false;
+        }
     }
-    if (!subtags.done() && equal_folded(subtags.current(), "x"))
+    if (!subtags.done() && equal_folded(subtags.current(), "x")) {
         return private_use_follows(subtags) && !subtags.broken();
+    }
     return subtags.done() && !subtags.broken();
 }
 

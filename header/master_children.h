@@ -8,8 +8,9 @@
 
 inline void clear_children(libebml::EbmlMaster &master)
 {
-    for (libebml::EbmlElement *child : master.GetElementList())
+    for (libebml::EbmlElement *child : master.GetElementList()) {
         delete child;
+    }
     master.RemoveAll();
 }
 

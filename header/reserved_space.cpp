@@ -35,8 +35,9 @@ void write_head_space(libebml::IOCallback &io, uint64_t reserved_space, CSegment
 
 void write_cue_room(libebml::IOCallback &io, uint64_t reserved_space, CSegmentLayout &layout)
 {
-    if (reserved_space <= kHeadReservedSpace)
+    if (reserved_space <= kHeadReservedSpace) {
         return;
+    }
     layout.cue_room_position = io.getFilePointer();
     layout.cue_room_head_size = write_void(io, reserved_space - kHeadReservedSpace);
     layout.cue_room_size = io.getFilePointer() - layout.cue_room_position;

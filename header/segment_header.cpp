@@ -35,16 +35,20 @@ namespace {
 uint64_t tracks_doc_type_version(const HostFormatContext &context)
 {
     uint64_t version = kDocTypeVersion;
-    if (context.streams == nullptr || context.stream_count > kMaxTrackCount)
+    if (context.streams == nullptr || context.stream_count > kMaxTrackCount) {
         return version;
+    }
     for (uint32_t i = 0; i < context.stream_count; ++i) {
         const HostStream *stream = context.streams[i];
-        if (stream == nullptr || stream->codec == nullptr)
+        if (stream == nullptr || stream->codec == nullptr) {
             continue;
-        if (const CCodecRow *row = find_codec(stream->codec->codec_id))
+        }
+        if (const CCodecRow *row = find_codec(stream->codec->codec_id)) {
             version = std::max(version, row->doc_type_version);
-        if (host_metadata_get(stream->metadata, kMetadataCodecDelay, nullptr, 0) != nullptr)
+        }
+        if (host_metadata_get(stream->metadata, kMetadataCodecDelay, nullptr, 0) != nullptr) {
             version = std::max(version, kDocTypeVersion4);
+        }
     }
     return version;
 }
@@ -87,16 +91,19 @@ void fill_info(KaxInfo &info, EDocKind kind, bool with_duration, const CHeadOpti
     GetChild<KaxTimecodeScale>(info).SetValue(kTimecodeScaleNs);
     GetChild<KaxMuxingApp>(info).SetValue(utf8_to_utfstring(muxing_app().c_str()));
     GetChild<KaxWritingApp>(info).SetValue(utf8_to_utfstring(kWritingApp));
-    if (with_duration)
+    if (with_duration) {
         GetChild<KaxDuration>(info).SetValue(0.0);
+    }
     // Seconds since 1970 in 64 bits, so dates after 2038 stay right.
     GetChild<KaxDateUTC>(info).SetEpochDate(
         static_cast<int64>(options.date_utc ? *options.date_utc : std::time(nullptr)));
-    if (!options.title.empty())
+    if (!options.title.empty()) {
         GetChild<KaxTitle>(info).SetValue(utf8_to_utfstring(options.title.c_str()));
+    }
     // WebM has no SegmentUID.
-    if (kind == EDocKind::webm)
+    if (kind == EDocKind::webm) {
         return;
+    }
     uint8_t uid[kSegmentUidSize];
     make_segment_uid(uid);
     set_binary_copy(GetChild<KaxSegmentUID>(info), uid, kSegmentUidSize);
@@ -125,6 +132,7 @@ void write_file_head(IOCallback &io, const HostFormatContext &context, EDocKind 
 
     info.Render(io, true, false, false);
     layout.info_position = info.GetElementPosition();
-    if (const KaxDuration *duration = FindChild<KaxDuration>(info))
+    if (const KaxDuration *duration = FindChild<KaxDuration>(info)) {
         layout.duration_position = duration->GetElementPosition();
+    }
 }

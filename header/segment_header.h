@@ -13,7 +13,6 @@
 #include "header/segment_layout.h"
 #include "matroskaenc/host_records.h"
 
-constexpr const char *kWebmDescriptorName = "webm";
 constexpr const char *kDocTypeWebm = "webm";
 constexpr const char *kDocTypeMatroska = "matroska";
 constexpr uint64_t kDocTypeVersion = 2;

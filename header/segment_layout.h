@@ -15,7 +15,7 @@ struct CSegmentLayout {
     uint64_t placeholder_position = 0;      // the Void reserved for the seek head and Cues
     uint64_t placeholder_size = 0;          // its bytes, head included
     uint64_t info_position = 0;
-    std::optional<uint64_t> duration_position; // absent when Info has no Duration
+    std::optional<uint64_t> duration_position;    // absent when Info has no Duration
     std::optional<uint64_t> tracks_position;      // absent when no Tracks were written
     std::optional<uint64_t> chapters_position;    // absent when no Chapters were written
     std::optional<uint64_t> attachments_position; // absent without attachments

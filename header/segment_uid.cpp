@@ -21,8 +21,9 @@ bool fill_from_os(uint8_t *bytes, size_t size)
     size_t filled = 0;
     while (filled < size) {
         const ssize_t got = getrandom(bytes + filled, size - filled, 0);
-        if (got <= 0)
+        if (got <= 0) {
             return false;
+        }
         filled += static_cast<size_t>(got);
     }
     return true;
@@ -58,8 +59,9 @@ void fill_from_fallback(uint8_t *bytes, size_t size)
 
 int32_t make_segment_uid(uint8_t *uid)
 {
-    if (!fill_from_os(uid, kSegmentUidSize))
+    if (!fill_from_os(uid, kSegmentUidSize)) {
         fill_from_fallback(uid, kSegmentUidSize);
+    }
     uid[kVersionByte] = static_cast<uint8_t>((uid[kVersionByte] & kVersionMask) | kVersion4);
     uid[kVariantByte] = static_cast<uint8_t>((uid[kVariantByte] & kVariantMask) | kVariantRfc4122);
     return static_cast<int32_t>(kSegmentUidSize);

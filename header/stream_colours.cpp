@@ -11,8 +11,9 @@ namespace {
 std::optional<CVideoColour> configuration_colour(const HostCodecContext &codec)
 {
     const CCodecRow *row = find_codec(codec.codec_id);
-    if (codec.media_type != HOST_MEDIA_VIDEO || row == nullptr || row->read_colour == nullptr)
+    if (codec.media_type != HOST_MEDIA_VIDEO || row == nullptr || row->read_colour == nullptr) {
         return std::nullopt;
+    }
     try {
         return row->read_colour(codec);
     } catch (const CCodecError &) {
@@ -25,8 +26,9 @@ std::optional<CVideoColour> configuration_colour(const HostCodecContext &codec)
 CStreamColours read_stream_colours(const HostFormatContext &context)
 {
     CStreamColours colours;
-    if (context.streams == nullptr || context.stream_count > kMaxTrackCount)
+    if (context.streams == nullptr || context.stream_count > kMaxTrackCount) {
         return colours;
+    }
     colours.reserve(context.stream_count);
     for (uint32_t i = 0; i < context.stream_count; ++i) {
         const HostStream *stream = context.streams[i];
@@ -43,8 +45,9 @@ CStreamColours read_stream_colours(const HostFormatContext &context)
 bool has_colour(const CStreamColours &colours)
 {
     for (const std::optional<CVideoColour> &colour : colours) {
-        if (colour && !colour->empty())
+        if (colour && !colour->empty()) {
             return true;
+        }
     }
     return false;
 }

@@ -17,12 +17,15 @@ const char *metadata_value(const HostStream &stream, const char *key)
 uint64_t metadata_flag(const HostStream &stream, const char *key, uint32_t index, uint64_t fallback)
 {
     const char *value = metadata_value(stream, key);
-    if (value == nullptr)
+    if (value == nullptr) {
         return fallback;
-    if (std::strcmp(value, "0") == 0)
+    }
+    if (std::strcmp(value, "0") == 0) {
         return 0;
-    if (std::strcmp(value, "1") == 0)
+    }
+    if (std::strcmp(value, "1") == 0) {
         return 1;
+    }
     const std::string message = "Stream " + std::to_string(index) + ": metadata \"" + key +
                                 "\" must be \"0\" or \"1\", not \"" + value + "\".";
     MKV_RAISE(MKV_ERROR_WRITE, message.c_str());
@@ -32,8 +35,9 @@ std::optional<uint64_t> metadata_nanoseconds(const HostStream &stream, const cha
                                              uint32_t index, bool allow_zero)
 {
     const char *value = metadata_value(stream, key);
-    if (value == nullptr)
+    if (value == nullptr) {
         return std::nullopt;
+    }
     uint64_t nanoseconds = 0;
     const char *end = value + std::strlen(value);
     const auto [stop, error] = std::from_chars(value, end, nanoseconds);

@@ -38,17 +38,20 @@ std::string written_text(const char *text, size_t length)
 CTagList read_tags(const HostDictionary *dictionary, const std::string &owner)
 {
     CTagList tags;
-    if (dictionary == nullptr)
+    if (dictionary == nullptr) {
         return tags;
+    }
     for (int number = 1; number <= MKV_MAX_TAGS; ++number) {
         const std::string key = MKV_TAG_KEY_PREFIX + std::to_string(number);
         const HostMetadataTag *entry = host_metadata_get(dictionary, key.c_str(), nullptr, 0);
-        if (entry == nullptr || entry->value == nullptr)
+        if (entry == nullptr || entry->value == nullptr) {
             break;
+        }
         const char *value = entry->value;
         const char *end = std::strchr(value, MKV_TAG_NAME_END);
-        if (end == nullptr || end == value)
+        if (end == nullptr || end == value) {
             refuse(owner, key, value);
+        }
         tags.push_back({written_text(value, static_cast<size_t>(end - value)),
                         written_text(end + 1, std::strlen(end + 1))});
     }
@@ -58,8 +61,9 @@ CTagList read_tags(const HostDictionary *dictionary, const std::string &owner)
 bool is_statistics_tag_name(const std::string &name)
 {
     for (const char *statistics_name : kStatisticsTagNames) {
-        if (name == statistics_name)
+        if (name == statistics_name) {
             return true;
+        }
     }
     return false;
 }

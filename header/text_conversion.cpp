@@ -33,8 +33,9 @@ constexpr CLeadRange kLeadRanges[] = {
 const CLeadRange &lead_range(uint8_t lead)
 {
     for (const CLeadRange &range : kLeadRanges) {
-        if (lead <= range.last)
+        if (lead <= range.last) {
             return range;
+        }
     }
     return kLeadRanges[sizeof kLeadRanges / sizeof kLeadRanges[0] - 1];
 }
@@ -54,12 +55,14 @@ wchar_t sequence_unit(const uint8_t *bytes, const CLeadRange &range)
         first = range.length - kLastBytesOfLongSequence;
         value = bytes[first] & 0x0F;
     }
-    for (size_t i = first + 1; i < range.length; ++i)
+    for (size_t i = first + 1; i < range.length; ++i) {
         value = value << kContinuationBits | (bytes[i] & kContinuationMask);
+    }
     // libebml ends a text at a surrogate unit or above the last code point;
     // keep the rest of the text.
-    if ((value >= kSurrogateFirst && value <= kSurrogateLast) || value > kLastCodePoint)
+    if ((value >= kSurrogateFirst && value <= kSurrogateLast) || value > kLastCodePoint) {
         return static_cast<wchar_t>(kReplacementUnit);
+    }
     return static_cast<wchar_t>(value);
 }
 
@@ -69,10 +72,12 @@ wchar_t sequence_unit(const uint8_t *bytes, const CLeadRange &range)
 CDecoded decode_sequence(const uint8_t *bytes, size_t remaining)
 {
     const CLeadRange &range = lead_range(bytes[0]);
-    if (range.length == 0)
+    if (range.length == 0) {
         return {1, kReplacementUnit};
-    if (range.length > remaining)
+    }
+    if (range.length > remaining) {
         return {remaining, kReplacementUnit};
+    }
     return {range.length, sequence_unit(bytes, range)};
 }
 
@@ -86,8 +91,9 @@ libebml::UTFstring utf8_to_utfstring(const char *text, size_t length)
     size_t position = 0;
     while (position < length) {
         const CDecoded decoded = decode_sequence(bytes + position, length - position);
-        if (decoded.unit == 0)
+        if (decoded.unit == 0) {
             break; // a zero unit ends the text
+        }
         units.push_back(decoded.unit);
         position += decoded.length;
     }
@@ -97,7 +103,8 @@ libebml::UTFstring utf8_to_utfstring(const char *text, size_t length)
 
 libebml::UTFstring utf8_to_utfstring(const char *text)
 {
-    if (text == nullptr)
+    if (text == nullptr) {
         return libebml::UTFstring();
+    }
     return utf8_to_utfstring(text, std::strlen(text));
 }

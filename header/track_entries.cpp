@@ -46,16 +46,18 @@ int32_t bit_depth_of(const HostCodecContext &codec)
 // The Audio element's rates: the codec's own where its row reads them.
 CAudioRates audio_rates_of(const CCodecRow *row, const HostCodecContext &codec)
 {
-    if (row != nullptr && row->read_rates != nullptr)
+    if (row != nullptr && row->read_rates != nullptr) {
         return row->read_rates(codec);
+    }
     return {static_cast<double>(codec.sample_rate), 0.0};
 }
 
 // pixel_aspect_num / pixel_aspect_den * width, truncated toward zero.
 bool display_width_of(const HostStream &stream, const HostCodecContext &codec, int32_t &width)
 {
-    if (stream.pixel_aspect_num == 0 || stream.pixel_aspect_den == 0)
+    if (stream.pixel_aspect_num == 0 || stream.pixel_aspect_den == 0) {
         return false;
+    }
     const double exact = static_cast<double>(stream.pixel_aspect_num) /
                          static_cast<double>(stream.pixel_aspect_den) *
                          static_cast<double>(codec.width);
@@ -81,8 +83,9 @@ void add_video(KaxTrackEntry &entry, const HostStream &stream, const HostCodecCo
         AddNewChild<KaxVideoDisplayWidth>(video).SetValue(widened(display_width));
         AddNewChild<KaxVideoDisplayHeight>(video).SetValue(widened(codec.height));
     }
-    if (colour)
+    if (colour) {
         add_colour(video, *colour);
+    }
 }
 
 // CodecDelay and SeekPreRoll of a codec that states them (Opus, from its
@@ -101,8 +104,9 @@ uint64_t add_codec_delay(KaxTrackEntry &entry, const HostStream &stream, uint32_
 {
     const uint64_t delay =
         metadata_nanoseconds(stream, kMetadataCodecDelay, index, true).value_or(0);
-    if (delay > 0)
+    if (delay > 0) {
         AddNewChild<KaxCodecDelay>(entry).SetValue(delay);
+    }
     return delay;
 }
 
@@ -116,17 +120,20 @@ void add_audio(KaxTrackEntry &entry, const CCodecRow *row, const HostCodecContex
     clear_children(audio);
     AddNewChild<KaxAudioSamplingFreq>(audio).SetValue(rates.sampling_frequency);
     AddNewChild<KaxAudioChannels>(audio).SetValue(widened(codec.channels));
-    if (rates.output_sampling_frequency != 0.0)
+    if (rates.output_sampling_frequency != 0.0) {
         AddNewChild<KaxAudioOutputSamplingFreq>(audio).SetValue(rates.output_sampling_frequency);
-    if (bit_depth != kBitDepthUnknown)
+    }
+    if (bit_depth != kBitDepthUnknown) {
         AddNewChild<KaxAudioBitDepth>(audio).SetValue(widened(bit_depth));
+    }
 }
 
 void copy_subtitle_label(const HostStream &stream, HostCodecContext &codec)
 {
     const char *language = metadata_value(stream, kMetadataLanguage);
-    if (language == nullptr)
+    if (language == nullptr) {
         language = kDefaultSubtitleLabel;
+    }
     std::strncpy(codec.label, language, HOST_LABEL_SIZE - 1);
     codec.label[HOST_LABEL_SIZE - 1] = '\0';
 }
@@ -160,14 +167,16 @@ bool add_identity(KaxTrackEntry &entry, const CCodecRow &row, const HostStream &
                   EDocKind kind)
 {
     const CTrackIdentity identity = row.identify(stream, kind == EDocKind::webm);
-    if (identity.metadata_track)
+    if (identity.metadata_track) {
         GetChild<KaxTrackType>(entry).SetValue(MATROSKA_TRACK_TYPE_METADATA);
-    else
+    } else {
         GetChild<KaxTrackType>(entry).SetValue(MATROSKA_TRACK_TYPE_SUBTITLE);
+    }
     GetChild<KaxCodecID>(entry).SetValue(identity.codec_id);
     // MaxBlockAdditionID is not an element WebM keeps.
-    if (kind == EDocKind::matroska)
+    if (kind == EDocKind::matroska) {
         GetChild<KaxMaxBlockAdditionID>(entry).SetValue(identity.max_block_addition_id);
+    }
     return identity.codec_private;
 }
 
@@ -198,23 +207,28 @@ CTrack add_entry(KaxTracks &tracks, HostStream &stream, uint32_t index, EDocKind
         metadata_flag(stream, kMetadataForced, index, 0));
     AddNewChild<KaxTrackFlagLacing>(entry).SetValue(0);
     // MinCache is in no version of the format, MaxBlockAdditionID not in WebM.
-    if (kind == EDocKind::matroska)
+    if (kind == EDocKind::matroska) {
         AddNewChild<KaxMaxBlockAdditionID>(entry).SetValue(0);
+    }
     KaxCodecID &codec_id_element = AddNewChild<KaxCodecID>(entry);
     codec_id_element.SetValue("");
-    if (const char *name = metadata_value(stream, kMetadataDescription))
+    if (const char *name = metadata_value(stream, kMetadataDescription)) {
         AddNewChild<KaxTrackName>(entry).SetValue(utf8_to_utfstring(name));
+    }
     const CTrackLanguage language = track_language(metadata_value(stream, kMetadataLanguage), kind);
     AddNewChild<KaxTrackLanguage>(entry).SetValue(language.code);
-    if (!language.bcp47.empty())
+    if (!language.bcp47.empty()) {
         AddNewChild<KaxLanguageIETF>(entry).SetValue(std::string(language.bcp47));
+    }
 
     const CCodecRow *row = find_codec(codec.codec_id);
-    if (row != nullptr)
+    if (row != nullptr) {
         codec_id_element.SetValue(row->codec_id);
+    }
 
-    if (kind == EDocKind::webm && (row == nullptr || !row->webm))
+    if (kind == EDocKind::webm && (row == nullptr || !row->webm)) {
         MKV_RAISE(MKV_ERROR_UNSUPPORTED, webm_refusal_message(index, row, codec).c_str());
+    }
 
     bool quicktime = false;
     const bool own_timing = row != nullptr && row->read_timing != nullptr;
@@ -222,8 +236,9 @@ CTrack add_entry(KaxTracks &tracks, HostStream &stream, uint32_t index, EDocKind
     // A codec that names its own CodecID and track type.
     const bool identified = row != nullptr && row->identify != nullptr;
     bool codec_private = true;
-    if (identified)
+    if (identified) {
         codec_private = add_identity(entry, *row, stream, kind);
+    }
     switch (codec.media_type) {
     case HOST_MEDIA_VIDEO:
         type_element.SetValue(MATROSKA_TRACK_TYPE_VIDEO);
@@ -235,26 +250,33 @@ CTrack add_entry(KaxTracks &tracks, HostStream &stream, uint32_t index, EDocKind
         break;
     case HOST_MEDIA_AUDIO:
         type_element.SetValue(MATROSKA_TRACK_TYPE_AUDIO);
-        if (row == nullptr)
+        if (row == nullptr) {
             codec_id_element.SetValue(kAcmCodecId);
-        if (own_timing)
+        }
+        if (own_timing) {
             codec_delay = add_codec_timing(entry, *row, codec);
+        }
         add_audio(entry, row, codec, index);
         break;
     case HOST_MEDIA_SUBTITLE:
-        if (!identified)
+        if (!identified) {
             type_element.SetValue(MATROSKA_TRACK_TYPE_SUBTITLE);
-        if (row != nullptr && row->language_as_label)
+        }
+        if (row != nullptr && row->language_as_label) {
             copy_subtitle_label(stream, codec);
+        }
         break;
     default:
         MKV_RAISE(MKV_ERROR_UNSUPPORTED, kMediaTypeMessage);
     }
 
-    if (codec_private)
+    if (codec_private) {
         write_codec_private(codec, entry, row != nullptr, quicktime, index);
-    if (const auto duration = metadata_nanoseconds(stream, kMetadataDefaultDuration, index, false))
+    }
+    if (const auto duration =
+            metadata_nanoseconds(stream, kMetadataDefaultDuration, index, false)) {
         AddNewChild<KaxTrackDefaultDuration>(entry).SetValue(*duration);
+    }
     host_set_stream_time_base(&stream, HOST_TIME_BASE_BITS, HOST_TIME_BASE_NUM, HOST_TIME_BASE_DEN);
     CTrack track{number,
                  codec.media_type,
@@ -272,8 +294,9 @@ CTrackTable write_tracks(IOCallback &io, HostFormatContext &context, EDocKind ki
                          const CStreamColours &colours, std::optional<uint64_t> &position)
 {
     const uint32_t count = context.stream_count;
-    if (count > kMaxTrackCount)
+    if (count > kMaxTrackCount) {
         MKV_RAISE(MKV_ERROR_UNSUPPORTED, too_many_streams_message(count).c_str());
+    }
 
     KaxTracks tracks;
     CTrackTable table;
@@ -302,8 +325,9 @@ CTrackTable write_tracks(IOCallback &io, HostFormatContext &context, EDocKind ki
 
     // Tracks must hold an entry: an output without tracks (no streams, or
     // attachments alone) has none.
-    if (tracks.ListSize() == 0)
+    if (tracks.ListSize() == 0) {
         return table;
+    }
     tracks.Render(io, true, false, false);
     position = tracks.GetElementPosition();
     return table;

@@ -21,11 +21,13 @@ int64_t find_start_code(const uint8_t *in, int64_t from, int64_t size) noexcept
     while (candidate < size) {
         const void *one =
             std::memchr(in + candidate, kStartCodeLastByte, static_cast<size_t>(size - candidate));
-        if (one == nullptr)
+        if (one == nullptr) {
             return size;
+        }
         const int64_t at = static_cast<const uint8_t *>(one) - in;
-        if (in[at - 1] == 0 && in[at - 2] == 0)
+        if (in[at - 1] == 0 && in[at - 2] == 0) {
             return at - 2;
+        }
         candidate = at + 1;
     }
     return size;
@@ -50,8 +52,9 @@ class CNalReader {
             int64_t nal_end = next_start_code_;
             // Zero bytes before the next start code (or the end) are trailing
             // zero bytes, not part of the NAL unit.
-            while (nal_end > nal_begin && in_[nal_end - 1] == 0)
+            while (nal_end > nal_begin && in_[nal_end - 1] == 0) {
                 --nal_end;
+            }
             if (nal_end > nal_begin) {
                 *begin = nal_begin;
                 *end = nal_end;
@@ -81,8 +84,9 @@ int64_t converted_size(const uint8_t *in, int64_t size) noexcept
     int64_t total = 0;
     int64_t begin = 0;
     int64_t end = 0;
-    while (reader.next(&begin, &end))
+    while (reader.next(&begin, &end)) {
         total += kLengthPrefixSize + (end - begin);
+    }
     return total;
 }
 
@@ -103,20 +107,25 @@ void convert(const uint8_t *in, int64_t size, uint8_t *out) noexcept
 
 HOST_API int32_t host_avc_to_length_prefixed(const uint8_t *in, uint8_t **out, int32_t *size)
 {
-    if (out != nullptr)
+    if (out != nullptr) {
         *out = nullptr;
-    if (in == nullptr || out == nullptr || size == nullptr || *size < 0)
+    }
+    if (in == nullptr || out == nullptr || size == nullptr || *size < 0) {
         return -EINVAL;
+    }
     const int64_t in_size = *size;
-    if (!CNalReader(in, in_size).has_start_code())
+    if (!CNalReader(in, in_size).has_start_code()) {
         return -EBADMSG;
+    }
     const int64_t out_size = converted_size(in, in_size);
-    if (out_size > INT32_MAX)
+    if (out_size > INT32_MAX) {
         return -EOVERFLOW;
+    }
     // At least one byte, so that even an empty result is a real allocation.
     auto *buffer = static_cast<uint8_t *>(std::malloc(out_size > 0 ? out_size : 1));
-    if (buffer == nullptr)
+    if (buffer == nullptr) {
         return -ENOMEM;
+    }
     convert(in, in_size, buffer);
     *out = buffer;
     *size = static_cast<int32_t>(out_size);

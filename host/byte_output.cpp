@@ -10,14 +10,16 @@
 
 void HostByteOutput::record_error(int32_t error) noexcept
 {
-    if (error_ == 0)
+    if (error_ == 0) {
         error_ = error;
+    }
 }
 
 void HostByteOutput::write(const uint8_t *bytes, int32_t length) noexcept
 {
-    if (length <= 0)
+    if (length <= 0) {
         return;
+    }
 #if MATROSKAENC_HOST_FAULT_HOOKS
     ++write_calls_;
     if (kill_at_write_ > 0 && write_calls_ == kill_at_write_) {
@@ -46,14 +48,16 @@ void HostByteOutput::write(const uint8_t *bytes, int32_t length) noexcept
         return;
     }
     position_ = end;
-    if (end > size_)
+    if (end > size_) {
         size_ = end;
+    }
 }
 
 int64_t HostByteOutput::seek(int64_t offset, int32_t mode) noexcept
 {
-    if (!seekable_)
+    if (!seekable_) {
         return mode == HOST_SEEK_CUR && offset == 0 ? position_ : -1;
+    }
     int64_t origin = 0;
     switch (mode) {
     case HOST_SEEK_SET:
@@ -81,20 +85,21 @@ int64_t HostByteOutput::seek(int64_t offset, int32_t mode) noexcept
 void HostByteOutput::flush() noexcept
 {
     const int32_t error = flush_pending();
-    if (error != 0)
+    if (error != 0) {
         record_error(error);
+    }
 }
 
 int32_t HostByteOutput::close() noexcept
 {
     flush();
     const int32_t error = release();
-    if (error != 0)
+    if (error != 0) {
         record_error(error);
+    }
     return error_;
 }
 
-#if MATROSKAENC_HOST_FAULT_HOOKS
 void HostByteOutput::fail_writes_after(int64_t nth_write) noexcept
 {
     fail_from_write_ = nth_write > 0 ? nth_write : 0;
@@ -104,7 +109,6 @@ void HostByteOutput::kill_at_write(int64_t nth_write) noexcept
 {
     kill_at_write_ = nth_write > 0 ? nth_write : 0;
 }
-#endif
 
 bool HostByteOutput::reserve(int64_t) noexcept
 {
@@ -118,21 +122,24 @@ bool HostByteOutput::keep_from(int64_t) noexcept
 
 const uint8_t *HostByteOutput::memory_data(int64_t *size) const noexcept
 {
-    if (size != nullptr)
+    if (size != nullptr) {
         *size = 0;
+    }
     return nullptr;
 }
 
 HOST_API void host_write_bytes(HostByteOutput *output, const uint8_t *bytes, int32_t length)
 {
-    if (output != nullptr)
+    if (output != nullptr) {
         output->write(bytes, length);
+    }
 }
 
 HOST_API void host_flush(HostByteOutput *output)
 {
-    if (output != nullptr)
+    if (output != nullptr) {
         output->flush();
+    }
 }
 
 HOST_API int64_t host_seek(HostByteOutput *output, int64_t offset, int32_t mode)
@@ -143,8 +150,9 @@ HOST_API int64_t host_seek(HostByteOutput *output, int64_t offset, int32_t mode)
 HOST_API const uint8_t *host_output_memory_data(const HostByteOutput *output, int64_t *size)
 {
     if (output == nullptr) {
-        if (size != nullptr)
+        if (size != nullptr) {
             *size = 0;
+        }
         return nullptr;
     }
     return output->memory_data(size);
@@ -167,8 +175,9 @@ HOST_API int32_t host_output_error(const HostByteOutput *output)
 
 HOST_API int32_t host_output_close(HostByteOutput *output)
 {
-    if (output == nullptr)
+    if (output == nullptr) {
         return 0;
+    }
     const int32_t error = output->close();
     delete output;
     return error;
@@ -179,8 +188,9 @@ HOST_API int32_t host_output_close(HostByteOutput *output)
 #if MATROSKAENC_HOST_FAULT_HOOKS
 HOST_API void host_output_fail_writes_after(HostByteOutput *output, int64_t nth_write)
 {
-    if (output != nullptr)
+    if (output != nullptr) {
         output->fail_writes_after(nth_write);
+    }
 }
 
 HOST_API int64_t host_output_write_count(const HostByteOutput *output)
@@ -190,14 +200,16 @@ HOST_API int64_t host_output_write_count(const HostByteOutput *output)
 
 HOST_API void host_output_kill_at_write(HostByteOutput *output, int64_t nth_write)
 {
-    if (output != nullptr)
+    if (output != nullptr) {
         output->kill_at_write(nth_write);
+    }
 }
 #endif
 
 HOST_API int32_t host_output_reserve(HostByteOutput *output, int64_t bytes)
 {
-    if (output == nullptr || bytes < 0)
+    if (output == nullptr || bytes < 0) {
         return -EINVAL;
+    }
     return output->reserve(bytes) ? 0 : -ENOMEM;
 }

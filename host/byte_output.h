@@ -5,10 +5,10 @@
 #ifndef MATROSKAENC_HOST_BYTE_OUTPUT_H
 #define MATROSKAENC_HOST_BYTE_OUTPUT_H
 
-// The host the benchmark links is built with this 0: its outputs neither
-// count writes nor check for an injected failure or kill, so that its
-// figures hold the plug-in's own cost; the host of the tests and of mkvmux
-// keeps the hooks.
+// The host the benchmark links is built with this 0: its outputs' writes
+// neither count nor check for an injected failure or kill, so that its
+// figures hold the plug-in's own cost, and the hooks' functions are not
+// exported; the host of the tests and of mkvmux keeps them.
 #ifndef MATROSKAENC_HOST_FAULT_HOOKS
 #define MATROSKAENC_HOST_FAULT_HOOKS 1
 #endif
@@ -35,11 +35,8 @@ struct alignas(kCacheLineSize) HostByteOutput {
     void flush() noexcept;
     // Flushes and releases the destination; returns the first recorded error.
     int32_t close() noexcept;
-#if MATROSKAENC_HOST_FAULT_HOOKS
     void fail_writes_after(int64_t nth_write) noexcept;
     void kill_at_write(int64_t nth_write) noexcept;
-    int64_t write_calls() const noexcept { return write_calls_; }
-#endif
     // Room for `bytes` in all without growing, where the output keeps its
     // bytes; false when that room cannot be had.
     virtual bool reserve(int64_t bytes) noexcept;
@@ -48,6 +45,7 @@ struct alignas(kCacheLineSize) HostByteOutput {
     virtual bool keep_from(int64_t position) noexcept;
 
     int32_t error() const noexcept { return error_; }
+    int64_t write_calls() const noexcept { return write_calls_; }
     int64_t size() const noexcept { return size_; }
     // The bytes held in memory, NULL for outputs that keep none.
     virtual const uint8_t *memory_data(int64_t *size) const noexcept;
@@ -69,11 +67,9 @@ struct alignas(kCacheLineSize) HostByteOutput {
 
     int64_t position_ = 0;
     int64_t size_ = 0;
-#if MATROSKAENC_HOST_FAULT_HOOKS
     int64_t write_calls_ = 0;
     int64_t fail_from_write_ = 0; // 0: no fault injected
     int64_t kill_at_write_ = 0;   // 0: no kill injected
-#endif
     int32_t error_ = 0;
     bool seekable_ = true;
 };

@@ -39,15 +39,17 @@ static_assert(sizeof(kSampleFormatBits) / sizeof(kSampleFormatBits[0]) ==
 HOST_API int32_t host_codec_bits_per_sample(uint32_t codec_id)
 {
     for (const CCodecBits &entry : kCodecBits) {
-        if (entry.codec_id == codec_id)
+        if (entry.codec_id == codec_id) {
             return entry.bits;
+        }
     }
     return kNoFixedSampleSize;
 }
 
 HOST_API int32_t host_sample_format_bits(int32_t sample_format)
 {
-    if (sample_format < HOST_SAMPLE_FORMAT_U8 || sample_format > HOST_SAMPLE_FORMAT_DBL)
+    if (sample_format < HOST_SAMPLE_FORMAT_U8 || sample_format > HOST_SAMPLE_FORMAT_DBL) {
         return kUnknownSampleFormat;
+    }
     return kSampleFormatBits[sample_format];
 }

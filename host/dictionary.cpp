@@ -30,8 +30,9 @@ struct HostDictionary {
     CDictionaryEntry *find(const char *key) const noexcept
     {
         for (const auto &entry : entries) {
-            if (std::strcmp(entry->key.c_str(), key) == 0)
+            if (std::strcmp(entry->key.c_str(), key) == 0) {
                 return entry.get();
+            }
         }
         return nullptr;
     }
@@ -44,8 +45,9 @@ HOST_API HostDictionary *host_dictionary_create(void)
 
 HOST_API int32_t host_dictionary_set(HostDictionary *dictionary, const char *key, const char *value)
 {
-    if (dictionary == nullptr || key == nullptr || value == nullptr)
+    if (dictionary == nullptr || key == nullptr || value == nullptr) {
         return -EINVAL;
+    }
     try {
         if (CDictionaryEntry *entry = dictionary->find(key)) {
             std::string replacement = value;
@@ -73,8 +75,9 @@ HOST_API const HostMetadataTag *host_metadata_get(const HostDictionary *dictiona
                                                   const HostMetadataTag *prev, int32_t /*flags*/)
 {
     // Keys are unique: nothing follows a previous match.
-    if (dictionary == nullptr || key == nullptr || prev != nullptr)
+    if (dictionary == nullptr || key == nullptr || prev != nullptr) {
         return nullptr;
+    }
     const CDictionaryEntry *entry = dictionary->find(key);
     return entry != nullptr ? &entry->tag : nullptr;
 }

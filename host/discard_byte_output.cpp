@@ -24,8 +24,9 @@ class CDiscardByteOutput final : public HostByteOutput {
 
     const uint8_t *memory_data(int64_t *size) const noexcept override
     {
-        if (size != nullptr)
+        if (size != nullptr) {
             *size = static_cast<int64_t>(kept_.size());
+        }
         return kept_.empty() ? nullptr : kept_.data();
     }
 
@@ -33,14 +34,16 @@ class CDiscardByteOutput final : public HostByteOutput {
     int32_t write_at(int64_t position, const uint8_t *bytes, int32_t length) noexcept override
     {
         const int64_t end = position + length;
-        if (keep_from_ < 0 || end <= keep_from_)
+        if (keep_from_ < 0 || end <= keep_from_) {
             return 0;
+        }
         const int64_t first = std::max(position, keep_from_);
         const auto at = static_cast<size_t>(first - keep_from_);
         const auto count = static_cast<size_t>(end - first);
         try {
-            if (kept_.size() < at + count)
+            if (kept_.size() < at + count) {
                 kept_.resize(at + count);
+            }
         } catch (const std::bad_alloc &) {
             return ENOMEM;
         }
@@ -58,7 +61,8 @@ class CDiscardByteOutput final : public HostByteOutput {
 HOST_API HostByteOutput *host_output_open_discard(void)
 {
     HostByteOutput *output = new (std::nothrow) CDiscardByteOutput();
-    if (output == nullptr)
+    if (output == nullptr) {
         errno = ENOMEM;
+    }
     return output;
 }

@@ -31,8 +31,9 @@ void store_text(char (&target)[kTextSize], const char *text) noexcept
     size_t length = strnlen(text, kTextSize);
     if (length == kTextSize) {
         length = kTextSize - 1;
-        while (length > 0 && is_utf8_continuation(text[length]))
+        while (length > 0 && is_utf8_continuation(text[length])) {
             --length;
+        }
     }
     std::memmove(target, text, length);
     target[length] = '\0';
@@ -47,8 +48,9 @@ class CHostErrorSink final : public IVandrelException {
 
     const char *GetLocation(int32_t *line) noexcept override
     {
-        if (line != nullptr)
+        if (line != nullptr) {
             *line = line_;
+        }
         return file_;
     }
 
@@ -70,8 +72,9 @@ class CHostErrorSink final : public IVandrelException {
 
     void CopyError(IVandrelException *other) noexcept override
     {
-        if (other == nullptr || other == this)
+        if (other == nullptr || other == this) {
             return;
+        }
         int32_t line = 0;
         // The other record's file text is copied before it is asked again.
         char file[kTextSize];

@@ -25,12 +25,14 @@ int32_t write_fully(int fd, const uint8_t *bytes, int64_t length, int64_t offset
     while (length > 0) {
         const ssize_t written = pwrite(fd, bytes, static_cast<size_t>(length), offset);
         if (written < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR) {
                 continue;
+            }
             return errno;
         }
-        if (written == 0)
+        if (written == 0) {
             return EIO;
+        }
         bytes += written;
         length -= written;
         offset += written;
@@ -55,27 +57,32 @@ class CFileByteOutput final : public HostByteOutput {
   protected:
     int32_t write_at(int64_t position, const uint8_t *bytes, int32_t length) noexcept override
     {
-        if (position > INT64_MAX - start_ - length)
+        if (position > INT64_MAX - start_ - length) {
             return EFBIG;
+        }
         if (!fits_buffer(position, length)) {
             const int32_t error = flush_pending();
-            if (error != 0)
+            if (error != 0) {
                 return error;
-            if (length >= kFileBufferSize)
+            }
+            if (length >= kFileBufferSize) {
                 return write_fully(fd_, bytes, length, start_ + position);
+            }
             buffer_start_ = position;
         }
         const int64_t offset = position - buffer_start_;
         std::memcpy(buffer_ + offset, bytes, static_cast<size_t>(length));
-        if (offset + length > buffer_length_)
+        if (offset + length > buffer_length_) {
             buffer_length_ = offset + length;
+        }
         return 0;
     }
 
     int32_t flush_pending() noexcept override
     {
-        if (buffer_length_ == 0)
+        if (buffer_length_ == 0) {
             return 0;
+        }
         const int32_t error = write_fully(fd_, buffer_, buffer_length_, start_ + buffer_start_);
         // On failure the bytes are lost either way; the error is recorded.
         buffer_length_ = 0;
@@ -84,12 +91,14 @@ class CFileByteOutput final : public HostByteOutput {
 
     int32_t release() noexcept override
     {
-        if (fd_ < 0)
+        if (fd_ < 0) {
             return 0;
+        }
         const int fd = fd_;
         fd_ = -1;
-        if (!owns_fd_)
+        if (!owns_fd_) {
             return lseek(fd, start_ + size(), SEEK_SET) < 0 ? errno : 0;
+        }
         return ::close(fd) == 0 ? 0 : errno;
     }
 
@@ -97,8 +106,9 @@ class CFileByteOutput final : public HostByteOutput {
     // Whether [position, position + length) can join the buffered run.
     bool fits_buffer(int64_t position, int32_t length) const noexcept
     {
-        if (buffer_length_ == 0)
+        if (buffer_length_ == 0) {
             return false;
+        }
         const int64_t offset = position - buffer_start_;
         return offset >= 0 && offset <= buffer_length_ && length <= kFileBufferSize - offset;
     }
@@ -147,11 +157,13 @@ HOST_API HostByteOutput *host_output_open_descriptor(int fd)
         return nullptr;
     }
     const off_t start = lseek(fd, 0, SEEK_CUR);
-    if (start < 0)
+    if (start < 0) {
         return nullptr; // errno is lseek's: ESPIPE for a pipe, EBADF
+    }
     const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0)
+    if (flags < 0) {
         return nullptr;
+    }
     if ((flags & O_APPEND) != 0) {
         errno = EINVAL;
         return nullptr;

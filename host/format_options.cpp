@@ -57,8 +57,9 @@ HOST_API const HostDictionary *host_format_options(const HostFormatContext *cont
 HOST_API int32_t host_format_options_set(const HostFormatContext *context,
                                          const HostDictionary *options)
 {
-    if (context == nullptr)
+    if (context == nullptr) {
         return -EINVAL;
+    }
     if (options == nullptr) {
         table().forget(context);
         return 0;

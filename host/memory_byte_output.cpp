@@ -27,8 +27,9 @@ class CMemoryByteOutput final : public HostByteOutput {
 
     const uint8_t *memory_data(int64_t *size) const noexcept override
     {
-        if (size != nullptr)
+        if (size != nullptr) {
             *size = static_cast<int64_t>(length_);
+        }
         return length_ == 0 ? nullptr : data_;
     }
 
@@ -37,11 +38,13 @@ class CMemoryByteOutput final : public HostByteOutput {
     {
         const size_t start = static_cast<size_t>(position);
         const size_t end = start + static_cast<size_t>(length);
-        if (end > capacity_ && !grow_to(std::max(end, 2 * capacity_)))
+        if (end > capacity_ && !grow_to(std::max(end, 2 * capacity_))) {
             return ENOMEM;
+        }
         // Bytes skipped by a seek beyond the end read as zero.
-        if (start > length_)
+        if (start > length_) {
             std::memset(data_ + length_, 0, start - length_);
+        }
         std::memcpy(data_ + start, bytes, static_cast<size_t>(length));
         length_ = std::max(length_, end);
         return 0;
@@ -52,8 +55,9 @@ class CMemoryByteOutput final : public HostByteOutput {
     {
         capacity = std::max(capacity, kFirstCapacity);
         auto *grown = static_cast<uint8_t *>(std::realloc(data_, capacity));
-        if (grown == nullptr)
+        if (grown == nullptr) {
             return false;
+        }
         data_ = grown;
         capacity_ = capacity;
         return true;
@@ -67,8 +71,9 @@ class CMemoryByteOutput final : public HostByteOutput {
 HostByteOutput *open_memory(bool seekable)
 {
     HostByteOutput *output = new (std::nothrow) CMemoryByteOutput(seekable);
-    if (output == nullptr)
+    if (output == nullptr) {
         errno = ENOMEM;
+    }
     return output;
 }
 

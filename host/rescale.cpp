@@ -18,17 +18,20 @@ int128 divide_rounded(int128 numerator, int128 denominator) noexcept
     const int128 quotient = numerator / denominator;
     const int128 remainder = numerator % denominator;
     const int128 twice_remainder = remainder < 0 ? -2 * remainder : 2 * remainder;
-    if (twice_remainder < denominator)
+    if (twice_remainder < denominator) {
         return quotient;
+    }
     return numerator < 0 ? quotient - 1 : quotient + 1;
 }
 
 int64_t saturate(int128 value) noexcept
 {
-    if (value > std::numeric_limits<int64_t>::max())
+    if (value > std::numeric_limits<int64_t>::max()) {
         return std::numeric_limits<int64_t>::max();
-    if (value < std::numeric_limits<int64_t>::min())
+    }
+    if (value < std::numeric_limits<int64_t>::min()) {
         return std::numeric_limits<int64_t>::min();
+    }
     return static_cast<int64_t>(value);
 }
 
@@ -39,8 +42,9 @@ HOST_API int64_t host_rescale(int64_t value, int32_t num1, int32_t den1, int32_t
     // |value * num1 * den2| < 2^125 and |den1 * num2| <= 2^62: no overflow.
     int128 numerator = static_cast<int128>(value) * num1 * den2;
     int128 denominator = static_cast<int128>(den1) * num2;
-    if (denominator == 0)
+    if (denominator == 0) {
         return kZeroDivisorResult;
+    }
     if (denominator < 0) {
         numerator = -numerator;
         denominator = -denominator;

@@ -29,10 +29,12 @@ class CStreamByteOutput final : public HostByteOutput {
     {
         if (buffered_ + length > kStreamBufferSize) {
             const int32_t error = flush_pending();
-            if (error != 0)
+            if (error != 0) {
                 return error;
-            if (length >= kStreamBufferSize)
+            }
+            if (length >= kStreamBufferSize) {
                 return write_all(bytes, length);
+            }
         }
         std::memcpy(buffer_ + buffered_, bytes, static_cast<size_t>(length));
         buffered_ += length;
@@ -52,12 +54,14 @@ class CStreamByteOutput final : public HostByteOutput {
         while (length > 0) {
             const ssize_t written = ::write(fd_, bytes, static_cast<size_t>(length));
             if (written < 0) {
-                if (errno == EINTR)
+                if (errno == EINTR) {
                     continue;
+                }
                 return errno;
             }
-            if (written == 0)
+            if (written == 0) {
                 return EIO;
+            }
             bytes += written;
             length -= written;
         }

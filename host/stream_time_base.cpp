@@ -31,8 +31,9 @@ class CStreamTimeBaseTable {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         const auto found = entries_.find(stream);
-        if (found == entries_.end())
+        if (found == entries_.end()) {
             return false;
+        }
         *time_base = found->second;
         return true;
     }
@@ -58,27 +59,33 @@ CStreamTimeBaseTable &table() noexcept
 
 HOST_API void host_set_stream_time_base(HostStream *stream, int32_t bits, int32_t num, int32_t den)
 {
-    if (stream != nullptr)
+    if (stream != nullptr) {
         table().set(stream, CStreamTimeBase{bits, num, den});
+    }
 }
 
 HOST_API int32_t host_stream_time_base(const HostStream *stream, int32_t *bits, int32_t *num,
                                        int32_t *den)
 {
     CStreamTimeBase time_base{};
-    if (stream == nullptr || !table().get(stream, &time_base))
+    if (stream == nullptr || !table().get(stream, &time_base)) {
         return 0;
-    if (bits != nullptr)
+    }
+    if (bits != nullptr) {
         *bits = time_base.bits;
-    if (num != nullptr)
+    }
+    if (num != nullptr) {
         *num = time_base.num;
-    if (den != nullptr)
+    }
+    if (den != nullptr) {
         *den = time_base.den;
+    }
     return 1;
 }
 
 HOST_API void host_stream_forget(const HostStream *stream)
 {
-    if (stream != nullptr)
+    if (stream != nullptr) {
         table().forget(stream);
+    }
 }

@@ -26,7 +26,7 @@ constexpr const char *kBadPointerMessage = "Bad pointer";
 EDocKind doc_kind_of(const MuxerDescriptor *descriptor)
 {
     const bool webm = descriptor != nullptr && descriptor->name != nullptr &&
-                      std::strcmp(descriptor->name, kWebmDescriptorName) == 0;
+                      std::strcmp(descriptor->name, MUXER_NAME_WEBM) == 0;
     return webm ? EDocKind::webm : EDocKind::matroska;
 }
 
@@ -82,17 +82,20 @@ void CMkvMuxContext::WriteHeader()
 
 void CMkvMuxContext::WritePacket(const HostPacket *packet)
 {
-    if (packet == nullptr)
+    if (packet == nullptr) {
         MKV_RAISE(MKV_ERROR_BAD_POINTER, kBadPointerMessage);
-    if (state_ != EState::open)
+    }
+    if (state_ != EState::open) {
         MKV_RAISE(MKV_ERROR_WRITE, kNoHeaderMessage);
+    }
     packets_->write(*packet);
 }
 
 void CMkvMuxContext::WriteTrailer()
 {
-    if (state_ != EState::open)
+    if (state_ != EState::open) {
         MKV_RAISE(MKV_ERROR_WRITE, kNoHeaderMessage);
+    }
     write_trailer_elements(io_, layout_, *packets_, *tags_, kind_, seekable_);
     host_flush(io_.output());
 }

@@ -54,10 +54,12 @@ uint64_t block_data_size(const CBlock &block)
 
 void write_payload(libebml::IOCallback &io, const CBlock &block)
 {
-    if (block.prefix_size > 0)
+    if (block.prefix_size > 0) {
         io.write(block.prefix, block.prefix_size);
-    if (block.payload_size > 0)
+    }
+    if (block.payload_size > 0) {
         io.write(block.payload, block.payload_size);
+    }
 }
 
 void write_simple_block(libebml::IOCallback &io, const CBlock &block)
@@ -95,15 +97,19 @@ void write_block_group(libebml::IOCallback &io, const CBlock &block)
 {
     const uint64_t block_size = block_data_size(block);
     uint64_t group_size = element_size(kIdBlock, block_size);
-    if (block.has_duration)
+    if (block.has_duration) {
         group_size += uint_element_size(kIdBlockDuration, block.duration);
-    if (block.has_reference)
+    }
+    if (block.has_reference) {
         group_size += sint_element_size(kIdReferenceBlock, block.reference);
-    if (block.discard_padding != 0)
+    }
+    if (block.discard_padding != 0) {
         group_size += sint_element_size(kIdDiscardPadding, block.discard_padding);
-    if (block.addition_size > 0)
+    }
+    if (block.addition_size > 0) {
         group_size +=
             element_size(kIdBlockAdditions, element_size(kIdBlockMore, block_more_size(block)));
+    }
 
     uint8_t header[kMostHeaderBytes];
     CByteCursor head(header);
@@ -115,24 +121,30 @@ void write_block_group(libebml::IOCallback &io, const CBlock &block)
 
     uint8_t trailer[kMostTrailerBytes];
     CByteCursor tail(trailer);
-    if (block.has_duration)
+    if (block.has_duration) {
         tail.put_uint_element(kIdBlockDuration, block.duration);
-    if (block.has_reference)
+    }
+    if (block.has_reference) {
         tail.put_sint_element(kIdReferenceBlock, block.reference);
-    if (block.discard_padding != 0)
+    }
+    if (block.discard_padding != 0) {
         tail.put_sint_element(kIdDiscardPadding, block.discard_padding);
-    if (tail.written() > 0)
+    }
+    if (tail.written() > 0) {
         io.write(trailer, tail.written());
-    if (block.addition_size > 0)
+    }
+    if (block.addition_size > 0) {
         write_additions(io, block);
+    }
 }
 
 } // namespace
 
 void write_block(libebml::IOCallback &io, const CBlock &block)
 {
-    if (block.kind == EBlockKind::simple)
+    if (block.kind == EBlockKind::simple) {
         write_simple_block(io, block);
-    else
+    } else {
         write_block_group(io, block);
+    }
 }

@@ -12,16 +12,18 @@ namespace {
 int64_t saturated_difference(int64_t a, int64_t b)
 {
     int64_t difference = 0;
-    if (__builtin_sub_overflow(a, b, &difference))
+    if (__builtin_sub_overflow(a, b, &difference)) {
         return b > 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+    }
     return difference;
 }
 
 std::optional<size_t> first_video_track(const CTrackTable &tracks)
 {
     for (size_t i = 0; i < tracks.size(); ++i) {
-        if (tracks[i].media_type == HOST_MEDIA_VIDEO)
+        if (tracks[i].media_type == HOST_MEDIA_VIDEO) {
             return i;
+        }
     }
     return std::nullopt;
 }
@@ -32,9 +34,10 @@ CClusterRule::CClusterRule(const CTrackTable &tracks)
     : first_video_(first_video_track(tracks)), track_ends_(tracks.size()),
       continuous_(tracks.size())
 {
-    for (size_t i = 0; i < tracks.size(); ++i)
+    for (size_t i = 0; i < tracks.size(); ++i) {
         continuous_[i] =
             tracks[i].media_type == HOST_MEDIA_VIDEO || tracks[i].media_type == HOST_MEDIA_AUDIO;
+    }
 }
 
 bool CClusterRule::opens_group(const CPacketPlacement &packet) const
@@ -44,8 +47,9 @@ bool CClusterRule::opens_group(const CPacketPlacement &packet) const
 
 bool CClusterRule::key_frame_opens(const CPacketPlacement &packet) const
 {
-    if (!opens_group(packet) || !video_in_cluster_)
+    if (!opens_group(packet) || !video_in_cluster_) {
         return false;
+    }
     return !last_key_frame_cluster_ ||
            saturated_difference(packet.pts, *last_key_frame_cluster_) >= kMinKeyFrameClusterSpanMs;
 }
@@ -56,8 +60,9 @@ bool CClusterRule::key_frame_opens(const CPacketPlacement &packet) const
 bool CClusterRule::runs_into(const CPacketPlacement &packet) const
 {
     for (size_t i = 0; i < track_ends_.size(); ++i) {
-        if (continuous_[i] && track_ends_[i] && *track_ends_[i] > packet.pts)
+        if (continuous_[i] && track_ends_[i] && *track_ends_[i] > packet.pts) {
             return true;
+        }
     }
     return false;
 }
@@ -71,10 +76,12 @@ int64_t CClusterRule::timecode_for(const CPacketPlacement &packet, int64_t open_
         for (size_t i = 0; i < track_ends_.size(); ++i) {
             const std::optional<int64_t> &end = track_ends_[i];
             if (i == packet.track_index || !continuous_[i] || !end || *end >= timecode ||
-                *end < open_timecode)
+                *end < open_timecode) {
                 continue;
-            if (saturated_difference(packet.pts, *end) <= kLateTrackWindowMs)
+            }
+            if (saturated_difference(packet.pts, *end) <= kLateTrackWindowMs) {
                 timecode = *end;
+            }
         }
     }
     return std::max<int64_t>(timecode, 0);
@@ -86,18 +93,21 @@ CClusterDecision CClusterRule::place(const CPacketPlacement &packet, int64_t tim
     const int64_t offset = saturated_difference(packet.pts, timecode);
     const bool out_of_reach = offset > kMaxBlockOffsetMs || offset < kMinBlockOffsetMs;
     const bool full = counted_bytes > kClusterByteLimit || offset > kClusterTimeSpanMs;
-    if (key_frame_opens(packet))
+    if (key_frame_opens(packet)) {
         return {true, timecode_for(packet, timecode), true};
-    if (out_of_reach || (full && !runs_into(packet)))
+    }
+    if (out_of_reach || (full && !runs_into(packet))) {
         return {true, timecode_for(packet, timecode), false};
+    }
     return {false, timecode, false};
 }
 
 bool CClusterRule::starts_key_frame_cluster(const CPacketPlacement &packet,
                                             const CClusterDecision &decision) const
 {
-    if (!opens_group(packet))
+    if (!opens_group(packet)) {
         return false;
+    }
     return decision.by_key_frame ||
            (!decision.opens_cluster && first_cluster_ && !video_in_cluster_);
 }
@@ -109,17 +119,20 @@ void CClusterRule::record(const CPacketPlacement &packet, const CClusterDecision
     // key-frame rule opened, or at the first cluster's first key frame, not
     // at a cluster the size or time limit happened to open at a key frame:
     // renditions of one stream at other bit rates keep the same clusters.
-    if (starts_key_frame_cluster(packet, decision))
+    if (starts_key_frame_cluster(packet, decision)) {
         last_key_frame_cluster_ = packet.pts;
+    }
     if (decision.opens_cluster) {
         video_in_cluster_ = false;
         first_cluster_ = false;
     }
-    if (first_video_ == packet.track_index)
+    if (first_video_ == packet.track_index) {
         video_in_cluster_ = true;
+    }
     // A block without a duration tells nothing of where the track's next
     // one starts.
     std::optional<int64_t> &track_end = track_ends_[packet.track_index];
-    if (end > packet.pts)
+    if (end > packet.pts) {
         track_end = track_end ? std::max(*track_end, end) : end;
+    }
 }

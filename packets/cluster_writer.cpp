@@ -18,8 +18,9 @@ CClusterWriter::CClusterWriter(libebml::IOCallback &io, const COptions &options)
 
 void CClusterWriter::open_first()
 {
-    if (options_.lists_clusters)
+    if (options_.lists_clusters) {
         relative_positions_.reserve(kFirstListCapacity);
+    }
     open_at(0);
     first_relative_position_ = relative_position_;
 }
@@ -27,8 +28,9 @@ void CClusterWriter::open_first()
 void CClusterWriter::switch_to(int64_t timecode)
 {
     // The only step that can fail, made before anything changes.
-    if (options_.lists_clusters && relative_positions_.size() == relative_positions_.capacity())
+    if (options_.lists_clusters && relative_positions_.size() == relative_positions_.capacity()) {
         relative_positions_.reserve(2 * relative_positions_.capacity() + 1);
+    }
     finish_open_cluster();
     open_at(timecode);
 }
@@ -58,8 +60,9 @@ void CClusterWriter::open_at(int64_t timecode)
     cursor.put_size(kUnknownSize8, kClusterSizeLength);
     cursor.put_uint_element(kIdClusterTimecode, static_cast<uint64_t>(timecode));
     io_.write(head, cursor.written());
-    if (options_.lists_clusters)
+    if (options_.lists_clusters) {
         relative_positions_.push_back(relative_position_); // room was made beforehand
+    }
     timecode_ = timecode;
     counted_bytes_ = 0;
     holds_block_ = false;
@@ -69,11 +72,13 @@ void CClusterWriter::open_at(int64_t timecode)
 // Writes the closed cluster's size into its head, when the output can seek.
 void CClusterWriter::finish_open_cluster() noexcept
 {
-    if (!open_)
+    if (!open_) {
         return;
+    }
     open_ = false;
-    if (!options_.seekable)
+    if (!options_.seekable) {
         return;
+    }
     const uint64_t end = io_.getFilePointer();
     const uint64_t data_start = position_ + id_length(kIdCluster) + kClusterSizeLength;
     uint8_t size_field[kClusterSizeLength];

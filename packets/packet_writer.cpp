@@ -32,8 +32,9 @@ constexpr const char *kCueRefusedMessage = "Add Block to cues error.";
 int64_t saturated_sum(int64_t a, int64_t b)
 {
     int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum))
+    if (__builtin_add_overflow(a, b, &sum)) {
         return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    }
     return sum;
 }
 
@@ -63,8 +64,9 @@ int32_t subtitle_block_duration(const CTrack &track, const HostPacket &packet)
 {
     int32_t duration = 0;
     if (track.codec != nullptr && track.codec->read_duration != nullptr) {
-        if (!track.codec->read_duration(packet.data, packet.size, duration))
+        if (!track.codec->read_duration(packet.data, packet.size, duration)) {
             duration = 0;
+        }
     } else {
         duration = static_cast<int32_t>(static_cast<uint32_t>(packet.subtitle_duration));
     }
@@ -112,12 +114,15 @@ void CPacketWriter::finish() noexcept
 
 void CPacketWriter::check(const HostPacket &packet) const
 {
-    if (packet.stream_index < 0 || static_cast<size_t>(packet.stream_index) >= tracks_.size())
+    if (packet.stream_index < 0 || static_cast<size_t>(packet.stream_index) >= tracks_.size()) {
         MKV_RAISE(MKV_ERROR_WRITE, kBadStreamMessage);
-    if (packet.size < 0 || (packet.size > 0 && packet.data == nullptr))
+    }
+    if (packet.size < 0 || (packet.size > 0 && packet.data == nullptr)) {
         MKV_RAISE(MKV_ERROR_WRITE, kBadPayloadMessage);
-    if (tracks_[static_cast<size_t>(packet.stream_index)].media_type == HOST_MEDIA_ATTACHMENT)
+    }
+    if (tracks_[static_cast<size_t>(packet.stream_index)].media_type == HOST_MEDIA_ATTACHMENT) {
         MKV_RAISE(MKV_ERROR_WRITE, kAttachmentMessage);
+    }
 }
 
 void CPacketWriter::write(const HostPacket &packet)
@@ -125,22 +130,26 @@ void CPacketWriter::write(const HostPacket &packet)
     check(packet);
     HostStream &stream = *context_.streams[packet.stream_index];
     const CTrack &track = tracks_[static_cast<size_t>(packet.stream_index)];
-    if (is_empty_subtitle(*stream.codec, packet))
+    if (is_empty_subtitle(*stream.codec, packet)) {
         return;
-    if (packet.pts < kMinBlockOffsetMs)
+    }
+    if (packet.pts < kMinBlockOffsetMs) {
         MKV_RAISE(MKV_ERROR_WRITE, kTooEarlyMessage);
+    }
     // A cue is taken apart before anything changes: a refused one leaves
     // the output as it was.
-    if (has_cue_blocks(track))
+    if (has_cue_blocks(track)) {
         prepare_cue(packet, track);
+    }
 
     const CPacketPlacement placement{static_cast<size_t>(packet.stream_index), packet.pts,
                                      packet.size, is_key_frame(packet)};
     clusters_.count(packet.size);
     const CClusterDecision decision =
         rule_.place(placement, clusters_.timecode(), clusters_.counted_bytes());
-    if (decision.opens_cluster)
+    if (decision.opens_cluster) {
         clusters_.switch_to(decision.timecode);
+    }
     starts_key_frame_cluster_ = rule_.starts_key_frame_cluster(placement, decision);
     const int32_t duration = write_routed(packet, stream, track);
     rule_.record(placement, decision, saturated_sum(packet.pts, duration));
@@ -162,8 +171,9 @@ int32_t CPacketWriter::write_routed(const HostPacket &packet, HostStream &stream
                                     const CTrack &track)
 {
     const HostCodecContext &codec = *stream.codec;
-    if (codec.media_type == HOST_MEDIA_AUDIO)
+    if (codec.media_type == HOST_MEDIA_AUDIO) {
         return write_audio(packet, track);
+    }
     if (codec.media_type == HOST_MEDIA_VIDEO) {
         CBlock block;
         block.kind = EBlockKind::group;
@@ -172,12 +182,15 @@ int32_t CPacketWriter::write_routed(const HostPacket &packet, HostStream &stream
         write_media_block(packet, track, block);
         return non_negative(packet.duration);
     }
-    if (has_dialogue_lines(track))
+    if (has_dialogue_lines(track)) {
         return write_ssa_lines(packet, stream, track);
-    if (has_cue_blocks(track))
+    }
+    if (has_cue_blocks(track)) {
         return write_cue(packet, track);
-    if (codec.media_type != HOST_MEDIA_SUBTITLE)
+    }
+    if (codec.media_type != HOST_MEDIA_SUBTITLE) {
         return non_negative(packet.duration);
+    }
     const int32_t duration = subtitle_block_duration(track, packet);
     CBlock block;
     block.kind = EBlockKind::group;
@@ -234,14 +247,16 @@ void CPacketWriter::write_media_block(const HostPacket &packet, const CTrack &tr
         block.has_reference = true;
         block.reference = kNoPreviousReference;
         if (previous != kNoPreviousTime &&
-            __builtin_sub_overflow(previous, packet.pts, &block.reference))
+            __builtin_sub_overflow(previous, packet.pts, &block.reference)) {
             block.reference = kNoPreviousReference;
+        }
     }
     const CBlockPlace place = clusters_.place_block();
     write_block(io_, block);
     count(packet, block);
-    if (video)
+    if (video) {
         previous = packet.pts;
+    }
     index(packet, track, key_frame, place);
 }
 
@@ -319,8 +334,9 @@ void CPacketWriter::count(const HostPacket &packet, const CBlock &block) noexcep
 void CPacketWriter::index(const HostPacket &packet, const CTrack &track, bool key_frame,
                           const CBlockPlace &place, uint64_t duration) noexcept
 {
-    if (!cues_.wants(track, key_frame, packet.pts, place, starts_key_frame_cluster_))
+    if (!cues_.wants(track, key_frame, packet.pts, place, starts_key_frame_cluster_)) {
         return;
+    }
     try {
         try {
             cues_.add(packet.pts, track, place, duration);

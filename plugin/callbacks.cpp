@@ -15,8 +15,9 @@ constexpr const char *kSlotTakenMessage =
 // The word of the host's private area that holds the context reference.
 CMkvMuxContext **slot_of(HostFormatContext *context)
 {
-    if (context == nullptr || context->muxer_slot == nullptr)
+    if (context == nullptr || context->muxer_slot == nullptr) {
         return nullptr;
+    }
     return static_cast<CMkvMuxContext **>(context->muxer_slot);
 }
 
@@ -31,11 +32,13 @@ CMkvMuxContext *context_in_slot(HostFormatContext *context)
 int32_t write_header(HostFormatContext *context)
 {
     CMkvMuxContext **slot = slot_of(context);
-    if (slot == nullptr)
+    if (slot == nullptr) {
         return kStatusFailed;
+    }
     return with_handlers([&] {
-        if (*slot != nullptr)
+        if (*slot != nullptr) {
             MKV_RAISE(MKV_ERROR_WRITE, kSlotTakenMessage);
+        }
         // The context joins the slot before the header is written: after a
         // failed header, write_trailer releases it.
         *slot = new CMkvMuxContext(context);
@@ -46,21 +49,24 @@ int32_t write_header(HostFormatContext *context)
 int32_t write_packet(HostFormatContext *context, HostPacket *packet)
 {
     CMkvMuxContext *muxer = context_in_slot(context);
-    if (muxer == nullptr)
+    if (muxer == nullptr) {
         return kStatusFailed;
+    }
     return with_handlers([&] { muxer->WritePacket(packet); });
 }
 
 int32_t write_trailer(HostFormatContext *context)
 {
     CMkvMuxContext **slot = slot_of(context);
-    if (slot == nullptr || *slot == nullptr)
+    if (slot == nullptr || *slot == nullptr) {
         return kStatusFailed;
+    }
     const std::unique_ptr<CMkvMuxContext> muxer(*slot);
     *slot = nullptr;
     // After a failed header the host keeps that failure's report: the
     // trailer only releases the context.
-    if (muxer->header_failed())
+    if (muxer->header_failed()) {
         return kStatusFailed;
+    }
     return with_handlers([&] { muxer->WriteTrailer(); });
 }

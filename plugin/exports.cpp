@@ -10,7 +10,7 @@ constexpr int32_t kPrivateSize = static_cast<int32_t>(sizeof(void *));
 constexpr int32_t kDescriptorFlags = MUXER_FLAG_GLOBAL_HEADER | MUXER_FLAG_VARIABLE_FPS;
 
 const MuxerDescriptor kMatroskaDescriptor = {
-    "lib_matroska",
+    MUXER_NAME_MATROSKA,
     "Matroska file format",
     "video/x-matroska",
     "mkv",
@@ -25,7 +25,7 @@ const MuxerDescriptor kMatroskaDescriptor = {
 };
 
 const MuxerDescriptor kWebmDescriptor = {
-    "webm",
+    MUXER_NAME_WEBM,
     "WebM file format",
     "video/webm",
     "webm",

@@ -25,8 +25,8 @@
 
 namespace {
 
-using readback::Element;
-using readback::File;
+using readback::CElement;
+using readback::CFile;
 using readback::id_of;
 using namespace libmatroska;
 
@@ -35,19 +35,20 @@ constexpr int64_t kFrameMs = 40;
 std::vector<uint8_t> font_bytes()
 {
     std::vector<uint8_t> bytes = {0x00, 0x01, 0x00, 0x00};
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < 1000; ++i) {
         bytes.push_back(static_cast<uint8_t>(i * 7));
+    }
     return bytes;
 }
 
-std::string text_of(const Element *element)
+std::string text_of(const CElement *element)
 {
     return element != nullptr ? element->string_value() : "<missing>";
 }
 
 TEST(Attachments, BecomeAttachedFilesBeforeTheClustersAndTracksKeepTheirNumbers)
 {
-    harness::Output output;
+    harness::COutput output;
     output.add_attachment("Ærø – 東京 🎬.ttf", "font/ttf", font_bytes());
     HostStream &video = output.add_video(HOST_CODEC_VP8); // stream 1
     HostStream &cover = output.add_attachment("cover.png", nullptr, {0x89, 'P', 'N', 'G'});
@@ -70,22 +71,22 @@ TEST(Attachments, BecomeAttachedFilesBeforeTheClustersAndTracksKeepTheirNumbers)
     ASSERT_EQ(output.trailer(), 0);
 
     const std::vector<uint8_t> bytes = output.bytes();
-    const File file = readback::parse(bytes);
+    const CFile file = readback::parse(bytes);
     ASSERT_TRUE(file.complete) << file.problem;
-    const Element &segment = *file.segment();
-    const std::vector<const Element *> all = segment.children_with(id_of<KaxAttachments>());
+    const CElement &segment = *file.segment();
+    const std::vector<const CElement *> all = segment.children_with(id_of<KaxAttachments>());
     ASSERT_EQ(all.size(), 1u) << readback::dump(file);
-    const Element &attachments = *all[0];
+    const CElement &attachments = *all[0];
     EXPECT_LT(attachments.position, segment.child(id_of<KaxCluster>())->position);
-    const std::vector<const Element *> files = attachments.children_with(id_of<KaxAttached>());
+    const std::vector<const CElement *> files = attachments.children_with(id_of<KaxAttached>());
     ASSERT_EQ(files.size(), 3u);
-    struct Expected {
+    struct CExpected {
         const char *name;
         const char *media_type;
         const char *description;
         std::vector<uint8_t> data;
     };
-    const Expected expected[] = {
+    const CExpected expected[] = {
         {"Ærø – 東京 🎬.ttf", "font/ttf", nullptr, font_bytes()},
         {"cover.png", "application/octet-stream", "the cover", {0x89, 'P', 'N', 'G'}},
         {"empty.txt", "text/plain", nullptr, {}},
@@ -93,18 +94,19 @@ TEST(Attachments, BecomeAttachedFilesBeforeTheClustersAndTracksKeepTheirNumbers)
     std::set<uint64_t> uids;
     for (size_t i = 0; i < files.size(); ++i) {
         SCOPED_TRACE(expected[i].name);
-        const Element &attached = *files[i];
+        const CElement &attached = *files[i];
         EXPECT_EQ(text_of(attached.child(id_of<KaxFileName>())), expected[i].name);
         EXPECT_EQ(text_of(attached.child(id_of<KaxMimeType>())), expected[i].media_type);
-        const Element *description = attached.child(id_of<KaxFileDescription>());
-        if (expected[i].description == nullptr)
+        const CElement *description = attached.child(id_of<KaxFileDescription>());
+        if (expected[i].description == nullptr) {
             EXPECT_EQ(description, nullptr);
-        else
+        } else {
             EXPECT_EQ(text_of(description), expected[i].description);
-        const Element *data = attached.child(id_of<KaxFileData>());
+        }
+        const CElement *data = attached.child(id_of<KaxFileData>());
         ASSERT_NE(data, nullptr);
         EXPECT_EQ(data->data, expected[i].data);
-        const Element *uid = attached.child(id_of<KaxFileUID>());
+        const CElement *uid = attached.child(id_of<KaxFileUID>());
         ASSERT_NE(uid, nullptr);
         EXPECT_NE(uid->uint_value(), 0u);
         uids.insert(uid->uint_value());
@@ -112,30 +114,33 @@ TEST(Attachments, BecomeAttachedFilesBeforeTheClustersAndTracksKeepTheirNumbers)
     EXPECT_EQ(uids.size(), files.size()) << "FileUIDs repeat";
 
     // Two tracks, numbered after their streams: 2 and 5.
-    const std::vector<const Element *> entries =
+    const std::vector<const CElement *> entries =
         segment.child(id_of<KaxTracks>())->children_with(id_of<KaxTrackEntry>());
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0]->child(id_of<KaxTrackNumber>())->uint_value(), 2u);
     EXPECT_EQ(entries[1]->child(id_of<KaxTrackNumber>())->uint_value(), 5u);
     std::set<uint64_t> block_tracks;
-    for (const readback::FileBlock &block : readback::blocks_of(file))
+    for (const readback::CFileBlock &block : readback::blocks_of(file)) {
         block_tracks.insert(block.track);
+    }
     EXPECT_EQ(block_tracks, (std::set<uint64_t>{2, 5}));
 
     bool listed = false;
-    for (const auto &[id, position] : readback::seek_entries(segment.children.front()))
+    for (const auto &[id, position] : readback::seek_entries(segment.children.front())) {
         listed = listed || (id == id_of<KaxAttachments>() &&
                             position == attachments.position - file.segment_data_start());
+    }
     EXPECT_TRUE(listed);
 
     const std::string missing = mediainfo::unavailable();
-    if (!missing.empty())
+    if (!missing.empty()) {
         GTEST_SKIP() << missing;
+    }
     const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "attached.mkv";
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char *>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
-    const mediainfo::Report report = mediainfo::run("--Output=JSON " + path);
+    const mediainfo::CReport report = mediainfo::run("--Output=JSON " + path);
     ASSERT_TRUE(report.exited_normally());
     EXPECT_EQ(report.count("\"Attachments\": \"Ærø – 東京 🎬.ttf / cover.png / empty.txt\""), 1)
         << report.json;
@@ -143,7 +148,7 @@ TEST(Attachments, BecomeAttachedFilesBeforeTheClustersAndTracksKeepTheirNumbers)
 
 TEST(Attachments, WebmAndMalformedOnesFailTheHeaderNamingTheStream)
 {
-    struct Row {
+    struct CRow {
         const char *label;
         bool webm;
         const char *filename; // nullptr: no key
@@ -152,7 +157,7 @@ TEST(Attachments, WebmAndMalformedOnesFailTheHeaderNamingTheStream)
         int32_t code;
         const char *report; // in the description
     };
-    const Row rows[] = {
+    const CRow rows[] = {
         {"WebM", true, "font.ttf", "font/ttf", 3, MKV_ERROR_UNSUPPORTED,
          "Stream 1: WebM carries no attachments; the attachment \"font.ttf\" cannot be written."},
         {"no file name", false, nullptr, "font/ttf", 3, MKV_ERROR_WRITE,
@@ -168,9 +173,9 @@ TEST(Attachments, WebmAndMalformedOnesFailTheHeaderNamingTheStream)
         {"a negative size", false, "a.ttf", "font/ttf", -1, MKV_ERROR_BAD_POINTER,
          "Stream 1: attachment \"a.ttf\": its bytes are missing"},
     };
-    for (const Row &row : rows) {
+    for (const CRow &row : rows) {
         SCOPED_TRACE(row.label);
-        harness::Output output(row.webm ? harness::webm() : harness::matroska());
+        harness::COutput output(row.webm ? harness::webm() : harness::matroska());
         output.add_video(HOST_CODEC_VP8);
         HostStream &attachment = output.add_attachment(row.filename, row.media_type, {1, 2, 3});
         if (row.size != 3) {
@@ -179,7 +184,7 @@ TEST(Attachments, WebmAndMalformedOnesFailTheHeaderNamingTheStream)
         }
         harness::reset_sink();
         EXPECT_EQ(output.header(), -1);
-        const harness::SinkState sink = harness::sink_state();
+        const harness::CSinkState sink = harness::sink_state();
         EXPECT_EQ(sink.reports, 1);
         EXPECT_EQ(sink.code, row.code);
         EXPECT_EQ(sink.description.rfind(row.report, 0), 0u) << sink.description;

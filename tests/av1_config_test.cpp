@@ -12,7 +12,7 @@
 
 using builder_check::Bytes;
 using builder_check::cat;
-using builder_check::ExactBytes;
+using builder_check::CExactBytes;
 using builder_check::refusal_of;
 
 namespace {
@@ -90,7 +90,7 @@ const Bytes kFrameObu = {0x32, 0x04, 0x10, 0x20, 0x30, 0x40}; // type 6, 4 bytes
 const Bytes &kMainRecordHeader = codec_fixtures::kAv1MainRecordHeader;
 const Bytes &kMainRecord = codec_fixtures::kAv1MainRecord;
 
-struct HeaderRow {
+struct CHeaderRow {
     const char *name;
     Bytes payload;
     struct {
@@ -111,14 +111,14 @@ struct HeaderRow {
     } expected;
 };
 
-void PrintTo(const HeaderRow &row, std::ostream *out)
+void PrintTo(const CHeaderRow &row, std::ostream *out)
 {
     *out << row.name;
 }
 
 // profile, still, reduced, operating points, level, tier, width, height,
 // high bit depth, 12-bit, mono, subsampling x and y, sample position
-const HeaderRow kHeaderRows[] = {
+const CHeaderRow kHeaderRows[] = {
     {"Main",
      kMainPayload,
      {0, false, false, 1, 8, false, 1920, 1080, false, false, false, true, true, 0}},
@@ -136,13 +136,13 @@ const HeaderRow kHeaderRows[] = {
      {2, false, false, 1, 13, false, 1, 1, true, false, false, true, false, 0}},
 };
 
-class Av1SequenceHeaderParsed : public ::testing::TestWithParam<HeaderRow> {};
+class Av1SequenceHeaderParsed : public ::testing::TestWithParam<CHeaderRow> {};
 
 TEST_P(Av1SequenceHeaderParsed, FieldsOfOperatingPointZeroAndColourConfiguration)
 {
-    const HeaderRow &row = GetParam();
-    const ExactBytes payload(row.payload);
-    const Av1SequenceHeader header = parse_av1_sequence_header(payload.data(), payload.size());
+    const CHeaderRow &row = GetParam();
+    const CExactBytes payload(row.payload);
+    const CAv1SequenceHeader header = parse_av1_sequence_header(payload.data(), payload.size());
     const auto &e = row.expected;
     EXPECT_EQ(header.seq_profile, e.seq_profile);
     EXPECT_EQ(header.still_picture, e.still_picture);
@@ -161,20 +161,20 @@ TEST_P(Av1SequenceHeaderParsed, FieldsOfOperatingPointZeroAndColourConfiguration
 }
 
 INSTANTIATE_TEST_SUITE_P(Av1Config, Av1SequenceHeaderParsed, ::testing::ValuesIn(kHeaderRows),
-                         builder_check::row_name<HeaderRow>);
+                         builder_check::row_name<CHeaderRow>);
 
-struct RecordRow {
+struct CRecordRow {
     const char *name;
     Bytes config;
     Bytes expected;
 };
 
-void PrintTo(const RecordRow &row, std::ostream *out)
+void PrintTo(const CRecordRow &row, std::ostream *out)
 {
     *out << row.name;
 }
 
-const RecordRow kRecordRows[] = {
+const CRecordRow kRecordRows[] = {
     {"SequenceHeaderObu", av1_sequence_header_obu(kMainPayload), kMainRecord},
     {"AfterATemporalDelimiter", cat({kTemporalDelimiter, av1_sequence_header_obu(kMainPayload)}),
      kMainRecord},
@@ -201,24 +201,24 @@ const RecordRow kRecordRows[] = {
      cat({{0x81, 0x08, 0x0C, 0x13}, av1_sequence_header_obu(kMainPayload), kMetadataObu})},
 };
 
-class Av1ConfigBuilt : public ::testing::TestWithParam<RecordRow> {};
+class Av1ConfigBuilt : public ::testing::TestWithParam<CRecordRow> {};
 
 TEST_P(Av1ConfigBuilt, RecordHoldsTheSequenceHeaderWithItsSize)
 {
-    const RecordRow &row = GetParam();
+    const CRecordRow &row = GetParam();
     EXPECT_EQ(builder_check::built_by(build_av1_config, row.config), row.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Av1Config, Av1ConfigBuilt, ::testing::ValuesIn(kRecordRows),
-                         builder_check::row_name<RecordRow>);
+                         builder_check::row_name<CRecordRow>);
 
-struct RefusedRow {
+struct CRefusedRow {
     const char *name;
     Bytes config;
     const char *message;
 };
 
-void PrintTo(const RefusedRow &row, std::ostream *out)
+void PrintTo(const CRefusedRow &row, std::ostream *out)
 {
     *out << row.name;
 }
@@ -228,7 +228,7 @@ Bytes cut(const Bytes &bytes, size_t dropped)
     return Bytes(bytes.begin(), bytes.end() - static_cast<long>(dropped));
 }
 
-const RefusedRow kRefusedRows[] = {
+const CRefusedRow kRefusedRows[] = {
     {"NoConfiguration",
      {},
      "AV1 needs a Sequence Header OBU or a configuration record as codec configuration; there "
@@ -282,16 +282,16 @@ const RefusedRow kRefusedRows[] = {
      "AV1 configuration record states chroma_sample_position 1; its sequence header has 0."},
 };
 
-class Av1ConfigRefused : public ::testing::TestWithParam<RefusedRow> {};
+class Av1ConfigRefused : public ::testing::TestWithParam<CRefusedRow> {};
 
 TEST_P(Av1ConfigRefused, RaisesAWriteErrorNamingTheFault)
 {
-    const RefusedRow &row = GetParam();
+    const CRefusedRow &row = GetParam();
     builder_check::expect_write_refusal(build_av1_config, row.config, row.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Av1Config, Av1ConfigRefused, ::testing::ValuesIn(kRefusedRows),
-                         builder_check::row_name<RefusedRow>);
+                         builder_check::row_name<CRefusedRow>);
 
 // Every cut of a sequence header is refused, never read past its end.
 TEST(Av1Config, EveryTruncatedSequenceHeaderIsRefused)
@@ -300,7 +300,7 @@ TEST(Av1Config, EveryTruncatedSequenceHeaderIsRefused)
         // The trailing bits take the last byte or a part of it; every
         // shorter cut ends before the film-grain flag.
         for (size_t size = 0; size + 1 < payload->size(); ++size) {
-            const ExactBytes bytes(
+            const CExactBytes bytes(
                 Bytes(payload->begin(), payload->begin() + static_cast<long>(size)));
             EXPECT_TRUE(
                 refusal_of([&] { parse_av1_sequence_header(bytes.data(), bytes.size()); }).raised)
@@ -312,14 +312,14 @@ TEST(Av1Config, EveryTruncatedSequenceHeaderIsRefused)
 // ---------------------------------------------------------------------------
 // Temporal units
 
-struct UnitRow {
+struct CUnitRow {
     const char *name;
     Bytes unit;
     Bytes expected;
     bool in_place; // the result points into the packet
 };
 
-void PrintTo(const UnitRow &row, std::ostream *out)
+void PrintTo(const CUnitRow &row, std::ostream *out)
 {
     *out << row.name;
 }
@@ -327,7 +327,7 @@ void PrintTo(const UnitRow &row, std::ostream *out)
 const Bytes kSequenceHeader = av1_sequence_header_obu(kMainPayload);
 const Bytes kUnsizedFrame = {0x30, 0x55, 0x66, 0x12, 0x00}; // runs to the end
 
-const UnitRow kUnitRows[] = {
+const CUnitRow kUnitRows[] = {
     {"LeadingDelimiterIsSkipped", cat({kTemporalDelimiter, kSequenceHeader, kFrameObu}),
      cat({kSequenceHeader, kFrameObu}), true},
     {"WithoutDelimiterStaysAsItIs", cat({kFrameObu, kMetadataObu}), cat({kFrameObu, kMetadataObu}),
@@ -343,14 +343,14 @@ const UnitRow kUnitRows[] = {
      cat({kFrameObu, kMetadataObu}), false},
 };
 
-class Av1TemporalUnit : public ::testing::TestWithParam<UnitRow> {};
+class Av1TemporalUnit : public ::testing::TestWithParam<CUnitRow> {};
 
 TEST_P(Av1TemporalUnit, TemporalDelimitersAreRemoved)
 {
-    const UnitRow &row = GetParam();
-    const ExactBytes unit(row.unit);
+    const CUnitRow &row = GetParam();
+    const CExactBytes unit(row.unit);
     std::vector<uint8_t> scratch;
-    const Av1BlockPayload payload = strip_temporal_delimiters(unit.data(), unit.size(), scratch);
+    const CAv1BlockPayload payload = strip_temporal_delimiters(unit.data(), unit.size(), scratch);
     EXPECT_EQ(Bytes(payload.data, payload.data + payload.size), row.expected);
     if (row.in_place) {
         EXPECT_EQ(payload.data, unit.data() + (unit.size() - payload.size));
@@ -361,11 +361,11 @@ TEST_P(Av1TemporalUnit, TemporalDelimitersAreRemoved)
 }
 
 INSTANTIATE_TEST_SUITE_P(Av1Config, Av1TemporalUnit, ::testing::ValuesIn(kUnitRows),
-                         builder_check::row_name<UnitRow>);
+                         builder_check::row_name<CUnitRow>);
 
 TEST(Av1TemporalUnit, ObuThatDoesNotFitIsRefused)
 {
-    const ExactBytes unit(cat({kTemporalDelimiter, cut(kFrameObu, 1)}));
+    const CExactBytes unit(cat({kTemporalDelimiter, cut(kFrameObu, 1)}));
     std::vector<uint8_t> scratch;
     const auto refusal =
         refusal_of([&] { strip_temporal_delimiters(unit.data(), unit.size(), scratch); });

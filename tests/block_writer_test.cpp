@@ -31,55 +31,58 @@
 namespace {
 
 // Every file these tests finish is held to the format's schema.
-const harness::SchemaCheckedOutputs kSchemaChecked;
+const harness::CSchemaCheckedOutputs kSchemaChecked;
 
-using readback::Element;
+using readback::CElement;
 using readback::id_of;
 using namespace libmatroska;
 
-struct RowName {
+struct CRowName {
     template <class TRow> std::string operator()(const testing::TestParamInfo<TRow> &row) const
     {
         return row.param.name;
     }
 };
 
-struct WrittenBlock {
+struct CWrittenBlock {
     uint64_t cluster_position = 0; // segment-relative
     int64_t time = 0;
-    readback::BlockView view;
+    readback::CBlockView view;
 };
 
-struct WrittenFile {
-    readback::File file;
-    std::vector<WrittenBlock> blocks;
-    const Element *cues = nullptr;
-    const Element *main_seek_head = nullptr;
+struct CWrittenFile {
+    readback::CFile file;
+    std::vector<CWrittenBlock> blocks;
+    const CElement *cues = nullptr;
+    const CElement *main_seek_head = nullptr;
 };
 
-WrittenFile read_back(const std::vector<uint8_t> &bytes)
+CWrittenFile read_back(const std::vector<uint8_t> &bytes)
 {
-    WrittenFile out;
+    CWrittenFile out;
     out.file = readback::parse(bytes);
-    const Element *segment = out.file.segment();
-    if (segment == nullptr)
+    const CElement *segment = out.file.segment();
+    if (segment == nullptr) {
         return out;
+    }
     const uint64_t data_start = out.file.segment_data_start();
     out.cues = segment->child(id_of<KaxCues>());
     out.main_seek_head = segment->child(id_of<KaxSeekHead>());
-    for (const Element *cluster : segment->children_with(id_of<KaxCluster>())) {
-        const Element *timecode = cluster->child(id_of<KaxClusterTimecode>());
+    for (const CElement *cluster : segment->children_with(id_of<KaxCluster>())) {
+        const CElement *timecode = cluster->child(id_of<KaxClusterTimecode>());
         const int64_t base =
             timecode != nullptr ? static_cast<int64_t>(timecode->uint_value()) : -1;
-        for (const Element &child : cluster->children) {
-            const Element *block = &child;
-            if (child.id == id_of<KaxBlockGroup>())
+        for (const CElement &child : cluster->children) {
+            const CElement *block = &child;
+            if (child.id == id_of<KaxBlockGroup>()) {
                 block = child.child(id_of<KaxBlock>());
-            else if (child.id != id_of<KaxSimpleBlock>())
+            } else if (child.id != id_of<KaxSimpleBlock>()) {
                 continue;
-            if (block == nullptr)
+            }
+            if (block == nullptr) {
                 continue;
-            WrittenBlock written;
+            }
+            CWrittenBlock written;
             written.cluster_position = cluster->position - data_start;
             written.view = readback::decode_block(*block);
             written.time = base + written.view.timecode;
@@ -98,7 +101,7 @@ std::vector<uint8_t> bytes_of(const std::string &text)
 // Payloads are copied: the host may reuse or free a packet's buffer as soon
 // as write_packet returns.
 
-struct CopyCase {
+struct CCopyCase {
     const char *name;
     int32_t media_type;
     uint32_t codec_id;
@@ -107,7 +110,7 @@ struct CopyCase {
     std::string frame; // the block's bytes
 };
 
-void PrintTo(const CopyCase &row, std::ostream *out)
+void PrintTo(const CCopyCase &row, std::ostream *out)
 {
     *out << row.name;
 }
@@ -121,7 +124,7 @@ std::string text_of(const char *hex)
     return std::string(bytes.begin(), bytes.end());
 }
 
-std::vector<CopyCase> copy_cases()
+std::vector<CCopyCase> copy_cases()
 {
     const char *const ssa_script = "[Script Info]\r\nScriptType: v4.00+\r\n";
     return {
@@ -135,12 +138,12 @@ std::vector<CopyCase> copy_cases()
     };
 }
 
-class PayloadCopy : public testing::TestWithParam<CopyCase> {};
+class PayloadCopy : public testing::TestWithParam<CCopyCase> {};
 
 TEST_P(PayloadCopy, SurvivesTheHostFreeingThePacket)
 {
-    const CopyCase &row = GetParam();
-    harness::Output output;
+    const CCopyCase &row = GetParam();
+    harness::COutput output;
     HostStream &stream = output.add_stream(row.media_type, row.codec_id);
     stream.codec->width = 320;
     stream.codec->height = 240;
@@ -164,24 +167,24 @@ TEST_P(PayloadCopy, SurvivesTheHostFreeingThePacket)
     buffer.reset();
     ASSERT_EQ(output.trailer(), 0);
 
-    const WrittenFile file = read_back(output.bytes());
+    const CWrittenFile file = read_back(output.bytes());
     ASSERT_TRUE(file.file.complete) << file.file.problem;
     ASSERT_EQ(file.blocks.size(), 1u);
     EXPECT_EQ(readback::hex(file.blocks[0].view.frame), readback::hex(bytes_of(row.frame)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Blocks, PayloadCopy, testing::ValuesIn(copy_cases()), RowName());
+INSTANTIATE_TEST_SUITE_P(Blocks, PayloadCopy, testing::ValuesIn(copy_cases()), CRowName());
 
 // Two dialogue lines of one packet are built in one reused buffer: each
 // block keeps its own line.
 TEST(PayloadCopy, EachSsaLineKeepsItsOwnBytes)
 {
-    harness::Output output;
+    harness::COutput output;
     HostStream &stream = output.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_SSA);
     output.set_config(stream, bytes_of("[Script Info]\r\n"));
     stream.frame_counter = 41;
     ASSERT_EQ(output.header(), 0);
-    harness::PacketSpec packet;
+    harness::CPacketSpec packet;
     packet.pts = 500;
     packet.data =
         bytes_of("Dialogue: 0,0:00:00.00,0:00:01.00,Default,,0,0,0,,A much longer line\r\n"
@@ -189,7 +192,7 @@ TEST(PayloadCopy, EachSsaLineKeepsItsOwnBytes)
     ASSERT_EQ(output.packet(packet), 0);
     ASSERT_EQ(output.trailer(), 0);
 
-    const WrittenFile file = read_back(output.bytes());
+    const CWrittenFile file = read_back(output.bytes());
     ASSERT_TRUE(file.file.complete) << file.file.problem;
     ASSERT_EQ(file.blocks.size(), 2u);
     EXPECT_EQ(file.blocks[0].view.frame, bytes_of("41,0,Default,,0,0,0,,A much longer line"));
@@ -202,7 +205,7 @@ TEST(PayloadCopy, EachSsaLineKeepsItsOwnBytes)
 // ---------------------------------------------------------------------------
 // H.264 and HEVC payload form
 
-struct AnnexBCase {
+struct CAnnexBCase {
     const char *name;
     uint32_t codec_id;
     std::string config;  // hex
@@ -210,7 +213,7 @@ struct AnnexBCase {
     std::string frame;   // hex, the block's bytes
 };
 
-void PrintTo(const AnnexBCase &row, std::ostream *out)
+void PrintTo(const CAnnexBCase &row, std::ostream *out)
 {
     *out << row.name;
 }
@@ -218,7 +221,7 @@ void PrintTo(const AnnexBCase &row, std::ostream *out)
 const char *const kIdr = "00 00 00 01 65 88 84";
 const char *const kIdrPrefixed = "00 00 00 03 65 88 84";
 
-std::vector<AnnexBCase> annex_b_cases()
+std::vector<CAnnexBCase> annex_b_cases()
 {
     const char *const avcc = "01 64 00 1F FF E1 00 07 67 64 00 1F AC D9 40"
                              "01 00 04 68 EE 3C 80";
@@ -245,52 +248,54 @@ std::vector<AnnexBCase> annex_b_cases()
     };
 }
 
-class AnnexBPayload : public testing::TestWithParam<AnnexBCase> {};
+class AnnexBPayload : public testing::TestWithParam<CAnnexBCase> {};
 
 TEST_P(AnnexBPayload, IsConvertedExactlyWhenTheConfigStartsWithAStartCode)
 {
-    const AnnexBCase &row = GetParam();
-    harness::Output output;
+    const CAnnexBCase &row = GetParam();
+    harness::COutput output;
     HostStream &video = output.add_video(row.codec_id);
     output.set_config(video, readback::unhex(row.config));
     ASSERT_EQ(output.header(), 0);
-    for (int64_t pts : {0, 40})
+    for (int64_t pts : {0, 40}) {
         ASSERT_EQ(output.packet(0, pts, readback::unhex(row.payload), 1, 40), 0);
+    }
     ASSERT_EQ(output.trailer(), 0);
 
-    const WrittenFile file = read_back(output.bytes());
+    const CWrittenFile file = read_back(output.bytes());
     ASSERT_TRUE(file.file.complete) << file.file.problem;
     ASSERT_EQ(file.blocks.size(), 2u);
-    for (const WrittenBlock &block : file.blocks)
+    for (const CWrittenBlock &block : file.blocks) {
         EXPECT_EQ(readback::hex(block.view.frame), readback::hex(readback::unhex(row.frame)));
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Blocks, AnnexBPayload, testing::ValuesIn(annex_b_cases()), RowName());
+INSTANTIATE_TEST_SUITE_P(Blocks, AnnexBPayload, testing::ValuesIn(annex_b_cases()), CRowName());
 
 // A payload of an Annex-B stream without any start code is refused with one
 // report naming its codec; nothing is written for it.
 TEST(AnnexBPayload, WithoutStartCodeIsRefused)
 {
-    struct Row {
+    struct CRow {
         uint32_t codec_id;
         std::vector<uint8_t> config;
         const char *message;
     };
-    const Row rows[] = {
+    const CRow rows[] = {
         {HOST_CODEC_H264, readback::unhex(kAnnexBConfig),
          "H.264 payload could not be converted to length-prefixed form."},
         {HOST_CODEC_HEVC, codec_fixtures::kHevcAnnexB,
          "HEVC payload could not be converted to length-prefixed form."},
     };
-    for (const Row &row : rows) {
+    for (const CRow &row : rows) {
         SCOPED_TRACE(row.message);
-        harness::Output output;
+        harness::COutput output;
         HostStream &video = output.add_video(row.codec_id);
         output.set_config(video, row.config);
         ASSERT_EQ(output.header(), 0);
         harness::reset_sink();
         EXPECT_EQ(output.packet(0, 0, {0x65, 0x88, 0x84}, HOST_PACKET_FLAG_KEY, 40), -1);
-        const harness::SinkState sink = harness::sink_state();
+        const harness::CSinkState sink = harness::sink_state();
         EXPECT_EQ(sink.reports, 1);
         EXPECT_EQ(sink.code, MKV_ERROR_WRITE);
         EXPECT_EQ(sink.description, row.message);
@@ -309,12 +314,12 @@ TEST(Av1Payload, TemporalDelimitersAreLeftOut)
         codec_fixtures::av1_sequence_header_obu(codec_fixtures::kAv1MainPayload);
     const std::vector<uint8_t> frame = {0x32, 0x03, 0x10, 0x20, 0x30}; // frame OBU, 3 bytes
     const std::vector<uint8_t> unsized_frame = {0x30, 0x40, 0x50};     // runs to the end
-    struct Row {
+    struct CRow {
         const char *label;
         std::vector<uint8_t> unit;
         std::vector<uint8_t> frame;
     };
-    const Row rows[] = {
+    const CRow rows[] = {
         {"key frame unit", codec_fixtures::cat({kAv1TemporalDelimiter, sequence_header, frame}),
          codec_fixtures::cat({sequence_header, frame})},
         {"without delimiter", frame, frame},
@@ -324,35 +329,36 @@ TEST(Av1Payload, TemporalDelimitersAreLeftOut)
          codec_fixtures::cat({kAv1TemporalDelimiter, frame, kAv1TemporalDelimiter, frame}),
          codec_fixtures::cat({frame, frame})},
     };
-    harness::Output output;
+    harness::COutput output;
     HostStream &video = output.add_video(HOST_CODEC_AV1);
     output.set_config(video, codec_fixtures::cat({kAv1TemporalDelimiter, sequence_header}));
     ASSERT_EQ(output.header(), 0);
     int64_t pts = 0;
-    for (const Row &row : rows) {
+    for (const CRow &row : rows) {
         ASSERT_EQ(output.packet(0, pts, row.unit, pts == 0 ? HOST_PACKET_FLAG_KEY : 0, 40), 0)
             << row.label;
         pts += 40;
     }
     ASSERT_EQ(output.trailer(), 0);
 
-    const WrittenFile file = read_back(output.bytes());
+    const CWrittenFile file = read_back(output.bytes());
     ASSERT_TRUE(file.file.complete) << file.file.problem;
     ASSERT_EQ(file.blocks.size(), std::size(rows));
-    for (size_t i = 0; i < file.blocks.size(); ++i)
+    for (size_t i = 0; i < file.blocks.size(); ++i) {
         EXPECT_EQ(readback::hex(file.blocks[i].view.frame), readback::hex(rows[i].frame))
             << rows[i].label;
+    }
 }
 
 TEST(Av1Payload, UnitWhoseObusDoNotFitIsRefused)
 {
-    harness::Output output;
+    harness::COutput output;
     HostStream &video = output.add_video(HOST_CODEC_AV1);
     output.set_config(video, codec_fixtures::kAv1MainRecord);
     ASSERT_EQ(output.header(), 0);
     harness::reset_sink();
     EXPECT_EQ(output.packet(0, 0, {0x12, 0x00, 0x32, 0x09, 0x10}, HOST_PACKET_FLAG_KEY, 40), -1);
-    const harness::SinkState sink = harness::sink_state();
+    const harness::CSinkState sink = harness::sink_state();
     EXPECT_EQ(sink.reports, 1);
     EXPECT_EQ(sink.code, MKV_ERROR_WRITE);
     EXPECT_EQ(sink.description,
@@ -364,48 +370,51 @@ TEST(Av1Payload, UnitWhoseObusDoNotFitIsRefused)
 // ---------------------------------------------------------------------------
 // Cue points
 
-struct CuePoint {
+struct CCuePoint {
     uint64_t time;
     uint64_t track;
     uint64_t cluster_position;
-    bool operator==(const CuePoint &other) const
+    bool operator==(const CCuePoint &other) const
     {
         return time == other.time && track == other.track &&
                cluster_position == other.cluster_position;
     }
 };
 
-std::ostream &operator<<(std::ostream &out, const CuePoint &cue)
+std::ostream &operator<<(std::ostream &out, const CCuePoint &cue)
 {
     return out << "{" << cue.time << " ms, track " << cue.track << ", cluster @"
                << cue.cluster_position << "}";
 }
 
-std::vector<CuePoint> cue_points(const Element &cues)
+std::vector<CCuePoint> cue_points(const CElement &cues)
 {
-    std::vector<CuePoint> points;
-    for (const Element *point : cues.children_with(id_of<KaxCuePoint>())) {
-        const Element *time = point->child(id_of<KaxCueTime>());
-        const std::vector<const Element *> positions =
+    std::vector<CCuePoint> points;
+    for (const CElement *point : cues.children_with(id_of<KaxCuePoint>())) {
+        const CElement *time = point->child(id_of<KaxCueTime>());
+        const std::vector<const CElement *> positions =
             point->children_with(id_of<KaxCueTrackPositions>());
         EXPECT_EQ(positions.size(), 1u);
-        if (time == nullptr || positions.empty())
+        if (time == nullptr || positions.empty()) {
             continue;
-        const Element *track = positions[0]->child(id_of<KaxCueTrack>());
-        const Element *cluster = positions[0]->child(id_of<KaxCueClusterPosition>());
-        if (track == nullptr || cluster == nullptr)
+        }
+        const CElement *track = positions[0]->child(id_of<KaxCueTrack>());
+        const CElement *cluster = positions[0]->child(id_of<KaxCueClusterPosition>());
+        if (track == nullptr || cluster == nullptr) {
             continue;
+        }
         points.push_back({time->uint_value(), track->uint_value(), cluster->uint_value()});
     }
     return points;
 }
 
 // Where the file put the block of that track and time.
-uint64_t cluster_of(const WrittenFile &file, uint64_t track, int64_t time)
+uint64_t cluster_of(const CWrittenFile &file, uint64_t track, int64_t time)
 {
-    for (const WrittenBlock &block : file.blocks) {
-        if (block.view.track == track && block.time == time)
+    for (const CWrittenBlock &block : file.blocks) {
+        if (block.view.track == track && block.time == time) {
             return block.cluster_position;
+        }
     }
     ADD_FAILURE() << "no block of track " << track << " at " << time;
     return 0;
@@ -413,25 +422,25 @@ uint64_t cluster_of(const WrittenFile &file, uint64_t track, int64_t time)
 
 TEST(CuePoints, OnlyVideoKeyFramesPointingAtTheirClustersSortedByTime)
 {
-    harness::Output output;
+    harness::COutput output;
     output.add_audio(HOST_CODEC_MP3);
     output.add_video(HOST_CODEC_VP8);
     output.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_TEXT);
     output.add_video(HOST_CODEC_VP8);
     ASSERT_EQ(output.header(), 0);
     const uint32_t key = HOST_PACKET_FLAG_KEY;
-    struct Sent {
+    struct CSent {
         int32_t stream;
         int64_t pts;
         uint32_t flags;
     };
-    const std::vector<Sent> packets = {
+    const std::vector<CSent> packets = {
         {0, 0, key},    {1, 0, key},   {1, 40, 0},      {2, 100, key},
         {3, 500, key},  {1, 300, key}, {1, 6000, key},  {1, 3000, key},
         {0, 6020, key}, {1, 6040, 0},  {1, 12000, key}, {3, 12040, 0},
     };
-    for (const Sent &packet : packets) {
-        harness::PacketSpec wanted;
+    for (const CSent &packet : packets) {
+        harness::CPacketSpec wanted;
         wanted.stream = packet.stream;
         wanted.pts = packet.pts;
         wanted.data = {static_cast<uint8_t>(packet.stream), static_cast<uint8_t>(packet.pts)};
@@ -442,15 +451,16 @@ TEST(CuePoints, OnlyVideoKeyFramesPointingAtTheirClustersSortedByTime)
     }
     ASSERT_EQ(output.trailer(), 0);
 
-    const WrittenFile file = read_back(output.bytes());
+    const CWrittenFile file = read_back(output.bytes());
     ASSERT_TRUE(file.file.complete) << file.file.problem;
     ASSERT_EQ(file.blocks.size(), packets.size());
     ASSERT_NE(file.cues, nullptr);
     const std::vector<std::pair<uint64_t, int64_t>> keys = {{2, 0},    {2, 300},  {4, 500},
                                                             {2, 3000}, {2, 6000}, {2, 12000}};
-    std::vector<CuePoint> expected;
-    for (const auto &[track, time] : keys)
+    std::vector<CCuePoint> expected;
+    for (const auto &[track, time] : keys) {
         expected.push_back({static_cast<uint64_t>(time), track, cluster_of(file, track, time)});
+    }
     EXPECT_EQ(cue_points(*file.cues), expected);
     // The lagging key frame at 3000 sits in the cluster opened at 6000.
     EXPECT_EQ(cluster_of(file, 2, 3000), cluster_of(file, 2, 6000));
@@ -461,44 +471,46 @@ TEST(CuePoints, OnlyVideoKeyFramesPointingAtTheirClustersSortedByTime)
 // CueTime is unsigned: a key frame before time 0 is written but not indexed.
 TEST(CuePoints, NoneForAKeyFrameBeforeTimeZero)
 {
-    harness::Output output;
+    harness::COutput output;
     output.add_video(HOST_CODEC_VP8);
     ASSERT_EQ(output.header(), 0);
-    for (int64_t pts : {-100, 0, 40})
+    for (int64_t pts : {-100, 0, 40}) {
         ASSERT_EQ(output.packet(0, pts, {1}, HOST_PACKET_FLAG_KEY, 40), 0);
+    }
     ASSERT_EQ(output.trailer(), 0);
 
-    const WrittenFile file = read_back(output.bytes());
+    const CWrittenFile file = read_back(output.bytes());
     ASSERT_TRUE(file.file.complete) << file.file.problem;
     ASSERT_EQ(file.blocks.size(), 3u);
     EXPECT_EQ(file.blocks[0].time, -100);
     ASSERT_NE(file.cues, nullptr);
-    const std::vector<CuePoint> expected = {{0, 1, cluster_of(file, 1, 0)},
-                                            {40, 1, cluster_of(file, 1, 40)}};
+    const std::vector<CCuePoint> expected = {{0, 1, cluster_of(file, 1, 0)},
+                                             {40, 1, cluster_of(file, 1, 40)}};
     EXPECT_EQ(cue_points(*file.cues), expected);
 }
 
-struct NoVideoCase {
+struct CNoVideoCase {
     const char *name;
     bool with_subtitles;
 };
 
-void PrintTo(const NoVideoCase &row, std::ostream *out)
+void PrintTo(const CNoVideoCase &row, std::ostream *out)
 {
     *out << row.name;
 }
 
-class CuesWithoutVideo : public testing::TestWithParam<NoVideoCase> {};
+class CuesWithoutVideo : public testing::TestWithParam<CNoVideoCase> {};
 
 // Without video, every cluster gets one cue point: the first block of the
 // lowest-numbered audio track in it, whichever track's block comes first.
 TEST_P(CuesWithoutVideo, IndexTheFirstAudioBlockOfEveryCluster)
 {
-    harness::Output output;
+    harness::COutput output;
     output.add_audio(HOST_CODEC_MP3);
     output.add_audio(HOST_CODEC_AC3);
-    if (GetParam().with_subtitles)
+    if (GetParam().with_subtitles) {
         output.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_TEXT);
+    }
     ASSERT_EQ(output.header(), 0);
     for (int64_t pts = 0; pts < 12000; pts += 1000) {
         ASSERT_EQ(output.packet(1, pts, {5, 6}, HOST_PACKET_FLAG_KEY, 1000), 0);
@@ -509,36 +521,37 @@ TEST_P(CuesWithoutVideo, IndexTheFirstAudioBlockOfEveryCluster)
     }
     ASSERT_EQ(output.trailer(), 0);
 
-    const WrittenFile file = read_back(output.bytes());
+    const CWrittenFile file = read_back(output.bytes());
     ASSERT_TRUE(file.file.complete) << file.file.problem;
     ASSERT_NE(file.cues, nullptr);
-    const std::vector<CuePoint> expected = {{0, 1, cluster_of(file, 1, 0)},
-                                            {6000, 1, cluster_of(file, 1, 6000)}};
+    const std::vector<CCuePoint> expected = {{0, 1, cluster_of(file, 1, 0)},
+                                             {6000, 1, cluster_of(file, 1, 6000)}};
     EXPECT_NE(expected[0].cluster_position, expected[1].cluster_position);
     EXPECT_EQ(cue_points(*file.cues), expected);
     ASSERT_NE(file.main_seek_head, nullptr);
     bool listed = false;
     for (const auto &[id, position] : readback::seek_entries(*file.main_seek_head)) {
-        if (id == id_of<KaxCues>())
+        if (id == id_of<KaxCues>()) {
             listed = position == file.cues->position - file.file.segment_data_start();
+        }
     }
     EXPECT_TRUE(listed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, CuesWithoutVideo,
-                         testing::Values(NoVideoCase{"AudioOnly", false},
-                                         NoVideoCase{"AudioAndSubtitles", true}),
-                         RowName());
+                         testing::Values(CNoVideoCase{"AudioOnly", false},
+                                         CNoVideoCase{"AudioAndSubtitles", true}),
+                         CRowName());
 
 // A file without any cue point has no Cues element and no seek entry for
 // one: an empty Cues breaks the format's rules.
 TEST(CuePoints, NoCuesElementWithoutACuePoint)
 {
-    harness::Output output;
+    harness::COutput output;
     output.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_TEXT);
     ASSERT_EQ(output.header(), 0);
     for (int64_t pts = 0; pts < 12000; pts += 1000) {
-        harness::PacketSpec text;
+        harness::CPacketSpec text;
         text.pts = pts;
         text.data = {4};
         text.subtitle_duration = 500;
@@ -546,13 +559,14 @@ TEST(CuePoints, NoCuesElementWithoutACuePoint)
     }
     ASSERT_EQ(output.trailer(), 0);
 
-    const WrittenFile file = read_back(output.bytes());
+    const CWrittenFile file = read_back(output.bytes());
     ASSERT_TRUE(file.file.complete) << file.file.problem;
     EXPECT_EQ(file.blocks.size(), 12u);
     EXPECT_EQ(file.cues, nullptr) << readback::dump(file.file);
     ASSERT_NE(file.main_seek_head, nullptr);
-    for (const auto &[id, position] : readback::seek_entries(*file.main_seek_head))
+    for (const auto &[id, position] : readback::seek_entries(*file.main_seek_head)) {
         EXPECT_NE(id, id_of<KaxCues>());
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -562,7 +576,7 @@ TEST(CuePoints, NoCuesElementWithoutACuePoint)
 
 TEST(UnwrittenCluster, ReleasedContextLeavesEveryPacketInTheFile)
 {
-    harness::Output output;
+    harness::COutput output;
     output.add_video(HOST_CODEC_VP8);
     output.add_audio(HOST_CODEC_MP3);
     output.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_TEXT);
@@ -571,7 +585,7 @@ TEST(UnwrittenCluster, ReleasedContextLeavesEveryPacketInTheFile)
     for (int64_t pts = 0; pts < 7000; pts += 500) {
         ASSERT_EQ(output.packet(0, pts, std::vector<uint8_t>(100, 1), HOST_PACKET_FLAG_KEY, 40), 0);
         ASSERT_EQ(output.packet(1, pts, std::vector<uint8_t>(50, 2), HOST_PACKET_FLAG_KEY, 20), 0);
-        harness::PacketSpec text;
+        harness::CPacketSpec text;
         text.stream = 2;
         text.pts = pts;
         text.data = {3};
@@ -583,7 +597,7 @@ TEST(UnwrittenCluster, ReleasedContextLeavesEveryPacketInTheFile)
     *slot = nullptr;
     EXPECT_EQ(output.slot_value(), nullptr);
 
-    const WrittenFile file = read_back(output.bytes());
+    const CWrittenFile file = read_back(output.bytes());
     ASSERT_TRUE(file.file.complete) << file.file.problem;
     EXPECT_EQ(file.blocks.size(), packets);
     EXPECT_EQ(file.blocks.back().time, 6500);
@@ -597,25 +611,25 @@ namespace {
 // key frames and other tracks' blocks reference nothing.
 TEST(References, NonKeyVideoFramesReferenceTheirTracksPreviousFrame)
 {
-    harness::Output output;
+    harness::COutput output;
     output.add_video(HOST_CODEC_VP8);
     output.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_TEXT);
     ASSERT_EQ(output.header(), 0);
-    struct Step {
+    struct CStep {
         int32_t stream;
         int64_t pts;
         uint32_t flags;
         std::optional<int64_t> reference; // the ReferenceBlock's value, if any
     };
-    const Step steps[] = {
+    const CStep steps[] = {
         {0, 0, 0, -1}, // no previous frame
         {0, 40, HOST_PACKET_FLAG_KEY, std::nullopt},
         {1, 50, 0, std::nullopt},
         {0, 80, 0, -40},
         {0, 200, 0, -120},
     };
-    for (const Step &step : steps) {
-        harness::PacketSpec wanted;
+    for (const CStep &step : steps) {
+        harness::CPacketSpec wanted;
         wanted.stream = step.stream;
         wanted.pts = step.pts;
         wanted.data = {1, 2, 3};
@@ -626,17 +640,18 @@ TEST(References, NonKeyVideoFramesReferenceTheirTracksPreviousFrame)
     ASSERT_EQ(output.trailer(), 0);
 
     // The key frame opens the second cluster; the references cross it.
-    const readback::File file = readback::parse(output.bytes());
+    const readback::CFile file = readback::parse(output.bytes());
     ASSERT_TRUE(file.complete) << file.problem;
-    std::vector<const Element *> groups;
-    for (const Element *cluster : file.segment()->children_with(id_of<KaxCluster>())) {
-        for (const Element *group : cluster->children_with(id_of<KaxBlockGroup>()))
+    std::vector<const CElement *> groups;
+    for (const CElement *cluster : file.segment()->children_with(id_of<KaxCluster>())) {
+        for (const CElement *group : cluster->children_with(id_of<KaxBlockGroup>())) {
             groups.push_back(group);
+        }
     }
     ASSERT_EQ(groups.size(), std::size(steps));
     for (size_t i = 0; i < groups.size(); ++i) {
         SCOPED_TRACE(i);
-        const Element *reference = groups[i]->child(id_of<KaxReferenceBlock>());
+        const CElement *reference = groups[i]->child(id_of<KaxReferenceBlock>());
         ASSERT_EQ(reference != nullptr, steps[i].reference.has_value());
         if (reference != nullptr) {
             EXPECT_EQ(reference->int_value(), *steps[i].reference);
@@ -647,14 +662,14 @@ TEST(References, NonKeyVideoFramesReferenceTheirTracksPreviousFrame)
 // The rule holds for every video codec, whatever its payload form.
 TEST(References, EveryVideoCodecMarksItsNonKeyFrames)
 {
-    struct Row {
+    struct CRow {
         const char *label;
         uint32_t codec_id;
         std::vector<uint8_t> config;
         std::vector<uint8_t> payload;
     };
     const std::vector<uint8_t> av1_frame = {0x12, 0x00, 0x32, 0x01, 0x10};
-    const Row rows[] = {
+    const CRow rows[] = {
         {"VP8", HOST_CODEC_VP8, {}, {1, 2, 3}},
         {"VP9", HOST_CODEC_VP9, {}, {0x82, 0x49, 0x83}},
         {"AV1", HOST_CODEC_AV1, codec_fixtures::kAv1MainRecord, av1_frame},
@@ -665,9 +680,9 @@ TEST(References, EveryVideoCodecMarksItsNonKeyFrames)
         {"H.264", HOST_CODEC_H264, readback::unhex(kAnnexBConfig), {0x00, 0x00, 0x01, 0x41, 0x9A}},
         {"MPEG-4", HOST_CODEC_MPEG4, {}, {0x00, 0x00, 0x01, 0xB6, 0x50}},
     };
-    for (const Row &row : rows) {
+    for (const CRow &row : rows) {
         SCOPED_TRACE(row.label);
-        harness::Output output;
+        harness::COutput output;
         HostStream &video = output.add_video(row.codec_id);
         output.set_config(video, row.config);
         ASSERT_EQ(output.header(), 0) << harness::sink_state().description;
@@ -675,14 +690,14 @@ TEST(References, EveryVideoCodecMarksItsNonKeyFrames)
         ASSERT_EQ(output.packet(0, 40, row.payload, 0, 40), 0);
         ASSERT_EQ(output.trailer(), 0);
 
-        const readback::File file = readback::parse(output.bytes());
+        const readback::CFile file = readback::parse(output.bytes());
         ASSERT_TRUE(file.complete) << file.problem;
-        const Element *cluster = file.segment()->child(id_of<KaxCluster>());
+        const CElement *cluster = file.segment()->child(id_of<KaxCluster>());
         ASSERT_NE(cluster, nullptr);
         const auto groups = cluster->children_with(id_of<KaxBlockGroup>());
         ASSERT_EQ(groups.size(), 2u);
         EXPECT_EQ(groups[0]->child(id_of<KaxReferenceBlock>()), nullptr);
-        const Element *reference = groups[1]->child(id_of<KaxReferenceBlock>());
+        const CElement *reference = groups[1]->child(id_of<KaxReferenceBlock>());
         ASSERT_NE(reference, nullptr);
         EXPECT_EQ(reference->int_value(), -40);
     }

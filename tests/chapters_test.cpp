@@ -20,29 +20,30 @@
 #include "tests/support/mux_harness.h"
 #include "tests/support/schema_checked_outputs.h"
 
-using readback::Element;
-using readback::File;
+using readback::CElement;
+using readback::CFile;
 using readback::id_of;
 using namespace libmatroska;
 
 namespace {
 
 // Every file these tests finish is held to the format's schema.
-const harness::SchemaCheckedOutputs kSchemaChecked;
+const harness::CSchemaCheckedOutputs kSchemaChecked;
 
 constexpr uint64_t kEditionUidLimit = 32768;
 
-std::vector<uint32_t> ids_of(const Element &master)
+std::vector<uint32_t> ids_of(const CElement &master)
 {
     std::vector<uint32_t> ids;
-    for (const Element &child : master.children)
+    for (const CElement &child : master.children) {
         ids.push_back(child.id);
+    }
     return ids;
 }
 
-uint64_t uint_child(const Element &master, uint32_t id)
+uint64_t uint_child(const CElement &master, uint32_t id)
 {
-    const Element *child = master.child(id);
+    const CElement *child = master.child(id);
     EXPECT_NE(child, nullptr) << readback::dump(master);
     return child != nullptr ? child->uint_value() : ~uint64_t{0};
 }
@@ -57,11 +58,12 @@ uint64_t edition_uid_at(int64_t seconds)
     return uid != 0 ? uid : 1;
 }
 
-const Element *edition_of(const File &file)
+const CElement *edition_of(const CFile &file)
 {
-    const Element *chapters = file.segment()->child(id_of<KaxChapters>());
-    if (chapters == nullptr)
+    const CElement *chapters = file.segment()->child(id_of<KaxChapters>());
+    if (chapters == nullptr) {
         return nullptr;
+    }
     EXPECT_EQ(chapters->children_with(id_of<KaxEditionEntry>()).size(), 1u)
         << readback::dump(*chapters);
     return chapters->child(id_of<KaxEditionEntry>());
@@ -71,15 +73,15 @@ const Element *edition_of(const File &file)
 
 TEST(Chapters, OneChapterGivesOneEditionWithOneTitledAtom)
 {
-    harness::Output output;
+    harness::COutput output;
     output.add_video(HOST_CODEC_H264);
     output.add_chapter(0, 1, 1000, 1, "Intro");
     const int64_t before = static_cast<int64_t>(std::time(nullptr));
     ASSERT_EQ(output.header(), 0);
     const int64_t after = static_cast<int64_t>(std::time(nullptr));
 
-    const File file = readback::parse(output.bytes());
-    const Element *edition = edition_of(file);
+    const CFile file = readback::parse(output.bytes());
+    const CElement *edition = edition_of(file);
     ASSERT_NE(edition, nullptr) << readback::dump(file);
     const std::vector<uint32_t> edition_children = {
         id_of<KaxEditionFlagHidden>(), id_of<KaxEditionFlagDefault>(), id_of<KaxEditionUID>(),
@@ -90,11 +92,12 @@ TEST(Chapters, OneChapterGivesOneEditionWithOneTitledAtom)
     const uint64_t uid = uint_child(*edition, id_of<KaxEditionUID>());
     EXPECT_LT(uid, kEditionUidLimit);
     std::set<uint64_t> possible;
-    for (int64_t second = before; second <= after; ++second)
+    for (int64_t second = before; second <= after; ++second) {
         possible.insert(edition_uid_at(second));
+    }
     EXPECT_EQ(possible.count(uid), 1u) << "EditionUID " << uid;
 
-    const Element *atom = edition->child(id_of<KaxChapterAtom>());
+    const CElement *atom = edition->child(id_of<KaxChapterAtom>());
     ASSERT_NE(atom, nullptr);
     const std::vector<uint32_t> atom_children = {
         id_of<KaxChapterUID>(), id_of<KaxChapterTimeStart>(), id_of<KaxChapterFlagHidden>(),
@@ -105,7 +108,7 @@ TEST(Chapters, OneChapterGivesOneEditionWithOneTitledAtom)
     EXPECT_EQ(uint_child(*atom, id_of<KaxChapterFlagHidden>()), 0u);
     EXPECT_EQ(uint_child(*atom, id_of<KaxChapterFlagEnabled>()), 1u);
 
-    const Element *display = atom->child(id_of<KaxChapterDisplay>());
+    const CElement *display = atom->child(id_of<KaxChapterDisplay>());
     ASSERT_NE(display, nullptr);
     const std::vector<uint32_t> display_children = {id_of<KaxChapterString>(),
                                                     id_of<KaxChapterLanguage>()};
@@ -116,7 +119,7 @@ TEST(Chapters, OneChapterGivesOneEditionWithOneTitledAtom)
 
 TEST(Chapters, AtomsFollowHostOrderWithRescaledStarts)
 {
-    struct Row {
+    struct CRow {
         int32_t id;
         int32_t num;
         int32_t den;
@@ -125,7 +128,7 @@ TEST(Chapters, AtomsFollowHostOrderWithRescaledStarts)
         uint64_t uid;
         uint64_t start_ns;
     };
-    const Row rows[] = {
+    const CRow rows[] = {
         {4, 1, 1000, 5000, "Third", 5, 5000000000},
         {0, 1, 1, 2, nullptr, 1, 2000000000},
         {1, 1, 90000, 45000, "Zwölf Ünïcödé", 2, 500000000},
@@ -136,23 +139,24 @@ TEST(Chapters, AtomsFollowHostOrderWithRescaledStarts)
         {6, 1, 1000, -5000, "Before the start", 7, 0},
         {7, 1, 0, 10, "Zero divisor", 8, 0},
     };
-    harness::Output output;
+    harness::COutput output;
     output.add_audio(HOST_CODEC_PCM_S16LE);
-    for (const Row &row : rows)
+    for (const CRow &row : rows) {
         output.add_chapter(row.id, row.num, row.den, row.start, row.title);
+    }
     ASSERT_EQ(output.header(), 0);
 
-    const File file = readback::parse(output.bytes());
-    const Element *edition = edition_of(file);
+    const CFile file = readback::parse(output.bytes());
+    const CElement *edition = edition_of(file);
     ASSERT_NE(edition, nullptr) << readback::dump(file);
-    const std::vector<const Element *> atoms = edition->children_with(id_of<KaxChapterAtom>());
+    const std::vector<const CElement *> atoms = edition->children_with(id_of<KaxChapterAtom>());
     ASSERT_EQ(atoms.size(), std::size(rows)) << readback::dump(*edition);
     for (size_t i = 0; i < atoms.size(); ++i) {
-        const Row &row = rows[i];
+        const CRow &row = rows[i];
         SCOPED_TRACE("chapter " + std::to_string(i));
         EXPECT_EQ(uint_child(*atoms[i], id_of<KaxChapterUID>()), row.uid);
         EXPECT_EQ(uint_child(*atoms[i], id_of<KaxChapterTimeStart>()), row.start_ns);
-        const Element *display = atoms[i]->child(id_of<KaxChapterDisplay>());
+        const CElement *display = atoms[i]->child(id_of<KaxChapterDisplay>());
         if (row.title == nullptr) {
             EXPECT_EQ(display, nullptr);
             EXPECT_EQ(atoms[i]->children.size(), 4u);
@@ -166,39 +170,40 @@ TEST(Chapters, AtomsFollowHostOrderWithRescaledStarts)
 
 TEST(Chapters, ChaptersFollowTracksAndAreIndexed)
 {
-    harness::Output output;
+    harness::COutput output;
     output.add_video(HOST_CODEC_H264);
     output.add_chapter(0, 1, 1000, 0, "Only");
     ASSERT_EQ(output.header(), 0);
     ASSERT_EQ(output.trailer(), 0);
 
-    const File file = readback::parse(output.bytes());
+    const CFile file = readback::parse(output.bytes());
     ASSERT_TRUE(file.complete) << file.problem;
-    const Element &segment = *file.segment();
-    const Element *tracks = segment.child(id_of<KaxTracks>());
-    const Element *chapters = segment.child(id_of<KaxChapters>());
+    const CElement &segment = *file.segment();
+    const CElement *tracks = segment.child(id_of<KaxTracks>());
+    const CElement *chapters = segment.child(id_of<KaxChapters>());
     ASSERT_NE(tracks, nullptr);
     ASSERT_NE(chapters, nullptr);
     EXPECT_EQ(chapters->position, tracks->end());
 
-    const Element *seek_head = segment.child(id_of<KaxSeekHead>());
+    const CElement *seek_head = segment.child(id_of<KaxSeekHead>());
     ASSERT_NE(seek_head, nullptr);
     const uint64_t relative = chapters->position - file.segment_data_start();
     std::vector<uint64_t> positions;
     for (const auto &[id, position] : readback::seek_entries(*seek_head)) {
-        if (id == id_of<KaxChapters>())
+        if (id == id_of<KaxChapters>()) {
             positions.push_back(position);
+        }
     }
     EXPECT_EQ(positions, std::vector<uint64_t>{relative}) << readback::dump(*seek_head);
 }
 
 TEST(Chapters, NoChaptersWriteNoChaptersElement)
 {
-    harness::Output output;
+    harness::COutput output;
     output.add_video(HOST_CODEC_H264);
     ASSERT_EQ(output.header(), 0);
     ASSERT_EQ(output.trailer(), 0);
-    const File file = readback::parse(output.bytes());
+    const CFile file = readback::parse(output.bytes());
     ASSERT_TRUE(file.complete) << file.problem;
     EXPECT_EQ(file.segment()->child(id_of<KaxChapters>()), nullptr) << readback::dump(file);
 }
@@ -207,17 +212,18 @@ TEST(Chapters, NoChaptersWriteNoChaptersElement)
 // without UID or flags, atoms with their UID, start and display, no flags.
 TEST(Chapters, WebmWritesTheWebmSubset)
 {
-    harness::Output output(harness::webm());
+    harness::COutput output(harness::webm());
     output.add_video(HOST_CODEC_VP8);
     output.add_chapter(0, 1, 1000, 0, "Anfang");
     output.add_chapter(4, 1, 1000, 90500, "Mitte");
     ASSERT_EQ(output.header(), 0);
     ASSERT_EQ(output.trailer(), 0);
-    const File file = readback::parse(output.bytes());
+    const CFile file = readback::parse(output.bytes());
     ASSERT_TRUE(file.complete) << file.problem;
-    const Element *edition = file.segment()->find({id_of<KaxChapters>(), id_of<KaxEditionEntry>()});
+    const CElement *edition =
+        file.segment()->find({id_of<KaxChapters>(), id_of<KaxEditionEntry>()});
     ASSERT_NE(edition, nullptr) << readback::dump(file);
-    const std::vector<const Element *> atoms = edition->children_with(id_of<KaxChapterAtom>());
+    const std::vector<const CElement *> atoms = edition->children_with(id_of<KaxChapterAtom>());
     ASSERT_EQ(atoms.size(), 2u);
     EXPECT_EQ(edition->children.size(), atoms.size()) << readback::dump(*edition);
     const struct {
@@ -230,8 +236,9 @@ TEST(Chapters, WebmWritesTheWebmSubset)
         const std::vector<uint32_t> ids = {id_of<KaxChapterUID>(), id_of<KaxChapterTimeStart>(),
                                            id_of<KaxChapterDisplay>()};
         std::vector<uint32_t> found;
-        for (const Element &child : atoms[i]->children)
+        for (const CElement &child : atoms[i]->children) {
             found.push_back(child.id);
+        }
         EXPECT_EQ(found, ids) << readback::dump(*atoms[i]);
         EXPECT_EQ(atoms[i]->child(id_of<KaxChapterUID>())->uint_value(), expected[i].uid);
         EXPECT_EQ(atoms[i]->child(id_of<KaxChapterTimeStart>())->uint_value(),
@@ -245,8 +252,9 @@ TEST(Chapters, WebmWritesTheWebmSubset)
                   "eng");
     }
     bool listed = false;
-    for (const auto &[id, position] : readback::seek_entries(file.segment()->children[0]))
+    for (const auto &[id, position] : readback::seek_entries(file.segment()->children[0])) {
         listed = listed || id == id_of<KaxChapters>();
+    }
     EXPECT_TRUE(listed);
 }
 

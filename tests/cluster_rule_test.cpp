@@ -29,9 +29,9 @@
 namespace {
 
 // Every file these tests finish is held to the format's schema.
-const harness::SchemaCheckedOutputs kSchemaChecked;
+const harness::CSchemaCheckedOutputs kSchemaChecked;
 
-using readback::Element;
+using readback::CElement;
 using readback::id_of;
 using namespace libmatroska;
 
@@ -39,7 +39,7 @@ constexpr int32_t kVideo = 0;
 constexpr int32_t kAudio = 1;
 
 // A block as a reader finds it.
-struct FoundBlock {
+struct CFoundBlock {
     uint64_t track = 0;
     int64_t time = 0;
     int16_t offset = 0;    // relative to the cluster's timecode
@@ -48,51 +48,53 @@ struct FoundBlock {
     uint64_t relative = 0; // position from the first byte of the cluster's data
 };
 
-struct FoundCluster {
+struct CFoundCluster {
     uint64_t position = 0; // segment-relative
     int64_t timecode = 0;
-    std::vector<FoundBlock> blocks;
+    std::vector<CFoundBlock> blocks;
 };
 
-struct FoundCue {
+struct CFoundCue {
     uint64_t time = 0;
     uint64_t track = 0;
     uint64_t cluster_position = 0;
     std::optional<uint64_t> relative_position;
 };
 
-struct FoundFile {
-    readback::File file;
-    std::vector<FoundCluster> clusters;
-    std::vector<FoundCue> cues;
+struct CFoundFile {
+    readback::CFile file;
+    std::vector<CFoundCluster> clusters;
+    std::vector<CFoundCue> cues;
     uint64_t doc_type_version = 0;
 };
 
 // Audio blocks are SimpleBlocks without a duration of their own: the test
 // knows each track's packet length.
-FoundFile read_file(const std::vector<uint8_t> &bytes, int64_t audio_ms)
+CFoundFile read_file(const std::vector<uint8_t> &bytes, int64_t audio_ms)
 {
-    FoundFile out;
+    CFoundFile out;
     out.file = readback::parse(bytes);
-    const Element *segment = out.file.segment();
-    if (segment == nullptr)
+    const CElement *segment = out.file.segment();
+    if (segment == nullptr) {
         return out;
+    }
     out.doc_type_version =
         out.file.ebml_head()->child(id_of<libebml::EDocTypeVersion>())->uint_value();
     const uint64_t data_start = out.file.segment_data_start();
-    for (const Element *cluster : segment->children_with(id_of<KaxCluster>())) {
-        FoundCluster found;
+    for (const CElement *cluster : segment->children_with(id_of<KaxCluster>())) {
+        CFoundCluster found;
         found.position = cluster->position - data_start;
         found.timecode =
             static_cast<int64_t>(cluster->child(id_of<KaxClusterTimecode>())->uint_value());
-        for (const Element &child : cluster->children) {
-            const Element *block = &child;
-            if (child.id == id_of<KaxBlockGroup>())
+        for (const CElement &child : cluster->children) {
+            const CElement *block = &child;
+            if (child.id == id_of<KaxBlockGroup>()) {
                 block = child.child(id_of<KaxBlock>());
-            else if (child.id != id_of<KaxSimpleBlock>())
+            } else if (child.id != id_of<KaxSimpleBlock>()) {
                 continue;
-            const readback::BlockView view = readback::decode_block(*block);
-            FoundBlock one;
+            }
+            const readback::CBlockView view = readback::decode_block(*block);
+            CFoundBlock one;
             one.track = view.track;
             one.offset = view.timecode;
             one.time = found.timecode + view.timecode;
@@ -102,22 +104,23 @@ FoundFile read_file(const std::vector<uint8_t> &bytes, int64_t audio_ms)
                 one.end = one.time + audio_ms;
             } else {
                 one.key = child.child(id_of<KaxReferenceBlock>()) == nullptr;
-                const Element *duration = child.child(id_of<KaxBlockDuration>());
+                const CElement *duration = child.child(id_of<KaxBlockDuration>());
                 one.end = one.time + (duration ? static_cast<int64_t>(duration->uint_value()) : 0);
             }
             found.blocks.push_back(one);
         }
         out.clusters.push_back(found);
     }
-    if (const Element *cues = segment->child(id_of<KaxCues>())) {
-        for (const Element *point : cues->children_with(id_of<KaxCuePoint>())) {
-            const Element *positions = point->child(id_of<KaxCueTrackPositions>());
-            FoundCue cue;
+    if (const CElement *cues = segment->child(id_of<KaxCues>())) {
+        for (const CElement *point : cues->children_with(id_of<KaxCuePoint>())) {
+            const CElement *positions = point->child(id_of<KaxCueTrackPositions>());
+            CFoundCue cue;
             cue.time = point->child(id_of<KaxCueTime>())->uint_value();
             cue.track = positions->child(id_of<KaxCueTrack>())->uint_value();
             cue.cluster_position = positions->child(id_of<KaxCueClusterPosition>())->uint_value();
-            if (const Element *relative = positions->child(id_of<KaxCueRelativePosition>()))
+            if (const CElement *relative = positions->child(id_of<KaxCueRelativePosition>())) {
                 cue.relative_position = relative->uint_value();
+            }
             out.cues.push_back(cue);
         }
     }
@@ -125,7 +128,7 @@ FoundFile read_file(const std::vector<uint8_t> &bytes, int64_t audio_ms)
 }
 
 // One packet the host hands over.
-struct Sent {
+struct CSent {
     int32_t stream;
     int64_t pts;
     bool key;
@@ -136,44 +139,49 @@ struct Sent {
 // packets of `audio_ms`, `length_ms` long, ordered by time (video first on
 // a tie). Audio handed over `audio_lag_ms` late, as a host interleaving by
 // decode time hands it over after a B-frame stream's key frame.
-std::vector<Sent> interleaved(double frame_ms, int gop, int32_t audio_ms, int64_t length_ms,
-                              int64_t audio_lag_ms = 0)
+std::vector<CSent> interleaved(double frame_ms, int gop, int32_t audio_ms, int64_t length_ms,
+                               int64_t audio_lag_ms = 0)
 {
-    struct Timed {
+    struct CTimed {
         int64_t order;
-        Sent sent;
+        CSent sent;
     };
-    std::vector<Timed> all;
+    std::vector<CTimed> all;
     for (int i = 0; i * frame_ms < length_ms; ++i) {
         const auto pts = static_cast<int64_t>(i * frame_ms + 0.5);
         const auto next = static_cast<int64_t>((i + 1) * frame_ms + 0.5);
         all.push_back({2 * pts, {kVideo, pts, i % gop == 0, static_cast<int32_t>(next - pts)}});
     }
-    for (int64_t pts = 0; pts < length_ms; pts += audio_ms)
+    for (int64_t pts = 0; pts < length_ms; pts += audio_ms) {
         all.push_back({2 * (pts + audio_lag_ms) + 1, {kAudio, pts, true, audio_ms}});
+    }
     std::stable_sort(all.begin(), all.end(),
-                     [](const Timed &a, const Timed &b) { return a.order < b.order; });
-    std::vector<Sent> sent;
-    for (const Timed &timed : all)
+                     [](const CTimed &a, const CTimed &b) { return a.order < b.order; });
+    std::vector<CSent> sent;
+    for (const CTimed &timed : all) {
         sent.push_back(timed.sent);
+    }
     return sent;
 }
 
 // VP8 and PCM audio in Matroska; WebM, which carries no PCM, gets the
 // video alone.
-std::vector<uint8_t> mux(const std::vector<Sent> &packets, bool webm = false,
+std::vector<uint8_t> mux(const std::vector<CSent> &packets, bool webm = false,
                          const char *cue_points = nullptr)
 {
-    harness::Output output(webm ? harness::webm() : harness::matroska());
+    harness::COutput output(webm ? harness::webm() : harness::matroska());
     output.add_video(HOST_CODEC_VP8);
-    if (!webm)
+    if (!webm) {
         output.add_audio(HOST_CODEC_PCM_S16LE);
-    if (cue_points != nullptr)
+    }
+    if (cue_points != nullptr) {
         output.set_format_option(MKV_OPTION_CUE_POINTS, cue_points);
+    }
     EXPECT_EQ(output.header(), 0) << harness::sink_state().description;
-    for (const Sent &sent : packets) {
-        if (webm && sent.stream == kAudio)
+    for (const CSent &sent : packets) {
+        if (webm && sent.stream == kAudio) {
             continue;
+        }
         EXPECT_EQ(output.packet(sent.stream, sent.pts, std::vector<uint8_t>(64, 0x11),
                                 sent.key ? HOST_PACKET_FLAG_KEY : 0, sent.duration),
                   0);
@@ -182,20 +190,20 @@ std::vector<uint8_t> mux(const std::vector<Sent> &packets, bool webm = false,
     return output.bytes();
 }
 
-struct RuleCase {
+struct CRuleCase {
     const char *name;
-    std::vector<Sent> packets;
+    std::vector<CSent> packets;
     int32_t audio_ms;
     // Every cluster after the first starts with a key frame of the video.
     bool key_frame_clusters;
 };
 
-void PrintTo(const RuleCase &row, std::ostream *out)
+void PrintTo(const CRuleCase &row, std::ostream *out)
 {
     *out << row.name;
 }
 
-std::vector<RuleCase> rule_cases()
+std::vector<CRuleCase> rule_cases()
 {
     return {
         {"Fps25KeyEvery2sAudio20ms", interleaved(40, 50, 20, 12000), 20, true},
@@ -209,12 +217,12 @@ std::vector<RuleCase> rule_cases()
     };
 }
 
-class ClusterRule : public testing::TestWithParam<RuleCase> {};
+class ClusterRule : public testing::TestWithParam<CRuleCase> {};
 
 TEST_P(ClusterRule, ClustersStartWhereNothingPlaysAndKeyFramesAreIndexed)
 {
-    const RuleCase &row = GetParam();
-    const FoundFile found = read_file(mux(row.packets), row.audio_ms);
+    const CRuleCase &row = GetParam();
+    const CFoundFile found = read_file(mux(row.packets), row.audio_ms);
     ASSERT_TRUE(found.file.complete) << found.file.problem;
     ASSERT_GE(found.clusters.size(), 3u);
 
@@ -223,11 +231,11 @@ TEST_P(ClusterRule, ClustersStartWhereNothingPlaysAndKeyFramesAreIndexed)
     std::optional<int64_t> key_cluster_time;
     for (size_t c = 0; c < found.clusters.size(); ++c) {
         SCOPED_TRACE("cluster " + std::to_string(c));
-        const FoundCluster &cluster = found.clusters[c];
+        const CFoundCluster &cluster = found.clusters[c];
         ASSERT_FALSE(cluster.blocks.empty());
         EXPECT_GE(cluster.timecode, previous_timecode);
         previous_timecode = cluster.timecode;
-        const FoundBlock &first = cluster.blocks.front();
+        const CFoundBlock &first = cluster.blocks.front();
         if (c > 0 && row.key_frame_clusters) {
             EXPECT_EQ(first.track, 1u) << "at " << first.time;
             EXPECT_TRUE(first.key) << "at " << first.time;
@@ -237,7 +245,7 @@ TEST_P(ClusterRule, ClustersStartWhereNothingPlaysAndKeyFramesAreIndexed)
         if (c > 0) {
             EXPECT_GE(first.time, video_end);
         }
-        for (const FoundBlock &block : cluster.blocks) {
+        for (const CFoundBlock &block : cluster.blocks) {
             EXPECT_GE(block.offset, 0) << "track " << block.track << " at " << block.time;
             if (block.track == 1) {
                 video_end = std::max(video_end, block.end);
@@ -254,15 +262,17 @@ TEST_P(ClusterRule, ClustersStartWhereNothingPlaysAndKeyFramesAreIndexed)
 
     // Every video key frame has its cue point: its cluster, and its block
     // inside it unless it is the cluster's first.
-    std::vector<FoundCue> expected;
-    for (const FoundCluster &cluster : found.clusters) {
+    std::vector<CFoundCue> expected;
+    for (const CFoundCluster &cluster : found.clusters) {
         for (size_t b = 0; b < cluster.blocks.size(); ++b) {
-            const FoundBlock &block = cluster.blocks[b];
-            if (block.track != 1 || !block.key)
+            const CFoundBlock &block = cluster.blocks[b];
+            if (block.track != 1 || !block.key) {
                 continue;
-            FoundCue cue{static_cast<uint64_t>(block.time), 1, cluster.position, std::nullopt};
-            if (b > 0)
+            }
+            CFoundCue cue{static_cast<uint64_t>(block.time), 1, cluster.position, std::nullopt};
+            if (b > 0) {
                 cue.relative_position = block.relative;
+            }
             expected.push_back(cue);
         }
     }
@@ -280,7 +290,7 @@ TEST_P(ClusterRule, ClustersStartWhereNothingPlaysAndKeyFramesAreIndexed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Interleavings, ClusterRule, testing::ValuesIn(rule_cases()),
-                         [](const testing::TestParamInfo<RuleCase> &row) {
+                         [](const testing::TestParamInfo<CRuleCase> &row) {
                              return std::string(row.param.name);
                          });
 
@@ -289,10 +299,10 @@ INSTANTIATE_TEST_SUITE_P(Interleavings, ClusterRule, testing::ValuesIn(rule_case
 // inside it, after its timecode.
 TEST(ClusterRule, KeyFrameClusterWaitsForAudioThatLags)
 {
-    const FoundFile found = read_file(mux(interleaved(40, 50, 20, 6000, 80)), 20);
+    const CFoundFile found = read_file(mux(interleaved(40, 50, 20, 6000, 80)), 20);
     ASSERT_TRUE(found.file.complete) << found.file.problem;
     ASSERT_GE(found.clusters.size(), 3u);
-    const FoundCluster &second = found.clusters[1];
+    const CFoundCluster &second = found.clusters[1];
     EXPECT_EQ(second.blocks.front().time, 2000);
     EXPECT_EQ(second.timecode, 1920);
     EXPECT_EQ(second.blocks[1].track, 2u);
@@ -304,13 +314,14 @@ TEST(ClusterRule, KeyFrameClusterWaitsForAudioThatLags)
 // after the next one starts.
 TEST(ClusterRule, FirstClusterKeepsTheAudioBeforeTheFirstKeyFrame)
 {
-    std::vector<Sent> packets = {{kAudio, 0, true, 20}, {kVideo, 0, true, 40}};
+    std::vector<CSent> packets = {{kAudio, 0, true, 20}, {kVideo, 0, true, 40}};
     for (int64_t pts = 20; pts < 3000; pts += 20) {
-        if (pts % 40 == 0)
+        if (pts % 40 == 0) {
             packets.push_back({kVideo, pts, pts % 2000 == 0, 40});
+        }
         packets.push_back({kAudio, pts, true, 20});
     }
-    const FoundFile found = read_file(mux(packets), 20);
+    const CFoundFile found = read_file(mux(packets), 20);
     ASSERT_TRUE(found.file.complete) << found.file.problem;
     ASSERT_EQ(found.clusters.size(), 2u);
     EXPECT_EQ(found.clusters[0].blocks.front().track, 2u);
@@ -323,7 +334,7 @@ TEST(ClusterRule, OneCuePointPerClusterWhenAskedFor)
 {
     for (bool webm : {false, true}) {
         SCOPED_TRACE(webm ? "WebM" : "Matroska");
-        const FoundFile found =
+        const CFoundFile found =
             read_file(mux(interleaved(40, 10, 20, 8000), webm, MKV_CUE_POINTS_CLUSTERS), 20);
         ASSERT_TRUE(found.file.complete) << found.file.problem;
         ASSERT_EQ(found.cues.size(), found.clusters.size());
@@ -344,7 +355,7 @@ TEST(ClusterRule, RenditionsAtOtherBitRatesKeepTheirCuePointsAligned)
 {
     std::vector<std::vector<uint64_t>> cue_times;
     for (const size_t key_frame_size : {size_t{3} << 20, size_t{10} << 10}) {
-        harness::Output output(harness::webm());
+        harness::COutput output(harness::webm());
         output.add_video(HOST_CODEC_VP8);
         output.set_format_option(MKV_OPTION_CUE_POINTS, MKV_CUE_POINTS_CLUSTERS);
         ASSERT_EQ(output.header(), 0);
@@ -355,11 +366,12 @@ TEST(ClusterRule, RenditionsAtOtherBitRatesKeepTheirCuePointsAligned)
                       0);
         }
         ASSERT_EQ(output.trailer(), 0);
-        const FoundFile found = read_file(output.bytes(), 0);
+        const CFoundFile found = read_file(output.bytes(), 0);
         ASSERT_TRUE(found.file.complete) << found.file.problem;
         std::vector<uint64_t> times;
-        for (const FoundCue &cue : found.cues)
+        for (const CFoundCue &cue : found.cues) {
             times.push_back(cue.time);
+        }
         cue_times.push_back(times);
     }
     const std::vector<uint64_t> expected = {0, 1440, 2880};

@@ -33,13 +33,13 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-struct ScriptedConversion {
+struct CScriptedConversion {
     int32_t status;
     bool null_buffer;
     Bytes output;
 };
 
-const ScriptedConversion *g_scripted_conversion = nullptr;
+const CScriptedConversion *g_scripted_conversion = nullptr;
 int g_live_host_buffers = 0;
 
 template <typename Function> Function next_definition(const char *name)
@@ -55,19 +55,22 @@ extern "C" int32_t host_avc_to_length_prefixed(const uint8_t *in, uint8_t **out,
     if (g_scripted_conversion == nullptr) {
         static const auto stand_in = next_definition<Conversion>("host_avc_to_length_prefixed");
         const int32_t status = stand_in(in, out, size);
-        if (status >= 0)
+        if (status >= 0) {
             ++g_live_host_buffers;
+        }
         return status;
     }
-    const ScriptedConversion &script = *g_scripted_conversion;
+    const CScriptedConversion &script = *g_scripted_conversion;
     *out = nullptr;
-    if (script.status < 0 || script.null_buffer)
+    if (script.status < 0 || script.null_buffer) {
         return script.status;
+    }
     // Exactly sized, so that a read past the end is an over-read under ASan.
     auto *buffer =
         static_cast<uint8_t *>(std::malloc(script.output.empty() ? 1 : script.output.size()));
-    if (!script.output.empty())
+    if (!script.output.empty()) {
         std::memcpy(buffer, script.output.data(), script.output.size());
+    }
     *out = buffer;
     *size = static_cast<int32_t>(script.output.size());
     ++g_live_host_buffers;
@@ -78,8 +81,9 @@ extern "C" void host_free(void *buffer)
 {
     using Release = void (*)(void *);
     static const auto stand_in = next_definition<Release>("host_free");
-    if (buffer != nullptr)
+    if (buffer != nullptr) {
         --g_live_host_buffers;
+    }
     stand_in(buffer);
 }
 
@@ -88,8 +92,9 @@ namespace {
 Bytes cat(std::initializer_list<Bytes> parts)
 {
     Bytes all;
-    for (const Bytes &part : parts)
+    for (const Bytes &part : parts) {
         all.insert(all.end(), part.begin(), part.end());
+    }
     return all;
 }
 
@@ -97,8 +102,9 @@ Bytes cat(std::initializer_list<Bytes> parts)
 Bytes pattern(size_t size, uint8_t first)
 {
     Bytes bytes(size);
-    for (size_t i = 0; i < size; ++i)
+    for (size_t i = 0; i < size; ++i) {
         bytes[i] = static_cast<uint8_t>(first + i % 0x80);
+    }
     return bytes;
 }
 
@@ -113,21 +119,22 @@ uint32_t fourcc(const char (&code)[5])
 // The host's configuration bytes in a heap block of exactly their size.
 std::unique_ptr<uint8_t[]> exact_copy(const Bytes &bytes)
 {
-    if (bytes.empty())
+    if (bytes.empty()) {
         return nullptr;
+    }
     std::unique_ptr<uint8_t[]> copy(new uint8_t[bytes.size()]);
     std::memcpy(copy.get(), bytes.data(), bytes.size());
     return copy;
 }
 
-struct Written {
+struct CWritten {
     int32_t status;
     bool has_codec_private;
     Bytes bytes;
 };
 
 // An error the sink must hold, or none (message nullptr: nothing reported).
-struct ExpectedReport {
+struct CExpectedReport {
     const char *message = nullptr;
 };
 
@@ -170,11 +177,11 @@ class CodecPrivateTest : public ::testing::Test {
 
     // Runs write_codec_private on a fresh track entry and reads the
     // CodecPrivate element's value back.
-    Written write(bool has_codec_id, bool quicktime = false)
+    CWritten write(bool has_codec_id, bool quicktime = false)
     {
         libmatroska::KaxTrackEntry entry;
         // As the header runs it: a failure raised is reported once.
-        Written written{
+        CWritten written{
             with_handlers([&] { write_codec_private(codec_, entry, has_codec_id, quicktime, 0); }),
             false,
             {}};
@@ -186,7 +193,7 @@ class CodecPrivateTest : public ::testing::Test {
         return written;
     }
 
-    static void expect_report(const ExpectedReport &expected)
+    static void expect_report(const CExpectedReport &expected)
     {
         IVandrelException *sink = GetVandrelException();
         if (expected.message == nullptr) {
@@ -201,8 +208,8 @@ class CodecPrivateTest : public ::testing::Test {
 
     // The outcome every table row states: status, bytes (empty: no
     // CodecPrivate at all) and the report.
-    static void expect_outcome(const Written &written, int32_t status, const Bytes &bytes,
-                               const ExpectedReport &report)
+    static void expect_outcome(const CWritten &written, int32_t status, const Bytes &bytes,
+                               const CExpectedReport &report)
     {
         EXPECT_EQ(written.status, status);
         EXPECT_EQ(written.has_codec_private, !bytes.empty());
@@ -214,7 +221,7 @@ class CodecPrivateTest : public ::testing::Test {
     std::unique_ptr<uint8_t[]> config_;
 };
 
-template <typename Row> std::string row_name(const ::testing::TestParamInfo<Row> &info)
+template <typename CRow> std::string row_name(const ::testing::TestParamInfo<CRow> &info)
 {
     return info.param.name;
 }
@@ -233,14 +240,14 @@ const Bytes kLength4 = {0x00, 0x00, 0x00, 0x04};
 const Bytes kLength2 = {0x00, 0x00, 0x00, 0x02};
 const Bytes kLength0 = {0x00, 0x00, 0x00, 0x00};
 
-const ScriptedConversion kConversionFails = {-74, false, {}};
-const ScriptedConversion kConversionGivesNull = {0, true, {}};
-const ScriptedConversion kPpsRunsPastEnd = {0, false,
-                                            cat({kLength4, kSps, {0x00, 0x00, 0x00, 0x09}, kPps})};
-const ScriptedConversion kPartialLengthAtEnd = {
+const CScriptedConversion kConversionFails = {-74, false, {}};
+const CScriptedConversion kConversionGivesNull = {0, true, {}};
+const CScriptedConversion kPpsRunsPastEnd = {0, false,
+                                             cat({kLength4, kSps, {0x00, 0x00, 0x00, 0x09}, kPps})};
+const CScriptedConversion kPartialLengthAtEnd = {
     0, false, cat({kLength4, kSps, kLength2, kPps, {0x00, 0x00}})};
-const ScriptedConversion kEmptyUnits = {0, false,
-                                        cat({kLength0, kLength4, kSps, kLength2, kPps, kLength0})};
+const CScriptedConversion kEmptyUnits = {0, false,
+                                         cat({kLength0, kLength4, kSps, kLength2, kPps, kLength0})};
 
 // An SPS of size bytes: header, profile, compatibility, level, then filler.
 Bytes sps_of_size(size_t size)
@@ -257,21 +264,21 @@ Bytes record_with_sps(const Bytes &sps)
                 kPps});
 }
 
-struct AvcRow {
+struct CAvcRow {
     const char *name;
     Bytes config;
-    const ScriptedConversion *conversion; // nullptr: the stand-in host converts
+    const CScriptedConversion *conversion; // nullptr: the stand-in host converts
     int32_t status;
     Bytes expected;
-    ExpectedReport report;
+    CExpectedReport report;
 };
 
-void PrintTo(const AvcRow &row, std::ostream *out)
+void PrintTo(const CAvcRow &row, std::ostream *out)
 {
     *out << row.name;
 }
 
-const AvcRow kAvcRows[] = {
+const CAvcRow kAvcRows[] = {
     {"NoConfigurationGivesNothing", {}, nullptr, 0, {}, {}},
     {"SixBytesGiveNothing", {0x00, 0x00, 0x00, 0x01, 0x67, 0x64}, nullptr, 0, {}, {}},
     {"DecoderRecordIsCopiedUnchanged", kAvcRecord, nullptr, 0, kAvcRecord, {}},
@@ -345,11 +352,11 @@ const AvcRow kAvcRows[] = {
     {"EmptyUnitsAreSkipped", kAnnexB, &kEmptyUnits, 0, kAvcRecord, {}},
 };
 
-class AvcConfig : public CodecPrivateTest, public ::testing::WithParamInterface<AvcRow> {};
+class AvcConfig : public CodecPrivateTest, public ::testing::WithParamInterface<CAvcRow> {};
 
 TEST_P(AvcConfig, BuildsRecordOrFailsAndReleasesConvertedBuffer)
 {
-    const AvcRow &row = GetParam();
+    const CAvcRow &row = GetParam();
     codec_.media_type = HOST_MEDIA_VIDEO;
     codec_.codec_id = HOST_CODEC_H264;
     set_config(row.config);
@@ -358,7 +365,7 @@ TEST_P(AvcConfig, BuildsRecordOrFailsAndReleasesConvertedBuffer)
     EXPECT_EQ(g_live_host_buffers, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(CodecPrivate, AvcConfig, ::testing::ValuesIn(kAvcRows), row_name<AvcRow>);
+INSTANTIATE_TEST_SUITE_P(CodecPrivate, AvcConfig, ::testing::ValuesIn(kAvcRows), row_name<CAvcRow>);
 
 // ---------------------------------------------------------------------------
 // Vorbis and Theora headers
@@ -375,7 +382,7 @@ const Bytes kLaced30_255_3000 = cat({{0x02, 0x1E, 0xFF, 0x00}, kVorbis30, kHeade
 const Bytes kPrefixed30_100_3000 =
     cat({{0x00, 0x1E}, kVorbis30, {0x00, 0x64}, kHeader100, {0x0B, 0xB8}, kHeader3000});
 
-struct XiphRow {
+struct CXiphRow {
     const char *name;
     uint32_t codec_id;
     Bytes config;
@@ -384,12 +391,12 @@ struct XiphRow {
     const char *report = nullptr; // the report of a failure
 };
 
-void PrintTo(const XiphRow &row, std::ostream *out)
+void PrintTo(const CXiphRow &row, std::ostream *out)
 {
     *out << row.name;
 }
 
-const XiphRow kXiphRows[] = {
+const CXiphRow kXiphRows[] = {
     {"LacedVorbisIsRelacedUnchanged", HOST_CODEC_VORBIS, kLaced30_100_3000, 0, kLaced30_100_3000},
     {"LengthOf255IsLacedFF00", HOST_CODEC_VORBIS, kLaced30_255_3000, 0, kLaced30_255_3000},
     {"LengthPrefixedVorbisIsLaced", HOST_CODEC_VORBIS, kPrefixed30_100_3000, 0, kLaced30_100_3000},
@@ -432,11 +439,11 @@ const XiphRow kXiphRows[] = {
     {"NoConfigurationFails", HOST_CODEC_THEORA, {}, -1, {}, kTheoraMissing},
 };
 
-class XiphPrivate : public CodecPrivateTest, public ::testing::WithParamInterface<XiphRow> {};
+class XiphPrivate : public CodecPrivateTest, public ::testing::WithParamInterface<CXiphRow> {};
 
 TEST_P(XiphPrivate, RelacesHeadersOrReportsWhatIsWrong)
 {
-    const XiphRow &row = GetParam();
+    const CXiphRow &row = GetParam();
     codec_.media_type = row.codec_id == HOST_CODEC_THEORA ? HOST_MEDIA_VIDEO : HOST_MEDIA_AUDIO;
     codec_.codec_id = row.codec_id;
     set_config(row.config);
@@ -444,25 +451,26 @@ TEST_P(XiphPrivate, RelacesHeadersOrReportsWhatIsWrong)
 }
 
 INSTANTIATE_TEST_SUITE_P(CodecPrivate, XiphPrivate, ::testing::ValuesIn(kXiphRows),
-                         row_name<XiphRow>);
+                         row_name<CXiphRow>);
 
-TEST(XiphHeaders, DocumentSizesMatch)
+TEST(CXiphHeaders, DocumentSizesMatch)
 {
     EXPECT_EQ(kLaced30_100_3000.size(), 3133u);
     EXPECT_EQ(kLaced30_255_3000.size(), 3289u);
 }
 
 // Every cut of a valid input either fails or yields headers inside it.
-TEST(XiphHeaders, TruncatedInputsStayInsideTheirBytes)
+TEST(CXiphHeaders, TruncatedInputsStayInsideTheirBytes)
 {
     for (const Bytes *whole : {&kLaced30_255_3000, &kPrefixed30_100_3000}) {
         for (size_t size = 0; size <= whole->size(); ++size) {
             const Bytes cut(whole->begin(), whole->begin() + static_cast<std::ptrdiff_t>(size));
             const auto copy = exact_copy(cut);
-            XiphHeaders headers{};
+            CXiphHeaders headers{};
             if (!split_xiph_headers(copy.get(), static_cast<int32_t>(size), kVorbisFirstHeaderSize,
-                                    headers))
+                                    headers)) {
                 continue;
+            }
             for (int32_t i = 0; i < kXiphHeaderCount; ++i) {
                 EXPECT_GE(headers.start[i], copy.get()) << "size " << size;
                 EXPECT_LE(headers.start[i] + headers.length[i], copy.get() + size)
@@ -474,10 +482,10 @@ TEST(XiphHeaders, TruncatedInputsStayInsideTheirBytes)
 
 // The laced form is refused from 2^31 - 512 bytes on; the size check comes
 // before any byte beyond the lacing is read.
-TEST(XiphHeaders, LacedFormEndsBelowTwoGigabytesLessFiveHundredTwelve)
+TEST(CXiphHeaders, LacedFormEndsBelowTwoGigabytesLessFiveHundredTwelve)
 {
     const uint8_t laced[] = {0x02, 0x00, 0x00};
-    XiphHeaders headers{};
+    CXiphHeaders headers{};
     ASSERT_TRUE(split_xiph_headers(laced, 0x7FFFFDFF, kVorbisFirstHeaderSize, headers));
     EXPECT_EQ(headers.length[0], 0);
     EXPECT_EQ(headers.length[1], 0);
@@ -492,7 +500,7 @@ TEST(XiphHeaders, LacedFormEndsBelowTwoGigabytesLessFiveHundredTwelve)
 const Bytes kStreamInfo = pattern(34, 0x10);
 const Bytes kFlacHead = {'f', 'L', 'a', 'C', 0x80, 0x00, 0x00, 0x22};
 
-struct FlacRow {
+struct CFlacRow {
     const char *name;
     Bytes config;
     int32_t status;
@@ -500,12 +508,12 @@ struct FlacRow {
     const char *report = nullptr; // the report of a failure
 };
 
-void PrintTo(const FlacRow &row, std::ostream *out)
+void PrintTo(const CFlacRow &row, std::ostream *out)
 {
     *out << row.name;
 }
 
-const FlacRow kFlacRows[] = {
+const CFlacRow kFlacRows[] = {
     {"BareStreamInfoGetsMarkerAndBlockHeader", kStreamInfo, 0, cat({kFlacHead, kStreamInfo})},
     {"LongerBareConfigurationStillStates34", pattern(50, 0x10), 0,
      cat({kFlacHead, pattern(50, 0x10)})},
@@ -516,11 +524,11 @@ const FlacRow kFlacRows[] = {
     {"NoConfigurationFails", {}, -1, {}, kFlacMissing},
 };
 
-class FlacPrivate : public CodecPrivateTest, public ::testing::WithParamInterface<FlacRow> {};
+class FlacPrivate : public CodecPrivateTest, public ::testing::WithParamInterface<CFlacRow> {};
 
 TEST_P(FlacPrivate, WritesStreamHeadOrReportsWhatIsWrong)
 {
-    const FlacRow &row = GetParam();
+    const CFlacRow &row = GetParam();
     codec_.media_type = HOST_MEDIA_AUDIO;
     codec_.codec_id = HOST_CODEC_FLAC;
     set_config(row.config);
@@ -528,12 +536,12 @@ TEST_P(FlacPrivate, WritesStreamHeadOrReportsWhatIsWrong)
 }
 
 INSTANTIATE_TEST_SUITE_P(CodecPrivate, FlacPrivate, ::testing::ValuesIn(kFlacRows),
-                         row_name<FlacRow>);
+                         row_name<CFlacRow>);
 
 // ---------------------------------------------------------------------------
 // WAVEFORMATEX
 
-struct WaveRow {
+struct CWaveRow {
     const char *name;
     uint32_t codec_id;
     uint32_t codec_tag;
@@ -546,10 +554,10 @@ struct WaveRow {
     int32_t status;
     Bytes expected;
     uint32_t tag_after;
-    ExpectedReport report;
+    CExpectedReport report;
 };
 
-void PrintTo(const WaveRow &row, std::ostream *out)
+void PrintTo(const CWaveRow &row, std::ostream *out)
 {
     *out << row.name;
 }
@@ -557,7 +565,7 @@ void PrintTo(const WaveRow &row, std::ostream *out)
 const Bytes kWaveConfig6 = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
 const Bytes kWaveConfig5 = {0x01, 0x02, 0x03, 0x04, 0x05};
 
-const WaveRow kWaveRows[] = {
+const CWaveRow kWaveRows[] = {
     {"ImaAdpcmCarriesSamplesPerBlock",
      HOST_CODEC_ADPCM_IMA_WAV,
      0,
@@ -700,11 +708,11 @@ const WaveRow kWaveRows[] = {
      {kWaveTooLong}},
 };
 
-class WaveFormat : public CodecPrivateTest, public ::testing::WithParamInterface<WaveRow> {};
+class WaveFormat : public CodecPrivateTest, public ::testing::WithParamInterface<CWaveRow> {};
 
 TEST_P(WaveFormat, WritesWaveFormatEx)
 {
-    const WaveRow &row = GetParam();
+    const CWaveRow &row = GetParam();
     codec_.media_type = HOST_MEDIA_AUDIO;
     codec_.codec_id = row.codec_id;
     codec_.codec_tag = row.codec_tag;
@@ -719,14 +727,14 @@ TEST_P(WaveFormat, WritesWaveFormatEx)
 }
 
 INSTANTIATE_TEST_SUITE_P(CodecPrivate, WaveFormat, ::testing::ValuesIn(kWaveRows),
-                         row_name<WaveRow>);
+                         row_name<CWaveRow>);
 
 TEST_F(CodecPrivateTest, WaveConfigurationOf65535BytesFitsTheExtraSize)
 {
     codec_.media_type = HOST_MEDIA_AUDIO;
     codec_.codec_id = HOST_CODEC_ADPCM_WMA1;
     set_config(Bytes(0xFFFF, 0x55));
-    const Written written = write(false);
+    const CWritten written = write(false);
     EXPECT_EQ(written.status, 0);
     ASSERT_EQ(written.bytes.size(), 18u + 0xFFFF + 1);
     EXPECT_EQ(written.bytes[16], 0xFF);
@@ -738,7 +746,7 @@ TEST_F(CodecPrivateTest, WaveConfigurationOf65535BytesFitsTheExtraSize)
 // ---------------------------------------------------------------------------
 // BITMAPINFOHEADER and QuickTime video
 
-struct VideoRow {
+struct CVideoRow {
     const char *name;
     uint32_t codec_id;
     uint32_t codec_tag;
@@ -750,17 +758,17 @@ struct VideoRow {
     int32_t status;
     Bytes expected;
     uint32_t tag_after;
-    ExpectedReport report;
+    CExpectedReport report;
 };
 
-void PrintTo(const VideoRow &row, std::ostream *out)
+void PrintTo(const CVideoRow &row, std::ostream *out)
 {
     *out << row.name;
 }
 
 const Bytes kSixteenZeros(16, 0x00);
 
-const VideoRow kVideoRows[] = {
+const CVideoRow kVideoRows[] = {
     {"H263GetsItsTagAndA40ByteHeader",
      HOST_CODEC_H263,
      0,
@@ -844,11 +852,11 @@ const VideoRow kVideoRows[] = {
     {"QuickTimeWithoutTagIsNotAnError", 0x7FFF0001u, 0, true, 352, 288, 0, {}, 0, {}, 0, {}},
 };
 
-class VideoPrivate : public CodecPrivateTest, public ::testing::WithParamInterface<VideoRow> {};
+class VideoPrivate : public CodecPrivateTest, public ::testing::WithParamInterface<CVideoRow> {};
 
 TEST_P(VideoPrivate, FillsTagAndWritesVideoPrivate)
 {
-    const VideoRow &row = GetParam();
+    const CVideoRow &row = GetParam();
     codec_.media_type = HOST_MEDIA_VIDEO;
     codec_.codec_id = row.codec_id;
     codec_.codec_tag = row.codec_tag;
@@ -861,12 +869,12 @@ TEST_P(VideoPrivate, FillsTagAndWritesVideoPrivate)
 }
 
 INSTANTIATE_TEST_SUITE_P(CodecPrivate, VideoPrivate, ::testing::ValuesIn(kVideoRows),
-                         row_name<VideoRow>);
+                         row_name<CVideoRow>);
 
 // ---------------------------------------------------------------------------
 // Configuration bytes taken as they are
 
-struct PassThroughRow {
+struct CPassThroughRow {
     const char *name;
     int32_t media_type;
     uint32_t codec_id;
@@ -875,12 +883,12 @@ struct PassThroughRow {
     Bytes expected;
 };
 
-void PrintTo(const PassThroughRow &row, std::ostream *out)
+void PrintTo(const CPassThroughRow &row, std::ostream *out)
 {
     *out << row.name;
 }
 
-const PassThroughRow kPassThroughRows[] = {
+const CPassThroughRow kPassThroughRows[] = {
     {"OtherCodecConfigurationIsCopied",
      HOST_MEDIA_VIDEO,
      HOST_CODEC_VP8,
@@ -897,11 +905,11 @@ const PassThroughRow kPassThroughRows[] = {
 };
 
 class PassThrough : public CodecPrivateTest,
-                    public ::testing::WithParamInterface<PassThroughRow> {};
+                    public ::testing::WithParamInterface<CPassThroughRow> {};
 
 TEST_P(PassThrough, CopiesConfigurationOrNothing)
 {
-    const PassThroughRow &row = GetParam();
+    const CPassThroughRow &row = GetParam();
     codec_.media_type = row.media_type;
     codec_.codec_id = row.codec_id;
     set_config(row.config);
@@ -910,13 +918,13 @@ TEST_P(PassThrough, CopiesConfigurationOrNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(CodecPrivate, PassThrough, ::testing::ValuesIn(kPassThroughRows),
-                         row_name<PassThroughRow>);
+                         row_name<CPassThroughRow>);
 
 // ---------------------------------------------------------------------------
 // Opus, AV1, HEVC and VP9: their builders' bytes, or their refusal reported
 // once with the builder's message
 
-struct NewerCodecRow {
+struct CNewerCodecRow {
     const char *name;
     int32_t media_type;
     uint32_t codec_id;
@@ -924,15 +932,15 @@ struct NewerCodecRow {
     Bytes config;
     int32_t status;
     Bytes expected;
-    ExpectedReport report;
+    CExpectedReport report;
 };
 
-void PrintTo(const NewerCodecRow &row, std::ostream *out)
+void PrintTo(const CNewerCodecRow &row, std::ostream *out)
 {
     *out << row.name;
 }
 
-const NewerCodecRow kNewerCodecRows[] = {
+const CNewerCodecRow kNewerCodecRows[] = {
     {"OpusHeadIsCopied",
      HOST_MEDIA_AUDIO,
      HOST_CODEC_OPUS,
@@ -1011,11 +1019,11 @@ const NewerCodecRow kNewerCodecRows[] = {
 };
 
 class NewerCodecPrivate : public CodecPrivateTest,
-                          public ::testing::WithParamInterface<NewerCodecRow> {};
+                          public ::testing::WithParamInterface<CNewerCodecRow> {};
 
 TEST_P(NewerCodecPrivate, WritesTheBuildersBytesOrReportsOnce)
 {
-    const NewerCodecRow &row = GetParam();
+    const CNewerCodecRow &row = GetParam();
     codec_.media_type = row.media_type;
     codec_.codec_id = row.codec_id;
     codec_.channels = row.channels;
@@ -1024,6 +1032,6 @@ TEST_P(NewerCodecPrivate, WritesTheBuildersBytesOrReportsOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(CodecPrivate, NewerCodecPrivate, ::testing::ValuesIn(kNewerCodecRows),
-                         row_name<NewerCodecRow>);
+                         row_name<CNewerCodecRow>);
 
 } // namespace

@@ -22,7 +22,7 @@ using readback::id_of;
 
 namespace {
 
-struct CodecRow {
+struct CCodecRow {
     const char *name;
     int32_t media_type;
     uint32_t codec;
@@ -35,7 +35,7 @@ struct CodecRow {
     const char *refused_as = ""; // what WebM's refusal calls it, when WebM refuses it
 };
 
-void PrintTo(const CodecRow &row, std::ostream *out)
+void PrintTo(const CCodecRow &row, std::ostream *out)
 {
     *out << row.name;
 }
@@ -61,7 +61,7 @@ const char kAssScript[] = "[Script Info]\nScriptType: v4.00+\n\n[V4+ Styles]\n"
 // Says v4.00 and has Advanced SSA's styles: undecided, so ASS.
 const char kMixedScript[] = "[Script Info]\nScriptType: v4.00\n\n[V4+ Styles]\n[Events]\n";
 
-const CodecRow kRows[] = {
+const CCodecRow kRows[] = {
     {"Vp9AsGiven", HOST_MEDIA_VIDEO, HOST_CODEC_VP9, {}, "V_VP9", true, 2, {1, 2, 3}, {1, 2, 3}},
     {"Av1WithoutItsTemporalDelimiter", HOST_MEDIA_VIDEO, HOST_CODEC_AV1,
      codec_fixtures::av1_sequence_header_obu(codec_fixtures::kAv1MainPayload), "V_AV1", true, 2,
@@ -153,26 +153,27 @@ const CodecRow kRows[] = {
      "codec 69638 audio"},
 };
 
-class CodecRows : public ::testing::TestWithParam<CodecRow> {};
+class CodecRows : public ::testing::TestWithParam<CCodecRow> {};
 
-HostStream &add(harness::Output &output, const CodecRow &row)
+HostStream &add(harness::COutput &output, const CCodecRow &row)
 {
     HostStream &stream = row.media_type == HOST_MEDIA_VIDEO ? output.add_video(row.codec)
                          : row.media_type == HOST_MEDIA_AUDIO
                              ? output.add_audio(row.codec)
                              : output.add_stream(row.media_type, row.codec);
-    if (!row.config.empty())
+    if (!row.config.empty()) {
         output.set_config(stream, row.config);
+    }
     return stream;
 }
 
 TEST_P(CodecRows, MatroskaHoldsTheCodecIdTheBlockAndTheVersion)
 {
-    const CodecRow &row = GetParam();
-    harness::Output output;
+    const CCodecRow &row = GetParam();
+    harness::COutput output;
     add(output, row);
     ASSERT_EQ(output.header(), 0) << harness::sink_state().description;
-    harness::PacketSpec packet;
+    harness::CPacketSpec packet;
     packet.data = row.packet;
     packet.flags = HOST_PACKET_FLAG_KEY;
     packet.duration = 20;
@@ -180,24 +181,24 @@ TEST_P(CodecRows, MatroskaHoldsTheCodecIdTheBlockAndTheVersion)
     ASSERT_EQ(output.packet(packet), 0) << harness::sink_state().description;
     ASSERT_EQ(output.trailer(), 0) << harness::sink_state().description;
 
-    const readback::File file = readback::parse(output.bytes());
+    const readback::CFile file = readback::parse(output.bytes());
     ASSERT_TRUE(file.complete) << file.problem;
-    const readback::Element *codec_id =
+    const readback::CElement *codec_id =
         file.segment()->find({id_of<libmatroska::KaxTracks>(), id_of<libmatroska::KaxTrackEntry>(),
                               id_of<libmatroska::KaxCodecID>()});
     ASSERT_NE(codec_id, nullptr) << readback::dump(file);
     EXPECT_EQ(codec_id->string_value(), row.codec_id);
     EXPECT_EQ(file.ebml_head()->child(id_of<libebml::EDocTypeVersion>())->uint_value(),
               row.doc_type_version);
-    const std::vector<readback::FileBlock> blocks = readback::blocks_of(file);
+    const std::vector<readback::CFileBlock> blocks = readback::blocks_of(file);
     ASSERT_EQ(blocks.size(), 1u) << readback::dump(file);
     EXPECT_EQ(blocks[0].view.frame, row.block);
 }
 
 TEST_P(CodecRows, WebmTakesOnlyItsCodecs)
 {
-    const CodecRow &row = GetParam();
-    harness::Output output(harness::webm());
+    const CCodecRow &row = GetParam();
+    harness::COutput output(harness::webm());
     add(output, row);
     harness::reset_sink();
     if (row.webm) {
@@ -205,7 +206,7 @@ TEST_P(CodecRows, WebmTakesOnlyItsCodecs)
         return;
     }
     EXPECT_EQ(output.header(), -1);
-    const harness::SinkState sink = harness::sink_state();
+    const harness::CSinkState sink = harness::sink_state();
     EXPECT_EQ(sink.code, MKV_ERROR_UNSUPPORTED);
     EXPECT_EQ(sink.description, std::string("Stream 0: WebM cannot carry ") + row.refused_as +
                                     "; only VP8, VP9 and AV1 video, Vorbis and Opus audio and "
@@ -213,6 +214,6 @@ TEST_P(CodecRows, WebmTakesOnlyItsCodecs)
 }
 
 INSTANTIATE_TEST_SUITE_P(CodecTable, CodecRows, ::testing::ValuesIn(kRows),
-                         builder_check::row_name<CodecRow>);
+                         builder_check::row_name<CCodecRow>);
 
 } // namespace

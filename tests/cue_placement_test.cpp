@@ -26,9 +26,9 @@
 namespace {
 
 // Every file these tests finish is held to the format's schema.
-const harness::SchemaCheckedOutputs kSchemaChecked;
+const harness::CSchemaCheckedOutputs kSchemaChecked;
 
-using readback::Element;
+using readback::CElement;
 using readback::id_of;
 using namespace libmatroska;
 
@@ -46,20 +46,22 @@ const char *name_of(EWhere where)
 // reserved space the host asks for (0: the default).
 std::vector<uint8_t> mux(int seconds, bool webm, uint64_t reserved_space)
 {
-    harness::Output output(webm ? harness::webm() : harness::matroska());
+    harness::COutput output(webm ? harness::webm() : harness::matroska());
     output.add_video(HOST_CODEC_VP8);
-    if (reserved_space != 0)
+    if (reserved_space != 0) {
         output.set_format_option(MKV_OPTION_RESERVED_SPACE, std::to_string(reserved_space).c_str());
+    }
     EXPECT_EQ(output.header(), 0) << harness::sink_state().description;
-    for (int64_t pts = 0; pts < seconds * 1000; pts += 250)
+    for (int64_t pts = 0; pts < seconds * 1000; pts += 250) {
         EXPECT_EQ(output.packet(0, pts, {0x10, 0x02, 0x00}, pts % 1000 == 0, 250), 0);
+    }
     EXPECT_EQ(output.trailer(), 0);
     return output.bytes();
 }
 
-struct Layout {
-    readback::File file;
-    const Element *cues = nullptr;
+struct CLayout {
+    readback::CFile file;
+    const CElement *cues = nullptr;
     EWhere where = EWhere::end;
     uint64_t room_start =
         0; // absolute: where the elements between Tracks and the first cluster begin
@@ -69,22 +71,23 @@ struct Layout {
 // their place, the space behind it ends at Info, and the elements between
 // Tracks and the first cluster are Voids and the Cues, filling that room,
 // and then the Tags of the tracks' statistics with the Void after them.
-Layout read_layout(const std::vector<uint8_t> &bytes)
+CLayout read_layout(const std::vector<uint8_t> &bytes)
 {
-    Layout out;
+    CLayout out;
     out.file = readback::parse(bytes);
     EXPECT_TRUE(out.file.complete) << out.file.problem;
-    const Element *segment = out.file.segment();
-    if (segment == nullptr || segment->children.size() < 3)
+    const CElement *segment = out.file.segment();
+    if (segment == nullptr || segment->children.size() < 3) {
         return out;
+    }
     const uint64_t data_start = out.file.segment_data_start();
     out.cues = segment->child(id_of<KaxCues>());
-    const Element *info = segment->child(id_of<KaxInfo>());
-    const Element *tracks = segment->child(id_of<KaxTracks>());
-    const Element *first_cluster = segment->child(id_of<KaxCluster>());
+    const CElement *info = segment->child(id_of<KaxInfo>());
+    const CElement *tracks = segment->child(id_of<KaxTracks>());
+    const CElement *first_cluster = segment->child(id_of<KaxCluster>());
     EXPECT_EQ(info->position - data_start, kHeadSpace);
     EXPECT_EQ(segment->children[0].id, id_of<KaxSeekHead>());
-    const Element &second = segment->children[1];
+    const CElement &second = segment->children[1];
     EXPECT_TRUE(second.id == id_of<KaxCues>() || second.id == id_of<libebml::EbmlVoid>());
     if (second.id == id_of<KaxCues>()) {
         out.where = EWhere::front;
@@ -93,22 +96,25 @@ Layout read_layout(const std::vector<uint8_t> &bytes)
     }
     EXPECT_EQ(segment->children[out.where == EWhere::front ? 2 : 1].end(), info->position);
     out.room_start = tracks->end();
-    const Element *tags = segment->child(id_of<KaxTags>());
+    const CElement *tags = segment->child(id_of<KaxTags>());
     EXPECT_NE(tags, nullptr);
     const uint64_t room_end = tags != nullptr ? tags->position : first_cluster->position;
-    for (const Element &child : segment->children) {
-        if (child.position < tracks->end() || child.position >= room_end)
+    for (const CElement &child : segment->children) {
+        if (child.position < tracks->end() || child.position >= room_end) {
             continue;
+        }
         EXPECT_TRUE(child.id == id_of<libebml::EbmlVoid>() || child.id == id_of<KaxCues>())
             << child.position;
-        if (child.id == id_of<KaxCues>())
+        if (child.id == id_of<KaxCues>()) {
             out.where = EWhere::room;
+        }
         EXPECT_LE(child.end(), room_end);
     }
     bool listed = false;
     for (const auto &[id, position] : readback::seek_entries(segment->children[0])) {
-        if (id == id_of<KaxCues>())
+        if (id == id_of<KaxCues>()) {
             listed = out.cues != nullptr && position == out.cues->position - data_start;
+        }
     }
     EXPECT_EQ(listed, out.cues != nullptr);
     if (out.cues != nullptr) {
@@ -120,14 +126,14 @@ Layout read_layout(const std::vector<uint8_t> &bytes)
 
 TEST(CuePlacement, CuesGoInFrontWhenTheyFitElseAfterTheClusters)
 {
-    struct Row {
+    struct CRow {
         const char *label;
         int seconds;
         uint64_t reserved_space;
         EWhere where;
     };
     // A cue point of a key frame takes 12 to 14 bytes here.
-    const Row rows[] = {
+    const CRow rows[] = {
         {"a minute", 60, 0, EWhere::front},
         {"an hour", 3600, 0, EWhere::end},
         {"an hour with room asked for", 3600, MKV_RESERVED_SPACE_FOR(3600), EWhere::room},
@@ -135,9 +141,9 @@ TEST(CuePlacement, CuesGoInFrontWhenTheyFitElseAfterTheClusters)
         {"a minute with room it does not need", 60, 100000, EWhere::front},
     };
     for (bool webm : {false, true}) {
-        for (const Row &row : rows) {
+        for (const CRow &row : rows) {
             SCOPED_TRACE(std::string(webm ? "WebM, " : "Matroska, ") + row.label);
-            const Layout layout = read_layout(mux(row.seconds, webm, row.reserved_space));
+            const CLayout layout = read_layout(mux(row.seconds, webm, row.reserved_space));
             ASSERT_NE(layout.cues, nullptr);
             EXPECT_STREQ(name_of(layout.where), name_of(row.where));
         }
@@ -156,25 +162,26 @@ TEST(CuePlacement, ReservedRoomBoundaries)
     auto reserved_for = [](uint64_t room) { return 4096 + room - 3; }; // the room's head: 3 bytes
     uint64_t used = 16000;
     for (int round = 0; round < 4; ++round) {
-        const Layout layout = read_layout(mux(600, false, reserved_for(used)));
+        const CLayout layout = read_layout(mux(600, false, reserved_for(used)));
         ASSERT_EQ(layout.where, EWhere::room);
         const uint64_t needed = layout.cues->end() - layout.room_start;
-        if (needed == used)
+        if (needed == used) {
             break;
+        }
         used = needed;
     }
-    struct Row {
+    struct CRow {
         uint64_t room; // the room before the first cluster, head included
         EWhere where;
     };
-    const Row rows[] = {{used, EWhere::room},
-                        {used + 1, EWhere::end},
-                        {used + 2, EWhere::room},
-                        {used + 3, EWhere::room}};
-    for (const Row &row : rows) {
+    const CRow rows[] = {{used, EWhere::room},
+                         {used + 1, EWhere::end},
+                         {used + 2, EWhere::room},
+                         {used + 3, EWhere::room}};
+    for (const CRow &row : rows) {
         SCOPED_TRACE("a room of " + std::to_string(row.room) + " bytes for " +
                      std::to_string(used));
-        const Layout layout = read_layout(mux(600, false, reserved_for(row.room)));
+        const CLayout layout = read_layout(mux(600, false, reserved_for(row.room)));
         ASSERT_NE(layout.cues, nullptr);
         EXPECT_STREQ(name_of(layout.where), name_of(row.where));
     }

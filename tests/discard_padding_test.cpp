@@ -26,10 +26,10 @@
 namespace {
 
 // Every file these tests finish is held to the format's schema.
-const harness::SchemaCheckedOutputs kSchemaChecked;
+const harness::CSchemaCheckedOutputs kSchemaChecked;
 
 using codec_fixtures::Bytes;
-using readback::Element;
+using readback::CElement;
 using readback::id_of;
 using namespace libmatroska;
 
@@ -45,33 +45,34 @@ const Bytes kMp3LowRateFrame = {0xFF, 0xF3, 0x90, 0x00, 0x00};
 
 // The one audio block of a file: SimpleBlock, or the DiscardPadding of a
 // BlockGroup.
-struct WrittenAudio {
+struct CWrittenAudio {
     bool group = false;
     std::optional<int64_t> discard_padding;
     bool has_duration = false;
 };
 
-WrittenAudio last_block(const readback::File &file)
+CWrittenAudio last_block(const readback::CFile &file)
 {
-    WrittenAudio out;
-    const std::vector<const Element *> clusters =
+    CWrittenAudio out;
+    const std::vector<const CElement *> clusters =
         file.segment()->children_with(id_of<KaxCluster>());
-    const Element &last = clusters.back()->children.back();
+    const CElement &last = clusters.back()->children.back();
     out.group = last.id == id_of<KaxBlockGroup>();
     if (out.group) {
-        if (const Element *padding = last.child(id_of<KaxDiscardPadding>()))
+        if (const CElement *padding = last.child(id_of<KaxDiscardPadding>())) {
             out.discard_padding = padding->int_value();
+        }
         out.has_duration = last.child(id_of<KaxBlockDuration>()) != nullptr;
     }
     return out;
 }
 
-uint64_t doc_type_version(const readback::File &file)
+uint64_t doc_type_version(const readback::CFile &file)
 {
     return file.ebml_head()->child(id_of<libebml::EDocTypeVersion>())->uint_value();
 }
 
-struct PaddingRow {
+struct CPaddingRow {
     const char *label;
     uint32_t codec;
     Bytes payload;
@@ -81,7 +82,7 @@ struct PaddingRow {
 
 TEST(DiscardPadding, TrimsWhatAPacketDecodesToBeyondItsDuration)
 {
-    const PaddingRow rows[] = {
+    const CPaddingRow rows[] = {
         {"Opus whole", HOST_CODEC_OPUS, kOpus20ms, 20, std::nullopt},
         {"Opus trimmed", HOST_CODEC_OPUS, kOpus20ms, 7, 13000000},
         {"Opus two frames trimmed", HOST_CODEC_OPUS, kOpus2x10ms, 1, 19000000},
@@ -96,18 +97,19 @@ TEST(DiscardPadding, TrimsWhatAPacketDecodesToBeyondItsDuration)
         {"MP3 without a frame header", HOST_CODEC_MP3, {0x00, 0x01, 0x02, 0x03}, 1, std::nullopt},
         {"PCM never", HOST_CODEC_PCM_S16LE, kOpus20ms, 1, std::nullopt},
     };
-    for (const PaddingRow &row : rows) {
+    for (const CPaddingRow &row : rows) {
         SCOPED_TRACE(row.label);
-        harness::Output output;
+        harness::COutput output;
         HostStream &stream = output.add_audio(row.codec);
-        if (row.codec == HOST_CODEC_OPUS)
+        if (row.codec == HOST_CODEC_OPUS) {
             output.set_config(stream, codec_fixtures::kOpusStereoHead);
+        }
         ASSERT_EQ(output.header(), 0) << harness::sink_state().description;
         ASSERT_EQ(output.packet(0, 0, row.payload, HOST_PACKET_FLAG_KEY, row.duration_ms), 0);
         ASSERT_EQ(output.trailer(), 0);
-        const readback::File file = readback::parse(output.bytes());
+        const readback::CFile file = readback::parse(output.bytes());
         ASSERT_TRUE(file.complete) << file.problem;
-        const WrittenAudio block = last_block(file);
+        const CWrittenAudio block = last_block(file);
         EXPECT_EQ(block.group, row.padding_ns.has_value());
         EXPECT_EQ(block.discard_padding, row.padding_ns);
         EXPECT_FALSE(block.has_duration);
@@ -124,16 +126,17 @@ TEST(DiscardPadding, LiveOutputWritesItOnlyWhereTheHeadDeclaredVersion4)
 {
     for (uint32_t codec : {HOST_CODEC_OPUS, HOST_CODEC_MP3}) {
         SCOPED_TRACE(codec);
-        harness::Output output;
+        harness::COutput output;
         output.use_output(host_output_open_memory_stream());
         HostStream &stream = output.add_audio(codec);
-        if (codec == HOST_CODEC_OPUS)
+        if (codec == HOST_CODEC_OPUS) {
             output.set_config(stream, codec_fixtures::kOpusStereoHead);
+        }
         ASSERT_EQ(output.header(), 0);
         const Bytes &payload = codec == HOST_CODEC_OPUS ? kOpus20ms : kMp3Frame;
         ASSERT_EQ(output.packet(0, 0, payload, HOST_PACKET_FLAG_KEY, 5), 0);
         ASSERT_EQ(output.trailer(), 0);
-        const readback::File file = readback::parse(output.bytes());
+        const readback::CFile file = readback::parse(output.bytes());
         ASSERT_TRUE(file.complete) << file.problem;
         EXPECT_EQ(last_block(file).discard_padding.has_value(), codec == HOST_CODEC_OPUS);
         EXPECT_EQ(doc_type_version(file), codec == HOST_CODEC_OPUS ? 4u : 2u);
@@ -144,25 +147,26 @@ TEST(DiscardPadding, LiveOutputWritesItOnlyWhereTheHeadDeclaredVersion4)
 // source, the last packet padded. Played, the file lasts 6.000 s.
 TEST(DiscardPadding, DurationIsTheEndOfTheLastSamplePlayed)
 {
-    harness::Output output(harness::webm());
+    harness::COutput output(harness::webm());
     output.set_config(output.add_audio(HOST_CODEC_OPUS), codec_fixtures::kOpusStereoHead);
     ASSERT_EQ(output.header(), 0);
     constexpr int64_t kPreSkip = 312;
     constexpr int64_t kSamples = 6 * 48000;
     int64_t sample = 0;
-    for (; sample + 960 <= kPreSkip + kSamples; sample += 960)
+    for (; sample + 960 <= kPreSkip + kSamples; sample += 960) {
         ASSERT_EQ(output.packet(0, sample / 48, kOpus20ms, HOST_PACKET_FLAG_KEY, 20), 0);
+    }
     const int64_t start = sample / 48;
     const auto last = static_cast<int32_t>((kPreSkip + kSamples) / 48 - start);
     ASSERT_EQ(output.packet(0, start, kOpus20ms, HOST_PACKET_FLAG_KEY, last), 0);
     ASSERT_EQ(output.trailer(), 0);
 
-    const readback::File file = readback::parse(output.bytes());
+    const readback::CFile file = readback::parse(output.bytes());
     ASSERT_TRUE(file.complete) << file.problem;
-    const Element *duration = file.segment()->find({id_of<KaxInfo>(), id_of<KaxDuration>()});
+    const CElement *duration = file.segment()->find({id_of<KaxInfo>(), id_of<KaxDuration>()});
     ASSERT_NE(duration, nullptr);
     EXPECT_NEAR(duration->float_value(), 6000.0, 1.0);
-    const WrittenAudio block = last_block(file);
+    const CWrittenAudio block = last_block(file);
     ASSERT_TRUE(block.discard_padding.has_value());
     EXPECT_EQ(*block.discard_padding, (20 - last) * int64_t{1000000});
 }

@@ -26,11 +26,11 @@
 
 namespace {
 
-using readback::BlockView;
-using readback::Element;
-using readback::File;
+using readback::CBlockView;
+using readback::CElement;
+using readback::CFile;
+using readback::EValueType;
 using readback::id_of;
-using readback::ValueType;
 using namespace libmatroska;
 
 // The Matroska EBML head as the writer renders it (40 bytes).
@@ -86,9 +86,9 @@ std::vector<uint8_t> prefix(const std::vector<uint8_t> &bytes, size_t length)
 
 TEST(EbmlReader, ReadsTheEbmlHeadWithTheLibraryValues)
 {
-    const File file = readback::parse(fixture(false));
+    const CFile file = readback::parse(fixture(false));
     ASSERT_TRUE(file.complete) << file.problem;
-    const Element *head = file.ebml_head();
+    const CElement *head = file.ebml_head();
     ASSERT_NE(head, nullptr);
     EXPECT_EQ(head->id, 0x1A45DFA3u);
     EXPECT_EQ(head->name, "EBMLHead");
@@ -107,10 +107,10 @@ TEST(EbmlReader, ReadsTheEbmlHeadWithTheLibraryValues)
 
 TEST(EbmlReader, ReadsPositionsAndSizesOfEveryElement)
 {
-    const File file = readback::parse(fixture(false));
+    const CFile file = readback::parse(fixture(false));
     ASSERT_TRUE(file.complete) << file.problem;
     ASSERT_EQ(file.top.size(), 2u);
-    const Element *segment = file.segment();
+    const CElement *segment = file.segment();
     ASSERT_NE(segment, nullptr);
     EXPECT_EQ(segment->name, "Segment");
     EXPECT_EQ(segment->position, segment_position);
@@ -122,21 +122,21 @@ TEST(EbmlReader, ReadsPositionsAndSizesOfEveryElement)
     EXPECT_EQ(file.segment_data_start(), segment_data_start);
     EXPECT_EQ(segment->end(), fixture_size);
 
-    struct Expected {
+    struct CExpected {
         uint32_t id;
         const char *name;
         uint64_t position;
         uint64_t head_size;
         uint64_t data_size;
     };
-    const std::vector<Expected> expected = {
+    const std::vector<CExpected> expected = {
         {id_of<KaxInfo>(), "Info", info_position, 5, 14},
         {id_of<libebml::EbmlVoid>(), "EBMLVoid", void_position, 2, 1},
         {id_of<KaxCluster>(), "Cluster", cluster_position, 5, 27},
     };
     ASSERT_EQ(segment->children.size(), expected.size()) << readback::dump(file);
     for (size_t i = 0; i < expected.size(); ++i) {
-        const Element &child = segment->children[i];
+        const CElement &child = segment->children[i];
         SCOPED_TRACE(expected[i].name);
         EXPECT_EQ(child.id, expected[i].id);
         EXPECT_EQ(child.name, expected[i].name);
@@ -150,38 +150,38 @@ TEST(EbmlReader, ReadsPositionsAndSizesOfEveryElement)
 
 TEST(EbmlReader, ReadsInfoAndClusterValues)
 {
-    const File file = readback::parse(fixture(false));
+    const CFile file = readback::parse(fixture(false));
     ASSERT_TRUE(file.complete) << file.problem;
-    const Element &segment = *file.segment();
+    const CElement &segment = *file.segment();
     EXPECT_EQ(segment.find({id_of<KaxInfo>(), id_of<KaxTimecodeScale>()})->uint_value(), 1000000u);
     EXPECT_DOUBLE_EQ(segment.find({id_of<KaxInfo>(), id_of<KaxDuration>()})->float_value(), 1234.5);
 
-    const Element *cluster = segment.child(id_of<KaxCluster>());
+    const CElement *cluster = segment.child(id_of<KaxCluster>());
     ASSERT_NE(cluster, nullptr);
     EXPECT_EQ(cluster->child(id_of<KaxClusterTimecode>())->uint_value(), 0u);
-    const std::vector<const Element *> simple_blocks =
+    const std::vector<const CElement *> simple_blocks =
         cluster->children_with(id_of<KaxSimpleBlock>());
     ASSERT_EQ(simple_blocks.size(), 1u);
     EXPECT_EQ(simple_blocks[0]->position, 79u);
     EXPECT_EQ(simple_blocks[0]->head_size, 2u);
     EXPECT_EQ(readback::hex(simple_blocks[0]->data), "81 00 00 80 01 02 03 04");
-    const Element *duration = cluster->find({id_of<KaxBlockGroup>(), id_of<KaxBlockDuration>()});
+    const CElement *duration = cluster->find({id_of<KaxBlockGroup>(), id_of<KaxBlockDuration>()});
     ASSERT_NE(duration, nullptr);
     EXPECT_EQ(duration->position, 100u);
     EXPECT_EQ(duration->uint_value(), 40u);
-    const Element *block = cluster->find({id_of<KaxBlockGroup>(), id_of<KaxBlock>()});
+    const CElement *block = cluster->find({id_of<KaxBlockGroup>(), id_of<KaxBlock>()});
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(block->position, 91u);
-    EXPECT_EQ(block->type, ValueType::binary);
+    EXPECT_EQ(block->type, EValueType::binary);
     EXPECT_EQ(cluster->find({id_of<KaxBlockGroup>(), id_of<KaxReferenceBlock>()}), nullptr);
     EXPECT_EQ(cluster->children_with(id_of<KaxCues>()).size(), 0u);
 }
 
 TEST(EbmlReader, UnknownSizeSegmentRunsToTheEndOfTheFile)
 {
-    const File file = readback::parse(fixture(true));
+    const CFile file = readback::parse(fixture(true));
     ASSERT_TRUE(file.complete) << file.problem;
-    const Element *segment = file.segment();
+    const CElement *segment = file.segment();
     ASSERT_NE(segment, nullptr);
     EXPECT_TRUE(segment->unknown_size);
     EXPECT_EQ(segment->size_length, 5u);
@@ -196,29 +196,29 @@ TEST(EbmlReader, UnknownSizeClusterEndsAtTheNextCluster)
 {
     // Cluster 1 (unknown size, 1-byte marker) with a SimpleBlock, then a
     // finite Cluster 2, then Cues: both are Segment children.
-    const File file =
+    const CFile file =
         readback::parse(with_segment_payload("1F 43 B6 75 FF E7 81 00 A3 88 81 00 00 80 01 02 03 04"
                                              " 1F 43 B6 75 83 E7 81 14"
                                              " 1C 53 BB 6B 80"));
     ASSERT_TRUE(file.complete) << file.problem;
-    const Element &segment = *file.segment();
+    const CElement &segment = *file.segment();
     ASSERT_EQ(segment.children.size(), 3u) << readback::dump(file);
-    const Element &first = segment.children[0];
+    const CElement &first = segment.children[0];
     EXPECT_TRUE(first.unknown_size);
     EXPECT_EQ(first.head_size, 5u);
     EXPECT_EQ(first.data_size, 13u);
     EXPECT_EQ(first.children.size(), 2u);
-    const Element &second = segment.children[1];
+    const CElement &second = segment.children[1];
     EXPECT_EQ(second.position, first.end());
     EXPECT_EQ(second.child(id_of<KaxClusterTimecode>())->uint_value(), 20u);
     EXPECT_EQ(segment.children[2].name, "Cues");
 }
 
-struct ValueRow {
+struct CValueRow {
     const char *label;
     std::string segment_payload;
     std::vector<uint32_t> path;
-    ValueType type;
+    EValueType type;
     uint64_t uint_value;
     int64_t int_value;
     double float_value;
@@ -226,19 +226,19 @@ struct ValueRow {
     std::string data_hex;
 };
 
-std::ostream &operator<<(std::ostream &out, const ValueRow &row)
+std::ostream &operator<<(std::ostream &out, const CValueRow &row)
 {
     return out << row.label;
 }
 
-class EbmlReaderValues : public testing::TestWithParam<ValueRow> {};
+class EbmlReaderValues : public testing::TestWithParam<CValueRow> {};
 
 TEST_P(EbmlReaderValues, ReadsTheValueTheLibraryClassReads)
 {
-    const ValueRow &row = GetParam();
-    const File file = readback::parse(with_segment_payload(row.segment_payload));
+    const CValueRow &row = GetParam();
+    const CFile file = readback::parse(with_segment_payload(row.segment_payload));
     ASSERT_TRUE(file.complete) << file.problem;
-    const Element *element = file.segment();
+    const CElement *element = file.segment();
     for (uint32_t step : row.path) {
         ASSERT_NE(element, nullptr);
         element = element->child(step);
@@ -247,24 +247,24 @@ TEST_P(EbmlReaderValues, ReadsTheValueTheLibraryClassReads)
     EXPECT_EQ(element->type, row.type);
     EXPECT_EQ(readback::hex(element->data), row.data_hex);
     switch (row.type) {
-    case ValueType::uinteger:
+    case EValueType::uinteger:
         EXPECT_EQ(element->uint_value(), row.uint_value);
         break;
-    case ValueType::sinteger:
-    case ValueType::date:
+    case EValueType::sinteger:
+    case EValueType::date:
         EXPECT_EQ(element->int_value(), row.int_value);
         break;
-    case ValueType::floating:
+    case EValueType::floating:
         EXPECT_DOUBLE_EQ(element->float_value(), row.float_value);
         break;
-    case ValueType::string:
-    case ValueType::utf8:
+    case EValueType::string:
+    case EValueType::utf8:
         EXPECT_EQ(element->string_value(), row.string_value);
         break;
     default:
         break;
     }
-    if (row.type == ValueType::unknown) {
+    if (row.type == EValueType::unknown) {
         EXPECT_EQ(element->name, "");
     } else {
         EXPECT_NE(element->name, "");
@@ -277,121 +277,121 @@ constexpr int64_t ebml_date_origin = 978307200;
 INSTANTIATE_TEST_SUITE_P(
     Types, EbmlReaderValues,
     testing::Values(
-        ValueRow{"UnsignedInteger",
-                 "15 49 A9 66 87 2A D7 B1 83 0F 42 40",
-                 {id_of<KaxInfo>(), id_of<KaxTimecodeScale>()},
-                 ValueType::uinteger,
-                 1000000,
-                 0,
-                 0,
-                 "",
-                 "0F 42 40"},
-        ValueRow{"EmptyUnsignedIntegerIsZero",
-                 "15 49 A9 66 84 2A D7 B1 80",
-                 {id_of<KaxInfo>(), id_of<KaxTimecodeScale>()},
-                 ValueType::uinteger,
-                 0,
-                 0,
-                 0,
-                 "",
-                 ""},
-        ValueRow{"Float32",
-                 "15 49 A9 66 87 44 89 84 44 9A 50 00",
-                 {id_of<KaxInfo>(), id_of<KaxDuration>()},
-                 ValueType::floating,
-                 0,
-                 0,
-                 1234.5,
-                 "",
-                 "44 9A 50 00"},
-        ValueRow{"Float64",
-                 "15 49 A9 66 8B 44 89 88 40 93 4A 00 00 00 00 00",
-                 {id_of<KaxInfo>(), id_of<KaxDuration>()},
-                 ValueType::floating,
-                 0,
-                 0,
-                 1234.5,
-                 "",
-                 "40 93 4A 00 00 00 00 00"},
-        ValueRow{"AsciiString",
-                 "16 54 AE 6B 88 AE 86 86 84 74 65 73 74",
-                 {id_of<KaxTracks>(), id_of<KaxTrackEntry>(), id_of<KaxCodecID>()},
-                 ValueType::string,
-                 0,
-                 0,
-                 0,
-                 "test",
-                 "74 65 73 74"},
-        ValueRow{"Utf8MuxingApp",
-                 "15 49 A9 66 87 4D 80 84 74 65 73 74",
-                 {id_of<KaxInfo>(), id_of<KaxMuxingApp>()},
-                 ValueType::utf8,
-                 0,
-                 0,
-                 0,
-                 "test",
-                 "74 65 73 74"},
-        ValueRow{"Utf8String",
-                 "15 49 A9 66 85 7B A9 82 C3 A9",
-                 {id_of<KaxInfo>(), id_of<KaxTitle>()},
-                 ValueType::utf8,
-                 0,
-                 0,
-                 0,
-                 "\xC3\xA9",
-                 "C3 A9"},
-        ValueRow{"Date",
-                 "15 49 A9 66 8B 44 61 88 00 00 00 00 00 00 00 00",
-                 {id_of<KaxInfo>(), id_of<KaxDateUTC>()},
-                 ValueType::date,
-                 0,
-                 ebml_date_origin,
-                 0,
-                 "",
-                 "00 00 00 00 00 00 00 00"},
-        ValueRow{"SignedInteger",
-                 "1F 43 B6 75 88 E7 81 00 A0 83 FB 81 FE",
-                 {id_of<KaxCluster>(), id_of<KaxBlockGroup>(), id_of<KaxReferenceBlock>()},
-                 ValueType::sinteger,
-                 0,
-                 -2,
-                 0,
-                 "",
-                 "FE"},
-        ValueRow{"Binary",
-                 "15 49 A9 66 93 73 A4 90 00 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF",
-                 {id_of<KaxInfo>(), id_of<KaxSegmentUID>()},
-                 ValueType::binary,
-                 0,
-                 0,
-                 0,
-                 "",
-                 "00 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF"},
-        ValueRow{"Crc32",
-                 "15 49 A9 66 86 BF 84 01 02 03 04",
-                 {id_of<KaxInfo>(), id_of<libebml::EbmlCrc32>()},
-                 ValueType::binary,
-                 0,
-                 0,
-                 0,
-                 "",
-                 "01 02 03 04"},
-        ValueRow{"UnknownIdIsKeptAsRawBytes",
-                 "15 49 A9 66 84 4F FF 81 07",
-                 {id_of<KaxInfo>(), 0x4FFF},
-                 ValueType::unknown,
-                 0,
-                 0,
-                 0,
-                 "",
-                 "07"}),
-    [](const testing::TestParamInfo<ValueRow> &row) { return std::string(row.param.label); });
+        CValueRow{"UnsignedInteger",
+                  "15 49 A9 66 87 2A D7 B1 83 0F 42 40",
+                  {id_of<KaxInfo>(), id_of<KaxTimecodeScale>()},
+                  EValueType::uinteger,
+                  1000000,
+                  0,
+                  0,
+                  "",
+                  "0F 42 40"},
+        CValueRow{"EmptyUnsignedIntegerIsZero",
+                  "15 49 A9 66 84 2A D7 B1 80",
+                  {id_of<KaxInfo>(), id_of<KaxTimecodeScale>()},
+                  EValueType::uinteger,
+                  0,
+                  0,
+                  0,
+                  "",
+                  ""},
+        CValueRow{"Float32",
+                  "15 49 A9 66 87 44 89 84 44 9A 50 00",
+                  {id_of<KaxInfo>(), id_of<KaxDuration>()},
+                  EValueType::floating,
+                  0,
+                  0,
+                  1234.5,
+                  "",
+                  "44 9A 50 00"},
+        CValueRow{"Float64",
+                  "15 49 A9 66 8B 44 89 88 40 93 4A 00 00 00 00 00",
+                  {id_of<KaxInfo>(), id_of<KaxDuration>()},
+                  EValueType::floating,
+                  0,
+                  0,
+                  1234.5,
+                  "",
+                  "40 93 4A 00 00 00 00 00"},
+        CValueRow{"AsciiString",
+                  "16 54 AE 6B 88 AE 86 86 84 74 65 73 74",
+                  {id_of<KaxTracks>(), id_of<KaxTrackEntry>(), id_of<KaxCodecID>()},
+                  EValueType::string,
+                  0,
+                  0,
+                  0,
+                  "test",
+                  "74 65 73 74"},
+        CValueRow{"Utf8MuxingApp",
+                  "15 49 A9 66 87 4D 80 84 74 65 73 74",
+                  {id_of<KaxInfo>(), id_of<KaxMuxingApp>()},
+                  EValueType::utf8,
+                  0,
+                  0,
+                  0,
+                  "test",
+                  "74 65 73 74"},
+        CValueRow{"Utf8String",
+                  "15 49 A9 66 85 7B A9 82 C3 A9",
+                  {id_of<KaxInfo>(), id_of<KaxTitle>()},
+                  EValueType::utf8,
+                  0,
+                  0,
+                  0,
+                  "\xC3\xA9",
+                  "C3 A9"},
+        CValueRow{"Date",
+                  "15 49 A9 66 8B 44 61 88 00 00 00 00 00 00 00 00",
+                  {id_of<KaxInfo>(), id_of<KaxDateUTC>()},
+                  EValueType::date,
+                  0,
+                  ebml_date_origin,
+                  0,
+                  "",
+                  "00 00 00 00 00 00 00 00"},
+        CValueRow{"SignedInteger",
+                  "1F 43 B6 75 88 E7 81 00 A0 83 FB 81 FE",
+                  {id_of<KaxCluster>(), id_of<KaxBlockGroup>(), id_of<KaxReferenceBlock>()},
+                  EValueType::sinteger,
+                  0,
+                  -2,
+                  0,
+                  "",
+                  "FE"},
+        CValueRow{"Binary",
+                  "15 49 A9 66 93 73 A4 90 00 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF",
+                  {id_of<KaxInfo>(), id_of<KaxSegmentUID>()},
+                  EValueType::binary,
+                  0,
+                  0,
+                  0,
+                  "",
+                  "00 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF"},
+        CValueRow{"Crc32",
+                  "15 49 A9 66 86 BF 84 01 02 03 04",
+                  {id_of<KaxInfo>(), id_of<libebml::EbmlCrc32>()},
+                  EValueType::binary,
+                  0,
+                  0,
+                  0,
+                  "",
+                  "01 02 03 04"},
+        CValueRow{"UnknownIdIsKeptAsRawBytes",
+                  "15 49 A9 66 84 4F FF 81 07",
+                  {id_of<KaxInfo>(), 0x4FFF},
+                  EValueType::unknown,
+                  0,
+                  0,
+                  0,
+                  "",
+                  "07"}),
+    [](const testing::TestParamInfo<CValueRow> &row) { return std::string(row.param.label); });
 
 TEST(EbmlReader, ValueAccessorsRefuseOtherTypes)
 {
-    const File file = readback::parse(fixture(false));
+    const CFile file = readback::parse(fixture(false));
     ASSERT_TRUE(file.complete) << file.problem;
-    const Element &doc_type = *file.ebml_head()->child(id_of<libebml::EDocType>());
+    const CElement &doc_type = *file.ebml_head()->child(id_of<libebml::EDocType>());
     EXPECT_THROW(doc_type.uint_value(), std::logic_error);
     EXPECT_THROW(doc_type.float_value(), std::logic_error);
     EXPECT_THROW(file.segment()->string_value(), std::logic_error);
@@ -400,7 +400,7 @@ TEST(EbmlReader, ValueAccessorsRefuseOtherTypes)
                  std::logic_error);
 }
 
-struct BlockRow {
+struct CBlockRow {
     const char *label;
     uint32_t id;
     std::string payload_hex;
@@ -415,20 +415,20 @@ struct BlockRow {
     std::string frame_hex;
 };
 
-std::ostream &operator<<(std::ostream &out, const BlockRow &row)
+std::ostream &operator<<(std::ostream &out, const CBlockRow &row)
 {
     return out << row.label;
 }
 
-class EbmlReaderBlocks : public testing::TestWithParam<BlockRow> {};
+class EbmlReaderBlocks : public testing::TestWithParam<CBlockRow> {};
 
 TEST_P(EbmlReaderBlocks, DecodesTheBlockHeader)
 {
-    const BlockRow &row = GetParam();
-    Element block;
+    const CBlockRow &row = GetParam();
+    CElement block;
     block.id = row.id;
     block.data = readback::unhex(row.payload_hex);
-    const BlockView view = readback::decode_block(block);
+    const CBlockView view = readback::decode_block(block);
     EXPECT_EQ(view.track, row.track);
     EXPECT_EQ(view.timecode, row.timecode);
     EXPECT_EQ(view.flags, row.flags);
@@ -442,28 +442,28 @@ TEST_P(EbmlReaderBlocks, DecodesTheBlockHeader)
 
 INSTANTIATE_TEST_SUITE_P(
     Headers, EbmlReaderBlocks,
-    testing::Values(BlockRow{"KeySimpleBlock", id_of<KaxSimpleBlock>(), "81 00 00 80 01 02 03 04",
-                             1, 0, 0x80, true, false, false, 0, 1, "01 02 03 04"},
-                    BlockRow{"BlockInGroup", id_of<KaxBlock>(), "81 00 14 00 05 06 07", 1, 20, 0x00,
-                             false, false, false, 0, 1, "05 06 07"},
-                    BlockRow{"DiscardableNonKey", id_of<KaxSimpleBlock>(), "82 FF EC 01 AA", 2, -20,
-                             0x01, false, false, true, 0, 1, "AA"},
-                    BlockRow{"Invisible", id_of<KaxSimpleBlock>(), "81 7F FF 88 BB", 1, 32767, 0x88,
-                             true, true, false, 0, 1, "BB"},
-                    BlockRow{"TwoByteTrackNumber", id_of<KaxSimpleBlock>(), "40 81 80 00 80 CC",
-                             129, -32768, 0x80, true, false, false, 0, 1, "CC"},
-                    BlockRow{"BlockIgnoresSimpleBlockBits", id_of<KaxBlock>(), "81 00 00 81 DD", 1,
-                             0, 0x81, false, false, false, 0, 1, "DD"},
-                    BlockRow{"XiphLacedIsReported", id_of<KaxSimpleBlock>(),
-                             "81 00 00 82 01 01 AA BB", 1, 0, 0x82, true, false, false, 1, 2,
-                             "01 01 AA BB"},
-                    BlockRow{"EmptyFrame", id_of<KaxSimpleBlock>(), "81 00 00 80", 1, 0, 0x80, true,
-                             false, false, 0, 1, ""}),
-    [](const testing::TestParamInfo<BlockRow> &row) { return std::string(row.param.label); });
+    testing::Values(CBlockRow{"KeySimpleBlock", id_of<KaxSimpleBlock>(), "81 00 00 80 01 02 03 04",
+                              1, 0, 0x80, true, false, false, 0, 1, "01 02 03 04"},
+                    CBlockRow{"BlockInGroup", id_of<KaxBlock>(), "81 00 14 00 05 06 07", 1, 20,
+                              0x00, false, false, false, 0, 1, "05 06 07"},
+                    CBlockRow{"DiscardableNonKey", id_of<KaxSimpleBlock>(), "82 FF EC 01 AA", 2,
+                              -20, 0x01, false, false, true, 0, 1, "AA"},
+                    CBlockRow{"Invisible", id_of<KaxSimpleBlock>(), "81 7F FF 88 BB", 1, 32767,
+                              0x88, true, true, false, 0, 1, "BB"},
+                    CBlockRow{"TwoByteTrackNumber", id_of<KaxSimpleBlock>(), "40 81 80 00 80 CC",
+                              129, -32768, 0x80, true, false, false, 0, 1, "CC"},
+                    CBlockRow{"BlockIgnoresSimpleBlockBits", id_of<KaxBlock>(), "81 00 00 81 DD", 1,
+                              0, 0x81, false, false, false, 0, 1, "DD"},
+                    CBlockRow{"XiphLacedIsReported", id_of<KaxSimpleBlock>(),
+                              "81 00 00 82 01 01 AA BB", 1, 0, 0x82, true, false, false, 1, 2,
+                              "01 01 AA BB"},
+                    CBlockRow{"EmptyFrame", id_of<KaxSimpleBlock>(), "81 00 00 80", 1, 0, 0x80,
+                              true, false, false, 0, 1, ""}),
+    [](const testing::TestParamInfo<CBlockRow> &row) { return std::string(row.param.label); });
 
 TEST(EbmlReader, DecodeBlockRefusesOtherElementsAndShortPayloads)
 {
-    Element block;
+    CElement block;
     block.id = id_of<KaxBlockDuration>();
     block.data = {0x81, 0x00, 0x00, 0x80};
     EXPECT_THROW(readback::decode_block(block), std::invalid_argument);
@@ -476,14 +476,14 @@ TEST(EbmlReader, DecodeBlockRefusesOtherElementsAndShortPayloads)
 
 TEST(EbmlReader, DecodesTheFixtureBlocks)
 {
-    const File file = readback::parse(fixture(false));
+    const CFile file = readback::parse(fixture(false));
     ASSERT_TRUE(file.complete) << file.problem;
-    const Element &cluster = *file.segment()->child(id_of<KaxCluster>());
-    const BlockView simple = readback::decode_block(*cluster.child(id_of<KaxSimpleBlock>()));
+    const CElement &cluster = *file.segment()->child(id_of<KaxCluster>());
+    const CBlockView simple = readback::decode_block(*cluster.child(id_of<KaxSimpleBlock>()));
     EXPECT_EQ(simple.track, 1u);
     EXPECT_TRUE(simple.keyframe);
     EXPECT_EQ(simple.frame, (std::vector<uint8_t>{1, 2, 3, 4}));
-    const BlockView grouped =
+    const CBlockView grouped =
         readback::decode_block(*cluster.find({id_of<KaxBlockGroup>(), id_of<KaxBlock>()}));
     EXPECT_EQ(grouped.timecode, 20);
     EXPECT_EQ(grouped.frame, (std::vector<uint8_t>{5, 6, 7}));
@@ -491,9 +491,10 @@ TEST(EbmlReader, DecodesTheFixtureBlocks)
 
 // Every element of `tree` that ends at or before `limit`, by position.
 using Shape = std::tuple<uint32_t, uint64_t, uint64_t, std::vector<uint8_t>>;
-void collect_whole(const std::vector<Element> &tree, uint64_t limit, std::map<uint64_t, Shape> &out)
+void collect_whole(const std::vector<CElement> &tree, uint64_t limit,
+                   std::map<uint64_t, Shape> &out)
 {
-    for (const Element &element : tree) {
+    for (const CElement &element : tree) {
         if (!element.truncated && !element.unknown_size && element.end() <= limit) {
             out[element.position] =
                 Shape(element.id, element.head_size, element.data_size, element.data);
@@ -502,11 +503,11 @@ void collect_whole(const std::vector<Element> &tree, uint64_t limit, std::map<ui
     }
 }
 
-void check_cut(const std::vector<uint8_t> &full_bytes, const File &full, size_t cut,
+void check_cut(const std::vector<uint8_t> &full_bytes, const CFile &full, size_t cut,
                bool expect_complete)
 {
     SCOPED_TRACE("cut at " + std::to_string(cut));
-    const File file = readback::parse(prefix(full_bytes, cut));
+    const CFile file = readback::parse(prefix(full_bytes, cut));
     EXPECT_EQ(file.complete, expect_complete) << readback::dump(file);
     EXPECT_EQ(file.problem.empty(), file.complete) << file.problem;
     std::map<uint64_t, Shape> whole_before_cut;
@@ -520,7 +521,7 @@ TEST(EbmlReader, CutFileKeepsTheWholeElementsAndReportsTheCut)
 {
     const std::vector<uint8_t> bytes = fixture(false);
     ASSERT_EQ(bytes.size(), fixture_size);
-    const File full = readback::parse(bytes);
+    const CFile full = readback::parse(bytes);
     ASSERT_TRUE(full.complete) << full.problem;
     for (size_t cut = 0; cut < bytes.size(); ++cut) {
         // Only the end of the EBML head is a boundary between top-level elements.
@@ -531,7 +532,7 @@ TEST(EbmlReader, CutFileKeepsTheWholeElementsAndReportsTheCut)
 TEST(EbmlReader, CutUnknownSizeSegmentIsCompleteOnlyBetweenItsChildren)
 {
     const std::vector<uint8_t> bytes = fixture(true);
-    const File full = readback::parse(bytes);
+    const CFile full = readback::parse(bytes);
     ASSERT_TRUE(full.complete) << full.problem;
     const std::vector<size_t> boundaries = {segment_position, segment_data_start, void_position,
                                             cluster_position};
@@ -540,32 +541,32 @@ TEST(EbmlReader, CutUnknownSizeSegmentIsCompleteOnlyBetweenItsChildren)
             std::find(boundaries.begin(), boundaries.end(), cut) != boundaries.end();
         check_cut(bytes, full, cut, boundary);
     }
-    const File cut_in_cluster = readback::parse(prefix(bytes, 92));
+    const CFile cut_in_cluster = readback::parse(prefix(bytes, 92));
     ASSERT_NE(cut_in_cluster.segment(), nullptr);
-    const Element &cluster = cut_in_cluster.segment()->children.back();
+    const CElement &cluster = cut_in_cluster.segment()->children.back();
     EXPECT_TRUE(cluster.truncated);
     ASSERT_EQ(cluster.children.size(), 3u) << readback::dump(cut_in_cluster);
     EXPECT_TRUE(cluster.children[2].truncated);
     EXPECT_TRUE(cluster.children[2].children.empty());
 }
 
-struct ProblemRow {
+struct CProblemRow {
     const char *label;
     std::vector<uint8_t> bytes;
     std::string problem;
 };
 
-std::ostream &operator<<(std::ostream &out, const ProblemRow &row)
+std::ostream &operator<<(std::ostream &out, const CProblemRow &row)
 {
     return out << row.label;
 }
 
-class EbmlReaderProblems : public testing::TestWithParam<ProblemRow> {};
+class EbmlReaderProblems : public testing::TestWithParam<CProblemRow> {};
 
 TEST_P(EbmlReaderProblems, StopsWithAProblemText)
 {
-    const ProblemRow &row = GetParam();
-    const File file = readback::parse(row.bytes);
+    const CProblemRow &row = GetParam();
+    const CFile file = readback::parse(row.bytes);
     EXPECT_FALSE(file.complete);
     EXPECT_EQ(file.problem, row.problem) << readback::dump(file);
 }
@@ -593,33 +594,33 @@ std::vector<uint8_t> nested_clusters(int depth)
 INSTANTIATE_TEST_SUITE_P(
     Input, EbmlReaderProblems,
     testing::Values(
-        ProblemRow{"Empty", {}, "the input is empty"},
-        ProblemRow{"CutInsideTheFirstId", prefix(fixture(false), 2),
-                   "the input ends inside the element ID at offset 0"},
-        ProblemRow{"CutAfterTheFirstId", prefix(fixture(false), 4),
-                   "the input ends inside the head of element 0x1A45DFA3 at offset 0"},
-        ProblemRow{"CutInsideTheHeadData", prefix(fixture(false), 5),
-                   "EBMLHead (0x1A45DFA3) at offset 0 claims 35 data bytes but only 0 remain in "
-                   "the input"},
-        ProblemRow{"CutInsideASimpleBlock", prefix(fixture(true), 85),
-                   "SimpleBlock (0xA3) at offset 79 claims 8 data bytes but only 4 remain in the "
-                   "input"},
-        ProblemRow{"ChildOverflowsItsParent", concat({ebml_head_hex, "18 53 80 67 90", info_hex}),
-                   "Info (0x1549A966) at offset 45 claims 14 data bytes but only 11 remain in its "
-                   "parent"},
-        ProblemRow{"ZeroIdByte", concat({ebml_head_hex, "00 81 00"}),
-                   "invalid element ID byte 0x00 at offset 40"},
-        ProblemRow{"FiveByteId", concat({ebml_head_hex, "08 11 22 33 44 81 00"}),
-                   "invalid element ID byte 0x08 at offset 40"},
-        ProblemRow{"SizeFieldTooLong", with_segment_payload("EC 00 00"),
-                   "invalid size field of element 0xEC at offset 49"},
-        ProblemRow{"FloatOfThreeBytes", with_segment_payload("15 49 A9 66 86 44 89 83 00 00 00"),
-                   "the library does not accept element 0x4489 at offset 54 with data size 3"},
-        ProblemRow{"UnknownSizeLeaf", with_segment_payload("EC FF"),
-                   "the library does not accept element 0xEC at offset 49 with data size 127"},
-        ProblemRow{"TooDeeplyNested", nested_clusters(70),
-                   "Cluster (0x1F43B675) at offset 805 nests deeper than 64 levels"}),
-    [](const testing::TestParamInfo<ProblemRow> &row) { return std::string(row.param.label); });
+        CProblemRow{"Empty", {}, "the input is empty"},
+        CProblemRow{"CutInsideTheFirstId", prefix(fixture(false), 2),
+                    "the input ends inside the element ID at offset 0"},
+        CProblemRow{"CutAfterTheFirstId", prefix(fixture(false), 4),
+                    "the input ends inside the head of element 0x1A45DFA3 at offset 0"},
+        CProblemRow{"CutInsideTheHeadData", prefix(fixture(false), 5),
+                    "EBMLHead (0x1A45DFA3) at offset 0 claims 35 data bytes but only 0 remain in "
+                    "the input"},
+        CProblemRow{"CutInsideASimpleBlock", prefix(fixture(true), 85),
+                    "SimpleBlock (0xA3) at offset 79 claims 8 data bytes but only 4 remain in the "
+                    "input"},
+        CProblemRow{"ChildOverflowsItsParent", concat({ebml_head_hex, "18 53 80 67 90", info_hex}),
+                    "Info (0x1549A966) at offset 45 claims 14 data bytes but only 11 remain in its "
+                    "parent"},
+        CProblemRow{"ZeroIdByte", concat({ebml_head_hex, "00 81 00"}),
+                    "invalid element ID byte 0x00 at offset 40"},
+        CProblemRow{"FiveByteId", concat({ebml_head_hex, "08 11 22 33 44 81 00"}),
+                    "invalid element ID byte 0x08 at offset 40"},
+        CProblemRow{"SizeFieldTooLong", with_segment_payload("EC 00 00"),
+                    "invalid size field of element 0xEC at offset 49"},
+        CProblemRow{"FloatOfThreeBytes", with_segment_payload("15 49 A9 66 86 44 89 83 00 00 00"),
+                    "the library does not accept element 0x4489 at offset 54 with data size 3"},
+        CProblemRow{"UnknownSizeLeaf", with_segment_payload("EC FF"),
+                    "the library does not accept element 0xEC at offset 49 with data size 127"},
+        CProblemRow{"TooDeeplyNested", nested_clusters(70),
+                    "Cluster (0x1F43B675) at offset 805 nests deeper than 64 levels"}),
+    [](const testing::TestParamInfo<CProblemRow> &row) { return std::string(row.param.label); });
 
 TEST(EbmlReader, SurvivesRandomlyDamagedFiles)
 {
@@ -634,9 +635,9 @@ TEST(EbmlReader, SurvivesRandomlyDamagedFiles)
             bytes[random() % bytes.size()] = static_cast<uint8_t>(random());
         }
         bytes.resize(random() % (bytes.size() + 1));
-        const File file = readback::parse(bytes);
+        const CFile file = readback::parse(bytes);
         ASSERT_EQ(file.problem.empty(), file.complete) << "round " << round;
-        for (const Element &element : file.top) {
+        for (const CElement &element : file.top) {
             ASSERT_LE(element.position + element.head_size, bytes.size()) << "round " << round;
         }
     }
@@ -650,12 +651,12 @@ TEST(EbmlReader, ParsesFilesFromDisk)
     ASSERT_NE(out, nullptr);
     ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
     std::fclose(out);
-    const File from_disk = readback::parse_file(path);
+    const CFile from_disk = readback::parse_file(path);
     std::remove(path.c_str());
     EXPECT_TRUE(from_disk.complete) << from_disk.problem;
     EXPECT_EQ(readback::dump(from_disk), readback::dump(readback::parse(bytes)));
 
-    const File missing = readback::parse_file(path);
+    const CFile missing = readback::parse_file(path);
     EXPECT_FALSE(missing.complete);
     EXPECT_EQ(missing.problem, "cannot open " + path);
 }

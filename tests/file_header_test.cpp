@@ -22,8 +22,8 @@
 #include "tests/support/mux_harness.h"
 #include "tests/support/schema_checked_outputs.h"
 
-using readback::Element;
-using readback::File;
+using readback::CElement;
+using readback::CFile;
 using readback::hex;
 using readback::id_of;
 using readback::unhex;
@@ -31,7 +31,7 @@ using readback::unhex;
 namespace {
 
 // Every file these tests finish is held to the format's schema.
-const harness::SchemaCheckedOutputs kSchemaChecked;
+const harness::CSchemaCheckedOutputs kSchemaChecked;
 
 constexpr const char *kWebmEbmlHead =
     "1A 45 DF A3 9F 42 86 81 01 42 F7 81 01 42 F2 81 04 42 F3 81 08"
@@ -48,34 +48,36 @@ constexpr size_t kUidSize = 16;
 
 std::vector<uint8_t> slice(const std::vector<uint8_t> &bytes, uint64_t from, uint64_t count)
 {
-    if (from + count > bytes.size())
+    if (from + count > bytes.size()) {
         return {};
+    }
     return std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(from),
                                 bytes.begin() + static_cast<std::ptrdiff_t>(from + count));
 }
 
 // The whole element as written: head and data.
-std::vector<uint8_t> element_bytes(const std::vector<uint8_t> &bytes, const Element &element)
+std::vector<uint8_t> element_bytes(const std::vector<uint8_t> &bytes, const CElement &element)
 {
     return slice(bytes, element.position, element.head_size + element.data_size);
 }
 
-std::vector<uint32_t> ids_of(const Element &master)
+std::vector<uint32_t> ids_of(const CElement &master)
 {
     std::vector<uint32_t> ids;
-    for (const Element &child : master.children)
+    for (const CElement &child : master.children) {
         ids.push_back(child.id);
+    }
     return ids;
 }
 
 // The two output kinds and their EBML heads.
-struct HeaderCase {
+struct CHeaderCase {
     const char *label;
     bool webm;
     const char *ebml_head;
 };
 
-const HeaderCase kHeaderCases[] = {
+const CHeaderCase kHeaderCases[] = {
     {"webm", true, kWebmEbmlHead},
     {"matroska", false, kMatroskaEbmlHead},
 };
@@ -89,9 +91,9 @@ const MuxerDescriptor *descriptor_of(bool webm)
 
 TEST(FileHeader, HeaderWritesExactHeadSegmentHeadAndReservedSpace)
 {
-    for (const HeaderCase &row : kHeaderCases) {
+    for (const CHeaderCase &row : kHeaderCases) {
         SCOPED_TRACE(row.label);
-        harness::Output output(descriptor_of(row.webm));
+        harness::COutput output(descriptor_of(row.webm));
         output.add_video(HOST_CODEC_VP8);
         ASSERT_EQ(output.header(), 0);
         const std::vector<uint8_t> bytes = output.bytes();
@@ -105,14 +107,14 @@ TEST(FileHeader, HeaderWritesExactHeadSegmentHeadAndReservedSpace)
         EXPECT_EQ(slice(bytes, data_start + 3, kReservedDataSize),
                   std::vector<uint8_t>(kReservedDataSize, 0));
 
-        const File file = readback::parse(bytes);
+        const CFile file = readback::parse(bytes);
         ASSERT_NE(file.segment(), nullptr) << readback::dump(file);
         // A file cut short here still reads to its end.
         EXPECT_TRUE(file.complete) << file.problem;
         EXPECT_TRUE(file.segment()->unknown_size);
         EXPECT_EQ(file.segment()->size_length, 5u);
         EXPECT_EQ(file.segment_data_start(), data_start);
-        const Element *info = file.segment()->child(id_of<libmatroska::KaxInfo>());
+        const CElement *info = file.segment()->child(id_of<libmatroska::KaxInfo>());
         ASSERT_NE(info, nullptr) << readback::dump(file);
         EXPECT_EQ(info->position - data_start, kReservedSize);
     }
@@ -122,9 +124,9 @@ TEST(FileHeader, HeaderWritesExactHeadSegmentHeadAndReservedSpace)
 // the version needed to read the file stays 2.
 TEST(FileHeader, OutputWithOpusDeclaresDocTypeVersion4)
 {
-    for (const HeaderCase &row : kHeaderCases) {
+    for (const CHeaderCase &row : kHeaderCases) {
         SCOPED_TRACE(row.label);
-        harness::Output output(descriptor_of(row.webm));
+        harness::COutput output(descriptor_of(row.webm));
         output.add_video(HOST_CODEC_VP8);
         HostStream &opus = output.add_audio(HOST_CODEC_OPUS);
         output.set_config(opus, codec_fixtures::kOpusStereoHead);
@@ -137,12 +139,12 @@ TEST(FileHeader, OutputWithOpusDeclaresDocTypeVersion4)
 
 TEST(FileHeader, InfoHoldsExactlyItsSixChildrenInOrder)
 {
-    harness::Output output;
+    harness::COutput output;
     output.add_video(HOST_CODEC_H264);
     ASSERT_EQ(output.header(), 0);
     const std::vector<uint8_t> bytes = output.bytes();
-    const File file = readback::parse(bytes);
-    const Element *info = file.segment()->child(id_of<libmatroska::KaxInfo>());
+    const CFile file = readback::parse(bytes);
+    const CElement *info = file.segment()->child(id_of<libmatroska::KaxInfo>());
     ASSERT_NE(info, nullptr) << readback::dump(file);
 
     const std::vector<uint32_t> expected = {
@@ -152,25 +154,25 @@ TEST(FileHeader, InfoHoldsExactlyItsSixChildrenInOrder)
     };
     EXPECT_EQ(ids_of(*info), expected) << readback::dump(*info);
 
-    const Element *scale = info->child(id_of<libmatroska::KaxTimecodeScale>());
+    const CElement *scale = info->child(id_of<libmatroska::KaxTimecodeScale>());
     ASSERT_NE(scale, nullptr);
     EXPECT_EQ(hex(element_bytes(bytes, *scale)), "2A D7 B1 83 0F 42 40");
-    const Element *duration = info->child(id_of<libmatroska::KaxDuration>());
+    const CElement *duration = info->child(id_of<libmatroska::KaxDuration>());
     ASSERT_NE(duration, nullptr);
     EXPECT_EQ(hex(element_bytes(bytes, *duration)), "44 89 84 00 00 00 00");
 }
 
 TEST(FileHeader, ApplicationNamesCarryTheLibraryVersions)
 {
-    harness::Output output;
+    harness::COutput output;
     output.add_video(HOST_CODEC_H264);
     ASSERT_EQ(output.header(), 0);
-    const File file = readback::parse(output.bytes());
-    const Element *info = file.segment()->child(id_of<libmatroska::KaxInfo>());
+    const CFile file = readback::parse(output.bytes());
+    const CElement *info = file.segment()->child(id_of<libmatroska::KaxInfo>());
     ASSERT_NE(info, nullptr);
 
-    const Element *muxing = info->child(id_of<libmatroska::KaxMuxingApp>());
-    const Element *writing = info->child(id_of<libmatroska::KaxWritingApp>());
+    const CElement *muxing = info->child(id_of<libmatroska::KaxMuxingApp>());
+    const CElement *writing = info->child(id_of<libmatroska::KaxWritingApp>());
     ASSERT_NE(muxing, nullptr);
     ASSERT_NE(writing, nullptr);
     EXPECT_EQ(muxing->string_value(), "libebml v" + libebml::EbmlCodeVersion + " + libmatroska v" +
@@ -180,8 +182,9 @@ TEST(FileHeader, ApplicationNamesCarryTheLibraryVersions)
     std::string line;
     std::string version;
     while (std::getline(pc, line)) {
-        if (line.rfind("Version: ", 0) == 0)
+        if (line.rfind("Version: ", 0) == 0) {
             version = line.substr(9);
+        }
     }
     ASSERT_FALSE(version.empty()) << "no Version in matroskaenc.pc";
     EXPECT_EQ(writing->string_value(), "matroskaenc " + version);
@@ -189,14 +192,14 @@ TEST(FileHeader, ApplicationNamesCarryTheLibraryVersions)
 
 TEST(FileHeader, DateUtcIsTheTimeOfWriting)
 {
-    harness::Output output;
+    harness::COutput output;
     output.add_video(HOST_CODEC_H264);
     const int64_t before = static_cast<int64_t>(std::time(nullptr));
     ASSERT_EQ(output.header(), 0);
     const int64_t after = static_cast<int64_t>(std::time(nullptr));
 
-    const File file = readback::parse(output.bytes());
-    const Element *date =
+    const CFile file = readback::parse(output.bytes());
+    const CElement *date =
         file.segment()->find({id_of<libmatroska::KaxInfo>(), id_of<libmatroska::KaxDateUTC>()});
     ASSERT_NE(date, nullptr) << readback::dump(file);
     EXPECT_EQ(date->data_size, 8u);
@@ -208,11 +211,11 @@ TEST(FileHeader, SegmentUidIsAFreshVersion4Uuid)
 {
     std::vector<std::vector<uint8_t>> uids;
     for (int i = 0; i < 2; ++i) {
-        harness::Output output;
+        harness::COutput output;
         output.add_video(HOST_CODEC_H264);
         ASSERT_EQ(output.header(), 0);
-        const File file = readback::parse(output.bytes());
-        const Element *uid = file.segment()->find(
+        const CFile file = readback::parse(output.bytes());
+        const CElement *uid = file.segment()->find(
             {id_of<libmatroska::KaxInfo>(), id_of<libmatroska::KaxSegmentUID>()});
         ASSERT_NE(uid, nullptr) << readback::dump(file);
         ASSERT_EQ(uid->data.size(), kUidSize);
@@ -225,16 +228,16 @@ TEST(FileHeader, SegmentUidIsAFreshVersion4Uuid)
 
 TEST(FileHeader, TrailerFillsInTheRealSegmentSize)
 {
-    for (const HeaderCase &row : kHeaderCases) {
+    for (const CHeaderCase &row : kHeaderCases) {
         SCOPED_TRACE(row.label);
-        harness::Output output(descriptor_of(row.webm));
+        harness::COutput output(descriptor_of(row.webm));
         output.add_video(HOST_CODEC_VP8);
         ASSERT_EQ(output.header(), 0);
         ASSERT_EQ(output.trailer(), 0);
         const std::vector<uint8_t> bytes = output.bytes();
-        const File file = readback::parse(bytes);
+        const CFile file = readback::parse(bytes);
         ASSERT_TRUE(file.complete) << file.problem << "\n" << readback::dump(file);
-        const Element *segment = file.segment();
+        const CElement *segment = file.segment();
         ASSERT_NE(segment, nullptr);
         EXPECT_FALSE(segment->unknown_size);
         EXPECT_EQ(segment->size_length, 5u);
@@ -246,37 +249,37 @@ TEST(FileHeader, TrailerFillsInTheRealSegmentSize)
 
 TEST(FileHeader, OnlyTheExactNameWebmSelectsWebm)
 {
-    struct NameCase {
+    struct CNameCase {
         const char *name;
         const char *doc_type;
         bool webm;
     };
-    const NameCase cases[] = {
+    const CNameCase cases[] = {
         {"webm", "webm", true},
         {"WEBM", "matroska", false},
         {"webmx", "matroska", false},
         {"lib_matroska", "matroska", false},
     };
-    for (const NameCase &row : cases) {
+    for (const CNameCase &row : cases) {
         SCOPED_TRACE(row.name);
         MuxerDescriptor descriptor = *harness::webm();
         descriptor.name = row.name;
-        harness::Output output(&descriptor);
+        harness::COutput output(&descriptor);
         output.add_video(HOST_CODEC_VP8);
         output.add_chapter(0, 1, 1000, 0, "Opening");
         ASSERT_EQ(output.header(), 0);
         ASSERT_EQ(output.trailer(), 0);
 
         const std::vector<uint8_t> bytes = output.bytes();
-        const File file = readback::parse(bytes);
+        const CFile file = readback::parse(bytes);
         ASSERT_TRUE(file.complete) << file.problem;
-        const Element *doc_type = file.ebml_head()->child(id_of<libebml::EDocType>());
+        const CElement *doc_type = file.ebml_head()->child(id_of<libebml::EDocType>());
         ASSERT_NE(doc_type, nullptr);
         EXPECT_EQ(doc_type->string_value(), row.doc_type);
         EXPECT_EQ(hex(slice(bytes, 0, file.ebml_head()->end())),
                   row.webm ? kWebmEbmlHead : kMatroskaEbmlHead);
 
-        const Element &segment = *file.segment();
+        const CElement &segment = *file.segment();
         const uint32_t seek_head_id = id_of<libmatroska::KaxSeekHead>();
         // Both keep chapters; WebM's edition has no UID.
         EXPECT_EQ(

@@ -23,19 +23,19 @@
 namespace {
 
 // Every file these tests finish is held to the format's schema.
-const harness::SchemaCheckedOutputs kSchemaChecked;
+const harness::CSchemaCheckedOutputs kSchemaChecked;
 
-using readback::Element;
+using readback::CElement;
 using readback::id_of;
 using namespace libmatroska;
 
 TEST(FormatOptions, ValuesNotTakenFailTheHeaderNamingTheOption)
 {
-    struct Row {
+    struct CRow {
         const char *key;
         const char *value;
     };
-    const Row rows[] = {
+    const CRow rows[] = {
         {MKV_OPTION_RESERVED_SPACE, "4095"},   {MKV_OPTION_RESERVED_SPACE, "67108865"},
         {MKV_OPTION_RESERVED_SPACE, "8k"},     {MKV_OPTION_RESERVED_SPACE, "-4096"},
         {MKV_OPTION_RESERVED_SPACE, ""},       {MKV_OPTION_DATE_UTC, "-1"},
@@ -43,14 +43,14 @@ TEST(FormatOptions, ValuesNotTakenFailTheHeaderNamingTheOption)
         {MKV_OPTION_CUE_POINTS, "all"},        {MKV_OPTION_CUE_POINTS, ""},
     };
     for (bool webm : {false, true}) {
-        for (const Row &row : rows) {
+        for (const CRow &row : rows) {
             SCOPED_TRACE(std::string(webm ? "WebM " : "Matroska ") + row.key + "=" + row.value);
-            harness::Output output(webm ? harness::webm() : harness::matroska());
+            harness::COutput output(webm ? harness::webm() : harness::matroska());
             output.add_video(HOST_CODEC_VP8);
             output.set_format_option(row.key, row.value);
             harness::reset_sink();
             EXPECT_EQ(output.header(), -1);
-            const harness::SinkState sink = harness::sink_state();
+            const harness::CSinkState sink = harness::sink_state();
             EXPECT_EQ(sink.reports, 1);
             EXPECT_EQ(sink.code, MKV_ERROR_WRITE);
             EXPECT_EQ(sink.description.rfind("Format option \"" + std::string(row.key) + "\"", 0),
@@ -68,7 +68,7 @@ TEST(FormatOptions, ValuesNotTakenFailTheHeaderNamingTheOption)
 
 TEST(FormatOptions, DateUtcAndReservedSpaceAreTheHostsAndUnknownKeysChangeNothing)
 {
-    harness::Output output;
+    harness::COutput output;
     output.add_video(HOST_CODEC_VP8);
     output.set_format_option(MKV_OPTION_DATE_UTC, "1767225600"); // 2026-01-01
     output.set_format_option(MKV_OPTION_RESERVED_SPACE, "20000");
@@ -76,21 +76,22 @@ TEST(FormatOptions, DateUtcAndReservedSpaceAreTheHostsAndUnknownKeysChangeNothin
     ASSERT_EQ(output.header(), 0) << harness::sink_state().description;
     ASSERT_EQ(output.packet(0, 0, {0x10, 0x02, 0x00}, HOST_PACKET_FLAG_KEY, 40), 0);
     ASSERT_EQ(output.trailer(), 0);
-    const readback::File file = readback::parse(output.bytes());
+    const readback::CFile file = readback::parse(output.bytes());
     ASSERT_TRUE(file.complete) << file.problem;
-    const Element *info = file.segment()->child(id_of<KaxInfo>());
+    const CElement *info = file.segment()->child(id_of<KaxInfo>());
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->child(id_of<KaxDateUTC>())->int_value(), 1767225600);
     // The seek head's space stays 4096 bytes, so that Info stays near the
     // start; the rest is a room before the first cluster.
     EXPECT_EQ(info->position - file.segment_data_start(), 4096u + 3);
     // The room follows Tracks (the Tags of the statistics come after it).
-    const Element *tracks = file.segment()->child(id_of<KaxTracks>());
+    const CElement *tracks = file.segment()->child(id_of<KaxTracks>());
     ASSERT_NE(tracks, nullptr);
-    const Element *room = nullptr;
-    for (const Element &child : file.segment()->children) {
-        if (child.position == tracks->end())
+    const CElement *room = nullptr;
+    for (const CElement &child : file.segment()->children) {
+        if (child.position == tracks->end()) {
             room = &child;
+        }
     }
     ASSERT_NE(room, nullptr);
     EXPECT_EQ(room->id, id_of<libebml::EbmlVoid>());
@@ -106,18 +107,19 @@ TEST(FormatOptions, FilesGivenOneDateShareIt)
         std::vector<int64_t> dates;
         std::vector<std::vector<uint8_t>> uids;
         for (int i = 0; i < 2; ++i) {
-            harness::Output output(webm ? harness::webm() : harness::matroska());
+            harness::COutput output(webm ? harness::webm() : harness::matroska());
             output.add_video(HOST_CODEC_VP8);
             output.set_format_option(MKV_OPTION_DATE_UTC, "0");
             ASSERT_EQ(output.header(), 0) << harness::sink_state().description;
             ASSERT_EQ(output.trailer(), 0);
-            const readback::File file = readback::parse(output.bytes());
-            const Element *info = file.segment()->child(id_of<KaxInfo>());
+            const readback::CFile file = readback::parse(output.bytes());
+            const CElement *info = file.segment()->child(id_of<KaxInfo>());
             dates.push_back(info->child(id_of<KaxDateUTC>())->int_value());
-            const Element *uid = info->child(id_of<KaxSegmentUID>());
+            const CElement *uid = info->child(id_of<KaxSegmentUID>());
             EXPECT_EQ(uid == nullptr, webm);
-            if (uid != nullptr)
+            if (uid != nullptr) {
                 uids.push_back(uid->data);
+            }
         }
         EXPECT_EQ(dates[0], 0);
         EXPECT_EQ(dates[1], 0);

@@ -11,7 +11,7 @@
 
 using builder_check::Bytes;
 using builder_check::cat;
-using builder_check::ExactBytes;
+using builder_check::CExactBytes;
 using builder_check::refusal_of;
 
 namespace {
@@ -43,18 +43,18 @@ const Bytes &kStart3 = codec_fixtures::kStartCode3;
 const Bytes &kMainArrays = codec_fixtures::kHevcMainArrays;
 const Bytes &kMainRecord = codec_fixtures::kHevcMainRecord;
 
-struct RecordRow {
+struct CRecordRow {
     const char *name;
     Bytes config;
     Bytes expected;
 };
 
-void PrintTo(const RecordRow &row, std::ostream *out)
+void PrintTo(const CRecordRow &row, std::ostream *out)
 {
     *out << row.name;
 }
 
-const RecordRow kRecordRows[] = {
+const CRecordRow kRecordRows[] = {
     {"FourByteStartCodes", cat({kStart4, kVps, kStart4, kSps, kStart4, kPps}), kMainRecord},
     {"ThreeByteStartCodesAndTrailingZeros",
      cat({kStart3, kVps, {0x00}, kStart3, kSps, {0x00, 0x00}, kStart4, kPps, {0x00}}), kMainRecord},
@@ -88,21 +88,21 @@ const RecordRow kRecordRows[] = {
           hevc_array(0xA8, {kSuffixSei})})},
 };
 
-class HevcConfigBuilt : public ::testing::TestWithParam<RecordRow> {};
+class HevcConfigBuilt : public ::testing::TestWithParam<CRecordRow> {};
 
 TEST_P(HevcConfigBuilt, RecordHoldsTheParameterSetsInTheirArrays)
 {
-    const RecordRow &row = GetParam();
+    const CRecordRow &row = GetParam();
     EXPECT_EQ(builder_check::built_by(build_hevc_config, row.config), row.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(HevcConfig, HevcConfigBuilt, ::testing::ValuesIn(kRecordRows),
-                         builder_check::row_name<RecordRow>);
+                         builder_check::row_name<CRecordRow>);
 
 TEST(HevcConfig, SpsFieldsAreReadWithoutEmulationPreventionBytes)
 {
-    const ExactBytes main(kSps);
-    const HevcSpsFields sps = parse_hevc_sps(main.data(), main.size());
+    const CExactBytes main(kSps);
+    const CHevcSpsFields sps = parse_hevc_sps(main.data(), main.size());
     EXPECT_EQ(sps.general_profile_space, 0);
     EXPECT_FALSE(sps.general_tier_flag);
     EXPECT_EQ(sps.general_profile_idc, 1);
@@ -115,8 +115,8 @@ TEST(HevcConfig, SpsFieldsAreReadWithoutEmulationPreventionBytes)
     EXPECT_EQ(sps.bit_depth_luma_minus8, 0);
     EXPECT_EQ(sps.bit_depth_chroma_minus8, 0);
 
-    const ExactBytes rext(kRextSps);
-    const HevcSpsFields fields = parse_hevc_sps(rext.data(), rext.size());
+    const CExactBytes rext(kRextSps);
+    const CHevcSpsFields fields = parse_hevc_sps(rext.data(), rext.size());
     EXPECT_TRUE(fields.general_tier_flag);
     EXPECT_EQ(fields.general_profile_idc, 4);
     EXPECT_EQ(fields.general_profile_compatibility_flags, 0x08000000u);
@@ -142,13 +142,13 @@ TEST(HevcConfig, AnnexBIsRecognisedByItsStartCode)
     EXPECT_FALSE(hevc_config_is_annex_b(nullptr, 0));
 }
 
-struct RefusedRow {
+struct CRefusedRow {
     const char *name;
     Bytes config;
     const char *message;
 };
 
-void PrintTo(const RefusedRow &row, std::ostream *out)
+void PrintTo(const CRefusedRow &row, std::ostream *out)
 {
     *out << row.name;
 }
@@ -175,7 +175,7 @@ Bytes sps_of_layer_1()
     return sps;
 }
 
-const RefusedRow kRefusedRows[] = {
+const CRefusedRow kRefusedRows[] = {
     {"SpsOfAnotherLayer",
      cat({kStart4, kVps, kStart4, kSps, kStart4, sps_of_layer_1(), kStart4, kPps}),
      "HEVC configuration holds an SPS of nuh_layer_id 1; a decoder configuration record holds "
@@ -246,27 +246,27 @@ const RefusedRow kRefusedRows[] = {
      "HEVC decoder configuration record has no PPS."},
 };
 
-class HevcConfigRefused : public ::testing::TestWithParam<RefusedRow> {};
+class HevcConfigRefused : public ::testing::TestWithParam<CRefusedRow> {};
 
 TEST_P(HevcConfigRefused, RaisesAWriteErrorNamingTheFault)
 {
-    const RefusedRow &row = GetParam();
+    const CRefusedRow &row = GetParam();
     builder_check::expect_write_refusal(build_hevc_config, row.config, row.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(HevcConfig, HevcConfigRefused, ::testing::ValuesIn(kRefusedRows),
-                         builder_check::row_name<RefusedRow>);
+                         builder_check::row_name<CRefusedRow>);
 
 // Every cut of the SPS before its bit depths end (in its byte 23) is
 // refused, never read past its end.
 TEST(HevcConfig, EveryTruncatedSpsIsRefused)
 {
     for (size_t size = 0; size < 24; ++size) {
-        const ExactBytes cut(Bytes(kSps.begin(), kSps.begin() + static_cast<long>(size)));
+        const CExactBytes cut(Bytes(kSps.begin(), kSps.begin() + static_cast<long>(size)));
         EXPECT_TRUE(refusal_of([&] { parse_hevc_sps(cut.data(), cut.size()); }).raised)
             << "size " << size;
     }
-    const ExactBytes whole(Bytes(kSps.begin(), kSps.begin() + 24));
+    const CExactBytes whole(Bytes(kSps.begin(), kSps.begin() + 24));
     EXPECT_FALSE(refusal_of([&] { parse_hevc_sps(whole.data(), whole.size()); }).raised);
 }
 

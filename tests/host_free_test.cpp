@@ -17,7 +17,7 @@
 namespace {
 
 // Every file these tests finish is held to the format's schema.
-const harness::SchemaCheckedOutputs kSchemaChecked;
+const harness::CSchemaCheckedOutputs kSchemaChecked;
 
 int g_conversions = 0;   // buffers handed out
 int g_releases = 0;      // host_free calls with a buffer
@@ -35,8 +35,9 @@ extern "C" int32_t host_avc_to_length_prefixed(const uint8_t *in, uint8_t **out,
     using Conversion = int32_t (*)(const uint8_t *, uint8_t **, int32_t *);
     static const auto stand_in = next_definition<Conversion>("host_avc_to_length_prefixed");
     const int32_t status = stand_in(in, out, size);
-    if (status >= 0 && *out != nullptr)
+    if (status >= 0 && *out != nullptr) {
         ++g_conversions;
+    }
     return status;
 }
 
@@ -53,7 +54,7 @@ namespace {
 TEST(HostFree, OnlyForTheBuffersConversionsHandedOut)
 {
     g_conversions = g_releases = g_null_releases = 0;
-    harness::Output output;
+    harness::COutput output;
     HostStream &annex_b = output.add_video(HOST_CODEC_H264);
     output.set_config(annex_b, readback::unhex("00 00 00 01 67 64 00 1F AC D9 40"
                                                "00 00 00 01 68 EE 3C 80"));

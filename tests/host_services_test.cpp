@@ -32,21 +32,21 @@ constexpr int32_t kInt32Max = std::numeric_limits<int32_t>::max();
 // ---------------------------------------------------------------------------
 // Byte outputs
 
-struct OutputCloser {
+struct COutputCloser {
     void operator()(HostByteOutput *output) const { host_output_close(output); }
 };
-using OutputPtr = std::unique_ptr<HostByteOutput, OutputCloser>;
+using OutputPtr = std::unique_ptr<HostByteOutput, COutputCloser>;
 
-enum class OutputKind { kMemory, kFile, kDiscard };
+enum class EOutputKind { kMemory, kFile, kDiscard };
 
-const char *kind_name(OutputKind kind)
+const char *kind_name(EOutputKind kind)
 {
     switch (kind) {
-    case OutputKind::kMemory:
+    case EOutputKind::kMemory:
         return "Memory";
-    case OutputKind::kFile:
+    case EOutputKind::kFile:
         return "File";
-    case OutputKind::kDiscard:
+    case EOutputKind::kDiscard:
         return "Discard";
     }
     return "Unknown";
@@ -80,16 +80,16 @@ void write_text(HostByteOutput *output, const std::string &text)
 // Opens an output of one kind and, once closed, tells what it holds.
 class CTestOutput {
   public:
-    CTestOutput(OutputKind kind, const std::string &name) : kind_(kind), path_(temp_path(name))
+    CTestOutput(EOutputKind kind, const std::string &name) : kind_(kind), path_(temp_path(name))
     {
         switch (kind) {
-        case OutputKind::kMemory:
+        case EOutputKind::kMemory:
             output_ = host_output_open_memory();
             break;
-        case OutputKind::kFile:
+        case EOutputKind::kFile:
             output_ = host_output_open_file(path_.c_str());
             break;
-        case OutputKind::kDiscard:
+        case EOutputKind::kDiscard:
             output_ = host_output_open_discard();
             break;
         }
@@ -97,12 +97,13 @@ class CTestOutput {
     ~CTestOutput()
     {
         host_output_close(output_);
-        if (kind_ == OutputKind::kFile)
+        if (kind_ == EOutputKind::kFile) {
             unlink(path_.c_str());
+        }
     }
 
     HostByteOutput *get() const { return output_; }
-    bool keeps_bytes() const { return kind_ != OutputKind::kDiscard; }
+    bool keeps_bytes() const { return kind_ != EOutputKind::kDiscard; }
 
     // Closes the output; returns its close status and stores its bytes.
     int32_t close(std::string *bytes)
@@ -110,17 +111,17 @@ class CTestOutput {
         const std::string in_memory = memory_bytes(output_);
         const int32_t status = host_output_close(output_);
         output_ = nullptr;
-        *bytes = kind_ == OutputKind::kFile ? read_file(path_) : in_memory;
+        *bytes = kind_ == EOutputKind::kFile ? read_file(path_) : in_memory;
         return status;
     }
 
   private:
-    OutputKind kind_;
+    EOutputKind kind_;
     std::string path_;
     HostByteOutput *output_ = nullptr;
 };
 
-struct OutputStep {
+struct COutputStep {
     bool is_seek;
     std::string bytes;         // written when !is_seek
     int64_t offset;            // seek offset
@@ -128,22 +129,22 @@ struct OutputStep {
     int64_t expected_position; // host_seek's result
 };
 
-OutputStep W(const std::string &bytes)
+COutputStep W(const std::string &bytes)
 {
     return {false, bytes, 0, 0, 0};
 }
-OutputStep S(int64_t offset, int32_t mode, int64_t expected)
+COutputStep S(int64_t offset, int32_t mode, int64_t expected)
 {
     return {true, "", offset, mode, expected};
 }
 
-struct OutputScript {
+struct COutputScript {
     const char *name;
-    std::vector<OutputStep> steps;
+    std::vector<COutputStep> steps;
     std::string expected; // bytes after the script
 };
 
-const std::vector<OutputScript> kOutputScripts = {
+const std::vector<COutputScript> kOutputScripts = {
     {"SequentialWrites", {W("abc"), W("def"), S(0, HOST_SEEK_CUR, 6)}, "abcdef"},
     {"SeekFromStartOverwrites", {W("abcdef"), S(1, HOST_SEEK_SET, 1), W("XY")}, "aXYdef"},
     {"SeekFromCurrentOverwrites",
@@ -166,21 +167,22 @@ const std::vector<OutputScript> kOutputScripts = {
      "abcd"},
 };
 
-void PrintTo(const OutputScript &script, std::ostream *out)
+void PrintTo(const COutputScript &script, std::ostream *out)
 {
     *out << script.name;
 }
 
-class ByteOutputScriptTest : public testing::TestWithParam<std::tuple<OutputScript, OutputKind>> {};
+class ByteOutputScriptTest : public testing::TestWithParam<std::tuple<COutputScript, EOutputKind>> {
+};
 
 TEST_P(ByteOutputScriptTest, HoldsTheBytesAndPositionsOfTheScript)
 {
-    const OutputScript &script = std::get<0>(GetParam());
-    const OutputKind kind = std::get<1>(GetParam());
+    const COutputScript &script = std::get<0>(GetParam());
+    const EOutputKind kind = std::get<1>(GetParam());
     CTestOutput output(kind, script.name);
     ASSERT_NE(output.get(), nullptr);
     bool expects_error = false;
-    for (const OutputStep &step : script.steps) {
+    for (const COutputStep &step : script.steps) {
         if (step.is_seek) {
             EXPECT_EQ(host_seek(output.get(), step.offset, step.mode), step.expected_position);
             expects_error |= step.expected_position < 0;
@@ -200,7 +202,8 @@ TEST_P(ByteOutputScriptTest, HoldsTheBytesAndPositionsOfTheScript)
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ByteOutputScriptTest,
     testing::Combine(testing::ValuesIn(kOutputScripts),
-                     testing::Values(OutputKind::kMemory, OutputKind::kFile, OutputKind::kDiscard)),
+                     testing::Values(EOutputKind::kMemory, EOutputKind::kFile,
+                                     EOutputKind::kDiscard)),
     [](const testing::TestParamInfo<ByteOutputScriptTest::ParamType> &param_info) {
         return std::string(std::get<0>(param_info.param).name) + "_" +
                kind_name(std::get<1>(param_info.param));
@@ -210,8 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
 // a plain string model: exercises every path through the file's buffer.
 TEST(ByteOutput, FileAndMemoryMatchAModelUnderRandomWritesAndSeeks)
 {
-    CTestOutput file(OutputKind::kFile, "random");
-    CTestOutput memory(OutputKind::kMemory, "random");
+    CTestOutput file(EOutputKind::kFile, "random");
+    CTestOutput memory(EOutputKind::kMemory, "random");
     ASSERT_NE(file.get(), nullptr);
     ASSERT_NE(memory.get(), nullptr);
     std::mt19937 random(20240611u);
@@ -222,10 +225,12 @@ TEST(ByteOutput, FileAndMemoryMatchAModelUnderRandomWritesAndSeeks)
         if (choice < 6) {
             const size_t length = choice == 0 ? 100000 + random() % 1500000 : 1 + random() % 300;
             std::string bytes(length, '\0');
-            for (char &byte : bytes)
+            for (char &byte : bytes) {
                 byte = static_cast<char>('a' + random() % 26);
-            if (static_cast<size_t>(position) + length > model.size())
+            }
+            if (static_cast<size_t>(position) + length > model.size()) {
                 model.resize(position + length, '\0');
+            }
             model.replace(position, length, bytes);
             position += length;
             write_text(file.get(), bytes);
@@ -263,7 +268,7 @@ TEST(ByteOutput, FlushMakesBufferedBytesReachTheFile)
     unlink(path.c_str());
 }
 
-class ByteOutputKindTest : public testing::TestWithParam<OutputKind> {};
+class ByteOutputKindTest : public testing::TestWithParam<EOutputKind> {};
 
 TEST_P(ByteOutputKindTest, FailWritesAfterRecordsTheFirstErrorOnly)
 {
@@ -309,16 +314,17 @@ TEST_P(ByteOutputKindTest, RemovedHookLetsWritesThrough)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ByteOutputKindTest,
-                         testing::Values(OutputKind::kMemory, OutputKind::kFile,
-                                         OutputKind::kDiscard),
-                         [](const testing::TestParamInfo<OutputKind> &param_info) {
+                         testing::Values(EOutputKind::kMemory, EOutputKind::kFile,
+                                         EOutputKind::kDiscard),
+                         [](const testing::TestParamInfo<EOutputKind> &param_info) {
                              return std::string(kind_name(param_info.param));
                          });
 
 TEST(ByteOutput, FullDeviceErrorIsRecordedOnFlushAndClose)
 {
-    if (access("/dev/full", W_OK) != 0)
+    if (access("/dev/full", W_OK) != 0) {
         GTEST_SKIP() << "/dev/full is not available";
+    }
     HostByteOutput *output = host_output_open_file("/dev/full");
     ASSERT_NE(output, nullptr);
     write_text(output, "bytes");
@@ -329,8 +335,9 @@ TEST(ByteOutput, FullDeviceErrorIsRecordedOnFlushAndClose)
 
 TEST(ByteOutput, FullDeviceErrorIsReportedByCloseAlone)
 {
-    if (access("/dev/full", W_OK) != 0)
+    if (access("/dev/full", W_OK) != 0) {
         GTEST_SKIP() << "/dev/full is not available";
+    }
     HostByteOutput *output = host_output_open_file("/dev/full");
     ASSERT_NE(output, nullptr);
     write_text(output, "bytes");
@@ -452,10 +459,10 @@ TEST(ByteOutput, DiscardingOutputKeepsTheBytesFromAPosition)
 // ---------------------------------------------------------------------------
 // Dictionaries
 
-struct DictionaryDeleter {
+struct CDictionaryDeleter {
     void operator()(HostDictionary *dictionary) const { host_dictionary_free(dictionary); }
 };
-using DictionaryPtr = std::unique_ptr<HostDictionary, DictionaryDeleter>;
+using DictionaryPtr = std::unique_ptr<HostDictionary, CDictionaryDeleter>;
 
 const char *value_of(const HostDictionary *dictionary, const char *key)
 {
@@ -524,8 +531,9 @@ TEST(StreamTimeBase, ThreadsRecordTheirOwnStreams)
     constexpr int kStreamsPerThread = 200;
     std::vector<HostStream> streams(2 * kStreamsPerThread);
     auto record = [&streams](int first, int32_t den) {
-        for (int i = first; i < first + kStreamsPerThread; ++i)
+        for (int i = first; i < first + kStreamsPerThread; ++i) {
             host_set_stream_time_base(&streams[i], 64, 1, den + i);
+        }
     };
     std::thread one(record, 0, 1000);
     std::thread two(record, kStreamsPerThread, 2000);
@@ -542,14 +550,14 @@ TEST(StreamTimeBase, ThreadsRecordTheirOwnStreams)
 // ---------------------------------------------------------------------------
 // AVC conversion
 
-struct AvcCase {
+struct CAvcCase {
     const char *name;
     std::vector<uint8_t> input;
     int32_t status;
     std::vector<uint8_t> output; // when status is 0
 };
 
-const std::vector<AvcCase> kAvcCases = {
+const std::vector<CAvcCase> kAvcCases = {
     {"FourByteStartCode", {0, 0, 0, 1, 0x65, 0x88}, 0, {0, 0, 0, 2, 0x65, 0x88}},
     {"ThreeByteStartCode", {0, 0, 1, 0x67, 0x42}, 0, {0, 0, 0, 2, 0x67, 0x42}},
     {"MixedStartCodes",
@@ -571,16 +579,16 @@ const std::vector<AvcCase> kAvcCases = {
     {"EmptyInput", {}, -EBADMSG, {}},
 };
 
-void PrintTo(const AvcCase &row, std::ostream *out)
+void PrintTo(const CAvcCase &row, std::ostream *out)
 {
     *out << row.name;
 }
 
-class AvcConversionTest : public testing::TestWithParam<AvcCase> {};
+class AvcConversionTest : public testing::TestWithParam<CAvcCase> {};
 
 TEST_P(AvcConversionTest, ConvertsAnnexBToLengthPrefixedNals)
 {
-    const AvcCase &row = GetParam();
+    const CAvcCase &row = GetParam();
     // An exact-size heap copy, so that a sanitizer sees any over-read.
     std::unique_ptr<uint8_t[]> input(new uint8_t[row.input.size() + (row.input.empty() ? 1 : 0)]);
     std::copy(row.input.begin(), row.input.end(), input.get());
@@ -599,7 +607,7 @@ TEST_P(AvcConversionTest, ConvertsAnnexBToLengthPrefixedNals)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AvcConversionTest, testing::ValuesIn(kAvcCases),
-                         [](const testing::TestParamInfo<AvcCase> &param_info) {
+                         [](const testing::TestParamInfo<CAvcCase> &param_info) {
                              return std::string(param_info.param.name);
                          });
 
@@ -636,13 +644,13 @@ TEST(AvcConversion, ConvertsALargeFrame)
 // ---------------------------------------------------------------------------
 // Rescaling
 
-struct RescaleCase {
+struct CRescaleCase {
     int64_t value;
     int32_t num1, den1, num2, den2;
     int64_t expected;
 };
 
-const std::vector<RescaleCase> kRescaleCases = {
+const std::vector<CRescaleCase> kRescaleCases = {
     {1000, 1, 1000, 1, 1000000000, 1000000000},
     {1, 1, 1000, 1, 1000000000, 1000000},
     {90000, 1, 90000, 1, 1000, 1000},
@@ -670,7 +678,7 @@ const std::vector<RescaleCase> kRescaleCases = {
 
 TEST(Rescale, MatchesTheTableOfCases)
 {
-    for (const RescaleCase &row : kRescaleCases) {
+    for (const CRescaleCase &row : kRescaleCases) {
         EXPECT_EQ(host_rescale(row.value, row.num1, row.den1, row.num2, row.den2), row.expected)
             << row.value << " * " << row.num1 << "/" << row.den1 << " in " << row.num2 << "/"
             << row.den2;
@@ -690,10 +698,12 @@ int64_t reference_rescale(int64_t value, int32_t num1, int32_t den1, int32_t num
     const __int128 magnitude = negative ? -n : n;
     const __int128 rounded = (2 * magnitude + d) / (2 * d);
     const __int128 result = negative ? -rounded : rounded;
-    if (result > kInt64Max)
+    if (result > kInt64Max) {
         return kInt64Max;
-    if (result < kInt64Min)
+    }
+    if (result < kInt64Min) {
         return kInt64Min;
+    }
     return static_cast<int64_t>(result);
 }
 
@@ -739,8 +749,9 @@ TEST(CodecQueries, BitsPerSampleFollowTheTable)
         {65546u, 0},
         {0xFFFFFFFFu, 0},
     };
-    for (const auto &row : rows)
+    for (const auto &row : rows) {
         EXPECT_EQ(host_codec_bits_per_sample(row.first), row.second) << "codec " << row.first;
+    }
 }
 
 TEST(CodecQueries, SampleFormatBitsFollowTheTable)
@@ -755,8 +766,9 @@ TEST(CodecQueries, SampleFormatBitsFollowTheTable)
         {5, -1},
         {kInt32Max, -1},
     };
-    for (const auto &row : rows)
+    for (const auto &row : rows) {
         EXPECT_EQ(host_sample_format_bits(row.first), row.second) << "format " << row.first;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -792,23 +804,23 @@ class CScriptedRecord final : public IVandrelException {
     char text[64] = {};
 };
 
-struct SinkState {
+struct CSinkState {
     int32_t code;
     std::string description;
     int32_t line;
     std::string file;
 };
 
-SinkState state_of(IVandrelException *record)
+CSinkState state_of(IVandrelException *record)
 {
-    SinkState state{record->GetCode(), record->GetDescription(), -1, ""};
+    CSinkState state{record->GetCode(), record->GetDescription(), -1, ""};
     state.file = record->GetLocation(&state.line);
     return state;
 }
 
-void expect_state(IVandrelException *record, const SinkState &expected)
+void expect_state(IVandrelException *record, const CSinkState &expected)
 {
-    const SinkState state = state_of(record);
+    const CSinkState state = state_of(record);
     EXPECT_EQ(state.code, expected.code);
     EXPECT_EQ(state.description, expected.description);
     EXPECT_EQ(state.line, expected.line);
@@ -869,8 +881,9 @@ TEST_F(ErrorSinkTest, CopyErrorAsksLocationDescriptionThenCode)
 TEST_F(ErrorSinkTest, LongTextsAreCutAtACharacterBoundary)
 {
     std::string long_text;
-    for (int i = 0; i < HOST_ERROR_TEXT_SIZE; ++i)
+    for (int i = 0; i < HOST_ERROR_TEXT_SIZE; ++i) {
         long_text += "\xC3\xA9"; // two-byte character
+    }
     sink->SetError(1, long_text.c_str(), 0, std::string(3000, 'f').c_str());
     const std::string description = sink->GetDescription();
     EXPECT_EQ(description.size(), HOST_ERROR_TEXT_SIZE - 2u);
@@ -893,7 +906,7 @@ TEST_F(ErrorSinkTest, EachThreadHasItsOwnSink)
 {
     sink->SetError(MKV_ERROR_BAD_POINTER, "main", 1, "main.cpp");
     IVandrelException *first_sink = nullptr;
-    SinkState first_seen{};
+    CSinkState first_seen{};
     int32_t first_count = -1;
     std::thread first([&] {
         first_sink = GetVandrelException();
@@ -902,7 +915,7 @@ TEST_F(ErrorSinkTest, EachThreadHasItsOwnSink)
         first_count = host_error_report_count();
     });
     first.join();
-    SinkState second_seen{};
+    CSinkState second_seen{};
     std::thread second([&] {
         GetVandrelException()->CopyError(sink); // reading another thread's record
         second_seen = state_of(GetVandrelException());

@@ -33,8 +33,9 @@ std::vector<uint8_t> vorbis_config()
     const std::vector<uint8_t> id(30, 0x01), comment(12, 0x03), setup(200, 0x05);
     std::vector<uint8_t> config = {2, static_cast<uint8_t>(id.size()),
                                    static_cast<uint8_t>(comment.size())};
-    for (const auto *header : {&id, &comment, &setup})
+    for (const auto *header : {&id, &comment, &setup}) {
         config.insert(config.end(), header->begin(), header->end());
+    }
     return config;
 }
 
@@ -55,7 +56,7 @@ struct CMuxedFile {
 CMuxedFile mux(const CFileKind &kind)
 {
     CMuxedFile file;
-    harness::Output out(kind.webm ? harness::webm() : harness::matroska());
+    harness::COutput out(kind.webm ? harness::webm() : harness::matroska());
     out.add_video(kind.webm ? HOST_CODEC_VP8 : HOST_CODEC_MPEG4, 640, 360);
     HostStream &audio = out.add_audio(HOST_CODEC_VORBIS, 48000, 2);
     out.set_config(audio, vorbis_config());
@@ -77,7 +78,7 @@ CMuxedFile mux(const CFileKind &kind)
         }
         EXPECT_EQ(out.packet(1, pts + 5, std::vector<uint8_t>(40, 0x33), 0, kAudioStepMs), 0);
         if (!kind.webm && pts % 3000 == 0) {
-            harness::PacketSpec line;
+            harness::CPacketSpec line;
             line.stream = 2;
             line.pts = pts + 100;
             line.data = std::vector<uint8_t>(12, 'a');
@@ -85,39 +86,47 @@ CMuxedFile mux(const CFileKind &kind)
             EXPECT_EQ(out.packet(line), 0);
         }
     }
-    if (!kind.finished)
+    if (!kind.finished) {
         file.bytes = out.bytes();
+    }
     EXPECT_EQ(out.trailer(), 0);
-    if (kind.finished)
+    if (kind.finished) {
         file.bytes = out.bytes();
+    }
     return file;
 }
 
 // The first difference between an element read from a cut file and the
 // same element read from the whole one, or "" when there is none.
-std::string difference(const readback::Element &cut, const readback::Element &whole)
+std::string difference(const readback::CElement &cut, const readback::CElement &whole)
 {
-    if (cut.id != whole.id || cut.position != whole.position || cut.head_size != whole.head_size)
+    if (cut.id != whole.id || cut.position != whole.position || cut.head_size != whole.head_size) {
         return "another element at " + std::to_string(whole.position);
-    if (cut.truncated || cut.data_size != whole.data_size)
+    }
+    if (cut.truncated || cut.data_size != whole.data_size) {
         return "element at " + std::to_string(whole.position) + " is cut short";
-    if (cut.data != whole.data)
+    }
+    if (cut.data != whole.data) {
         return "payload of the element at " + std::to_string(whole.position) + " differs";
-    if (cut.children.size() != whole.children.size())
+    }
+    if (cut.children.size() != whole.children.size()) {
         return "element at " + std::to_string(whole.position) + " lost children";
+    }
     for (size_t i = 0; i < whole.children.size(); ++i) {
         const std::string inner = difference(cut.children[i], whole.children[i]);
-        if (!inner.empty())
+        if (!inner.empty()) {
             return inner;
+        }
     }
     return "";
 }
 
-const readback::Element *element_at(const readback::Element &parent, uint64_t position)
+const readback::CElement *element_at(const readback::CElement &parent, uint64_t position)
 {
-    for (const readback::Element &child : parent.children) {
-        if (child.position == position)
+    for (const readback::CElement &child : parent.children) {
+        if (child.position == position) {
             return &child;
+        }
     }
     return nullptr;
 }
@@ -134,8 +143,9 @@ class InterruptedOutput : public testing::TestWithParam<CFileKind> {
     }
     void TearDown() override
     {
-        if (!folder_.empty())
+        if (!folder_.empty()) {
             std::filesystem::remove_all(folder_);
+        }
     }
 
     std::string write_cut(const std::vector<uint8_t> &bytes, size_t cut) const
@@ -153,10 +163,10 @@ TEST_P(InterruptedOutput, CutFileReadsWithEveryWholeClusterIntact)
 {
     const CFileKind &kind = GetParam();
     const CMuxedFile muxed = mux(kind);
-    const readback::File whole = readback::parse(muxed.bytes);
+    const readback::CFile whole = readback::parse(muxed.bytes);
     ASSERT_TRUE(whole.complete) << whole.problem;
-    const readback::Element &segment = *whole.segment();
-    const std::vector<const readback::Element *> clusters =
+    const readback::CElement &segment = *whole.segment();
+    const std::vector<const readback::CElement *> clusters =
         segment.children_with(readback::id_of<libmatroska::KaxCluster>());
     ASSERT_GE(clusters.size(), 4u);
     // The header ends where the first cluster begins.
@@ -169,13 +179,14 @@ TEST_P(InterruptedOutput, CutFileReadsWithEveryWholeClusterIntact)
         SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(size));
         const std::vector<uint8_t> bytes(muxed.bytes.begin(),
                                          muxed.bytes.begin() + static_cast<std::ptrdiff_t>(cut));
-        const readback::File file = readback::parse(bytes);
+        const readback::CFile file = readback::parse(bytes);
         ASSERT_NE(file.ebml_head(), nullptr) << file.problem;
         ASSERT_NE(file.segment(), nullptr) << file.problem;
-        for (const readback::Element *cluster : clusters) {
-            if (cluster->end() > cut)
+        for (const readback::CElement *cluster : clusters) {
+            if (cluster->end() > cut) {
                 break;
-            const readback::Element *read = element_at(*file.segment(), cluster->position);
+            }
+            const readback::CElement *read = element_at(*file.segment(), cluster->position);
             ASSERT_NE(read, nullptr) << "the cluster at " << cluster->position << " is missing\n"
                                      << readback::dump(file);
             const std::string problem = difference(*read, *cluster);
@@ -183,7 +194,7 @@ TEST_P(InterruptedOutput, CutFileReadsWithEveryWholeClusterIntact)
             ++whole_clusters_checked;
         }
 
-        const mediainfo::Report report =
+        const mediainfo::CReport report =
             mediainfo::run("--Output=JSON " + write_cut(muxed.bytes, cut));
         ASSERT_TRUE(report.exited_normally())
             << "mediainfo failed on the cut file (wait status " << report.status << ")";

@@ -27,7 +27,7 @@
 #include "tests/support/mediainfo.h"
 #include "tests/support/mux_harness.h"
 
-using readback::Element;
+using readback::CElement;
 using readback::id_of;
 using namespace libmatroska;
 
@@ -77,7 +77,7 @@ struct CWriteCounts {
 template <typename OnPacket> CWriteCounts mux(HostByteOutput *output, bool webm, OnPacket on_packet)
 {
     CWriteCounts counts;
-    harness::Output host(webm ? harness::webm() : harness::matroska());
+    harness::COutput host(webm ? harness::webm() : harness::matroska());
     host.use_output(output);
     HostStream &video = host.add_video(HOST_CODEC_VP8, 320, 240);
     host.set_config(host.add_audio(HOST_CODEC_VORBIS), vorbis_config());
@@ -86,14 +86,16 @@ template <typename OnPacket> CWriteCounts mux(HostByteOutput *output, bool webm,
     host.set_format_option("title", "Killed");
     host.set_format_option("tag:1", "ARTIST=Somebody");
     host.set_metadata(video, "tag:1", "COMMENT=the picture");
-    if (host.header() != 0)
+    if (host.header() != 0) {
         return counts;
+    }
     counts.after_header = host_output_write_count(output);
     const std::vector<CScriptPacket> packets = script();
     for (size_t i = 0; i < packets.size(); ++i) {
         const CScriptPacket &packet = packets[i];
-        if (host.packet(packet.stream, packet.pts, packet.data, packet.flags, kFrameMs) != 0)
+        if (host.packet(packet.stream, packet.pts, packet.data, packet.flags, kFrameMs) != 0) {
             return counts;
+        }
         host_flush(output);
         on_packet(static_cast<int32_t>(i));
     }
@@ -103,11 +105,12 @@ template <typename OnPacket> CWriteCounts mux(HostByteOutput *output, bool webm,
     return counts;
 }
 
-std::vector<CBlockKey> block_keys(const readback::File &file)
+std::vector<CBlockKey> block_keys(const readback::CFile &file)
 {
     std::vector<CBlockKey> blocks;
-    for (const readback::FileBlock &block : readback::blocks_of(file))
+    for (const readback::CFileBlock &block : readback::blocks_of(file)) {
         blocks.emplace_back(block.track, block.time);
+    }
     return blocks;
 }
 
@@ -121,25 +124,29 @@ CKilledRun run_killed(const std::string &path, bool webm, int64_t kill_at)
 {
     CKilledRun run;
     int progress[2];
-    if (pipe(progress) != 0)
+    if (pipe(progress) != 0) {
         return run;
+    }
     const pid_t child = fork();
     if (child == 0) {
         close(progress[0]);
         HostByteOutput *output = host_output_open_file(path.c_str());
-        if (output == nullptr)
+        if (output == nullptr) {
             _exit(2);
+        }
         host_output_kill_at_write(output, kill_at);
         mux(output, webm, [&](int32_t index) {
-            if (write(progress[1], &index, sizeof index) != sizeof index)
+            if (write(progress[1], &index, sizeof index) != sizeof index) {
                 _exit(3);
+            }
         });
         _exit(0);
     }
     close(progress[1]);
     int32_t index = 0;
-    while (read(progress[0], &index, sizeof index) == sizeof index)
+    while (read(progress[0], &index, sizeof index) == sizeof index) {
         run.last_returned = index;
+    }
     close(progress[0]);
     int status = 0;
     waitpid(child, &status, 0);
@@ -159,8 +166,9 @@ class KilledHost : public testing::TestWithParam<bool> {
     }
     void TearDown() override
     {
-        if (!folder_.empty())
+        if (!folder_.empty()) {
             std::filesystem::remove_all(folder_);
+        }
     }
     std::string folder_;
 };
@@ -174,11 +182,13 @@ TEST_P(KilledHost, FileReadsUpToItsLastBlockAndHoldsEveryPacketHandedOver)
     ASSERT_GT(counts.after_trailer, counts.before_trailer);
 
     std::vector<int64_t> kill_points;
-    for (int i = 1; i <= kKillsDuringPackets; ++i)
+    for (int i = 1; i <= kKillsDuringPackets; ++i) {
         kill_points.push_back(counts.after_header + (counts.before_trailer - counts.after_header) *
                                                         i / (kKillsDuringPackets + 1));
-    for (int64_t write = counts.before_trailer + 1; write <= counts.after_trailer; ++write)
+    }
+    for (int64_t write = counts.before_trailer + 1; write <= counts.after_trailer; ++write) {
         kill_points.push_back(write);
+    }
 
     const std::vector<CScriptPacket> packets = script();
     for (const int64_t kill_at : kill_points) {
@@ -187,7 +197,7 @@ TEST_P(KilledHost, FileReadsUpToItsLastBlockAndHoldsEveryPacketHandedOver)
         const CKilledRun run = run_killed(path, webm, kill_at);
         ASSERT_TRUE(run.killed) << "the host was not killed";
 
-        const readback::File file = readback::parse_file(path);
+        const readback::CFile file = readback::parse_file(path);
         ASSERT_NE(file.segment(), nullptr) << file.problem;
         const std::vector<CBlockKey> read = block_keys(file);
         std::set<CBlockKey> in_file(read.begin(), read.end());
@@ -200,21 +210,22 @@ TEST_P(KilledHost, FileReadsUpToItsLastBlockAndHoldsEveryPacketHandedOver)
         // being written when the host died comes on top.
         EXPECT_LE(read.size(), static_cast<size_t>(run.last_returned + 2));
         // The Tags hold the host's tags first, whatever the trailer had done.
-        const Element *tags = file.segment()->child(id_of<KaxTags>());
+        const CElement *tags = file.segment()->child(id_of<KaxTags>());
         ASSERT_NE(tags, nullptr) << readback::dump(file);
-        const Element *simple = tags->find({id_of<KaxTag>(), id_of<KaxTagSimple>()});
+        const CElement *simple = tags->find({id_of<KaxTag>(), id_of<KaxTagSimple>()});
         ASSERT_NE(simple, nullptr) << readback::dump(*tags);
         EXPECT_EQ(simple->child(id_of<KaxTagString>())->string_value(), "Somebody");
 
-        const mediainfo::Report report = mediainfo::run("--Output=JSON " + path);
+        const mediainfo::CReport report = mediainfo::run("--Output=JSON " + path);
         ASSERT_TRUE(report.exited_normally()) << "mediainfo failed on the file";
         EXPECT_EQ(report.count(std::string("\"Format\": \"") + (webm ? "WebM" : "Matroska") + "\""),
                   1)
             << report.json;
         EXPECT_EQ(report.count("\"@type\": \"Video\""), 1) << report.json;
         EXPECT_EQ(report.count("\"@type\": \"Audio\""), 1) << report.json;
-        if (HasFailure())
+        if (HasFailure()) {
             break;
+        }
     }
     std::printf("[ figures  ] %s: killed at %zu writes (%lld in the trailer)\n",
                 webm ? "WebM" : "Matroska", kill_points.size(),

@@ -33,10 +33,10 @@
 namespace {
 
 // Every file these tests finish is held to the format's schema.
-const harness::SchemaCheckedOutputs kSchemaChecked;
+const harness::CSchemaCheckedOutputs kSchemaChecked;
 
-using harness::PacketSpec;
-using readback::Element;
+using harness::CPacketSpec;
+using readback::CElement;
 using readback::id_of;
 using namespace libmatroska;
 
@@ -45,14 +45,14 @@ constexpr int64_t kTimeSpanMs = 5000;
 constexpr int64_t kKeyFrameClusterSpanMs = 1000;
 constexpr int64_t kLengthMs = 60000;
 
-enum class Muxer { matroska, webm, built_module };
+enum class EMuxer { matroska, webm, built_module };
 
-struct MuxCase {
+struct CMuxCase {
     const char *name;
-    Muxer muxer;
+    EMuxer muxer;
 };
 
-void PrintTo(const MuxCase &row, std::ostream *out)
+void PrintTo(const CMuxCase &row, std::ostream *out)
 {
     *out << row.name;
 }
@@ -64,7 +64,7 @@ constexpr int32_t kText = 2;
 constexpr int32_t kSsa = 3;
 
 // One block the file must hold.
-struct ExpectedBlock {
+struct CExpectedBlock {
     size_t cluster;
     uint64_t track;
     int64_t time;
@@ -74,14 +74,14 @@ struct ExpectedBlock {
     std::vector<uint8_t> frame;
 };
 
-std::ostream &operator<<(std::ostream &out, const ExpectedBlock &block)
+std::ostream &operator<<(std::ostream &out, const CExpectedBlock &block)
 {
     return out << (block.simple ? "SimpleBlock" : "BlockGroup") << " track " << block.track
                << " at " << block.time << " in cluster " << block.cluster << ", "
                << block.frame.size() << " bytes";
 }
 
-bool operator==(const ExpectedBlock &a, const ExpectedBlock &b)
+bool operator==(const CExpectedBlock &a, const CExpectedBlock &b)
 {
     return a.cluster == b.cluster && a.track == b.track && a.time == b.time &&
            a.simple == b.simple && a.keyframe == b.keyframe && a.duration == b.duration &&
@@ -90,10 +90,10 @@ bool operator==(const ExpectedBlock &a, const ExpectedBlock &b)
 
 // The packets of the mux, in the order they are written, and what the file
 // must make of them.
-struct Plan {
-    std::vector<PacketSpec> packets;
+struct CPlan {
+    std::vector<CPacketSpec> packets;
     std::vector<int64_t> cluster_timecodes;
-    std::vector<ExpectedBlock> blocks;
+    std::vector<CExpectedBlock> blocks;
     std::vector<std::pair<int64_t, size_t>> cues; // key frame time, cluster index
     int64_t end = 0;
     int byte_switches = 0;
@@ -103,10 +103,12 @@ struct Plan {
 std::vector<uint8_t> payload(int32_t stream, int64_t index, size_t size)
 {
     std::vector<uint8_t> bytes(size);
-    for (size_t i = 0; i < size; ++i)
+    for (size_t i = 0; i < size; ++i) {
         bytes[i] = static_cast<uint8_t>(index * 31 + static_cast<int64_t>(i) * 7 + stream);
-    for (size_t i = 0; i < std::min<size_t>(size, 4); ++i)
+    }
+    for (size_t i = 0; i < std::min<size_t>(size, 4); ++i) {
         bytes[i] = static_cast<uint8_t>(index >> (8 * i));
+    }
     return bytes;
 }
 
@@ -129,22 +131,22 @@ std::string ssa_time(int64_t ms)
 // closes clusters there and the time span in the long group), audio 50 packets a second, text
 // subtitles every 2 s with an empty packet now and then, and SSA packets of two dialogue lines
 // every 3 s.
-std::vector<PacketSpec> interleaved_packets(bool with_subtitles)
+std::vector<CPacketSpec> interleaved_packets(bool with_subtitles)
 {
-    struct Timed {
+    struct CTimed {
         int64_t pts;
         int32_t stream;
-        PacketSpec packet;
+        CPacketSpec packet;
     };
-    std::vector<Timed> all;
-    auto add = [&](PacketSpec packet) { all.push_back({packet.pts, packet.stream, packet}); };
+    std::vector<CTimed> all;
+    auto add = [&](CPacketSpec packet) { all.push_back({packet.pts, packet.stream, packet}); };
 
     for (int64_t i = 0; i * 40 < kLengthMs; ++i) {
         const int64_t pts = i * 40;
         const bool key = i % 25 == 0 && (pts <= 40000 || pts >= 52000);
         const bool bulky = pts >= 10000 && pts < 14000;
         const size_t size = key ? 50000 : bulky ? 250000 : 2000 + static_cast<size_t>(i % 7) * 100;
-        PacketSpec packet;
+        CPacketSpec packet;
         packet.stream = kVideo;
         packet.pts = pts;
         packet.data = payload(kVideo, i, size);
@@ -153,7 +155,7 @@ std::vector<PacketSpec> interleaved_packets(bool with_subtitles)
         add(packet);
     }
     for (int64_t i = 0; i * 20 < kLengthMs; ++i) {
-        PacketSpec packet;
+        CPacketSpec packet;
         packet.stream = kAudio;
         packet.pts = i * 20;
         packet.data = payload(kAudio, i, 300 + static_cast<size_t>(i % 5) * 10);
@@ -163,14 +165,14 @@ std::vector<PacketSpec> interleaved_packets(bool with_subtitles)
     }
     if (with_subtitles) {
         for (int64_t i = 0; 500 + i * 2000 < kLengthMs; ++i) {
-            PacketSpec packet;
+            CPacketSpec packet;
             packet.stream = kText;
             packet.pts = 500 + i * 2000;
             packet.data = bytes_of("Subtitle " + std::to_string(i));
             packet.subtitle_duration = 1500;
             add(packet);
             if (i % 3 == 1) {
-                PacketSpec empty;
+                CPacketSpec empty;
                 empty.stream = kText;
                 empty.pts = packet.pts + 700;
                 empty.subtitle_duration = 60000;
@@ -179,7 +181,7 @@ std::vector<PacketSpec> interleaved_packets(bool with_subtitles)
         }
         for (int64_t i = 0; 1000 + i * 3000 < kLengthMs; ++i) {
             const int64_t pts = 1000 + i * 3000;
-            PacketSpec packet;
+            CPacketSpec packet;
             packet.stream = kSsa;
             packet.pts = pts;
             packet.data = bytes_of("Dialogue: 0," + ssa_time(pts) + "," + ssa_time(pts + 2000) +
@@ -189,19 +191,20 @@ std::vector<PacketSpec> interleaved_packets(bool with_subtitles)
             add(packet);
         }
     }
-    std::stable_sort(all.begin(), all.end(), [](const Timed &a, const Timed &b) {
+    std::stable_sort(all.begin(), all.end(), [](const CTimed &a, const CTimed &b) {
         return a.pts != b.pts ? a.pts < b.pts : a.stream < b.stream;
     });
-    std::vector<PacketSpec> packets;
-    for (Timed &timed : all)
+    std::vector<CPacketSpec> packets;
+    for (CTimed &timed : all) {
         packets.push_back(std::move(timed.packet));
+    }
     return packets;
 }
 
 // The cluster rule and the routing, applied to the plan's packets.
-Plan make_plan(bool with_subtitles)
+CPlan make_plan(bool with_subtitles)
 {
-    Plan plan;
+    CPlan plan;
     plan.packets = interleaved_packets(with_subtitles);
     plan.cluster_timecodes = {0};
     int64_t counted = 0;
@@ -211,9 +214,10 @@ Plan make_plan(bool with_subtitles)
     int64_t media_end = 0;
     bool video_in_cluster = false;
     std::optional<int64_t> key_frame_cluster;
-    for (const PacketSpec &packet : plan.packets) {
-        if (packet.stream >= kText && packet.data.empty())
+    for (const CPacketSpec &packet : plan.packets) {
+        if (packet.stream >= kText && packet.data.empty()) {
             continue; // an empty subtitle packet changes nothing
+        }
         counted += static_cast<int64_t>(packet.data.size());
         const int64_t timecode = plan.cluster_timecodes.back();
         const bool key = packet.stream == kVideo && (packet.flags & HOST_PACKET_FLAG_KEY) != 0;
@@ -226,19 +230,22 @@ Plan make_plan(bool with_subtitles)
         const bool by_bytes = counted > kByteLimit;
         const bool full = by_bytes || packet.pts > timecode + kTimeSpanMs;
         if (by_key || (full && media_end <= packet.pts)) {
-            if (!by_key)
+            if (!by_key) {
                 ++(by_bytes ? plan.byte_switches : plan.time_switches);
+            }
             counted = 0;
             video_in_cluster = false;
             plan.cluster_timecodes.push_back(packet.pts);
         }
         if (packet.stream == kVideo) {
-            if (key && !video_in_cluster)
+            if (key && !video_in_cluster) {
                 key_frame_cluster = packet.pts;
+            }
             video_in_cluster = true;
         }
-        if (packet.stream == kVideo || packet.stream == kAudio)
+        if (packet.stream == kVideo || packet.stream == kAudio) {
             media_end = std::max(media_end, packet.pts + packet.duration);
+        }
         const size_t cluster = plan.cluster_timecodes.size() - 1;
         const uint64_t track = static_cast<uint64_t>(packet.stream) + 1;
         int64_t duration = 0;
@@ -248,8 +255,9 @@ Plan make_plan(bool with_subtitles)
             plan.blocks.push_back({cluster, track, packet.pts, false,
                                    (packet.flags & HOST_PACKET_FLAG_KEY) != 0, duration,
                                    packet.data});
-            if (packet.flags & HOST_PACKET_FLAG_KEY)
+            if (packet.flags & HOST_PACKET_FLAG_KEY) {
                 plan.cues.emplace_back(packet.pts, cluster);
+            }
             break;
         case kAudio:
             duration = packet.duration;
@@ -267,8 +275,9 @@ Plan make_plan(bool with_subtitles)
             for (const auto &[line, layer, length] :
                  {std::tuple{a, 0, 2000}, std::tuple{line_b, 1, 1500}}) {
                 size_t after = 0;
-                for (int comma = 0; comma < 3; ++comma)
+                for (int comma = 0; comma < 3; ++comma) {
                     after = line.find(',', after) + 1;
+                }
                 const std::string frame = std::to_string(read_order++) + "," +
                                           std::to_string(layer) + "," + line.substr(after);
                 plan.blocks.push_back(
@@ -283,39 +292,40 @@ Plan make_plan(bool with_subtitles)
 }
 
 // What the file holds, read back.
-struct Found {
-    std::vector<const Element *> clusters;
+struct CFound {
+    std::vector<const CElement *> clusters;
     std::vector<int64_t> cluster_timecodes;
-    std::vector<ExpectedBlock> blocks;
+    std::vector<CExpectedBlock> blocks;
 };
 
-Found read_clusters(const Element &segment)
+CFound read_clusters(const CElement &segment)
 {
-    Found found;
-    for (const Element *cluster : segment.children_with(id_of<KaxCluster>())) {
+    CFound found;
+    for (const CElement *cluster : segment.children_with(id_of<KaxCluster>())) {
         const size_t index = found.clusters.size();
         found.clusters.push_back(cluster);
-        const Element *timecode = cluster->child(id_of<KaxClusterTimecode>());
+        const CElement *timecode = cluster->child(id_of<KaxClusterTimecode>());
         const int64_t base =
             timecode != nullptr ? static_cast<int64_t>(timecode->uint_value()) : -1;
         found.cluster_timecodes.push_back(base);
-        for (const Element &child : cluster->children) {
-            ExpectedBlock block{index, 0, 0, false, false, std::nullopt, {}};
-            readback::BlockView view;
+        for (const CElement &child : cluster->children) {
+            CExpectedBlock block{index, 0, 0, false, false, std::nullopt, {}};
+            readback::CBlockView view;
             if (child.id == id_of<KaxSimpleBlock>()) {
                 view = readback::decode_block(child);
                 block.simple = true;
                 block.keyframe = view.keyframe;
                 EXPECT_FALSE(view.discardable);
             } else if (child.id == id_of<KaxBlockGroup>()) {
-                const Element *inner = child.child(id_of<KaxBlock>());
+                const CElement *inner = child.child(id_of<KaxBlock>());
                 if (inner == nullptr) {
                     ADD_FAILURE() << "BlockGroup without Block at " << child.position;
                     continue;
                 }
                 view = readback::decode_block(*inner);
-                if (const Element *duration = child.child(id_of<KaxBlockDuration>()))
+                if (const CElement *duration = child.child(id_of<KaxBlockDuration>())) {
                     block.duration = duration->uint_value();
+                }
                 block.keyframe = child.child(id_of<KaxReferenceBlock>()) == nullptr;
             } else {
                 continue;
@@ -333,27 +343,27 @@ Found read_clusters(const Element &segment)
 
 using readback::seek_entries;
 
-const MuxerDescriptor *descriptor_for(Muxer muxer)
+const MuxerDescriptor *descriptor_for(EMuxer muxer)
 {
     switch (muxer) {
-    case Muxer::webm:
+    case EMuxer::webm:
         return harness::webm();
-    case Muxer::built_module:
+    case EMuxer::built_module:
         return harness::loaded_descriptor(false);
     default:
         return harness::matroska();
     }
 }
 
-class ManyClusters : public testing::TestWithParam<MuxCase> {};
+class ManyClusters : public testing::TestWithParam<CMuxCase> {};
 
 TEST_P(ManyClusters, EveryBlockCueAndSeekEntryIsWhereTheRulesPutIt)
 {
-    const Muxer muxer = GetParam().muxer;
-    const bool webm = muxer == Muxer::webm;
+    const EMuxer muxer = GetParam().muxer;
+    const bool webm = muxer == EMuxer::webm;
     const MuxerDescriptor *descriptor = descriptor_for(muxer);
     ASSERT_NE(descriptor, nullptr);
-    harness::Output output(descriptor);
+    harness::COutput output(descriptor);
     if (webm) {
         output.add_video(HOST_CODEC_VP8, 640, 360);
         HostStream &audio = output.add_audio(HOST_CODEC_VORBIS, 48000, 2);
@@ -373,7 +383,7 @@ TEST_P(ManyClusters, EveryBlockCueAndSeekEntryIsWhereTheRulesPutIt)
         output.add_chapter(0, 1, 1000, 0, "Start");
         output.add_chapter(1, 1, 1000, 15000, "Middle");
     }
-    const Plan plan = make_plan(!webm);
+    const CPlan plan = make_plan(!webm);
     ASSERT_GT(plan.packets.size(), 4000u);
     ASSERT_GT(plan.cluster_timecodes.size(), 10u);
     ASSERT_GT(plan.byte_switches, 0);
@@ -381,38 +391,40 @@ TEST_P(ManyClusters, EveryBlockCueAndSeekEntryIsWhereTheRulesPutIt)
 
     ASSERT_EQ(output.header(), 0);
     harness::reset_sink();
-    for (size_t i = 0; i < plan.packets.size(); ++i)
+    for (size_t i = 0; i < plan.packets.size(); ++i) {
         ASSERT_EQ(output.packet(plan.packets[i]), 0) << "packet " << i;
+    }
     ASSERT_EQ(output.trailer(), 0);
     EXPECT_EQ(harness::sink_state().reports, 0);
 
     const std::vector<uint8_t> bytes = output.bytes();
-    const readback::File file = readback::parse(bytes);
+    const readback::CFile file = readback::parse(bytes);
     ASSERT_TRUE(file.complete) << file.problem;
-    const Element *segment = file.segment();
+    const CElement *segment = file.segment();
     ASSERT_NE(segment, nullptr);
     EXPECT_FALSE(segment->unknown_size);
     EXPECT_EQ(segment->end(), bytes.size());
     const uint64_t data_start = file.segment_data_start();
-    auto relative = [&](const Element *element) { return element->position - data_start; };
+    auto relative = [&](const CElement *element) { return element->position - data_start; };
 
     // Blocks: each in its cluster, in write order, with its bytes.
-    const Found found = read_clusters(*segment);
+    const CFound found = read_clusters(*segment);
     EXPECT_EQ(found.cluster_timecodes, plan.cluster_timecodes);
     ASSERT_EQ(found.blocks.size(), plan.blocks.size());
-    for (size_t i = 0; i < plan.blocks.size(); ++i)
+    for (size_t i = 0; i < plan.blocks.size(); ++i) {
         ASSERT_EQ(found.blocks[i], plan.blocks[i]) << "block " << i;
+    }
 
     // Cues: one per video key frame, at its cluster.
-    const Element *cues = segment->child(id_of<KaxCues>());
+    const CElement *cues = segment->child(id_of<KaxCues>());
     ASSERT_NE(cues, nullptr);
-    const std::vector<const Element *> points = cues->children_with(id_of<KaxCuePoint>());
+    const std::vector<const CElement *> points = cues->children_with(id_of<KaxCuePoint>());
     ASSERT_EQ(points.size(), plan.cues.size());
     for (size_t i = 0; i < points.size(); ++i) {
-        const Element *time = points[i]->child(id_of<KaxCueTime>());
-        const Element *track =
+        const CElement *time = points[i]->child(id_of<KaxCueTime>());
+        const CElement *track =
             points[i]->find({id_of<KaxCueTrackPositions>(), id_of<KaxCueTrack>()});
-        const Element *position =
+        const CElement *position =
             points[i]->find({id_of<KaxCueTrackPositions>(), id_of<KaxCueClusterPosition>()});
         ASSERT_TRUE(time != nullptr && track != nullptr && position != nullptr) << i;
         EXPECT_EQ(time->uint_value(), static_cast<uint64_t>(plan.cues[i].first)) << i;
@@ -421,14 +433,15 @@ TEST_P(ManyClusters, EveryBlockCueAndSeekEntryIsWhereTheRulesPutIt)
     }
 
     // Seek heads: the main one in the reserved space, the cluster one last.
-    const std::vector<const Element *> seek_heads = segment->children_with(id_of<KaxSeekHead>());
+    const std::vector<const CElement *> seek_heads = segment->children_with(id_of<KaxSeekHead>());
     ASSERT_EQ(seek_heads.size(), webm ? 1u : 2u);
     EXPECT_EQ(&segment->children.front(), seek_heads[0]);
     std::vector<std::pair<uint32_t, uint64_t>> main = {
         {id_of<KaxInfo>(), relative(segment->child(id_of<KaxInfo>()))},
         {id_of<KaxTracks>(), relative(segment->child(id_of<KaxTracks>()))}};
-    if (!webm)
+    if (!webm) {
         main.emplace_back(id_of<KaxChapters>(), relative(segment->child(id_of<KaxChapters>())));
+    }
     // The Tags holding every track's statistics.
     main.emplace_back(id_of<KaxTags>(), relative(segment->child(id_of<KaxTags>())));
     main.emplace_back(id_of<KaxCluster>(), relative(found.clusters.front()));
@@ -436,22 +449,23 @@ TEST_P(ManyClusters, EveryBlockCueAndSeekEntryIsWhereTheRulesPutIt)
     if (!webm) {
         main.emplace_back(id_of<KaxSeekHead>(), relative(seek_heads[1]));
         std::vector<std::pair<uint32_t, uint64_t>> every_cluster;
-        for (const Element *cluster : found.clusters)
+        for (const CElement *cluster : found.clusters) {
             every_cluster.emplace_back(id_of<KaxCluster>(), relative(cluster));
+        }
         EXPECT_EQ(seek_entries(*seek_heads[1]), every_cluster);
         EXPECT_EQ(&segment->children.back(), seek_heads[1]);
     }
     EXPECT_EQ(seek_entries(*seek_heads[0]), main);
 
-    const Element *duration = segment->find({id_of<KaxInfo>(), id_of<KaxDuration>()});
+    const CElement *duration = segment->find({id_of<KaxInfo>(), id_of<KaxDuration>()});
     ASSERT_NE(duration, nullptr);
     EXPECT_EQ(duration->float_value(), static_cast<double>(plan.end));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ManyClusters,
-    testing::Values(MuxCase{"Matroska", Muxer::matroska}, MuxCase{"Webm", Muxer::webm},
-                    MuxCase{"MatroskaFromTheBuiltModule", Muxer::built_module}),
-    [](const testing::TestParamInfo<MuxCase> &row) { return std::string(row.param.name); });
+    testing::Values(CMuxCase{"Matroska", EMuxer::matroska}, CMuxCase{"Webm", EMuxer::webm},
+                    CMuxCase{"MatroskaFromTheBuiltModule", EMuxer::built_module}),
+    [](const testing::TestParamInfo<CMuxCase> &row) { return std::string(row.param.name); });
 
 } // namespace

@@ -75,7 +75,7 @@ std::vector<bool> keys_of(const CReadTrack &track)
 TEST(IvfInput, Vp9KeyFramesFromTheUncompressedHeaderAndItsFeatures)
 {
     const CTempDir dir;
-    CVideoSpec clip;
+    CClipSpec clip;
     clip.frames = 30;
     clip.key_interval = 10;
     const CEncodedFrames frames = encode_vp9(clip);
@@ -108,7 +108,7 @@ TEST(IvfInput, Vp9KeyFramesFromTheUncompressedHeaderAndItsFeatures)
 TEST(IvfInput, Av1KeyFramesAreTemporalUnitsWithASequenceHeaderAndAShownKeyFrame)
 {
     const CTempDir dir;
-    CVideoSpec clip;
+    CClipSpec clip;
     clip.frames = 24;
     clip.key_interval = 8;
     const CEncodedFrames frames = encode_av1(clip, false);
@@ -135,7 +135,7 @@ TEST(IvfInput, Av1KeyFramesAreTemporalUnitsWithASequenceHeaderAndAShownKeyFrame)
 TEST(IvfInput, OtherCodecsAreRefusedByName)
 {
     const CTempDir dir;
-    CVideoSpec clip;
+    CClipSpec clip;
     clip.frames = 2;
     CEncodedFrames frames;
     frames.frames = {Bytes(10, 1), Bytes(10, 2)};
@@ -157,7 +157,7 @@ TEST(IvfInput, OtherCodecsAreRefusedByName)
 TEST(ObuInput, TemporalUnitsTimedAtTheSequenceHeadersRate)
 {
     const CTempDir dir;
-    CVideoSpec clip;
+    CClipSpec clip;
     clip.frames = 24;
     clip.key_interval = 8;
     clip.fps_num = 30000;
@@ -184,7 +184,7 @@ TEST(ObuInput, TemporalUnitsTimedAtTheSequenceHeadersRate)
 TEST(ObuInput, WithoutTimingInfoItWarnsUnlessGivenARate)
 {
     const CTempDir dir;
-    CVideoSpec clip;
+    CClipSpec clip;
     clip.frames = 10;
     write_file(dir.file("a.obu"), concatenated(encode_av1(clip, false)));
     CStderrCapture capture(dir);
@@ -205,7 +205,7 @@ TEST(ObuInput, WithoutTimingInfoItWarnsUnlessGivenARate)
 TEST(ObuInput, AStreamCutBeforeAKeyFrameStartsAtIt)
 {
     const CTempDir dir;
-    CVideoSpec clip;
+    CClipSpec clip;
     clip.frames = 20;
     clip.key_interval = 8;
     const CEncodedFrames frames = encode_av1(clip, true);

@@ -23,7 +23,7 @@ namespace {
 
 using namespace mkvmux_test;
 using namespace libmatroska;
-using readback::Element;
+using readback::CElement;
 using readback::id_of;
 
 constexpr int kFrames = 6;
@@ -62,28 +62,28 @@ Bytes obu_stream_of(const Bytes &ivf)
 
 Bytes plain_vp9_ivf()
 {
-    CVideoSpec clip;
+    CClipSpec clip;
     clip.frames = kFrames;
     return ivf_file("VP90", clip, encode_vp9(clip));
 }
 
 // The Colour element of the output's only track, or nullptr; the file
 // holds to the format's schema.
-const Element *colour_of(const CMuxed &muxed)
+const CElement *colour_of(const CMuxed &muxed)
 {
     const std::vector<schema::CFault> faults = schema::check(muxed.file);
     EXPECT_TRUE(faults.empty()) << schema::describe(faults);
     if (muxed.tracks.size() != 1) {
         return nullptr;
     }
-    const Element *video = muxed.tracks[0].entry->child(id_of<KaxTrackVideo>());
+    const CElement *video = muxed.tracks[0].entry->child(id_of<KaxTrackVideo>());
     return video != nullptr ? video->child(id_of<KaxVideoColour>()) : nullptr;
 }
 
-void expect_fields(const Element &colour, const Fields &fields)
+void expect_fields(const CElement &colour, const Fields &fields)
 {
     std::vector<uint32_t> ids;
-    for (const Element &child : colour.children) {
+    for (const CElement &child : colour.children) {
         if (child.id != id_of<KaxVideoColourMasterMeta>()) {
             ids.push_back(child.id);
         }
@@ -91,7 +91,7 @@ void expect_fields(const Element &colour, const Fields &fields)
     std::vector<uint32_t> expected;
     for (const auto &[id, value] : fields) {
         expected.push_back(id);
-        const Element *child = colour.child(id);
+        const CElement *child = colour.child(id);
         ASSERT_NE(child, nullptr) << std::hex << id;
         EXPECT_EQ(child->uint_value(), value) << std::hex << id;
     }
@@ -99,9 +99,9 @@ void expect_fields(const Element &colour, const Fields &fields)
 }
 
 // BT.2020 primaries, D65, 1000 and 0.005 cd/m².
-void expect_hdr10_mastering(const Element &colour)
+void expect_hdr10_mastering(const CElement &colour)
 {
-    const Element *mastering = colour.child(id_of<KaxVideoColourMasterMeta>());
+    const CElement *mastering = colour.child(id_of<KaxVideoColourMasterMeta>());
     ASSERT_NE(mastering, nullptr);
     const std::pair<uint32_t, double> values[] = {
         {id_of<KaxVideoRChromaX>(), 0.708},
@@ -116,7 +116,7 @@ void expect_hdr10_mastering(const Element &colour)
         {id_of<KaxVideoLuminanceMin>(), 0.005},
     };
     for (const auto &[id, value] : values) {
-        const Element *child = mastering->child(id);
+        const CElement *child = mastering->child(id);
         ASSERT_NE(child, nullptr) << std::hex << id;
         // AV1 codes chromaticities in steps of 1/65536.
         EXPECT_NEAR(child->float_value(), value, 0.0001) << std::hex << id;
@@ -174,7 +174,7 @@ TEST(MkvmuxColour, EachInputsStatedColourReachesTheFile)
         const CRun run = run_mkvmux({"-q", "-o", dir.file(row.output), dir.file(row.input)});
         ASSERT_EQ(run.status, 0) << run.err;
         const CMuxed muxed = read_muxed(dir.file(row.output));
-        const Element *colour = colour_of(muxed);
+        const CElement *colour = colour_of(muxed);
         ASSERT_EQ(colour != nullptr, row.fields.has_value()) << readback::dump(muxed.file);
         if (colour == nullptr) {
             continue;
@@ -260,13 +260,13 @@ TEST(MkvmuxColour, OptionsSetAndOverrideTheStreamsColour)
     const CTempDir dir;
     write_file(dir.file("plain.ivf"), plain_vp9_ivf());
     write_file(dir.file("bt709.ivf"), vp9_bt709_full_ivf(kFrames));
-    struct Row {
+    struct CRow {
         const char *label;
         std::vector<std::string> args;
         Fields fields;
         bool mastering;
     };
-    const Row rows[] = {
+    const CRow rows[] = {
         {"names, on a stream that states none",
          {dir.file("plain.ivf"), "--colour-primaries", "bt2020", "--transfer", "pq", "--matrix",
           "bt2020nc", "--range", "full", "--max-cll", "1000", "--max-fall", "400",
@@ -294,14 +294,14 @@ TEST(MkvmuxColour, OptionsSetAndOverrideTheStreamsColour)
          {{kTransfer, 18}},
          false},
     };
-    for (const Row &row : rows) {
+    for (const CRow &row : rows) {
         SCOPED_TRACE(row.label);
         std::vector<std::string> args = {"-q", "-o", dir.file("out.webm")};
         args.insert(args.end(), row.args.begin(), row.args.end());
         const CRun run = run_mkvmux(args);
         ASSERT_EQ(run.status, 0) << run.err;
         const CMuxed muxed = read_muxed(dir.file("out.webm"));
-        const Element *colour = colour_of(muxed);
+        const CElement *colour = colour_of(muxed);
         ASSERT_NE(colour, nullptr) << readback::dump(muxed.file);
         expect_fields(*colour, row.fields);
         if (row.mastering) {
@@ -316,11 +316,11 @@ TEST(MkvmuxColour, OptionValuesOutsideTheirCodesAreRefusedNamingTheOption)
     write_file(dir.file("plain.ivf"), plain_vp9_ivf());
     write_file(dir.file("tone.wav"), sample_wav(4800));
     const std::string video = dir.file("plain.ivf");
-    struct Row {
+    struct CRow {
         std::vector<std::string> args;
         std::string message;
     };
-    const Row rows[] = {
+    const CRow rows[] = {
         {{video, "--colour-primaries", "3"},
          "--colour-primaries 3: ITU-T H.273 reserves code 3 of colour primaries (the names: "
          "bt709, unspecified, bt470m, bt470bg, smpte170m, smpte240m, film, bt2020, smpte428, "
@@ -355,7 +355,7 @@ TEST(MkvmuxColour, OptionValuesOutsideTheirCodesAreRefusedNamingTheOption)
         {{dir.file("tone.wav"), "--matrix", "bt709"},
          dir.file("tone.wav") + ": --matrix applies only to video inputs"},
     };
-    for (const Row &row : rows) {
+    for (const CRow &row : rows) {
         std::vector<std::string> args = {"-o", dir.file("bad.webm")};
         args.insert(args.end(), row.args.begin(), row.args.end());
         SCOPED_TRACE(row.args.back());

@@ -64,16 +64,16 @@ struct CCuesPlace {
 
 CCuesPlace cues_place(const std::string &path)
 {
-    const readback::File file = readback::parse_file(path);
+    const readback::CFile file = readback::parse_file(path);
     CCuesPlace place;
-    const readback::Element *segment = file.segment();
+    const readback::CElement *segment = file.segment();
     if (!file.complete || segment == nullptr) {
         ADD_FAILURE() << path << ": " << file.problem;
         return place;
     }
-    const readback::Element *cues = segment->child(id_of<libmatroska::KaxCues>());
-    const readback::Element *cluster = segment->child(id_of<libmatroska::KaxCluster>());
-    const readback::Element *seek_head = segment->child(id_of<libmatroska::KaxSeekHead>());
+    const readback::CElement *cues = segment->child(id_of<libmatroska::KaxCues>());
+    const readback::CElement *cluster = segment->child(id_of<libmatroska::KaxCluster>());
+    const readback::CElement *seek_head = segment->child(id_of<libmatroska::KaxSeekHead>());
     if (cues == nullptr || cluster == nullptr || seek_head == nullptr) {
         ADD_FAILURE() << path << ": no Cues, Cluster or SeekHead\n" << readback::dump(file);
         return place;
@@ -168,7 +168,7 @@ TEST(MkvmuxCueSpace, LiveOutputHasNoCues)
     write_file(dir.file("video.ivf"), vp8_ivf(200, kFps, 100));
     const CRun run = run_mkvmux({"-q", "-o", "-", dir.file("video.ivf"), "--input-format", "ivf"});
     ASSERT_EQ(run.status, 0) << run.err;
-    const readback::File file = readback::parse(text_bytes(run.out));
+    const readback::CFile file = readback::parse(text_bytes(run.out));
     ASSERT_NE(file.segment(), nullptr) << file.problem;
     EXPECT_EQ(file.segment()->child(id_of<libmatroska::KaxCues>()), nullptr);
 }

@@ -42,7 +42,7 @@ constexpr int32_t kNoPacketYet = -1;
 
 struct CHostPacket {
     int32_t stream;
-    synthetic_media::EncodedPacket packet;
+    synthetic_media::CEncodedPacket packet;
 };
 
 struct CRecording {
@@ -53,15 +53,15 @@ struct CRecording {
 const CRecording &recording()
 {
     static const CRecording made = [] {
-        synthetic_media::VideoSpec video;
+        synthetic_media::CVideoSpec video;
         video.fps = kFps;
         video.frames = kFps * kSeconds;
         video.key_interval = kFps;
-        synthetic_media::AudioSpec audio;
+        synthetic_media::CAudioSpec audio;
         audio.sample_rate = kSampleRate;
         audio.samples = int64_t{kSampleRate} * kSeconds;
-        const synthetic_media::EncodedStream vp9 = synthetic_media::encode_vp9(video);
-        const synthetic_media::EncodedStream opus = synthetic_media::encode_opus(audio);
+        const synthetic_media::CEncodedStream vp9 = synthetic_media::encode_vp9(video);
+        const synthetic_media::CEncodedStream opus = synthetic_media::encode_opus(audio);
         CRecording out;
         out.opus_head = opus.config;
         size_t v = 0;
@@ -87,7 +87,7 @@ struct CWrites {
 template <typename OnPacket> CWrites record(HostByteOutput *output, OnPacket on_packet)
 {
     CWrites writes;
-    harness::Output host(harness::webm());
+    harness::COutput host(harness::webm());
     host.use_output(output);
     host.add_video(HOST_CODEC_VP9, 320, 240);
     HostStream &audio = host.add_audio(HOST_CODEC_OPUS, kSampleRate, 2);
@@ -98,7 +98,7 @@ template <typename OnPacket> CWrites record(HostByteOutput *output, OnPacket on_
     writes.after_header = host_output_write_count(output);
     const std::vector<CHostPacket> &packets = recording().packets;
     for (size_t i = 0; i < packets.size(); ++i) {
-        const synthetic_media::EncodedPacket &p = packets[i].packet;
+        const synthetic_media::CEncodedPacket &p = packets[i].packet;
         if (host.packet(packets[i].stream, p.pts_ms, p.data, p.key ? HOST_PACKET_FLAG_KEY : 0u,
                         p.duration_ms) != 0) {
             return writes;
@@ -164,7 +164,8 @@ std::string manifest_entry(const std::string &name, const CMuxed &muxed)
                   "\"first_ms\": 0, \"end_ms\": %lld, \"frame_ms\": 40, \"width\": 320, "
                   "\"height\": 240, \"fps\": %d}, "
                   "{\"type\": \"Audio\", \"codec_id\": \"A_OPUS\", \"packets\": %zu, "
-                  "\"first_ms\": 0, \"end_ms\": %lld, \"frame_ms\": 20, \"channels\": 2, \"speaker_pitches_hz\": [440, 550], "
+                  "\"first_ms\": 0, \"end_ms\": %lld, \"frame_ms\": 20, \"channels\": 2, "
+                  "\"speaker_pitches_hz\": [440, 550], "
                   "\"sampling_rate\": %d}]}",
                   name.c_str(), static_cast<long long>(muxed.duration), video,
                   static_cast<long long>(end_of(muxed.tracks[0], 1000 / kFps)), kFps, audio,
@@ -221,7 +222,7 @@ TEST(CutRecording, EachCutFileRepairedHoldsEveryPacketHandedOverAndReadsInMediai
         }
         EXPECT_LE(in_file.size(), static_cast<size_t>(last) + 2);
 
-        const mediainfo::Report report = mediainfo::run("--Output=JSON " + repaired);
+        const mediainfo::CReport report = mediainfo::run("--Output=JSON " + repaired);
         ASSERT_TRUE(report.exited_normally());
         EXPECT_EQ(report.count("\"Format\": \"WebM\""), 1) << report.json;
         // The video's frame count, in its track and in the general part.

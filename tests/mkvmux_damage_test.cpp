@@ -24,7 +24,7 @@ namespace {
 
 using namespace mkvmux_test;
 
-struct RowName {
+struct CRowName {
     template <class TRow> std::string operator()(const testing::TestParamInfo<TRow> &row) const
     {
         return row.param.name;
@@ -33,7 +33,7 @@ struct RowName {
 
 Bytes ivf_vp9()
 {
-    CVideoSpec clip;
+    CClipSpec clip;
     clip.frames = 60;
     clip.key_interval = 15;
     return ivf_file("VP90", clip, encode_vp9(clip));
@@ -147,12 +147,12 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const Bytes &clean) { return overwritten(clean, clean.size() / 2, 500); },
                    "resumed at the next valid frame (the time lost is estimated from the bytes "
                    "lost)"}),
-    RowName());
+    CRowName());
 
 TEST(DamageInTheMiddle, AnUnreadableH264SliceHeaderKeepsItsPictureInDecodeOrder)
 {
     const CTempDir dir;
-    CVideoSpec clip;
+    CClipSpec clip;
     clip.frames = 30;
     const CEncodedVideo video = encode_h264(clip);
     // The header of the 10th picture's first slice: after first_mb_in_slice
@@ -184,7 +184,7 @@ TEST(DamageInTheMiddle, AnUnreadableH264SliceHeaderKeepsItsPictureInDecodeOrder)
 struct CVideoRow {
     std::string name;
     bool hevc;
-    CVideoSpec clip;
+    CClipSpec clip;
 };
 
 std::ostream &operator<<(std::ostream &out, const CVideoRow &row)
@@ -192,10 +192,10 @@ std::ostream &operator<<(std::ostream &out, const CVideoRow &row)
     return out << row.name;
 }
 
-CVideoSpec video_spec(int slices, int bframes = 3, int key_interval = 250,
-                      bool repeat_headers = false)
+CClipSpec video_spec(int slices, int bframes = 3, int key_interval = 250,
+                     bool repeat_headers = false)
 {
-    CVideoSpec clip;
+    CClipSpec clip;
     clip.slices = slices;
     clip.bframes = bframes;
     clip.key_interval = key_interval;
@@ -217,7 +217,7 @@ std::string video_file(const CVideoRow &row)
 CRun mux_from_pipe(const CTempDir &dir, const CVideoRow &row, const Bytes &stream)
 {
     CRunSetup setup;
-    setup.in = CStream::pipe;
+    setup.in = EStream::pipe;
     setup.in_bytes = stream;
     return run_mkvmux(
         {"-o", dir.file("piped.mkv"), "-", "--input-format", row.hevc ? "hevc" : "h264"}, setup);
@@ -270,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CVideoRow{"HevcShortGopsWithHeaders", true, video_spec(1, 4, 12, true)},
                     // libx265 (3.5) reads past its buffers with slices and no B-frames.
                     CVideoRow{"HevcWithoutBFrames", true, video_spec(1, 0)}),
-    RowName());
+    CRowName());
 
 uint64_t offset_in(const std::string &warning, const std::string &after)
 {
@@ -332,9 +332,9 @@ TEST_P(DamagedVideo, TellsWherePicturesWereLostAndKeepsTheTimesAfterThem)
               std::vector<std::string>{"mkvmux: warning: -: " + told});
 }
 
-CVideoSpec long_spec(int slices)
+CClipSpec long_spec(int slices)
 {
-    CVideoSpec clip = video_spec(slices);
+    CClipSpec clip = video_spec(slices);
     clip.frames = 120;
     return clip;
 }
@@ -344,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(Encoders, DamagedVideo,
                                          CVideoRow{"H264FourSlices", false, long_spec(4)},
                                          CVideoRow{"Hevc", true, long_spec(1)},
                                          CVideoRow{"HevcFourSlices", true, long_spec(4)}),
-                         RowName());
+                         CRowName());
 
 // A NAL unit that cannot be one between two pictures: told, kept, nothing lost.
 TEST(DamagedVideo, AUnitThatBreaksTheSyntaxBetweenPicturesIsTold)
@@ -426,7 +426,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CUnitRow{"HevcSuffixSei", true, {0x50, 0x01, 0x84, 0x01, 0xAA, 0x80}, false},
                     CUnitRow{"HevcUnspecifiedType", true, {0x60, 0x01, 0x12}, false},
                     CUnitRow{"HevcShorterThanItsHeader", true, {0x02}, true}),
-    RowName());
+    CRowName());
 
 // A Baseline stream written field by field: 320x240 (300 macroblocks), each
 // picture two slices (at macroblocks 0 and 150), and what one picture's
@@ -554,7 +554,7 @@ INSTANTIATE_TEST_SUITE_P(
         CSliceRow{"FirstSliceLost", 12, CSlicedPicture{0, 150, false}, 24, 0,
                   "pictures that begin without their first slice; pictures that lack slices; "
                   "0.000 s lost"}),
-    RowName());
+    CRowName());
 
 // The videos the cut streams are made of, each encoded once.
 const CEncodedVideo &video_of(bool hevc, int slices, bool repeat_headers)
@@ -674,7 +674,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "ignored a truncated frame at the end of the stream"},
         CCutRow{"Obu", "video.obu",
                 [] {
-                    CVideoSpec clip;
+                    CClipSpec clip;
                     clip.frames = 10;
                     return concatenated(encode_av1(clip, true));
                 },
@@ -707,7 +707,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [] { return video_of(true, 1, true).stream; },
                 [](const Bytes &) { return before_a_key_frames_slices(true); },
                 "the stream ends within a picture at byte "}),
-    RowName());
+    CRowName());
 
 } // namespace
 

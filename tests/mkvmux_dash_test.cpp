@@ -72,13 +72,13 @@ void put_ivf_frame(Bytes &out, const Bytes &frame, size_t index)
 // VP9 of the synthetic picture, a key frame every second.
 Bytes vp9_ivf(int width, int height)
 {
-    synthetic_media::VideoSpec spec;
+    synthetic_media::CVideoSpec spec;
     spec.width = width;
     spec.height = height;
     spec.fps = kFps;
     spec.frames = kFps * kSeconds;
     spec.key_interval = kFps;
-    const synthetic_media::EncodedStream stream = synthetic_media::encode_vp9(spec);
+    const synthetic_media::CEncodedStream stream = synthetic_media::encode_vp9(spec);
     Bytes out;
     put_ivf_head(out, "VP90", width, height, stream.packets.size());
     for (size_t i = 0; i < stream.packets.size(); ++i) {
@@ -90,14 +90,14 @@ Bytes vp9_ivf(int width, int height)
 // AV1 of the synthetic picture, a key frame every second.
 Bytes av1_ivf(int width, int height)
 {
-    synthetic_media::VideoSpec spec;
+    synthetic_media::CVideoSpec spec;
     spec.width = width;
     spec.height = height;
     spec.fps = kFps;
     spec.frames = kFps;
     spec.key_interval = kFps;
-    const synthetic_media::EncodedStream stream =
-        synthetic_media::encode_av1(spec, synthetic_media::Av1Form::sequence_header);
+    const synthetic_media::CEncodedStream stream =
+        synthetic_media::encode_av1(spec, synthetic_media::EAv1Form::sequence_header);
     Bytes out;
     put_ivf_head(out, "AV01", width, height, stream.packets.size());
     for (size_t i = 0; i < stream.packets.size(); ++i) {
@@ -216,9 +216,9 @@ struct CReadBack {
 
 // A key frame is a SimpleBlock with the key flag, or a BlockGroup that
 // references no other block.
-bool opens_with_key_frame(const readback::Element &cluster)
+bool opens_with_key_frame(const readback::CElement &cluster)
 {
-    for (const readback::Element &child : cluster.children) {
+    for (const readback::CElement &child : cluster.children) {
         if (child.id == id_of<KaxSimpleBlock>()) {
             return readback::decode_block(child).keyframe;
         }
@@ -232,18 +232,18 @@ bool opens_with_key_frame(const readback::Element &cluster)
 CReadBack read_back(const std::string &path)
 {
     CReadBack r;
-    const readback::File file = readback::parse_file(path);
+    const readback::CFile file = readback::parse_file(path);
     r.complete = file.complete;
     EXPECT_TRUE(file.complete) << path << ": " << file.problem;
-    const readback::Element *segment = file.segment();
+    const readback::CElement *segment = file.segment();
     if (segment == nullptr) {
         ADD_FAILURE() << path << ": no Segment";
         return r;
     }
-    const readback::Element *info = segment->child(id_of<KaxInfo>());
-    const readback::Element *cues = segment->child(id_of<KaxCues>());
-    const readback::Element *tracks = segment->child(id_of<KaxTracks>());
-    const std::vector<const readback::Element *> clusters =
+    const readback::CElement *info = segment->child(id_of<KaxInfo>());
+    const readback::CElement *cues = segment->child(id_of<KaxCues>());
+    const readback::CElement *tracks = segment->child(id_of<KaxTracks>());
+    const std::vector<const readback::CElement *> clusters =
         segment->children_with(id_of<KaxCluster>());
     if (info == nullptr || cues == nullptr || tracks == nullptr || clusters.empty()) {
         ADD_FAILURE() << path << ": no Info, Cues, Tracks or Cluster";
@@ -255,22 +255,22 @@ CReadBack read_back(const std::string &path)
     r.info_position = info->position;
     r.date = info->child(id_of<KaxDateUTC>())->int_value();
     r.end_ms = info->child(id_of<KaxDuration>())->float_value();
-    const readback::Element *entry = tracks->child(id_of<KaxTrackEntry>());
-    if (const readback::Element *delay = entry->child(id_of<KaxCodecDelay>())) {
+    const readback::CElement *entry = tracks->child(id_of<KaxTrackEntry>());
+    if (const readback::CElement *delay = entry->child(id_of<KaxCodecDelay>())) {
         r.end_ms += static_cast<double>(delay->uint_value()) / 1e6;
     }
-    for (const readback::Element *group : clusters.back()->children_with(id_of<KaxBlockGroup>())) {
-        if (const readback::Element *padding = group->child(id_of<KaxDiscardPadding>())) {
+    for (const readback::CElement *group : clusters.back()->children_with(id_of<KaxBlockGroup>())) {
+        if (const readback::CElement *padding = group->child(id_of<KaxDiscardPadding>())) {
             r.end_ms += static_cast<double>(padding->int_value()) / 1e6;
         }
     }
-    for (const readback::Element *cluster : clusters) {
+    for (const readback::CElement *cluster : clusters) {
         r.clusters.push_back(cluster->position);
     }
-    for (const readback::Element *cluster : clusters) {
+    for (const readback::CElement *cluster : clusters) {
         r.clusters_open_with_key_frames.push_back(opens_with_key_frame(*cluster));
     }
-    for (const readback::Element *point : cues->children_with(id_of<KaxCuePoint>())) {
+    for (const readback::CElement *point : cues->children_with(id_of<KaxCuePoint>())) {
         r.cue_times.push_back(point->child(id_of<KaxCueTime>())->uint_value());
         r.cue_clusters.push_back(
             segment->data_start() +
@@ -405,9 +405,9 @@ TEST(MkvmuxDash, NamesAv1ByItsSequenceHeader)
     const std::string out = dir.file("out");
     const CRun run = run_mkvmux({"-q", "--dash", out, dir.file("video.ivf")});
     ASSERT_EQ(run.status, 0) << run.err;
-    const readback::File file = readback::parse_file(out + "/video.webm");
+    const readback::CFile file = readback::parse_file(out + "/video.webm");
     ASSERT_NE(file.segment(), nullptr);
-    const readback::Element *record = file.segment()->find(
+    const readback::CElement *record = file.segment()->find(
         {id_of<KaxTracks>(), id_of<KaxTrackEntry>(), id_of<KaxCodecPrivate>()});
     ASSERT_NE(record, nullptr);
     ASSERT_GE(record->data.size(), 4u);
@@ -445,7 +445,7 @@ TEST(MkvmuxDash, KeepsInfoWithinTheFirst8KiB)
     write_file(dir.file("short.ivf"), vp8_ivf(4 * kFps, kFps, 100, 50));
     const std::string out = dir.file("out");
     CRunSetup piped;
-    piped.in = CStream::pipe;
+    piped.in = EStream::pipe;
     piped.in_bytes = read_file(dir.file("short.ivf"));
     const CRun run = run_mkvmux(
         {"-q", "--dash", out, dir.file("long.ivf"), "-", "--input-format", "ivf"}, piped);

@@ -106,7 +106,7 @@ TEST_P(MkvmuxInputKind, IsReadFromAPipe)
         {"-"}, {"/dev/stdin"}, {"-", "--input-format", GetParam().kind}};
     for (const std::vector<std::string> &input : inputs) {
         CRunSetup setup;
-        setup.in = CStream::pipe;
+        setup.in = EStream::pipe;
         setup.in_bytes = bytes;
         std::vector<std::string> args = {"-q", "-o", dir.file("pipe.mkv")};
         args.insert(args.end(), input.begin(), input.end());
@@ -352,12 +352,12 @@ TEST(MkvmuxWav, Rf64OfSixAndAHalfHoursReadsBackAsSixAndAHalfHours)
     ASSERT_EQ(muxed.tracks.size(), 1u);
     EXPECT_EQ(muxed.tracks[0].codec_id, "A_PCM/INT/LIT");
     const CRun broken = run_mkvmux({"-o", dir.file("x.mkv"), "-", "--input-format", "wav"},
-                                   CRunSetup{CStream::pipe,
+                                   CRunSetup{EStream::pipe,
                                              text_bytes("RF64\xFF\xFF\xFF\xFFWAVEfmt "),
                                              "",
-                                             CStream::pipe,
+                                             EStream::pipe,
                                              "",
-                                             CStream::pipe,
+                                             EStream::pipe,
                                              {}});
     EXPECT_EQ(broken.status, 1);
     EXPECT_NE(broken.err.find("-: RF64/BW64 file does not begin with a valid ds64 chunk"),

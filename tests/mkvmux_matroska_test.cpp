@@ -30,23 +30,23 @@ namespace {
 
 using namespace mkvmux_test;
 using namespace libmatroska;
-using readback::Element;
+using readback::CElement;
 using readback::id_of;
 namespace ew = ebml_writer;
 
 // Every leaf under an element as (ID, payload), in file order.
-void leaves(const Element &element, std::vector<std::pair<uint32_t, Bytes>> &out)
+void leaves(const CElement &element, std::vector<std::pair<uint32_t, Bytes>> &out)
 {
     if (!element.is_master) {
         out.emplace_back(element.id, element.data);
         return;
     }
-    for (const Element &child : element.children) {
+    for (const CElement &child : element.children) {
         leaves(child, out);
     }
 }
 
-std::vector<std::pair<uint32_t, Bytes>> leaves_of(const Element *element)
+std::vector<std::pair<uint32_t, Bytes>> leaves_of(const CElement *element)
 {
     std::vector<std::pair<uint32_t, Bytes>> out;
     if (element != nullptr) {
@@ -68,10 +68,10 @@ std::vector<std::pair<uint32_t, Bytes>> without(std::vector<std::pair<uint32_t, 
 // A block as the file has it: cluster, track, time, flags and bytes.
 using CBlockRow = std::tuple<uint64_t, uint64_t, int64_t, uint8_t, Bytes>;
 
-std::vector<CBlockRow> block_rows(const readback::File &file)
+std::vector<CBlockRow> block_rows(const readback::CFile &file)
 {
     std::vector<CBlockRow> rows;
-    for (const readback::FileBlock &block : readback::blocks_of(file)) {
+    for (const readback::CFileBlock &block : readback::blocks_of(file)) {
         rows.emplace_back(block.cluster_position, block.track, block.time, block.view.flags,
                           block.view.frame);
     }
@@ -79,7 +79,7 @@ std::vector<CBlockRow> block_rows(const readback::File &file)
 }
 
 // Track entries without what a new mux makes anew (the UID is the number).
-std::vector<std::pair<uint32_t, Bytes>> track_leaves(const readback::File &file)
+std::vector<std::pair<uint32_t, Bytes>> track_leaves(const readback::CFile &file)
 {
     return leaves_of(file.segment()->child(id_of<KaxTracks>()));
 }
@@ -97,8 +97,8 @@ TEST_P(RoundTrip, GivesTheSameTracksBlocksAndCues)
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(lines_with(run.err, "mkvmux: warning: "), std::vector<std::string>());
 
-    const readback::File before = readback::parse_file(first);
-    const readback::File after = readback::parse_file(second);
+    const readback::CFile before = readback::parse_file(first);
+    const readback::CFile after = readback::parse_file(second);
     ASSERT_TRUE(after.complete) << after.problem;
     EXPECT_EQ(track_leaves(after), track_leaves(before));
     EXPECT_EQ(block_rows(after), block_rows(before));
@@ -109,9 +109,10 @@ TEST_P(RoundTrip, GivesTheSameTracksBlocksAndCues)
     EXPECT_EQ(
         without(leaves_of(after.segment()->child(id_of<KaxChapters>())), id_of<KaxEditionUID>()),
         without(leaves_of(before.segment()->child(id_of<KaxChapters>())), id_of<KaxEditionUID>()));
-    const Element *duration_before =
+    const CElement *duration_before =
         before.segment()->find({id_of<KaxInfo>(), id_of<KaxDuration>()});
-    const Element *duration_after = after.segment()->find({id_of<KaxInfo>(), id_of<KaxDuration>()});
+    const CElement *duration_after =
+        after.segment()->find({id_of<KaxInfo>(), id_of<KaxDuration>()});
     ASSERT_NE(duration_after, nullptr);
     EXPECT_EQ(duration_after->float_value(), duration_before->float_value());
 }
@@ -121,10 +122,10 @@ INSTANTIATE_TEST_SUITE_P(DemoOutputs, RoundTrip, testing::Values("mkv", "webm"),
 
 // Each track's blocks in order: time, flags and bytes.
 std::vector<std::vector<std::tuple<int64_t, uint8_t, Bytes>>>
-track_blocks(const readback::File &file)
+track_blocks(const readback::CFile &file)
 {
     std::vector<std::vector<std::tuple<int64_t, uint8_t, Bytes>>> tracks;
-    for (const readback::FileBlock &block : readback::blocks_of(file)) {
+    for (const readback::CFileBlock &block : readback::blocks_of(file)) {
         tracks.resize(std::max<size_t>(tracks.size(), block.track));
         tracks[block.track - 1].emplace_back(block.time, block.view.flags, block.view.frame);
     }
@@ -132,15 +133,15 @@ track_blocks(const readback::File &file)
 }
 
 // (time, track) of every cue point.
-std::vector<std::pair<uint64_t, uint64_t>> cue_points(const readback::File &file)
+std::vector<std::pair<uint64_t, uint64_t>> cue_points(const readback::CFile &file)
 {
     std::vector<std::pair<uint64_t, uint64_t>> points;
-    const Element *cues = file.segment()->child(id_of<KaxCues>());
+    const CElement *cues = file.segment()->child(id_of<KaxCues>());
     if (cues == nullptr) {
         return points;
     }
-    for (const Element *point : cues->children_with(id_of<KaxCuePoint>())) {
-        const Element *track = point->find({id_of<KaxCueTrackPositions>(), id_of<KaxCueTrack>()});
+    for (const CElement *point : cues->children_with(id_of<KaxCuePoint>())) {
+        const CElement *track = point->find({id_of<KaxCueTrackPositions>(), id_of<KaxCueTrack>()});
         points.emplace_back(point->child(id_of<KaxCueTime>())->uint_value(),
                             track != nullptr ? track->uint_value() : 0);
     }
@@ -155,7 +156,7 @@ std::vector<std::pair<uint64_t, uint64_t>> cue_points(const readback::File &file
 TEST(RoundTripOfBFrames, KeepsEachTracksBlocksAndTheCuePoints)
 {
     const CTempDir dir;
-    CVideoSpec clip;
+    CClipSpec clip;
     clip.frames = 120;
     clip.fps_num = 30000;
     clip.fps_den = 1001;
@@ -168,8 +169,8 @@ TEST(RoundTripOfBFrames, KeepsEachTracksBlocksAndTheCuePoints)
     const CRun again = run_mkvmux({"-o", dir.file("again.mkv"), dir.file("first.mkv")});
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(lines_with(again.err, "mkvmux: warning: "), std::vector<std::string>());
-    const readback::File before = readback::parse_file(dir.file("first.mkv"));
-    const readback::File after = readback::parse_file(dir.file("again.mkv"));
+    const readback::CFile before = readback::parse_file(dir.file("first.mkv"));
+    const readback::CFile after = readback::parse_file(dir.file("again.mkv"));
     EXPECT_EQ(track_leaves(after), track_leaves(before));
     EXPECT_EQ(track_blocks(after), track_blocks(before));
     EXPECT_FALSE(cue_points(before).empty());
@@ -177,10 +178,10 @@ TEST(RoundTripOfBFrames, KeepsEachTracksBlocksAndTheCuePoints)
 }
 
 // Every leaf of every cluster (blocks, durations, BlockAdditions).
-std::vector<std::pair<uint32_t, Bytes>> cluster_leaves(const readback::File &file)
+std::vector<std::pair<uint32_t, Bytes>> cluster_leaves(const readback::CFile &file)
 {
     std::vector<std::pair<uint32_t, Bytes>> out;
-    for (const Element *cluster : file.segment()->children_with(id_of<KaxCluster>())) {
+    for (const CElement *cluster : file.segment()->children_with(id_of<KaxCluster>())) {
         leaves(*cluster, out);
     }
     return out;
@@ -208,8 +209,8 @@ TEST_P(WebvttRoundTrip, GivesTheSameBlocksAndAdditions)
     const CRun remux = run_mkvmux({"-o", again, first});
     ASSERT_EQ(remux.status, 0) << remux.err;
     EXPECT_EQ(lines_with(remux.err, "mkvmux: warning: "), std::vector<std::string>());
-    const readback::File before = readback::parse_file(first);
-    const readback::File after = readback::parse_file(again);
+    const readback::CFile before = readback::parse_file(first);
+    const readback::CFile after = readback::parse_file(again);
     EXPECT_EQ(track_leaves(after), track_leaves(before));
     const auto blocks_before = cluster_leaves(before);
     // Matroska's cue with identifier and settings has its BlockAdditional.
@@ -284,7 +285,7 @@ struct COtherWriterRow {
     uint64_t scale_ns;  // TimestampScale
     double track_scale; // the audio track's TrackTimestampScale
     bool unknown_sizes; // segment and first cluster
-    ew::Lacing lacing;  // of the audio blocks
+    ew::ELacing lacing; // of the audio blocks
 };
 
 std::ostream &operator<<(std::ostream &out, const COtherWriterRow &row)
@@ -303,7 +304,7 @@ Bytes other_writer_file(const COtherWriterRow &row)
     auto audio_ticks = [&](int64_t ms) {
         return static_cast<int16_t>(static_cast<double>(ms * per_ms) / row.track_scale);
     };
-    const bool fixed = row.lacing == ew::Lacing::fixed;
+    const bool fixed = row.lacing == ew::ELacing::fixed;
     const std::vector<Bytes> lace1 = {frame(300, 1), frame(fixed ? 300 : 10, 2),
                                       frame(fixed ? 300 : 5, 3)};
     const std::vector<Bytes> lace2 = {frame(100, 4), frame(fixed ? 100 : 120, 5),
@@ -374,7 +375,7 @@ TEST_P(OtherWriters, LacedFramesAndBlockGroupsComeOutAtTheirExactTimes)
     EXPECT_EQ(video[2].time, 80);
     EXPECT_EQ(video[1].frame, frame(80, 8));
     ASSERT_EQ(audio.size(), 6u);
-    const bool fixed = row.lacing == ew::Lacing::fixed;
+    const bool fixed = row.lacing == ew::ELacing::fixed;
     const std::vector<Bytes> frames = {
         frame(300, 1), frame(fixed ? 300 : 10, 2),  frame(fixed ? 300 : 5, 3),
         frame(100, 4), frame(fixed ? 100 : 120, 5), frame(fixed ? 100 : 90, 6)};
@@ -392,10 +393,10 @@ TEST_P(OtherWriters, LacedFramesAndBlockGroupsComeOutAtTheirExactTimes)
 
     // The frame after a ReferenceBlock is no key frame: only 0 and 80 are cued.
     std::set<uint64_t> cued;
-    const Element *cues = out.file.segment()->child(kCues);
+    const CElement *cues = out.file.segment()->child(kCues);
     ASSERT_NE(cues, nullptr);
-    for (const Element *point : cues->children_with(id_of<KaxCuePoint>())) {
-        const Element *track = point->find({id_of<KaxCueTrackPositions>(), id_of<KaxCueTrack>()});
+    for (const CElement *point : cues->children_with(id_of<KaxCuePoint>())) {
+        const CElement *track = point->find({id_of<KaxCueTrackPositions>(), id_of<KaxCueTrack>()});
         if (track != nullptr && track->uint_value() == 1) {
             cued.insert(point->child(id_of<KaxCueTime>())->uint_value());
         }
@@ -404,12 +405,12 @@ TEST_P(OtherWriters, LacedFramesAndBlockGroupsComeOutAtTheirExactTimes)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Features, OtherWriters,
-    testing::Values(COtherWriterRow{"XiphLacing", 1000000, 1.0, false, ew::Lacing::xiph},
-                    COtherWriterRow{"EbmlLacingUnknownSizes", 1000000, 1.0, true, ew::Lacing::ebml},
-                    COtherWriterRow{"FixedLacingTenthMilliseconds", 100000, 1.0, false,
-                                    ew::Lacing::fixed},
-                    COtherWriterRow{"TrackTimestampScale", 100000, 2.0, true, ew::Lacing::xiph}),
+    CFeatures, OtherWriters,
+    testing::Values(
+        COtherWriterRow{"XiphLacing", 1000000, 1.0, false, ew::ELacing::xiph},
+        COtherWriterRow{"EbmlLacingUnknownSizes", 1000000, 1.0, true, ew::ELacing::ebml},
+        COtherWriterRow{"FixedLacingTenthMilliseconds", 100000, 1.0, false, ew::ELacing::fixed},
+        COtherWriterRow{"TrackTimestampScale", 100000, 2.0, true, ew::ELacing::xiph}),
     [](const testing::TestParamInfo<COtherWriterRow> &row) { return row.param.name; });
 
 // ---- Repair ----
@@ -421,16 +422,16 @@ struct CBlockEnd {
     int64_t time;
 };
 
-std::vector<CBlockEnd> block_ends(const readback::File &file)
+std::vector<CBlockEnd> block_ends(const readback::CFile &file)
 {
     std::vector<CBlockEnd> ends;
-    const std::vector<readback::FileBlock> blocks = readback::blocks_of(file);
+    const std::vector<readback::CFileBlock> blocks = readback::blocks_of(file);
     size_t next = 0;
-    for (const Element &cluster : file.segment()->children) {
+    for (const CElement &cluster : file.segment()->children) {
         if (cluster.id != kCluster) {
             continue;
         }
-        for (const Element &child : cluster.children) {
+        for (const CElement &child : cluster.children) {
             if ((child.id == kSimpleBlock || child.id == kBlockGroup) && next < blocks.size()) {
                 ends.push_back({child.end(), blocks[next].track, blocks[next].time});
                 ++next;
@@ -443,7 +444,7 @@ std::vector<CBlockEnd> block_ends(const readback::File &file)
 std::multiset<std::pair<uint64_t, int64_t>> blocks_in(const std::string &path)
 {
     std::multiset<std::pair<uint64_t, int64_t>> blocks;
-    for (const readback::FileBlock &block : readback::blocks_of(readback::parse_file(path))) {
+    for (const readback::CFileBlock &block : readback::blocks_of(readback::parse_file(path))) {
         blocks.insert({block.track, block.time});
     }
     return blocks;
@@ -476,7 +477,7 @@ Bytes *Repair::whole_ = nullptr;
 
 TEST_F(Repair, AFileCutAtAnyByteKeepsEveryCompleteBlockWithOneWarning)
 {
-    const readback::File file = readback::parse(*whole_);
+    const readback::CFile file = readback::parse(*whole_);
     const std::vector<CBlockEnd> ends = block_ends(file);
     ASSERT_GT(ends.size(), 100u);
     const uint64_t first_cluster = file.segment()->child(kCluster)->position;
@@ -505,7 +506,7 @@ TEST_F(Repair, AFileCutAtAnyByteKeepsEveryCompleteBlockWithOneWarning)
         ASSERT_EQ(cut_warnings.size(), 1u) << run.err;
         EXPECT_NE(cut_warnings[0].find("read up to byte "), std::string::npos);
         EXPECT_EQ(blocks_in(dir_->file("repaired.mkv")), expected);
-        const readback::File repaired = readback::parse_file(dir_->file("repaired.mkv"));
+        const readback::CFile repaired = readback::parse_file(dir_->file("repaired.mkv"));
         EXPECT_TRUE(repaired.complete) << repaired.problem;
         EXPECT_NE(repaired.segment()->child(kCues), nullptr);
     }
@@ -533,10 +534,10 @@ TEST_F(Repair, GarbageAfterALiveFileIsLeftOutWithOneWarning)
 
 TEST_F(Repair, DamageInAClusterIsSkippedToTheNextCluster)
 {
-    const readback::File file = readback::parse(*whole_);
-    std::vector<const Element *> clusters = file.segment()->children_with(kCluster);
+    const readback::CFile file = readback::parse(*whole_);
+    std::vector<const CElement *> clusters = file.segment()->children_with(kCluster);
     ASSERT_GT(clusters.size(), 3u);
-    const Element &damaged = *clusters[clusters.size() / 2];
+    const CElement &damaged = *clusters[clusters.size() / 2];
     ASSERT_GT(damaged.children.size(), 4u);
     const uint64_t at = damaged.children[3].position;
     Bytes bytes = *whole_;
@@ -564,7 +565,7 @@ TEST_F(Repair, DamageInAClusterIsSkippedToTheNextCluster)
 
 TEST_F(Repair, AFileCutWithinItsHeadSaysWhere)
 {
-    const readback::File file = readback::parse(*whole_);
+    const readback::CFile file = readback::parse(*whole_);
     const uint64_t tracks = file.segment()->child(kTracks)->position;
     write_file(dir_->file("head.mkv"), Bytes(whole_->begin(), whole_->begin() + tracks + 20));
     const CRun run = run_mkvmux({"-o", dir_->file("out.mkv"), dir_->file("head.mkv")});

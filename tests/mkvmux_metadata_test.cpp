@@ -27,7 +27,7 @@ namespace {
 
 using namespace mkvmux_test;
 using namespace libmatroska;
-using readback::Element;
+using readback::CElement;
 using readback::id_of;
 
 using CNamedValues = std::vector<std::pair<std::string, std::string>>;
@@ -151,8 +151,9 @@ Bytes font_named(const std::string &family, const std::string &full)
 {
     auto utf16_of = [](const std::string &ascii) {
         Bytes out;
-        for (const char c : ascii)
+        for (const char c : ascii) {
             out.insert(out.end(), {0, static_cast<uint8_t>(c)});
+        }
         return out;
     };
     const Bytes family_text = utf16_of(family);
@@ -197,8 +198,9 @@ std::string ass_naming(const std::vector<std::string> &fonts)
 {
     std::string script = "[Script Info]\nScriptType: v4.00+\n\n[V4+ Styles]\n"
                          "Format: Name, Fontname, Fontsize, PrimaryColour, Bold\n";
-    for (size_t i = 0; i < fonts.size(); ++i)
+    for (size_t i = 0; i < fonts.size(); ++i) {
         script += "Style: S" + std::to_string(i) + "," + fonts[i] + ",20,&H00FFFFFF,0\n";
+    }
     script += "\n[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, "
               "Effect, Text\n"
               "Dialogue: 0,0:00:00.50,0:00:01.50,S0,,0,0,0,,Hello\n";
@@ -217,14 +219,17 @@ struct CReadTag {
 std::vector<CReadTag> tags_in(const CMuxed &muxed)
 {
     std::vector<CReadTag> tags;
-    for (const Element *tags_element : muxed.file.segment()->children_with(id_of<KaxTags>())) {
-        for (const Element *tag : tags_element->children_with(id_of<KaxTag>())) {
+    for (const CElement *tags_element : muxed.file.segment()->children_with(id_of<KaxTags>())) {
+        for (const CElement *tag : tags_element->children_with(id_of<KaxTag>())) {
             CReadTag read;
-            if (const Element *uid = tag->find({id_of<KaxTagTargets>(), id_of<KaxTagTrackUID>()}))
+            if (const CElement *uid =
+                    tag->find({id_of<KaxTagTargets>(), id_of<KaxTagTrackUID>()})) {
                 read.track_uid = uid->uint_value();
-            for (const Element *simple : tag->children_with(id_of<KaxTagSimple>()))
+            }
+            for (const CElement *simple : tag->children_with(id_of<KaxTagSimple>())) {
                 read.simple.emplace_back(simple->child(id_of<KaxTagName>())->string_value(),
                                          simple->child(id_of<KaxTagString>())->string_value());
+            }
             tags.push_back(read);
         }
     }
@@ -236,12 +241,15 @@ CNamedValues host_tags_of(const CMuxed &muxed, uint64_t track_uid)
 {
     CNamedValues values;
     for (const CReadTag &tag : tags_in(muxed)) {
-        if (tag.track_uid != track_uid)
+        if (tag.track_uid != track_uid) {
             continue;
+        }
         for (const auto &entry : tag.simple) {
             if (entry.first != "BPS" && entry.first != "DURATION" &&
-                entry.first.rfind("NUMBER_OF_", 0) != 0 && entry.first.rfind("_STATISTICS", 0) != 0)
+                entry.first.rfind("NUMBER_OF_", 0) != 0 &&
+                entry.first.rfind("_STATISTICS", 0) != 0) {
                 values.push_back(entry);
+            }
         }
     }
     return values;
@@ -249,7 +257,7 @@ CNamedValues host_tags_of(const CMuxed &muxed, uint64_t track_uid)
 
 std::string track_name(const CMuxed &muxed, size_t track)
 {
-    const Element *name = muxed.tracks.at(track).entry->child(id_of<KaxTrackName>());
+    const CElement *name = muxed.tracks.at(track).entry->child(id_of<KaxTrackName>());
     return name != nullptr ? name->string_value() : "<none>";
 }
 
@@ -262,13 +270,15 @@ struct CAttachmentRead {
 std::vector<CAttachmentRead> attachments_in(const CMuxed &muxed)
 {
     std::vector<CAttachmentRead> found;
-    const Element *attachments = muxed.file.segment()->child(id_of<KaxAttachments>());
-    if (attachments == nullptr)
+    const CElement *attachments = muxed.file.segment()->child(id_of<KaxAttachments>());
+    if (attachments == nullptr) {
         return found;
-    for (const Element *file : attachments->children_with(id_of<KaxAttached>()))
+    }
+    for (const CElement *file : attachments->children_with(id_of<KaxAttached>())) {
         found.push_back({file->child(id_of<KaxFileName>())->string_value(),
                          file->child(id_of<KaxMimeType>())->string_value(),
                          file->child(id_of<KaxFileData>())->data});
+    }
     return found;
 }
 
@@ -277,8 +287,9 @@ CMuxed mux(const CTempDir &dir, std::vector<std::string> args, CRun *run_out = n
     args.insert(args.begin(), {"-o", dir.file("out.mkv")});
     const CRun run = run_mkvmux(args);
     EXPECT_EQ(run.status, 0) << run.err;
-    if (run_out != nullptr)
+    if (run_out != nullptr) {
         *run_out = run;
+    }
     return read_muxed(dir.file("out.mkv"));
 }
 
@@ -314,10 +325,11 @@ TEST_P(InputComments, BecomeTheTracksTagsAndItsNameIsTheTitle)
     EXPECT_EQ(host_tags_of(muxed, uid), row.tags);
     EXPECT_EQ(host_tags_of(muxed, 0), CNamedValues());
     EXPECT_EQ(track_name(muxed, 0), row.track_name);
-    if (row.warning.empty())
+    if (row.warning.empty()) {
         EXPECT_EQ(lines_with(run.err, "mkvmux: warning: "), std::vector<std::string>()) << run.err;
-    else
+    } else {
         EXPECT_NE(run.err.find(row.warning), std::string::npos) << run.err;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -439,7 +451,7 @@ TEST(MkvmuxTags, TitleAndTagsBeforeTheFirstInputAreTheFilesAfterOneTheTracks)
                                    "--tag", "DATE_RELEASED=2024", dir.file("a.wav"), "--tag",
                                    "COMMENT=first", dir.file("b.srt"), "--tag", "COMMENT=second"});
     ASSERT_EQ(muxed.tracks.size(), 2u);
-    const Element *title = muxed.file.segment()->find({id_of<KaxInfo>(), id_of<KaxTitle>()});
+    const CElement *title = muxed.file.segment()->find({id_of<KaxInfo>(), id_of<KaxTitle>()});
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->string_value(), kWhole);
     EXPECT_EQ(host_tags_of(muxed, 0),
@@ -450,9 +462,10 @@ TEST(MkvmuxTags, TitleAndTagsBeforeTheFirstInputAreTheFilesAfterOneTheTracks)
               (CNamedValues{{"COMMENT", "second"}}));
 
     const std::string missing = mediainfo::unavailable();
-    if (!missing.empty())
+    if (!missing.empty()) {
         GTEST_SKIP() << missing;
-    const mediainfo::Report report = mediainfo::run("--Output=JSON " + dir.file("out.mkv"));
+    }
+    const mediainfo::CReport report = mediainfo::run("--Output=JSON " + dir.file("out.mkv"));
     EXPECT_EQ(report.count(std::string("\"Title\": \"") + kWhole + "\""), 1) << report.json;
     EXPECT_EQ(report.count(std::string("\"ARTIST\": \"") + kWhole + "\""), 1) << report.json;
     EXPECT_EQ(report.count("\"Comment\": \"first\""), 1) << report.json;
@@ -492,7 +505,7 @@ TEST(MkvmuxTags, AMatroskaInputKeepsItsTitleTagsAndAttachments)
     CRun run;
     const CMuxed again = mux(dir, {dir.file("first.mkv"), "--tag", "COMMENT=again"}, &run);
     EXPECT_EQ(lines_with(run.err, "mkvmux: warning: "), std::vector<std::string>()) << run.err;
-    const Element *title = again.file.segment()->find({id_of<KaxInfo>(), id_of<KaxTitle>()});
+    const CElement *title = again.file.segment()->find({id_of<KaxInfo>(), id_of<KaxTitle>()});
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->string_value(), kWhole);
     EXPECT_EQ(host_tags_of(again, 0), (CNamedValues{{"ARTIST", "Somebody"}}));
@@ -502,8 +515,9 @@ TEST(MkvmuxTags, AMatroskaInputKeepsItsTitleTagsAndAttachments)
               (CNamedValues{{"TITLE", kWhole}, {"COMMENT", "again"}}));
     int statistics = 0;
     for (const CReadTag &tag : tags_in(again)) {
-        for (const auto &entry : tag.simple)
+        for (const auto &entry : tag.simple) {
             statistics += entry.first == "NUMBER_OF_FRAMES" ? 1 : 0;
+        }
     }
     EXPECT_EQ(statistics, 1);
     const std::vector<CAttachmentRead> files = attachments_in(again);
@@ -572,9 +586,10 @@ TEST(MkvmuxAttach, FilesAreAttachedWithTheirNamesAndTypes)
         << run.out;
 
     const std::string missing = mediainfo::unavailable();
-    if (!missing.empty())
+    if (!missing.empty()) {
         GTEST_SKIP() << missing;
-    const mediainfo::Report report = mediainfo::run("--Output=JSON " + dir.file("out.mkv"));
+    }
+    const mediainfo::CReport report = mediainfo::run("--Output=JSON " + dir.file("out.mkv"));
     EXPECT_EQ(report.count("\"Attachments\": \"plain.ttf / legacy.font / Ærø – 東京 🎬.woff2 / "
                            "cover.bin / notes / typed.dat\""),
               1)

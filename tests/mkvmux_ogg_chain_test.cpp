@@ -46,7 +46,7 @@ CMuxed mux(const CTempDir &dir, const Bytes &input, bool pipe, std::string &err)
     CRunSetup setup;
     std::vector<std::string> args = {"-o", dir.file("out.mkv")};
     if (pipe) {
-        setup.in = CStream::pipe;
+        setup.in = EStream::pipe;
         setup.in_bytes = input;
         args.insert(args.end(), {"-", "--input-format", "ogg"});
     } else {

@@ -29,7 +29,7 @@ using readback::id_of;
 
 bool is_matroska(const Bytes &bytes)
 {
-    const readback::File file = readback::parse(bytes);
+    const readback::CFile file = readback::parse(bytes);
     return file.complete && file.segment() != nullptr;
 }
 
@@ -180,7 +180,7 @@ TEST(MkvmuxOutputFile, ATerminalIsRefused)
     const CTempDir dir;
     write_file(dir.file("captions.srt"), sample_srt());
     CRunSetup setup;
-    setup.out = CStream::terminal;
+    setup.out = EStream::terminal;
     const CRun run = run_mkvmux({"-o", "-", dir.file("captions.srt")}, setup);
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_NE(run.err.find("mkvmux: standard output is a terminal"), std::string::npos) << run.err;
@@ -194,14 +194,14 @@ TEST(MkvmuxOutputFile, ATerminalIsRefused)
 // The streamed file read back: complete, every cluster whole, no Duration.
 void expect_live_file(const std::string &bytes, size_t blocks)
 {
-    const readback::File file = readback::parse(Bytes(bytes.begin(), bytes.end()));
+    const readback::CFile file = readback::parse(Bytes(bytes.begin(), bytes.end()));
     ASSERT_TRUE(file.complete) << file.problem << "\n" << readback::dump(file);
-    const readback::Element *segment = file.segment();
+    const readback::CElement *segment = file.segment();
     ASSERT_NE(segment, nullptr);
     EXPECT_EQ(segment->find({id_of<libmatroska::KaxInfo>(), id_of<libmatroska::KaxDuration>()}),
               nullptr);
     size_t found = 0;
-    for (const readback::Element *cluster :
+    for (const readback::CElement *cluster :
          segment->children_with(id_of<libmatroska::KaxCluster>())) {
         EXPECT_FALSE(cluster->truncated);
         found += cluster->children_with(id_of<libmatroska::KaxBlockGroup>()).size() +
@@ -266,7 +266,7 @@ TEST(MkvmuxStream, AReaderThatGoesAwayFailsTheMuxWithItsMessage)
 // complete, from the offset the shell left; appending, a pipe and a device
 // get the live file
 
-enum class CWritten { complete, live, nothing };
+enum class EWritten { complete, live, nothing };
 
 struct CRedirectRow {
     std::string name;
@@ -274,7 +274,7 @@ struct CRedirectRow {
     std::string command; // sh; MKVMUX is the mux into standard output, FILE the file
     std::string lead;    // the file's bytes before the mux's
     std::string tail;    // and after them
-    CWritten written;
+    EWritten written;
     bool warns_of_append;
 };
 
@@ -296,19 +296,19 @@ std::string replaced(std::string text, const std::string &name, const std::strin
 
 // Complete: sizes known, a Duration and Cues. Live: clusters and segment
 // of unknown size, no Duration.
-void expect_written(const Bytes &bytes, CWritten written)
+void expect_written(const Bytes &bytes, EWritten written)
 {
-    const readback::File file = readback::parse(bytes);
+    const readback::CFile file = readback::parse(bytes);
     ASSERT_TRUE(file.complete) << file.problem << "\n" << readback::dump(file);
-    const readback::Element *segment = file.segment();
+    const readback::CElement *segment = file.segment();
     ASSERT_NE(segment, nullptr);
-    const bool complete = written == CWritten::complete;
+    const bool complete = written == EWritten::complete;
     EXPECT_EQ(segment->unknown_size, !complete);
     EXPECT_EQ(segment->find({id_of<libmatroska::KaxInfo>(), id_of<libmatroska::KaxDuration>()}) !=
                   nullptr,
               complete);
     EXPECT_EQ(segment->child(id_of<libmatroska::KaxCues>()) != nullptr, complete);
-    for (const readback::Element *cluster :
+    for (const readback::CElement *cluster :
          segment->children_with(id_of<libmatroska::KaxCluster>())) {
         EXPECT_EQ(cluster->unknown_size, !complete);
     }
@@ -331,7 +331,7 @@ TEST_P(MkvmuxRedirect, WritesWhatTheStandardOutputCanTake)
     EXPECT_EQ(run.err.find("standard output is a file open for appending") != std::string::npos,
               row.warns_of_append)
         << run.err;
-    if (row.written == CWritten::nothing) {
+    if (row.written == EWritten::nothing) {
         EXPECT_NE(run.err.find("mkvmux: writing - failed"), std::string::npos) << run.err;
         EXPECT_EQ(read_file(file), text_bytes(row.lead + row.tail));
         return;
@@ -351,21 +351,21 @@ TEST_P(MkvmuxRedirect, WritesWhatTheStandardOutputCanTake)
 INSTANTIATE_TEST_SUITE_P(
     Shell, MkvmuxRedirect,
     testing::Values(
-        CRedirectRow{"IntoANewFile", "-", "MKVMUX > FILE", "", "", CWritten::complete, false},
-        CRedirectRow{"OverAnOldFile", "old bytes", "MKVMUX > FILE", "", "", CWritten::complete,
+        CRedirectRow{"IntoANewFile", "-", "MKVMUX > FILE", "", "", EWritten::complete, false},
+        CRedirectRow{"OverAnOldFile", "old bytes", "MKVMUX > FILE", "", "", EWritten::complete,
                      false},
         // The shell's offset after bytes of its own: the file goes on from
         // there, and so does the shell after it.
         CRedirectRow{"AfterBytesOfTheShell", "-", "{ printf lead; MKVMUX; printf tail; } > FILE",
-                     "lead", "tail", CWritten::complete, false},
+                     "lead", "tail", EWritten::complete, false},
         // Appending: every write lands at the end, nothing can be changed.
-        CRedirectRow{"AppendedToAFile", "old", "MKVMUX >> FILE", "old", "", CWritten::live, true},
-        CRedirectRow{"AppendedToANewFile", "-", "MKVMUX >> FILE", "", "", CWritten::live, true},
-        CRedirectRow{"IntoAPipe", "-", "MKVMUX | cat > FILE", "", "", CWritten::live, false},
+        CRedirectRow{"AppendedToAFile", "old", "MKVMUX >> FILE", "old", "", EWritten::live, true},
+        CRedirectRow{"AppendedToANewFile", "-", "MKVMUX >> FILE", "", "", EWritten::live, true},
+        CRedirectRow{"IntoAPipe", "-", "MKVMUX | cat > FILE", "", "", EWritten::live, false},
         // A failed mux leaves the file as it was, the shell's offset too.
         CRedirectRow{"FailingAfterBytesOfTheShell", "-",
                      "{ printf lead; MKVMUX --fail-writes-after 3; printf tail; } > FILE", "lead",
-                     "tail", CWritten::nothing, false}),
+                     "tail", EWritten::nothing, false}),
     [](const testing::TestParamInfo<CRedirectRow> &row) { return row.param.name; });
 
 TEST(MkvmuxRedirect, IntoDevNullNeedsNoFile)

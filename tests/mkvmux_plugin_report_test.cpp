@@ -72,14 +72,14 @@ TEST_P(PluginReport, NamesTheInputOfAStream)
     host_error_reset();
 }
 
-struct RowName {
+struct CRowName {
     std::string operator()(const testing::TestParamInfo<CReportRow> &row) const
     {
         return row.param.name;
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Reports, PluginReport, testing::ValuesIn(kRows), RowName());
+INSTANTIATE_TEST_SUITE_P(Reports, PluginReport, testing::ValuesIn(kRows), CRowName());
 
 } // namespace
 

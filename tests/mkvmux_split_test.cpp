@@ -31,7 +31,7 @@ struct CClip {
 
 CClip write_clip(const CTempDir &dir)
 {
-    CVideoSpec spec;
+    CClipSpec spec;
     spec.frames = 180;
     spec.key_interval = 30;
     write_file(dir.file("v.h264"), encode_h264(spec).stream);
@@ -42,11 +42,11 @@ CClip write_clip(const CTempDir &dir)
 std::vector<int64_t> chapter_starts(const CMuxed &muxed)
 {
     std::vector<int64_t> starts;
-    const readback::Element *chapters = muxed.file.segment()->child(kChapters);
+    const readback::CElement *chapters = muxed.file.segment()->child(kChapters);
     if (chapters == nullptr) {
         return starts;
     }
-    for (const readback::Element *atom :
+    for (const readback::CElement *atom :
          chapters->child(kEditionEntry)->children_with(kChapterAtom)) {
         starts.push_back(
             static_cast<int64_t>(atom->child(kChapterTimeStart)->uint_value() / 1000000));
@@ -121,7 +121,7 @@ TEST(MkvmuxSplit, ByDurationCutsAtKeyFramesIntoCompleteFilesFromZero)
     // mediainfo reads each part as a file of its own.
     ASSERT_EQ(mediainfo::unavailable(), "");
     for (size_t i = 1; i <= 3; ++i) {
-        const mediainfo::Report report =
+        const mediainfo::CReport report =
             mediainfo::run("--Output=JSON " + dir.file("movie-00" + std::to_string(i) + ".mkv"));
         ASSERT_TRUE(report.exited_normally());
         EXPECT_EQ(report.count("\"Format\": \"AVC\""), 1) << report.json;

@@ -189,7 +189,7 @@ Bytes damaged_adts()
 
 Bytes h264_clip()
 {
-    CVideoSpec clip;
+    CClipSpec clip;
     clip.frames = 60;
     clip.key_interval = 20;
     clip.repeat_headers = true;
@@ -231,13 +231,13 @@ const std::vector<CKindRow> &kind_rows()
         {"H264", "h264", h264_clip},
         {"Hevc", "hevc",
          [] {
-             CVideoSpec clip;
+             CClipSpec clip;
              clip.frames = 30;
              return encode_hevc(clip).stream;
          }},
         {"Obu", "obu",
          [] {
-             CVideoSpec clip;
+             CClipSpec clip;
              clip.frames = 20;
              return concatenated(encode_av1(clip, true));
          }},

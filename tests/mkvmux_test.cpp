@@ -53,7 +53,7 @@
 
 namespace {
 
-using readback::Element;
+using readback::CElement;
 using readback::id_of;
 using namespace libmatroska;
 using Bytes = std::vector<uint8_t>;
@@ -67,7 +67,7 @@ using mkvmux_test::text_bytes;
 using mkvmux_test::write_file;
 using mkvmux_test::write_text;
 
-struct RowName {
+struct CRowName {
     template <class TRow> std::string operator()(const testing::TestParamInfo<TRow> &row) const
     {
         return row.param.name;
@@ -106,7 +106,7 @@ struct CBlock {
 };
 
 struct CTrack {
-    const Element *entry = nullptr;
+    const CElement *entry = nullptr;
     uint64_t number = 0;
     std::string codec_id;
     uint64_t type = 0;
@@ -116,14 +116,14 @@ struct CTrack {
 };
 
 struct CWritten {
-    readback::File file;
+    readback::CFile file;
     std::string doc_type;
     double duration = -1;
     std::vector<CTrack> tracks;
     std::vector<std::pair<uint64_t, std::string>> chapters; // start (ns), title
 };
 
-std::string string_of(const Element *element)
+std::string string_of(const CElement *element)
 {
     return element ? element->string_value() : "";
 }
@@ -132,42 +132,42 @@ CWritten read_back(const std::string &path)
 {
     CWritten out;
     out.file = readback::parse_file(path);
-    if (const Element *head = out.file.ebml_head()) {
+    if (const CElement *head = out.file.ebml_head()) {
         out.doc_type = string_of(head->child(id_of<libebml::EDocType>()));
     }
-    const Element *segment = out.file.segment();
+    const CElement *segment = out.file.segment();
     if (segment == nullptr) {
         return out;
     }
-    if (const Element *duration = segment->find({id_of<KaxInfo>(), id_of<KaxDuration>()})) {
+    if (const CElement *duration = segment->find({id_of<KaxInfo>(), id_of<KaxDuration>()})) {
         out.duration = duration->float_value();
     }
-    if (const Element *tracks = segment->child(id_of<KaxTracks>())) {
-        for (const Element *entry : tracks->children_with(id_of<KaxTrackEntry>())) {
+    if (const CElement *tracks = segment->child(id_of<KaxTracks>())) {
+        for (const CElement *entry : tracks->children_with(id_of<KaxTrackEntry>())) {
             CTrack track;
             track.entry = entry;
             track.number = entry->child(id_of<KaxTrackNumber>())->uint_value();
             track.codec_id = string_of(entry->child(id_of<KaxCodecID>()));
             track.type = entry->child(id_of<KaxTrackType>())->uint_value();
-            if (const Element *codec_private = entry->child(id_of<KaxCodecPrivate>())) {
+            if (const CElement *codec_private = entry->child(id_of<KaxCodecPrivate>())) {
                 track.has_private = true;
                 track.codec_private = codec_private->data;
             }
             out.tracks.push_back(track);
         }
     }
-    for (const Element *cluster : segment->children_with(id_of<KaxCluster>())) {
+    for (const CElement *cluster : segment->children_with(id_of<KaxCluster>())) {
         const int64_t cluster_time =
             static_cast<int64_t>(cluster->child(id_of<KaxClusterTimecode>())->uint_value());
-        for (const Element &child : cluster->children) {
+        for (const CElement &child : cluster->children) {
             CBlock block;
-            const Element *payload = nullptr;
+            const CElement *payload = nullptr;
             if (child.id == id_of<KaxSimpleBlock>()) {
                 payload = &child;
                 block.simple = true;
             } else if (child.id == id_of<KaxBlockGroup>()) {
                 payload = child.child(id_of<KaxBlock>());
-                if (const Element *duration = child.child(id_of<KaxBlockDuration>())) {
+                if (const CElement *duration = child.child(id_of<KaxBlockDuration>())) {
                     block.has_duration = true;
                     block.duration = duration->uint_value();
                 }
@@ -175,7 +175,7 @@ CWritten read_back(const std::string &path)
             if (payload == nullptr) {
                 continue;
             }
-            const readback::BlockView view = readback::decode_block(*payload);
+            const readback::CBlockView view = readback::decode_block(*payload);
             block.time = cluster_time + view.timecode;
             block.key = view.keyframe;
             block.frame = view.frame;
@@ -186,9 +186,9 @@ CWritten read_back(const std::string &path)
             }
         }
     }
-    if (const Element *chapters = segment->child(id_of<KaxChapters>())) {
-        const Element *edition = chapters->child(id_of<KaxEditionEntry>());
-        for (const Element *atom : edition->children_with(id_of<KaxChapterAtom>())) {
+    if (const CElement *chapters = segment->child(id_of<KaxChapters>())) {
+        const CElement *edition = chapters->child(id_of<KaxEditionEntry>());
+        for (const CElement *atom : edition->children_with(id_of<KaxChapterAtom>())) {
             out.chapters.emplace_back(
                 atom->child(id_of<KaxChapterTimeStart>())->uint_value(),
                 string_of(atom->find({id_of<KaxChapterDisplay>(), id_of<KaxChapterString>()})));
@@ -205,7 +205,7 @@ struct CFixture {
     Bytes bytes;
     std::string codec_id;
     uint64_t track_type = 0;
-    enum class Private { none, exact, any } private_kind = Private::none;
+    enum class EPrivate { none, exact, any } private_kind = EPrivate::none;
     Bytes codec_private;
     size_t blocks = 0;
     std::vector<int64_t> first_times; // of the first blocks
@@ -252,7 +252,7 @@ CFixture adts_fixture()
     }
     f.codec_id = "A_AAC";
     f.track_type = 2;
-    f.private_kind = CFixture::Private::exact;
+    f.private_kind = CFixture::EPrivate::exact;
     f.codec_private = {0x11, 0x90}; // object type 2, rate index 3, 2 channels
     f.blocks = kAdtsFrames;
     f.first_times = sample_times(4, 1024, 48000);
@@ -395,7 +395,7 @@ CFixture adpcm_fixture()
                        kByteRate);
     f.codec_id = "A_MS/ACM";
     f.track_type = 2;
-    f.private_kind = CFixture::Private::exact;
+    f.private_kind = CFixture::EPrivate::exact;
     // WAVEFORMATEX: IMA ADPCM, 2 channels, 48 kHz, bytes per second, block
     // alignment 1024, 4 bits, 2 extra bytes: 1017 samples per block.
     put_le16(f.codec_private, 0x11);
@@ -466,7 +466,7 @@ CFixture h264_fixture()
     }
     f.codec_id = "V_MPEG4/ISO/AVC";
     f.track_type = 1;
-    f.private_kind = CFixture::Private::any;
+    f.private_kind = CFixture::EPrivate::any;
     f.blocks = units;
     f.first_times = {0, 40, 80};
     f.duration = static_cast<double>(units * 40);
@@ -514,7 +514,7 @@ CFixture flac_fixture()
     }
     f.codec_id = "A_FLAC";
     f.track_type = 2;
-    f.private_kind = CFixture::Private::exact;
+    f.private_kind = CFixture::EPrivate::exact;
     f.codec_private = head;
     f.blocks = frames;
     f.first_times = {0, ms(4096, 48000), ms(2 * 4096, 48000)};
@@ -621,7 +621,7 @@ CFixture vorbis_fixture()
     f.bytes = writer.bytes();
     f.codec_id = "A_VORBIS";
     f.track_type = 2;
-    f.private_kind = CFixture::Private::exact;
+    f.private_kind = CFixture::EPrivate::exact;
     f.codec_private = xiph_laced(header_bytes);
     f.blocks = packets;
     f.first_times = {0};
@@ -669,7 +669,7 @@ CFixture theora_fixture()
     f.bytes = writer.bytes();
     f.codec_id = "V_THEORA";
     f.track_type = 1;
-    f.private_kind = CFixture::Private::exact;
+    f.private_kind = CFixture::EPrivate::exact;
     f.codec_private = xiph_laced(headers);
     f.blocks = kFrames - 1; // the empty packet repeats a frame
     f.first_times = {0, 40, 80, 120, 160, 240};
@@ -721,7 +721,7 @@ CFixture ssa_fixture()
                          "Dialogue: 0,0:00:05.00,0:00:07.25,Default,,0,0,0,,Later, with a comma\n");
     f.codec_id = "S_TEXT/ASS";
     f.track_type = 17;
-    f.private_kind = CFixture::Private::exact;
+    f.private_kind = CFixture::EPrivate::exact;
     f.codec_private = text_bytes(kSsaHead);
     f.blocks = 3;
     f.first_times = {200, 1500, 5000}; // sorted by Start
@@ -761,7 +761,7 @@ CFixture ssa_v4_fixture()
                    "Dialogue: Marked=0,0:00:04.00,0:00:06.00,Default,,0000,0000,0000,,World\r\n");
     f.codec_id = "S_TEXT/SSA";
     f.track_type = 17;
-    f.private_kind = CFixture::Private::any;
+    f.private_kind = CFixture::EPrivate::any;
     f.blocks = 2;
     f.first_times = {1000, 4000};
     f.duration = 6000;
@@ -812,13 +812,13 @@ void expect_track_matches(const CTrack &track, const CFixture &fixture)
     EXPECT_EQ(track.codec_id, fixture.codec_id);
     EXPECT_EQ(track.type, fixture.track_type);
     switch (fixture.private_kind) {
-    case CFixture::Private::none:
+    case CFixture::EPrivate::none:
         EXPECT_FALSE(track.has_private);
         break;
-    case CFixture::Private::exact:
+    case CFixture::EPrivate::exact:
         EXPECT_EQ(readback::hex(track.codec_private), readback::hex(fixture.codec_private));
         break;
-    case CFixture::Private::any:
+    case CFixture::EPrivate::any:
         EXPECT_TRUE(track.has_private);
         break;
     }
@@ -862,7 +862,7 @@ TEST_P(MkvmuxInput, MuxesAloneIntoOneTrack)
     EXPECT_EQ(dir.entries(), expected_entries); // no temporary file left
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryKind, MkvmuxInput, testing::ValuesIn(fixture_rows()), RowName());
+INSTANTIATE_TEST_SUITE_P(EveryKind, MkvmuxInput, testing::ValuesIn(fixture_rows()), CRowName());
 
 // mediainfo tells an SSA v4 script from an Advanced SSA one by the CodecID.
 TEST(MkvmuxInput, MediainfoReadsSsaAndAssAsTheScriptsAre)
@@ -877,7 +877,7 @@ TEST(MkvmuxInput, MediainfoReadsSsaAndAssAsTheScriptsAre)
         const std::string output = dir.file(fixture.file_name + ".mks");
         const CRun run = run_mkvmux({"-q", "-o", output, dir.file(fixture.file_name)});
         ASSERT_EQ(run.status, 0) << run.err;
-        const mediainfo::Report report = mediainfo::run("--Output=JSON " + output);
+        const mediainfo::CReport report = mediainfo::run("--Output=JSON " + output);
         const std::string format = fixture.codec_id == "S_TEXT/SSA" ? "SSA" : "ASS";
         EXPECT_EQ(report.count("\"Format\": \"" + format + "\""), 1) << report.json;
         EXPECT_EQ(report.count("\"CodecID\": \"" + fixture.codec_id + "\""), 1) << report.json;
@@ -945,7 +945,7 @@ TEST(MkvmuxDemo, WebmHoldsVp9AndOpus)
     ASSERT_EQ(written.tracks.size(), 2u);
     EXPECT_EQ(written.tracks[0].codec_id, "V_VP9");
     EXPECT_EQ(written.tracks[1].codec_id, "A_OPUS");
-    const readback::Element *title = written.file.segment()->find(
+    const readback::CElement *title = written.file.segment()->find(
         {readback::id_of<libmatroska::KaxInfo>(), readback::id_of<libmatroska::KaxTitle>()});
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->string_value(), kDemoTitle);
@@ -1170,7 +1170,7 @@ TEST_P(MkvmuxFailure, ReportsOneLineAndCreatesNoOutput)
     EXPECT_EQ(dir.entries(), inputs_before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MkvmuxFailure, testing::ValuesIn(failure_rows()), RowName());
+INSTANTIATE_TEST_SUITE_P(Cases, MkvmuxFailure, testing::ValuesIn(failure_rows()), CRowName());
 
 TEST(MkvmuxFailure, FailedRunKeepsTheFileThatWasThere)
 {
@@ -1483,7 +1483,7 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    0,
                    0}),
-    RowName());
+    CRowName());
 
 Bytes nal(const Bytes &start_code, const Bytes &unit)
 {

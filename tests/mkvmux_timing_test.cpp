@@ -39,7 +39,7 @@ using namespace mkvmux_test;
 using readback::id_of;
 using namespace libmatroska;
 
-struct RowName {
+struct CRowName {
     template <class TRow> std::string operator()(const testing::TestParamInfo<TRow> &row) const
     {
         return row.param.name;
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(Types, PictureOrderCount,
                                       {false, 2, 1, 0, false},
                                       {true, 3, 0, 0, false}},
                                      {0, 2, 3, 30, 32, 0, 2, 0}}),
-                         RowName());
+                         CRowName());
 
 struct COrderRow {
     std::string name;
@@ -251,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {0, 1, 2, 0, 2, 4},
                   {true, false, false, true, false, false},
                   {0, 1, 2, 3, 4, 5}}),
-    RowName());
+    CRowName());
 
 // ---------------------------------------------------------------------------
 // H.264 streams from libx264
@@ -271,10 +271,10 @@ std::vector<int64_t> presented_frames(const std::vector<CInputPacket> &packets, 
     return frames;
 }
 
-TEST(H264Timing, BFramesKeepDecodeOrderWithTheirPresentationTimes)
+TEST(CH264Timing, BFramesKeepDecodeOrderWithTheirPresentationTimes)
 {
     const CTempDir dir;
-    CVideoSpec clip;
+    CClipSpec clip;
     clip.frames = 40;
     const CEncodedVideo video = encode_h264(clip);
     ASSERT_NE(std::adjacent_find(video.frames.begin(), video.frames.end(), std::greater<>()),
@@ -308,10 +308,10 @@ TEST(H264Timing, BFramesKeepDecodeOrderWithTheirPresentationTimes)
     EXPECT_DOUBLE_EQ(muxed.duration, static_cast<double>(clock.time_ms(clip.frames)));
 }
 
-TEST(H264Timing, SyncMovesPresentationAndDecodeTimesAlike)
+TEST(CH264Timing, SyncMovesPresentationAndDecodeTimesAlike)
 {
     const CTempDir dir;
-    CVideoSpec clip;
+    CClipSpec clip;
     clip.frames = 20;
     write_file(dir.file("b.h264"), encode_h264(clip).stream);
     const std::vector<CInputPacket> packets = packets_of(dir.file("b.h264"));
@@ -347,7 +347,7 @@ TEST_P(H264FrameRate, ComesFromTheStreamUnlessGiven)
 {
     const CRateRow &row = GetParam();
     const CTempDir dir;
-    CVideoSpec clip;
+    CClipSpec clip;
     clip.frames = 150;
     clip.fps_num = row.fps_num;
     clip.fps_den = row.fps_den;
@@ -367,7 +367,7 @@ TEST_P(H264FrameRate, ComesFromTheStreamUnlessGiven)
         GTEST_SKIP() << mediainfo::unavailable();
     }
     // Every frame rate mediainfo reports (the file's and the track's).
-    const mediainfo::Report report = mediainfo::run("--Output=JSON " + dir.file("v.mkv"));
+    const mediainfo::CReport report = mediainfo::run("--Output=JSON " + dir.file("v.mkv"));
     const int rates = report.count("\"FrameRate\": \"");
     EXPECT_GT(rates, 0) << report.json;
     EXPECT_EQ(report.count("\"FrameRate\": \"" + row.mediainfo_rate + "\""), rates) << report.json;
@@ -381,7 +381,7 @@ INSTANTIATE_TEST_SUITE_P(
         CRateRow{"FilmNtsc", 24000, 1001, {}, 41708333, 6256, "23.976"},
         CRateRow{"GivenOverridesTheStream", 30, 1, {"--fps", "25"}, 40000000, 6000, "25.000"},
         CRateRow{"GivenAsDecimal", 30, 1, {"--fps", "29.97"}, 33366700, 5005, "29.970"}),
-    RowName());
+    CRowName());
 
 // A Baseline stream written bit by bit: an SPS without VUI, a PPS and
 // pictures of one slice each (an IDR picture, then P pictures).
@@ -500,7 +500,7 @@ Bytes stream_of_fields(int frames)
     return stream;
 }
 
-TEST(H264Timing, TheTwoFieldsOfAFrameAreOnePacket)
+TEST(CH264Timing, TheTwoFieldsOfAFrameAreOnePacket)
 {
     const CTempDir dir;
     write_file(dir.file("fields.h264"), stream_of_fields(4));
@@ -533,7 +533,7 @@ TEST(H264Timing, TheTwoFieldsOfAFrameAreOnePacket)
     EXPECT_EQ(keys, (std::vector<bool>{true, false, false, false}));
 }
 
-TEST(H264Timing, WithoutTimingOrFpsWarnsAndAssumes25)
+TEST(CH264Timing, WithoutTimingOrFpsWarnsAndAssumes25)
 {
     const CTempDir dir;
     write_file(dir.file("plain.h264"), stream_without_timing(10));
@@ -555,7 +555,7 @@ TEST(H264Timing, WithoutTimingOrFpsWarnsAndAssumes25)
     EXPECT_DOUBLE_EQ(muxed.duration, 200.0);
 }
 
-TEST(H264Timing, FpsOutsideItsRangeIsRefused)
+TEST(CH264Timing, FpsOutsideItsRangeIsRefused)
 {
     struct CRow {
         const char *value;
@@ -591,10 +591,10 @@ TEST(H264Timing, FpsOutsideItsRangeIsRefused)
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"plain.h264"});
 }
 
-TEST(H264Timing, AStreamCutBeforeAnIdrPictureStartsAtIt)
+TEST(CH264Timing, AStreamCutBeforeAnIdrPictureStartsAtIt)
 {
     const CTempDir dir;
-    CVideoSpec clip;
+    CClipSpec clip;
     clip.frames = 40;
     clip.key_interval = 16;
     clip.repeat_headers = true;
@@ -640,10 +640,10 @@ int64_t constant_delay(const std::vector<int64_t> &presented, const std::vector<
     return delay;
 }
 
-TEST(HevcTiming, BFramesKeepDecodeOrderWithTheirPresentationTimes)
+TEST(CHevcTiming, BFramesKeepDecodeOrderWithTheirPresentationTimes)
 {
     const CTempDir dir;
-    CVideoSpec clip;
+    CClipSpec clip;
     clip.frames = 40;
     const CEncodedVideo video = encode_hevc(clip);
     ASSERT_NE(std::adjacent_find(video.frames.begin(), video.frames.end(), std::greater<>()),
@@ -680,10 +680,10 @@ TEST(HevcTiming, BFramesKeepDecodeOrderWithTheirPresentationTimes)
     }
 }
 
-TEST(HevcTiming, FrameRateFromTheStreamUnlessGiven)
+TEST(CHevcTiming, FrameRateFromTheStreamUnlessGiven)
 {
     const CTempDir dir;
-    CVideoSpec clip;
+    CClipSpec clip;
     clip.frames = 30;
     clip.fps_num = 30000;
     clip.fps_den = 1001;
@@ -701,10 +701,10 @@ TEST(HevcTiming, FrameRateFromTheStreamUnlessGiven)
     EXPECT_EQ(tracks[0]->default_duration_ns(), 20000000);
 }
 
-TEST(HevcTiming, AStreamCutBeforeACraPictureStartsAtItWithoutItsRaslPictures)
+TEST(CHevcTiming, AStreamCutBeforeACraPictureStartsAtItWithoutItsRaslPictures)
 {
     const CTempDir dir;
-    CVideoSpec clip;
+    CClipSpec clip;
     clip.frames = 60;
     clip.key_interval = 24;
     clip.repeat_headers = true;
@@ -747,7 +747,7 @@ TEST(HevcTiming, AStreamCutBeforeACraPictureStartsAtItWithoutItsRaslPictures)
 struct CBFrameRow {
     std::string name;
     std::string file_name;
-    std::function<CEncodedVideo(const CVideoSpec &)> encode;
+    std::function<CEncodedVideo(const CClipSpec &)> encode;
     bool with_audio;
 };
 
@@ -764,7 +764,7 @@ TEST_P(BFrameStream, IsPresentedFromZeroWithNothingAdded)
 {
     const CBFrameRow &row = GetParam();
     const CTempDir dir;
-    CVideoSpec clip;
+    CClipSpec clip;
     clip.frames = 150;
     clip.fps_num = 25;
     const CEncodedVideo video = row.encode(clip);
@@ -799,7 +799,7 @@ TEST_P(BFrameStream, IsPresentedFromZeroWithNothingAdded)
     }
     // The track's duration comes from its DURATION statistics tag, in
     // milliseconds with six decimals.
-    const mediainfo::Report report =
+    const mediainfo::CReport report =
         mediainfo::run("'--Inform=Video;%Delay% %Duration% %FrameCount%' " + dir.file("b.mkv"));
     EXPECT_TRUE(report.json == "0 6000 150\n" || report.json == "0 6000.000000 150\n")
         << report.json;
@@ -809,7 +809,7 @@ INSTANTIATE_TEST_SUITE_P(Encoders, BFrameStream,
                          testing::Values(CBFrameRow{"X264", "b.h264", encode_h264, false},
                                          CBFrameRow{"X264WithAudio", "b.h264", encode_h264, true},
                                          CBFrameRow{"X265", "b.hevc", encode_hevc, false}),
-                         RowName());
+                         CRowName());
 
 // --sync leaves out only what would be presented before 0, and then the
 // pictures that cannot be decoded without it, up to the next key frame;
@@ -817,7 +817,7 @@ INSTANTIATE_TEST_SUITE_P(Encoders, BFrameStream,
 TEST(BFrameSync, LeavesOutOnlyWhatIsPresentedBeforeZero)
 {
     const CTempDir dir;
-    CVideoSpec clip;
+    CClipSpec clip;
     clip.frames = 100;
     clip.fps_num = 25;
     clip.key_interval = 50;
@@ -871,7 +871,7 @@ TEST(BFrameSync, LeavesOutOnlyWhatIsPresentedBeforeZero)
 TEST(BFrameSync, StartsAtAnOpenGopWithoutItsLeadingPictures)
 {
     const CTempDir dir;
-    CVideoSpec clip;
+    CClipSpec clip;
     clip.frames = 60;
     clip.fps_num = 25;
     clip.key_interval = 24;
@@ -921,27 +921,27 @@ void put_be32(Bytes &out, uint32_t value)
 
 // MPEG-1 layer 3 at 128 kbit/s, 44.1 kHz, joint stereo: 417-byte frames of
 // 1152 samples, led by a tag frame as encoders write it.
-enum class CTagFrame { none, xing, info_with_lame, vbri };
+enum class ETagFrame { none, xing, info_with_lame, vbri };
 
-Bytes mp3_with(CTagFrame tag, int frames, uint32_t delay, uint32_t padding)
+Bytes mp3_with(ETagFrame tag, int frames, uint32_t delay, uint32_t padding)
 {
     constexpr size_t kFrameSize = 417;
     constexpr size_t kXingAt = 4 + 32; // header and MPEG-1 stereo side information
     const Bytes header = {0xFF, 0xFB, 0x90, 0x44};
     Bytes out;
-    if (tag != CTagFrame::none) {
+    if (tag != ETagFrame::none) {
         Bytes frame = header;
         frame.resize(kFrameSize, 0);
         Bytes fields;
-        if (tag == CTagFrame::vbri) {
+        if (tag == ETagFrame::vbri) {
             fields = text_bytes("VBRI");
         } else {
-            fields = text_bytes(tag == CTagFrame::xing ? "Xing" : "Info");
+            fields = text_bytes(tag == ETagFrame::xing ? "Xing" : "Info");
             put_be32(fields, 0x0F); // frames, bytes, table of contents, quality
             put_be32(fields, static_cast<uint32_t>(frames));
             put_be32(fields, static_cast<uint32_t>(frames * kFrameSize));
             fields.resize(fields.size() + 100 + 4, 0);
-            if (tag == CTagFrame::info_with_lame) {
+            if (tag == ETagFrame::info_with_lame) {
                 Bytes lame = text_bytes("LAME3.100");
                 lame.resize(21, 0);
                 const uint32_t gap = (delay << 12) | padding;
@@ -966,8 +966,9 @@ std::vector<double> durations_in(const std::string &json)
 {
     std::vector<double> durations;
     const std::string key = "\"Duration\": \"";
-    for (size_t at = json.find(key); at != std::string::npos; at = json.find(key, at + 1))
+    for (size_t at = json.find(key); at != std::string::npos; at = json.find(key, at + 1)) {
         durations.push_back(std::strtod(json.c_str() + at + key.size(), nullptr));
+    }
     return durations;
 }
 
@@ -1009,11 +1010,12 @@ TEST_P(StreamLength, IsTheInputsLength)
     // mediainfo finds the same length for the file and its track (the
     // track's from its DURATION statistics tag, to the nanosecond: the
     // blocks' millisecond times less a codec delay of a fraction of one).
-    const mediainfo::Report report = mediainfo::run("--Output=JSON " + dir.file("out.mka"));
+    const mediainfo::CReport report = mediainfo::run("--Output=JSON " + dir.file("out.mka"));
     const std::vector<double> durations = durations_in(report.json);
     ASSERT_EQ(durations.size(), 2u) << report.json;
-    for (const double seconds : durations)
+    for (const double seconds : durations) {
         EXPECT_NEAR(seconds * 1000, static_cast<double>(row.duration_ms), 0.5) << report.json;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1022,16 +1024,16 @@ INSTANTIATE_TEST_SUITE_P(
         // 6 s at 44.1 kHz: 264600 samples, 576 of delay and 936 of padding
         // in 231 frames; the tag frame is no audio.
         CLengthRow{"Mp3WithLameTag", "six.mp3",
-                   [] { return mp3_with(CTagFrame::info_with_lame, 231, 576, 936); }, 231, 0, 6000},
+                   [] { return mp3_with(ETagFrame::info_with_lame, 231, 576, 936); }, 231, 0, 6000},
         CLengthRow{"Mp3WithXingTag", "xing.mp3",
-                   [] { return mp3_with(CTagFrame::xing, 231, 0, 0); }, 231, 0, 6034},
+                   [] { return mp3_with(ETagFrame::xing, 231, 0, 0); }, 231, 0, 6034},
         CLengthRow{"Mp3WithVbriTag", "vbri.mp3",
-                   [] { return mp3_with(CTagFrame::vbri, 231, 0, 0); }, 231, 0, 6034},
+                   [] { return mp3_with(ETagFrame::vbri, 231, 0, 0); }, 231, 0, 6034},
         CLengthRow{"Mp3WithoutTag", "plain.mp3",
-                   [] { return mp3_with(CTagFrame::none, 231, 0, 0); }, 231, 0, 6034},
+                   [] { return mp3_with(ETagFrame::none, 231, 0, 0); }, 231, 0, 6034},
         CLengthRow{"Vorbis", "six.ogg", [] { return encode_ogg_vorbis(264600, 44100, 2); }, 0, 0,
                    6000}),
-    RowName());
+    CRowName());
 
 // ---------------------------------------------------------------------------
 // Encoder delays and end trims: blocks from 0, the delay as CodecDelay, the
@@ -1040,14 +1042,14 @@ INSTANTIATE_TEST_SUITE_P(
 // The DiscardPadding of the file's last block, 0 when it has none.
 int64_t last_discard_padding(const CMuxed &muxed)
 {
-    const readback::Element *segment = muxed.file.segment();
+    const readback::CElement *segment = muxed.file.segment();
     int64_t padding = 0;
-    for (const readback::Element *cluster : segment->children_with(id_of<KaxCluster>())) {
-        for (const readback::Element &child : cluster->children) {
+    for (const readback::CElement *cluster : segment->children_with(id_of<KaxCluster>())) {
+        for (const readback::CElement &child : cluster->children) {
             if (child.id == id_of<KaxSimpleBlock>()) {
                 padding = 0;
             } else if (child.id == id_of<KaxBlockGroup>()) {
-                const readback::Element *discard = child.child(id_of<KaxDiscardPadding>());
+                const readback::CElement *discard = child.child(id_of<KaxDiscardPadding>());
                 padding = discard != nullptr ? discard->int_value() : 0;
             }
         }
@@ -1126,7 +1128,7 @@ TEST_P(EncoderDelay, IsCodecDelayAndTheEndTrimIsDiscardPadding)
     if (!mediainfo::unavailable().empty()) {
         GTEST_SKIP() << mediainfo::unavailable();
     }
-    const mediainfo::Report report =
+    const mediainfo::CReport report =
         mediainfo::run("'--Inform=General;%Duration%' " + dir.file(row.output));
     EXPECT_EQ(report.json, std::to_string(expected.played_ms) + "\n");
 }
@@ -1142,7 +1144,7 @@ INSTANTIATE_TEST_SUITE_P(
                      const int64_t last_start = 230 * 1152;
                      const int64_t duration_ms = samples_in(last_start + 745, 44100, 1000) -
                                                  samples_in(last_start, 44100, 1000);
-                     return CTrimmed{mp3_with(CTagFrame::info_with_lame, 231, 576, 936),
+                     return CTrimmed{mp3_with(ETagFrame::info_with_lame, 231, 576, 936),
                                      static_cast<uint64_t>(samples_in(1105, 44100, kNsPerSecond)),
                                      samples_in(1152, 44100, kNsPerSecond) - duration_ms * 1000000,
                                      6000};
@@ -1162,7 +1164,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [] {
                      return CTrimmed{encode_ogg_vorbis(1000, 44100, 2), 0, 0, 23};
                  }}),
-    RowName());
+    CRowName());
 
 } // namespace
 

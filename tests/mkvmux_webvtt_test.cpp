@@ -28,7 +28,7 @@
 namespace {
 
 using namespace mkvmux_test;
-using readback::Element;
+using readback::CElement;
 using readback::id_of;
 using namespace libmatroska;
 
@@ -73,7 +73,7 @@ const char kHeader[] = "WEBVTT - the test file\n"
                        "\n"
                        "NOTE made for the test\n";
 
-struct ExpectedCue {
+struct CExpectedCue {
     int64_t start;
     uint64_t duration;
     std::string matroska_text;
@@ -81,9 +81,9 @@ struct ExpectedCue {
     std::string webm_block;
 };
 
-const std::vector<ExpectedCue> &expected_cues()
+const std::vector<CExpectedCue> &expected_cues()
 {
-    static const std::vector<ExpectedCue> cues = {
+    static const std::vector<CExpectedCue> cues = {
         {500, 1500, "Hello\n<v Ann>two lines", "region:top align:start\nintro\n",
          "intro\nregion:top align:start\nHello\n<v Ann>two lines"},
         {2500, 1500, "Karaoke <00:00.500>style <00:01.000>words",
@@ -99,28 +99,29 @@ std::string text_of(const std::vector<uint8_t> &bytes)
     return std::string(bytes.begin(), bytes.end());
 }
 
-struct ReadCue {
+struct CReadCue {
     int64_t time = 0;
     std::optional<uint64_t> duration;
     std::string data;
     std::optional<std::string> addition;
 };
 
-std::vector<ReadCue> read_cues(const readback::File &file)
+std::vector<CReadCue> read_cues(const readback::CFile &file)
 {
-    std::vector<ReadCue> out;
-    for (const Element *cluster : file.segment()->children_with(id_of<KaxCluster>())) {
+    std::vector<CReadCue> out;
+    for (const CElement *cluster : file.segment()->children_with(id_of<KaxCluster>())) {
         const auto timecode =
             static_cast<int64_t>(cluster->child(id_of<KaxClusterTimecode>())->uint_value());
-        for (const Element *group : cluster->children_with(id_of<KaxBlockGroup>())) {
-            const readback::BlockView view =
+        for (const CElement *group : cluster->children_with(id_of<KaxBlockGroup>())) {
+            const readback::CBlockView view =
                 readback::decode_block(*group->child(id_of<KaxBlock>()));
-            ReadCue cue;
+            CReadCue cue;
             cue.time = timecode + view.timecode;
             cue.data = text_of(view.frame);
-            if (const Element *duration = group->child(id_of<KaxBlockDuration>()))
+            if (const CElement *duration = group->child(id_of<KaxBlockDuration>())) {
                 cue.duration = duration->uint_value();
-            if (const Element *more =
+            }
+            if (const CElement *more =
                     group->find({id_of<KaxBlockAdditions>(), id_of<KaxBlockMore>()})) {
                 EXPECT_EQ(more->child(id_of<KaxBlockAddID>())->uint_value(), 1u);
                 cue.addition = text_of(more->child(id_of<KaxBlockAdditional>())->data);
@@ -131,9 +132,9 @@ std::vector<ReadCue> read_cues(const readback::File &file)
     return out;
 }
 
-const Element &only_entry(const readback::File &file)
+const CElement &only_entry(const readback::CFile &file)
 {
-    const std::vector<const Element *> entries =
+    const std::vector<const CElement *> entries =
         file.segment()->child(id_of<KaxTracks>())->children_with(id_of<KaxTrackEntry>());
     EXPECT_EQ(entries.size(), 1u);
     return *entries.at(0);
@@ -150,14 +151,14 @@ TEST_P(MkvmuxWebvtt, CarriesHeaderCuesIdentifiersSettingsAndNotes)
     const CRun run = run_mkvmux({"-o", output, dir.file("in.vtt"), "--language", "eng"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    const readback::File file = readback::parse_file(output);
+    const readback::CFile file = readback::parse_file(output);
     ASSERT_TRUE(file.complete) << file.problem;
 
-    const Element &entry = only_entry(file);
+    const CElement &entry = only_entry(file);
     EXPECT_EQ(entry.child(id_of<KaxCodecID>())->string_value(),
               webm ? "D_WEBVTT/SUBTITLES" : "S_TEXT/WEBVTT");
     EXPECT_EQ(entry.child(id_of<KaxTrackType>())->uint_value(), 0x11u);
-    const Element *codec_private = entry.child(id_of<KaxCodecPrivate>());
+    const CElement *codec_private = entry.child(id_of<KaxCodecPrivate>());
     if (webm) {
         EXPECT_EQ(codec_private, nullptr);
     } else {
@@ -165,11 +166,11 @@ TEST_P(MkvmuxWebvtt, CarriesHeaderCuesIdentifiersSettingsAndNotes)
         EXPECT_EQ(text_of(codec_private->data), kHeader);
     }
 
-    const std::vector<ReadCue> cues = read_cues(file);
+    const std::vector<CReadCue> cues = read_cues(file);
     ASSERT_EQ(cues.size(), expected_cues().size()) << readback::dump(file);
     for (size_t i = 0; i < cues.size(); ++i) {
         SCOPED_TRACE(i);
-        const ExpectedCue &want = expected_cues()[i];
+        const CExpectedCue &want = expected_cues()[i];
         EXPECT_EQ(cues[i].time, want.start);
         EXPECT_EQ(cues[i].duration, want.duration);
         EXPECT_EQ(cues[i].data, webm ? want.webm_block : want.matroska_text);
@@ -177,14 +178,14 @@ TEST_P(MkvmuxWebvtt, CarriesHeaderCuesIdentifiersSettingsAndNotes)
     }
 
     // A cue point for every cue, with its duration.
-    const Element *index = file.segment()->child(id_of<KaxCues>());
+    const CElement *index = file.segment()->child(id_of<KaxCues>());
     ASSERT_NE(index, nullptr);
-    const std::vector<const Element *> points = index->children_with(id_of<KaxCuePoint>());
+    const std::vector<const CElement *> points = index->children_with(id_of<KaxCuePoint>());
     ASSERT_EQ(points.size(), expected_cues().size());
     for (size_t i = 0; i < points.size(); ++i) {
         EXPECT_EQ(points[i]->child(id_of<KaxCueTime>())->uint_value(),
                   static_cast<uint64_t>(expected_cues()[i].start));
-        const Element *duration =
+        const CElement *duration =
             points[i]->find({id_of<KaxCueTrackPositions>(), id_of<KaxCueDuration>()});
         ASSERT_NE(duration, nullptr);
         EXPECT_EQ(duration->uint_value(), expected_cues()[i].duration);
@@ -193,7 +194,7 @@ TEST_P(MkvmuxWebvtt, CarriesHeaderCuesIdentifiersSettingsAndNotes)
     if (!mediainfo::unavailable().empty()) {
         GTEST_SKIP() << mediainfo::unavailable();
     }
-    const mediainfo::Report report = mediainfo::run("--Output=JSON " + output);
+    const mediainfo::CReport report = mediainfo::run("--Output=JSON " + output);
     ASSERT_TRUE(report.exited_normally()) << report.json;
     EXPECT_EQ(report.count("\"@type\": \"Text\""), 1) << report.json;
     EXPECT_EQ(report.count(webm ? "\"CodecID\": \"D_WEBVTT/SUBTITLES\""
@@ -217,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, MkvmuxWebvtt, testing::Values(false, true),
 // refused, and no output is made.
 TEST(MkvmuxWebvttInput, LeavesOutWhatPlayersDoAndRefusesWhatIsNoWebvtt)
 {
-    struct Row {
+    struct CRow {
         const char *label;
         std::string file;
         int status;
@@ -225,7 +226,7 @@ TEST(MkvmuxWebvttInput, LeavesOutWhatPlayersDoAndRefusesWhatIsNoWebvtt)
         size_t cues;
     };
     const std::string cue = "\n\n00:10.000 --> 00:11.000\nkept\n";
-    const Row rows[] = {
+    const CRow rows[] = {
         {"no signature",
          "WEBVT\n\n00:01.000 --> 00:02.000\nx\n",
          1,
@@ -295,7 +296,7 @@ TEST(MkvmuxWebvttInput, LeavesOutWhatPlayersDoAndRefusesWhatIsNoWebvtt)
          {},
          2},
     };
-    for (const Row &row : rows) {
+    for (const CRow &row : rows) {
         SCOPED_TRACE(row.label);
         const CTempDir dir;
         write_text(dir.file("in.vtt"), row.file);
@@ -315,7 +316,7 @@ TEST(MkvmuxWebvttInput, LeavesOutWhatPlayersDoAndRefusesWhatIsNoWebvtt)
             EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.vtt"});
             continue;
         }
-        const readback::File file = readback::parse_file(dir.file("out.mkv"));
+        const readback::CFile file = readback::parse_file(dir.file("out.mkv"));
         ASSERT_TRUE(file.complete) << file.problem;
         EXPECT_EQ(read_cues(file).size(), row.cues);
     }
@@ -329,7 +330,7 @@ TEST(MkvmuxWebvttInput, CuesOutOfOrderAreSortedWithTheirNotes)
     write_text(dir.file("in.vtt"), "WEBVTT\n\nb\n00:05.000 --> 00:06.000\nsecond\n\n"
                                    "NOTE of the first\n\na\n00:01.000 --> 00:02.000\nfirst\n");
     ASSERT_EQ(run_mkvmux({"-q", "-o", dir.file("out.mkv"), dir.file("in.vtt")}).status, 0);
-    const std::vector<ReadCue> cues = read_cues(readback::parse_file(dir.file("out.mkv")));
+    const std::vector<CReadCue> cues = read_cues(readback::parse_file(dir.file("out.mkv")));
     ASSERT_EQ(cues.size(), 2u);
     EXPECT_EQ(cues[0].time, 1000);
     EXPECT_EQ(cues[0].data, "first");
@@ -346,7 +347,7 @@ TEST(MkvmuxWebvttInput, SettingsAreKeptOneSpaceApart)
     write_text(dir.file("in.vtt"),
                "WEBVTT\n\n00:01.000 --> 00:02.000 \tx-->y  align:end\tline:0 \nfirst\n");
     ASSERT_EQ(run_mkvmux({"-q", "-o", dir.file("out.mkv"), dir.file("in.vtt")}).status, 0);
-    const std::vector<ReadCue> cues = read_cues(readback::parse_file(dir.file("out.mkv")));
+    const std::vector<CReadCue> cues = read_cues(readback::parse_file(dir.file("out.mkv")));
     ASSERT_EQ(cues.size(), 1u);
     EXPECT_EQ(cues[0].addition, "align:end line:0\n\n");
 }
@@ -362,12 +363,13 @@ TEST(MkvmuxWebvttInput, ChaptersGoIntoWebm)
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_NE(run.out.find("2 chapters"), std::string::npos) << run.out;
-    const readback::File file = readback::parse_file(dir.file("out.webm"));
+    const readback::CFile file = readback::parse_file(dir.file("out.webm"));
     ASSERT_TRUE(file.complete) << file.problem;
-    const Element *edition = file.segment()->find({id_of<KaxChapters>(), id_of<KaxEditionEntry>()});
+    const CElement *edition =
+        file.segment()->find({id_of<KaxChapters>(), id_of<KaxEditionEntry>()});
     ASSERT_NE(edition, nullptr);
     std::vector<std::pair<uint64_t, std::string>> chapters;
-    for (const Element *atom : edition->children_with(id_of<KaxChapterAtom>())) {
+    for (const CElement *atom : edition->children_with(id_of<KaxChapterAtom>())) {
         chapters.emplace_back(
             atom->child(id_of<KaxChapterTimeStart>())->uint_value(),
             atom->find({id_of<KaxChapterDisplay>(), id_of<KaxChapterString>()})->string_value());
@@ -382,11 +384,11 @@ TEST(MkvmuxWebvttInput, ChaptersGoIntoWebm)
 
 TEST(WebvttTimestamp, ReadsBothFormsAndNothingElse)
 {
-    struct Row {
+    struct CRow {
         const char *text;
         std::optional<int64_t> ms;
     };
-    const Row rows[] = {
+    const CRow rows[] = {
         {"00:00.000", 0},
         {"01:02.003", 62003},
         {"00:01:02.003", 62003},
@@ -408,7 +410,7 @@ TEST(WebvttTimestamp, ReadsBothFormsAndNothingElse)
         {"1234567890:00:00.000", std::nullopt},
         {"", std::nullopt},
     };
-    for (const Row &row : rows) {
+    for (const CRow &row : rows) {
         SCOPED_TRACE(row.text);
         int64_t ms = -1;
         const bool read = parse_webvtt_timestamp(row.text, ms);

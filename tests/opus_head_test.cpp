@@ -13,7 +13,7 @@
 
 using builder_check::Bytes;
 using builder_check::cat;
-using builder_check::ExactBytes;
+using builder_check::CExactBytes;
 using builder_check::refusal_of;
 
 namespace {
@@ -35,18 +35,18 @@ Bytes mapped(uint8_t family, uint8_t channels, uint8_t streams, uint8_t coupled,
     return cat({head_with(0x01, channels, family), {streams, coupled}, table});
 }
 
-struct ParsedRow {
+struct CParsedRow {
     const char *name;
     Bytes head;
-    OpusHead expected;
+    COpusHeadFields expected;
 };
 
-void PrintTo(const ParsedRow &row, std::ostream *out)
+void PrintTo(const CParsedRow &row, std::ostream *out)
 {
     *out << row.name;
 }
 
-const ParsedRow kParsedRows[] = {
+const CParsedRow kParsedRows[] = {
     {"StereoFamily0", kStereo, {1, 2, 312, 48000, 0, 0, 1, 1}},
     {"MonoFamily0", head_with(0x01, 1, 0), {1, 1, 312, 48000, 0, 0, 1, 0}},
     {"SurroundFamily1", kSurround, {1, 6, 3840, 44100, 256, 1, 4, 2}},
@@ -77,13 +77,13 @@ const ParsedRow kParsedRows[] = {
      {1, 4, 312, 48000, 0, 3, 2, 2}},
 };
 
-class OpusHeadParsed : public ::testing::TestWithParam<ParsedRow> {};
+class OpusHeadParsed : public ::testing::TestWithParam<CParsedRow> {};
 
 TEST_P(OpusHeadParsed, FieldsAreReadAndTheHeaderIsCopiedUnchanged)
 {
-    const ParsedRow &row = GetParam();
-    const ExactBytes input(row.head);
-    const OpusHead head = parse_opus_head(input.data(), input.size());
+    const CParsedRow &row = GetParam();
+    const CExactBytes input(row.head);
+    const COpusHeadFields head = parse_opus_head(input.data(), input.size());
     EXPECT_EQ(head.version, row.expected.version);
     EXPECT_EQ(head.channels, row.expected.channels);
     EXPECT_EQ(head.pre_skip, row.expected.pre_skip);
@@ -98,22 +98,22 @@ TEST_P(OpusHeadParsed, FieldsAreReadAndTheHeaderIsCopiedUnchanged)
     EXPECT_EQ(out, row.head);
 }
 
-INSTANTIATE_TEST_SUITE_P(OpusHead, OpusHeadParsed, ::testing::ValuesIn(kParsedRows),
-                         builder_check::row_name<ParsedRow>);
+INSTANTIATE_TEST_SUITE_P(COpusHeadFields, OpusHeadParsed, ::testing::ValuesIn(kParsedRows),
+                         builder_check::row_name<CParsedRow>);
 
-struct RefusedRow {
+struct CRefusedRow {
     const char *name;
     Bytes head;
     int32_t codec_channels;
     const char *message;
 };
 
-void PrintTo(const RefusedRow &row, std::ostream *out)
+void PrintTo(const CRefusedRow &row, std::ostream *out)
 {
     *out << row.name;
 }
 
-const RefusedRow kRefusedRows[] = {
+const CRefusedRow kRefusedRows[] = {
     {"NoConfiguration", {}, 2, "Opus needs its OpusHead as codec configuration; there is none."},
     {"WrongMagic", cat({{'O', 'p', 'u', 's', 'T', 'a', 'g', 's'}, Bytes(11, 0)}), 2,
      "Opus configuration does not begin with \"OpusHead\"."},
@@ -152,12 +152,12 @@ const RefusedRow kRefusedRows[] = {
      "OpusHead has 2 channels; the codec context has 0."},
 };
 
-class OpusHeadRefused : public ::testing::TestWithParam<RefusedRow> {};
+class OpusHeadRefused : public ::testing::TestWithParam<CRefusedRow> {};
 
 TEST_P(OpusHeadRefused, RaisesAWriteErrorNamingTheFault)
 {
-    const RefusedRow &row = GetParam();
-    const ExactBytes input(row.head);
+    const CRefusedRow &row = GetParam();
+    const CExactBytes input(row.head);
     std::vector<uint8_t> out;
     const auto refusal = refusal_of([&] {
         build_opus_private(builder_check::codec_with_config(input, row.codec_channels), out);
@@ -168,22 +168,22 @@ TEST_P(OpusHeadRefused, RaisesAWriteErrorNamingTheFault)
     EXPECT_TRUE(out.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(OpusHead, OpusHeadRefused, ::testing::ValuesIn(kRefusedRows),
-                         builder_check::row_name<RefusedRow>);
+INSTANTIATE_TEST_SUITE_P(COpusHeadFields, OpusHeadRefused, ::testing::ValuesIn(kRefusedRows),
+                         builder_check::row_name<CRefusedRow>);
 
 // Every cut of a valid header is refused, never read past its end.
-TEST(OpusHead, EveryTruncationIsRefused)
+TEST(COpusHeadFields, EveryTruncationIsRefused)
 {
     for (const Bytes *whole : {&kStereo, &kSurround}) {
         for (size_t size = 0; size < whole->size(); ++size) {
-            const ExactBytes cut(Bytes(whole->begin(), whole->begin() + static_cast<long>(size)));
+            const CExactBytes cut(Bytes(whole->begin(), whole->begin() + static_cast<long>(size)));
             EXPECT_TRUE(refusal_of([&] { parse_opus_head(cut.data(), cut.size()); }).raised)
                 << "size " << size;
         }
     }
 }
 
-TEST(OpusHead, CodecDelayIsThePreSkipInNanosecondsRoundedUp)
+TEST(COpusHeadFields, CodecDelayIsThePreSkipInNanosecondsRoundedUp)
 {
     EXPECT_EQ(opus_codec_delay_ns(0), 0u);
     EXPECT_EQ(opus_codec_delay_ns(1), 20834u); // 20833.33...
@@ -196,7 +196,7 @@ TEST(OpusHead, CodecDelayIsThePreSkipInNanosecondsRoundedUp)
 
 // A reader that converts the delay back to 48 kHz samples, by truncating
 // or by rounding to the nearest, gets every pre-skip back exactly.
-TEST(OpusHead, CodecDelayConvertsBackToThePreSkip)
+TEST(COpusHeadFields, CodecDelayConvertsBackToThePreSkip)
 {
     for (uint32_t pre_skip = 0; pre_skip <= UINT16_MAX; ++pre_skip) {
         const uint64_t delay = opus_codec_delay_ns(static_cast<uint16_t>(pre_skip));

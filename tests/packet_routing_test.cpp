@@ -26,17 +26,17 @@
 namespace {
 
 // Every file these tests finish is held to the format's schema.
-const harness::SchemaCheckedOutputs kSchemaChecked;
+const harness::CSchemaCheckedOutputs kSchemaChecked;
 
-using harness::PacketSpec;
-using readback::Element;
+using harness::CPacketSpec;
+using readback::CElement;
 using readback::id_of;
 using namespace libmatroska;
 
 constexpr int64_t kByteLimit = 5242880;
 
 // Names each parameterised case after its row.
-struct RowName {
+struct CRowName {
     template <class TRow> std::string operator()(const testing::TestParamInfo<TRow> &row) const
     {
         return row.param.name;
@@ -45,59 +45,63 @@ struct RowName {
 constexpr int32_t kFallbackMs = 21;
 
 // One block as the file holds it.
-struct WrittenBlock {
+struct CWrittenBlock {
     size_t cluster = 0;
     int64_t time = 0; // cluster timecode + relative timecode
     bool simple = false;
-    readback::BlockView view;
+    readback::CBlockView view;
     std::optional<uint64_t> duration; // BlockDuration of a BlockGroup
     bool has_reference = false;
 };
 
 // The parts of a written file these tests look at.
-struct WrittenFile {
-    readback::File file;
+struct CWrittenFile {
+    readback::CFile file;
     uint64_t data_start = 0;
-    std::vector<const Element *> clusters;
+    std::vector<const CElement *> clusters;
     std::vector<int64_t> cluster_timecodes;
-    std::vector<WrittenBlock> blocks;
-    std::vector<const Element *> seek_heads; // main first
-    const Element *cues = nullptr;
+    std::vector<CWrittenBlock> blocks;
+    std::vector<const CElement *> seek_heads; // main first
+    const CElement *cues = nullptr;
     double duration = -1;
 };
 
-WrittenFile read_back(const std::vector<uint8_t> &bytes)
+CWrittenFile read_back(const std::vector<uint8_t> &bytes)
 {
-    WrittenFile out;
+    CWrittenFile out;
     out.file = readback::parse(bytes);
-    const Element *segment = out.file.segment();
-    if (segment == nullptr)
+    const CElement *segment = out.file.segment();
+    if (segment == nullptr) {
         return out;
+    }
     out.data_start = out.file.segment_data_start();
-    if (const Element *duration = segment->find({id_of<KaxInfo>(), id_of<KaxDuration>()}))
+    if (const CElement *duration = segment->find({id_of<KaxInfo>(), id_of<KaxDuration>()})) {
         out.duration = duration->float_value();
+    }
     out.seek_heads = segment->children_with(id_of<KaxSeekHead>());
     out.cues = segment->child(id_of<KaxCues>());
-    for (const Element *cluster : segment->children_with(id_of<KaxCluster>())) {
+    for (const CElement *cluster : segment->children_with(id_of<KaxCluster>())) {
         const size_t index = out.clusters.size();
-        const Element *timecode = cluster->child(id_of<KaxClusterTimecode>());
+        const CElement *timecode = cluster->child(id_of<KaxClusterTimecode>());
         const int64_t base =
             timecode != nullptr ? static_cast<int64_t>(timecode->uint_value()) : -1;
         out.clusters.push_back(cluster);
         out.cluster_timecodes.push_back(base);
-        for (const Element &child : cluster->children) {
-            WrittenBlock block;
+        for (const CElement &child : cluster->children) {
+            CWrittenBlock block;
             block.cluster = index;
             if (child.id == id_of<KaxSimpleBlock>()) {
                 block.simple = true;
                 block.view = readback::decode_block(child);
             } else if (child.id == id_of<KaxBlockGroup>()) {
-                const Element *inner = child.child(id_of<KaxBlock>());
-                if (inner == nullptr)
+                const CElement *inner = child.child(id_of<KaxBlock>());
+                if (inner == nullptr) {
                     continue;
+                }
                 block.view = readback::decode_block(*inner);
-                if (const Element *duration = child.child(id_of<KaxBlockDuration>()))
+                if (const CElement *duration = child.child(id_of<KaxBlockDuration>())) {
                     block.duration = duration->uint_value();
+                }
                 block.has_reference = child.child(id_of<KaxReferenceBlock>()) != nullptr;
             } else {
                 continue;
@@ -116,10 +120,10 @@ std::vector<uint8_t> bytes_of(const std::string &text)
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
-PacketSpec packet_of(int32_t stream, int64_t pts, std::vector<uint8_t> data, uint32_t flags = 0,
-                     int32_t duration = 0, int64_t subtitle_duration = 0)
+CPacketSpec packet_of(int32_t stream, int64_t pts, std::vector<uint8_t> data, uint32_t flags = 0,
+                      int32_t duration = 0, int64_t subtitle_duration = 0)
 {
-    PacketSpec packet;
+    CPacketSpec packet;
     packet.stream = stream;
     packet.pts = pts;
     packet.data = std::move(data);
@@ -146,12 +150,12 @@ const char *const kSsaScript = "[Script Info]\r\nScriptType: v4.00+\r\n\r\n[Even
 // ---------------------------------------------------------------------------
 // The routing table, one packet per row.
 
-struct RouteCase {
+struct CRouteCase {
     const char *name;
     int32_t media_type;
     uint32_t codec_id;
     std::string config;
-    PacketSpec packet;
+    CPacketSpec packet;
     bool simple;                            // SimpleBlock, else BlockGroup
     bool keyframe;                          // the SimpleBlock's key flag
     std::optional<uint64_t> block_duration; // the BlockGroup's BlockDuration
@@ -160,7 +164,7 @@ struct RouteCase {
     std::optional<std::string> frame; // the block's bytes when not the packet's
 };
 
-void PrintTo(const RouteCase &row, std::ostream *out)
+void PrintTo(const CRouteCase &row, std::ostream *out)
 {
     *out << row.name;
 }
@@ -168,19 +172,19 @@ void PrintTo(const RouteCase &row, std::ostream *out)
 constexpr int64_t kPts = 1000;
 const std::vector<uint8_t> kPayload = {0xDE, 0xAD, 0xBE, 0xEF};
 
-PacketSpec text_packet(int64_t subtitle_duration, uint32_t flags = 0)
+CPacketSpec text_packet(int64_t subtitle_duration, uint32_t flags = 0)
 {
     return packet_of(0, kPts, kPayload, flags, 0, subtitle_duration);
 }
 
-PacketSpec zero_size_with_data()
+CPacketSpec zero_size_with_data()
 {
-    PacketSpec packet = packet_of(0, kPts, {0x55});
+    CPacketSpec packet = packet_of(0, kPts, {0x55});
     packet.size = 0;
     return packet;
 }
 
-std::vector<RouteCase> route_cases()
+std::vector<CRouteCase> route_cases()
 {
     const int32_t audio = HOST_MEDIA_AUDIO;
     const int32_t video = HOST_MEDIA_VIDEO;
@@ -231,12 +235,12 @@ std::vector<RouteCase> route_cases()
     };
 }
 
-class PacketRouting : public testing::TestWithParam<RouteCase> {};
+class PacketRouting : public testing::TestWithParam<CRouteCase> {};
 
 TEST_P(PacketRouting, WritesTheBlockItsRowNames)
 {
-    const RouteCase &row = GetParam();
-    harness::Output output;
+    const CRouteCase &row = GetParam();
+    harness::COutput output;
     HostStream &stream = output.add_stream(row.media_type, row.codec_id);
     stream.codec->width = 320;
     stream.codec->height = 240;
@@ -249,11 +253,11 @@ TEST_P(PacketRouting, WritesTheBlockItsRowNames)
     EXPECT_EQ(harness::sink_state().reports, 0);
     ASSERT_EQ(output.trailer(), 0);
 
-    const WrittenFile file = read_back(output.bytes());
+    const CWrittenFile file = read_back(output.bytes());
     ASSERT_TRUE(file.file.complete) << file.file.problem;
     ASSERT_EQ(file.clusters.size(), 1u);
     ASSERT_EQ(file.blocks.size(), 1u) << readback::dump(file.file);
-    const WrittenBlock &block = file.blocks[0];
+    const CWrittenBlock &block = file.blocks[0];
     EXPECT_EQ(block.simple, row.simple);
     EXPECT_EQ(block.view.track, 1u);
     EXPECT_EQ(block.time, row.packet.pts);
@@ -277,12 +281,12 @@ TEST_P(PacketRouting, WritesTheBlockItsRowNames)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Packets, PacketRouting, testing::ValuesIn(route_cases()), RowName());
+INSTANTIATE_TEST_SUITE_P(Packets, PacketRouting, testing::ValuesIn(route_cases()), CRowName());
 
 // ---------------------------------------------------------------------------
 // Empty subtitle packets
 
-struct EmptySubtitleCase {
+struct CEmptySubtitleCase {
     const char *name;
     bool null_data;
     size_t blocks;
@@ -290,31 +294,31 @@ struct EmptySubtitleCase {
     double duration;
 };
 
-void PrintTo(const EmptySubtitleCase &row, std::ostream *out)
+void PrintTo(const CEmptySubtitleCase &row, std::ostream *out)
 {
     *out << row.name;
 }
 
-class EmptySubtitle : public testing::TestWithParam<EmptySubtitleCase> {};
+class EmptySubtitle : public testing::TestWithParam<CEmptySubtitleCase> {};
 
 // A size-0 subtitle at 7000 ms between two video frames ending at 1040 ms:
 // without data it must leave no trace; with a data pointer it is routed.
 TEST_P(EmptySubtitle, IsDroppedOnlyWithoutData)
 {
-    const EmptySubtitleCase &row = GetParam();
-    harness::Output output;
+    const CEmptySubtitleCase &row = GetParam();
+    harness::COutput output;
     output.add_video(HOST_CODEC_VP8);
     output.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_TEXT);
     ASSERT_EQ(output.header(), 0);
     ASSERT_EQ(output.packet(packet_of(0, 0, kPayload, 1, 40)), 0);
-    PacketSpec empty = packet_of(1, 7000, {0x55}, 0, 0, 500);
+    CPacketSpec empty = packet_of(1, 7000, {0x55}, 0, 0, 500);
     empty.size = 0;
     empty.null_data = row.null_data;
     ASSERT_EQ(output.packet(empty), 0);
     ASSERT_EQ(output.packet(packet_of(0, 1000, kPayload, 0, 40)), 0);
     ASSERT_EQ(output.trailer(), 0);
 
-    const WrittenFile file = read_back(output.bytes());
+    const CWrittenFile file = read_back(output.bytes());
     ASSERT_TRUE(file.file.complete) << file.file.problem;
     EXPECT_EQ(file.blocks.size(), row.blocks);
     EXPECT_EQ(file.clusters.size(), row.clusters);
@@ -322,26 +326,26 @@ TEST_P(EmptySubtitle, IsDroppedOnlyWithoutData)
 }
 
 INSTANTIATE_TEST_SUITE_P(Packets, EmptySubtitle,
-                         testing::Values(EmptySubtitleCase{"NullData", true, 2, 1, 1040},
-                                         EmptySubtitleCase{"DataPointer", false, 3, 2, 7500}),
-                         RowName());
+                         testing::Values(CEmptySubtitleCase{"NullData", true, 2, 1, 1040},
+                                         CEmptySubtitleCase{"DataPointer", false, 3, 2, 7500}),
+                         CRowName());
 
 // ---------------------------------------------------------------------------
 // The time rule and the rule for packets far before their cluster
 
-struct TimeRuleCase {
+struct CTimeRuleCase {
     const char *name;
     std::vector<int64_t> pts;               // one audio packet each, in this order
     std::vector<int64_t> cluster_timecodes; // clusters of the file, in order
     std::vector<size_t> cluster_of_packet;  // index into cluster_timecodes
 };
 
-void PrintTo(const TimeRuleCase &row, std::ostream *out)
+void PrintTo(const CTimeRuleCase &row, std::ostream *out)
 {
     *out << row.name;
 }
 
-std::vector<TimeRuleCase> time_rule_cases()
+std::vector<CTimeRuleCase> time_rule_cases()
 {
     return {
         {"FiveThousandAfterStays", {0, 5000}, {0}, {0, 0}},
@@ -361,24 +365,25 @@ std::vector<TimeRuleCase> time_rule_cases()
     };
 }
 
-class ClusterTimeRule : public testing::TestWithParam<TimeRuleCase> {};
+class ClusterTimeRule : public testing::TestWithParam<CTimeRuleCase> {};
 
 TEST_P(ClusterTimeRule, PlacesEveryBlockInTheClusterItsTimeNames)
 {
-    const TimeRuleCase &row = GetParam();
-    harness::Output output;
+    const CTimeRuleCase &row = GetParam();
+    harness::COutput output;
     output.add_audio(HOST_CODEC_MP3);
     ASSERT_EQ(output.header(), 0);
-    for (size_t i = 0; i < row.pts.size(); ++i)
+    for (size_t i = 0; i < row.pts.size(); ++i) {
         ASSERT_EQ(output.packet(packet_of(0, row.pts[i], {static_cast<uint8_t>(i)}, 1)), 0) << i;
+    }
     ASSERT_EQ(output.trailer(), 0);
 
-    const WrittenFile file = read_back(output.bytes());
+    const CWrittenFile file = read_back(output.bytes());
     ASSERT_TRUE(file.file.complete) << file.file.problem;
     EXPECT_EQ(file.cluster_timecodes, row.cluster_timecodes);
     ASSERT_EQ(file.blocks.size(), row.pts.size());
     for (size_t i = 0; i < row.pts.size(); ++i) {
-        const WrittenBlock &block = file.blocks[i];
+        const CWrittenBlock &block = file.blocks[i];
         EXPECT_EQ(block.view.frame, std::vector<uint8_t>{static_cast<uint8_t>(i)}) << i;
         EXPECT_EQ(block.cluster, row.cluster_of_packet[i]) << i;
         EXPECT_EQ(block.time, row.pts[i]) << i;
@@ -387,33 +392,36 @@ TEST_P(ClusterTimeRule, PlacesEveryBlockInTheClusterItsTimeNames)
     // Every cluster is in the cluster seek head; the main one names the first.
     ASSERT_EQ(file.seek_heads.size(), 2u);
     std::vector<std::pair<uint32_t, uint64_t>> listed;
-    for (const Element *cluster : file.clusters)
+    for (const CElement *cluster : file.clusters) {
         listed.emplace_back(id_of<KaxCluster>(), cluster->position - file.data_start);
+    }
     EXPECT_EQ(seek_entries(*file.seek_heads[1]), listed);
     size_t main_cluster_entries = 0;
     for (const auto &entry : seek_entries(*file.seek_heads[0])) {
-        if (entry.first != id_of<KaxCluster>())
+        if (entry.first != id_of<KaxCluster>()) {
             continue;
+        }
         ++main_cluster_entries;
         EXPECT_EQ(entry.second, listed.front().second);
     }
     EXPECT_EQ(main_cluster_entries, 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Packets, ClusterTimeRule, testing::ValuesIn(time_rule_cases()), RowName());
+INSTANTIATE_TEST_SUITE_P(Packets, ClusterTimeRule, testing::ValuesIn(time_rule_cases()),
+                         CRowName());
 
 TEST(ClusterTimeRule, EmptyFirstClusterHoldsOnlyItsTimecode)
 {
-    harness::Output output;
+    harness::COutput output;
     output.add_audio(HOST_CODEC_MP3);
     ASSERT_EQ(output.header(), 0);
     ASSERT_EQ(output.packet(packet_of(0, 6000, kPayload, 1)), 0);
     ASSERT_EQ(output.trailer(), 0);
 
-    const WrittenFile file = read_back(output.bytes());
+    const CWrittenFile file = read_back(output.bytes());
     ASSERT_TRUE(file.file.complete) << file.file.problem;
     ASSERT_EQ(file.clusters.size(), 2u);
-    const Element &first = *file.clusters[0];
+    const CElement &first = *file.clusters[0];
     ASSERT_EQ(first.children.size(), 1u);
     EXPECT_EQ(first.children[0].id, id_of<KaxClusterTimecode>());
     EXPECT_EQ(first.children[0].uint_value(), 0u);
@@ -422,19 +430,19 @@ TEST(ClusterTimeRule, EmptyFirstClusterHoldsOnlyItsTimecode)
 // ---------------------------------------------------------------------------
 // The byte rule
 
-struct SizedPacket {
+struct CSizedPacket {
     int32_t stream; // 0 audio, 1 video, 2 text
     int32_t size;
     size_t cluster; // expected cluster index
 };
 
-struct ByteRuleCase {
+struct CByteRuleCase {
     const char *name;
-    std::vector<SizedPacket> packets;
+    std::vector<CSizedPacket> packets;
     std::vector<int64_t> cluster_timecodes;
 };
 
-void PrintTo(const ByteRuleCase &row, std::ostream *out)
+void PrintTo(const CByteRuleCase &row, std::ostream *out)
 {
     *out << row.name;
 }
@@ -442,7 +450,7 @@ void PrintTo(const ByteRuleCase &row, std::ostream *out)
 constexpr int32_t kMiB = 1048576;
 constexpr int32_t kLimit = static_cast<int32_t>(kByteLimit);
 
-std::vector<ByteRuleCase> byte_rule_cases()
+std::vector<CByteRuleCase> byte_rule_cases()
 {
     return {
         // The header opened the first cluster, so every packet of it counts;
@@ -463,24 +471,24 @@ std::vector<ByteRuleCase> byte_rule_cases()
     };
 }
 
-class ClusterByteRule : public testing::TestWithParam<ByteRuleCase> {};
+class ClusterByteRule : public testing::TestWithParam<CByteRuleCase> {};
 
 TEST_P(ClusterByteRule, CountsEveryPayloadButTheOpeningOne)
 {
-    const ByteRuleCase &row = GetParam();
-    harness::Output output;
+    const CByteRuleCase &row = GetParam();
+    harness::COutput output;
     output.add_audio(HOST_CODEC_MP3);
     output.add_video(HOST_CODEC_VP8);
     output.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_TEXT);
     ASSERT_EQ(output.header(), 0);
     std::vector<std::vector<uint8_t>> sent;
     for (size_t i = 0; i < row.packets.size(); ++i) {
-        const SizedPacket &packet = row.packets[i];
+        const CSizedPacket &packet = row.packets[i];
         // Every payload starts with its index; a size-0 packet keeps a data
         // pointer so that it is routed like any other.
         std::vector<uint8_t> data(std::max<int32_t>(packet.size, 1), 0xA5);
         data[0] = static_cast<uint8_t>(i);
-        PacketSpec one = packet_of(packet.stream, static_cast<int64_t>(i), data, 1, 0, 1);
+        CPacketSpec one = packet_of(packet.stream, static_cast<int64_t>(i), data, 1, 0, 1);
         one.size = packet.size;
         ASSERT_EQ(output.packet(one), 0) << i;
         data.resize(static_cast<size_t>(packet.size));
@@ -488,12 +496,12 @@ TEST_P(ClusterByteRule, CountsEveryPayloadButTheOpeningOne)
     }
     ASSERT_EQ(output.trailer(), 0);
 
-    const WrittenFile file = read_back(output.bytes());
+    const CWrittenFile file = read_back(output.bytes());
     ASSERT_TRUE(file.file.complete) << file.file.problem;
     EXPECT_EQ(file.cluster_timecodes, row.cluster_timecodes);
     ASSERT_EQ(file.blocks.size(), row.packets.size());
     for (size_t i = 0; i < row.packets.size(); ++i) {
-        const WrittenBlock &block = file.blocks[i];
+        const CWrittenBlock &block = file.blocks[i];
         EXPECT_EQ(block.view.track, static_cast<uint64_t>(row.packets[i].stream) + 1) << i;
         EXPECT_EQ(block.cluster, row.packets[i].cluster) << i;
         EXPECT_EQ(block.time, static_cast<int64_t>(i)) << i;
@@ -501,43 +509,45 @@ TEST_P(ClusterByteRule, CountsEveryPayloadButTheOpeningOne)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Packets, ClusterByteRule, testing::ValuesIn(byte_rule_cases()), RowName());
+INSTANTIATE_TEST_SUITE_P(Packets, ClusterByteRule, testing::ValuesIn(byte_rule_cases()),
+                         CRowName());
 
 // ---------------------------------------------------------------------------
 // Duration
 
-struct TimedPacket {
+struct CTimedPacket {
     int32_t stream; // 0 video, 1 audio
     int64_t pts;
     int32_t duration;
 };
 
-struct DurationCase {
+struct CDurationCase {
     const char *name;
-    std::vector<TimedPacket> packets;
+    std::vector<CTimedPacket> packets;
     double duration;
 };
 
-void PrintTo(const DurationCase &row, std::ostream *out)
+void PrintTo(const CDurationCase &row, std::ostream *out)
 {
     *out << row.name;
 }
 
-class SegmentDuration : public testing::TestWithParam<DurationCase> {};
+class SegmentDuration : public testing::TestWithParam<CDurationCase> {};
 
 TEST_P(SegmentDuration, IsTheLargestPacketEnd)
 {
-    const DurationCase &row = GetParam();
-    harness::Output output;
+    const CDurationCase &row = GetParam();
+    harness::COutput output;
     output.add_video(HOST_CODEC_VP8);
     output.add_audio(HOST_CODEC_MP3);
     ASSERT_EQ(output.header(), 0);
-    for (const TimedPacket &packet : row.packets)
+    for (const CTimedPacket &packet : row.packets) {
         ASSERT_EQ(output.packet(packet_of(packet.stream, packet.pts, kPayload, 1, packet.duration)),
                   0);
+    }
     ASSERT_EQ(output.trailer(), 0);
 
-    const WrittenFile file = read_back(output.bytes());
+    const CWrittenFile file = read_back(output.bytes());
     ASSERT_TRUE(file.file.complete) << file.file.problem;
     EXPECT_EQ(file.duration, row.duration);
     EXPECT_EQ(file.blocks.size(), row.packets.size());
@@ -546,48 +556,48 @@ TEST_P(SegmentDuration, IsTheLargestPacketEnd)
 INSTANTIATE_TEST_SUITE_P(
     Packets, SegmentDuration,
     testing::Values(
-        DurationCase{"LastPacketEnd", {{0, 0, 40}, {0, 5000, 40}, {0, 10000, 40}}, 10040},
-        DurationCase{"LatePacketWithALargerEndExtendsIt",
-                     {{0, 0, 40}, {0, 10000, 40}, {1, 9000, 2000}},
-                     11000},
-        DurationCase{"EarlierPacketNeverShortensIt", {{0, 10000, 40}, {1, 200, 20}}, 10040},
-        DurationCase{"NegativeDurationCountsAsZero", {{0, 0, 40}, {0, 10000, -5000}}, 10000}),
-    RowName());
+        CDurationCase{"LastPacketEnd", {{0, 0, 40}, {0, 5000, 40}, {0, 10000, 40}}, 10040},
+        CDurationCase{"LatePacketWithALargerEndExtendsIt",
+                      {{0, 0, 40}, {0, 10000, 40}, {1, 9000, 2000}},
+                      11000},
+        CDurationCase{"EarlierPacketNeverShortensIt", {{0, 10000, 40}, {1, 200, 20}}, 10040},
+        CDurationCase{"NegativeDurationCountsAsZero", {{0, 0, 40}, {0, 10000, -5000}}, 10000}),
+    CRowName());
 
 // ---------------------------------------------------------------------------
 // Refused packets
 
-struct RefusedCase {
+struct CRefusedCase {
     const char *name;
-    PacketSpec packet;
+    CPacketSpec packet;
 };
 
-void PrintTo(const RefusedCase &row, std::ostream *out)
+void PrintTo(const CRefusedCase &row, std::ostream *out)
 {
     *out << row.name;
 }
 
-PacketSpec with_size(PacketSpec packet, int32_t size)
+CPacketSpec with_size(CPacketSpec packet, int32_t size)
 {
     packet.size = size;
     return packet;
 }
 
-PacketSpec without_data(PacketSpec packet)
+CPacketSpec without_data(CPacketSpec packet)
 {
     packet.null_data = true;
     return packet;
 }
 
 // Each would switch clusters and stretch the Duration if it were taken.
-std::vector<RefusedCase> refused_cases()
+std::vector<CRefusedCase> refused_cases()
 {
-    const PacketSpec late = packet_of(0, 60000, kPayload, 1, 40);
-    PacketSpec early = late;
+    const CPacketSpec late = packet_of(0, 60000, kPayload, 1, 40);
+    CPacketSpec early = late;
     early.pts = -32769;
-    PacketSpec beyond = late;
+    CPacketSpec beyond = late;
     beyond.stream = 2;
-    PacketSpec negative = late;
+    CPacketSpec negative = late;
     negative.stream = -1;
     return {
         {"StreamIndexAtTheStreamCount", beyond},
@@ -599,11 +609,11 @@ std::vector<RefusedCase> refused_cases()
     };
 }
 
-class RefusedPacket : public testing::TestWithParam<RefusedCase> {};
+class RefusedPacket : public testing::TestWithParam<CRefusedCase> {};
 
 TEST_P(RefusedPacket, FailsOnceWritesNothingAndTheFileStillEnds)
 {
-    harness::Output output;
+    harness::COutput output;
     output.add_video(HOST_CODEC_VP8);
     output.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_TEXT);
     ASSERT_EQ(output.header(), 0);
@@ -611,7 +621,7 @@ TEST_P(RefusedPacket, FailsOnceWritesNothingAndTheFileStillEnds)
 
     harness::reset_sink();
     EXPECT_EQ(output.packet(GetParam().packet), -1);
-    const harness::SinkState sink = harness::sink_state();
+    const harness::CSinkState sink = harness::sink_state();
     EXPECT_EQ(sink.reports, 1);
     EXPECT_EQ(sink.code, MKV_ERROR_WRITE);
     EXPECT_FALSE(sink.description.empty());
@@ -621,7 +631,7 @@ TEST_P(RefusedPacket, FailsOnceWritesNothingAndTheFileStillEnds)
     ASSERT_EQ(output.trailer(), 0);
     EXPECT_EQ(harness::sink_state().reports, 0);
 
-    const WrittenFile file = read_back(output.bytes());
+    const CWrittenFile file = read_back(output.bytes());
     ASSERT_TRUE(file.file.complete) << file.file.problem;
     EXPECT_EQ(file.clusters.size(), 1u);
     ASSERT_EQ(file.blocks.size(), 2u);
@@ -630,11 +640,11 @@ TEST_P(RefusedPacket, FailsOnceWritesNothingAndTheFileStillEnds)
     EXPECT_EQ(file.duration, 1040.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Packets, RefusedPacket, testing::ValuesIn(refused_cases()), RowName());
+INSTANTIATE_TEST_SUITE_P(Packets, RefusedPacket, testing::ValuesIn(refused_cases()), CRowName());
 
 TEST(RefusedPacket, AfterAFailedHeaderNothingIsWritten)
 {
-    harness::Output output(harness::webm());
+    harness::COutput output(harness::webm());
     output.add_video(HOST_CODEC_H264); // WebM carries no H.264
     ASSERT_LT(output.header(), 0);
     const std::vector<uint8_t> before = output.bytes();
@@ -655,7 +665,7 @@ TEST(RefusedPacket, AfterAFailedHeaderNothingIsWritten)
 
 TEST(RefusedPacket, WithoutAMuxerInThePrivateArea)
 {
-    harness::Output output;
+    harness::COutput output;
     output.add_video(HOST_CODEC_VP8);
     EXPECT_EQ(output.packet(packet_of(0, 0, kPayload, 1, 40)), -1);
     EXPECT_TRUE(output.bytes().empty());
@@ -665,7 +675,7 @@ TEST(RefusedPacket, WithoutAMuxerInThePrivateArea)
 // start code, so it cannot be converted) is a lost packet.
 TEST(LostBlock, FailsOnceAndTheRestOfTheFileIsKept)
 {
-    harness::Output output;
+    harness::COutput output;
     HostStream &video = output.add_video(HOST_CODEC_H264);
     output.set_config(video, readback::unhex("00 00 00 01 67 64 00 1F AC D9 40"
                                              "00 00 00 01 68 EE 3C 80"));
@@ -681,7 +691,7 @@ TEST(LostBlock, FailsOnceAndTheRestOfTheFileIsKept)
     ASSERT_EQ(output.trailer(), 0);
     EXPECT_EQ(harness::sink_state().reports, 0);
 
-    const WrittenFile file = read_back(output.bytes());
+    const CWrittenFile file = read_back(output.bytes());
     ASSERT_TRUE(file.file.complete) << file.file.problem;
     ASSERT_EQ(file.blocks.size(), 2u);
     EXPECT_EQ(file.blocks[0].time, 0);

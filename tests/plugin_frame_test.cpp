@@ -17,9 +17,9 @@
 namespace {
 
 // Every file these tests finish is held to the format's schema.
-const harness::SchemaCheckedOutputs kSchemaChecked;
+const harness::CSchemaCheckedOutputs kSchemaChecked;
 
-struct DescriptorRow {
+struct CDescriptorRow {
     const MuxerDescriptor *(*get)();
     const char *name, *description, *mime_type, *extensions;
     int32_t audio, video;
@@ -27,12 +27,12 @@ struct DescriptorRow {
 
 TEST(Descriptors, HoldEveryFieldOfTheirTable)
 {
-    const DescriptorRow rows[] = {
+    const CDescriptorRow rows[] = {
         {GetMatroskaMuxer, "lib_matroska", "Matroska file format", "video/x-matroska", "mkv",
          0x15000, 13},
         {GetWebmMuxer, "webm", "WebM file format", "video/webm", "webm", 0x15005, 0x81},
     };
-    for (const DescriptorRow &row : rows) {
+    for (const CDescriptorRow &row : rows) {
         const MuxerDescriptor *d = row.get();
         SCOPED_TRACE(row.name);
         ASSERT_NE(d, nullptr);
@@ -47,8 +47,9 @@ TEST(Descriptors, HoldEveryFieldOfTheirTable)
         EXPECT_NE(d->write_packet, nullptr);
         EXPECT_NE(d->write_trailer, nullptr);
         EXPECT_EQ(d->flags, 0x440);
-        for (int32_t word : d->reserved)
+        for (int32_t word : d->reserved) {
             EXPECT_EQ(word, 0);
+        }
     }
     EXPECT_EQ(GetMatroskaMuxer()->write_header, GetWebmMuxer()->write_header);
     EXPECT_EQ(GetMatroskaMuxer()->write_packet, GetWebmMuxer()->write_packet);
@@ -57,7 +58,7 @@ TEST(Descriptors, HoldEveryFieldOfTheirTable)
 
 TEST(Lifecycle, SlotHoldsTheContextFromHeaderToTrailer)
 {
-    harness::Output out;
+    harness::COutput out;
     EXPECT_EQ(out.slot_value(), nullptr);
     ASSERT_EQ(out.header(), 0);
     EXPECT_NE(out.slot_value(), nullptr);
@@ -69,7 +70,7 @@ TEST(Lifecycle, SlotHoldsTheContextFromHeaderToTrailer)
 
 TEST(Lifecycle, CallbacksWithoutAContextFail)
 {
-    harness::Output out;
+    harness::COutput out;
     EXPECT_EQ(out.packet(0, 0, {1, 2, 3}), -1);
     EXPECT_EQ(out.trailer(), -1);
     EXPECT_TRUE(out.bytes().empty());
@@ -83,7 +84,7 @@ TEST(Lifecycle, CallbacksWithoutAContextFail)
 
 TEST(Lifecycle, FailedHeaderKeepsTheContextUntilTheTrailer)
 {
-    harness::Output out;
+    harness::COutput out;
     out.add_stream(HOST_MEDIA_DATA, HOST_CODEC_NONE);
     EXPECT_EQ(out.header(), -1);
     EXPECT_NE(out.slot_value(), nullptr);
@@ -122,7 +123,7 @@ TEST(BaseException, BehavesAsTheErrorRecord)
     EXPECT_EQ(line, 90);
 }
 
-struct HandlerRow {
+struct CHandlerRow {
     const char *what;
     void (*raise)();
     int32_t code;
@@ -131,18 +132,18 @@ struct HandlerRow {
 
 TEST(Handlers, ReportEveryKindOfFailureOnceAndReturnMinusOne)
 {
-    const HandlerRow rows[] = {
+    const CHandlerRow rows[] = {
         {"record", [] { MKV_RAISE(MKV_ERROR_UNSUPPORTED, "raised"); }, MKV_ERROR_UNSUPPORTED,
          "raised"},
         {"standard", [] { throw std::length_error("too long"); }, MKV_ERROR_STD_EXCEPTION,
          "too long"},
         {"other", [] { throw 42; }, MKV_ERROR_WRITE, "Unknown exception"},
     };
-    for (const HandlerRow &row : rows) {
+    for (const CHandlerRow &row : rows) {
         SCOPED_TRACE(row.what);
         harness::reset_sink();
         EXPECT_EQ(with_handlers([&] { row.raise(); }), -1);
-        const harness::SinkState sink = harness::sink_state();
+        const harness::CSinkState sink = harness::sink_state();
         EXPECT_EQ(sink.code, row.code);
         EXPECT_EQ(sink.description, row.description);
         EXPECT_EQ(sink.reports, 1);
@@ -169,8 +170,9 @@ TEST(Module, ExportsOnlyItsTwoEntryPoints)
         char type = 0;
         char name[400] = {};
         unsigned long long address = 0;
-        if (std::sscanf(line, "%llx %c %399s", &address, &type, name) == 3)
+        if (std::sscanf(line, "%llx %c %399s", &address, &type, name) == 3) {
             names.insert(name);
+        }
     }
     ASSERT_EQ(pclose(pipe), 0);
     EXPECT_EQ(names, (std::set<std::string>{"GetMatroskaMuxer", "GetWebmMuxer"}));
@@ -184,12 +186,12 @@ TEST(Module, LoadedPluginWritesCompleteFiles)
         ASSERT_NE(d, nullptr) << why;
         EXPECT_NE(d, webm ? GetWebmMuxer() : GetMatroskaMuxer());
         EXPECT_STREQ(d->name, webm ? "webm" : "lib_matroska");
-        harness::Output out(d);
+        harness::COutput out(d);
         out.add_video(HOST_CODEC_VP8);
         ASSERT_EQ(out.header(), 0);
         ASSERT_EQ(out.packet(0, 0, {1, 2, 3, 4}, HOST_PACKET_FLAG_KEY, 40), 0);
         ASSERT_EQ(out.trailer(), 0);
-        const readback::File file = readback::parse(out.bytes());
+        const readback::CFile file = readback::parse(out.bytes());
         EXPECT_TRUE(file.complete) << file.problem;
         ASSERT_NE(file.ebml_head(), nullptr);
         EXPECT_EQ(file.ebml_head()->child(0x4282)->string_value(), webm ? "webm" : "matroska");

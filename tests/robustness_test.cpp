@@ -97,7 +97,7 @@ struct alignas(std::max_align_t) CBlockHeader {
 constexpr std::size_t kHeaderSize = sizeof(CBlockHeader);
 
 // How long an injected failure lasts.
-enum class CFaultSpan {
+enum class EFaultSpan {
     once,            // only allocation number t_fail_at fails
     to_end_of_call,  // it and every later one until its callback returns
     to_end_of_output // it and every later one, in every later callback
@@ -109,7 +109,7 @@ thread_local bool t_armed = false;
 thread_local bool t_tracking = false;
 thread_local int64_t t_counted = 0;
 thread_local int64_t t_fail_at = 0;
-thread_local CFaultSpan t_span = CFaultSpan::once;
+thread_local EFaultSpan t_span = EFaultSpan::once;
 thread_local bool t_failing_call_over = false;
 thread_local bool t_failed = false;
 thread_local bool t_failed_in_library = false;
@@ -136,12 +136,14 @@ int add_code_ranges(dl_phdr_info *info, size_t, void *data)
     const char *name = info->dlpi_name != nullptr ? info->dlpi_name : "";
     const bool library =
         std::strstr(name, "libebml") != nullptr || std::strstr(name, "libmatroska.so") != nullptr;
-    if (!library && std::strstr(name, "libstdc++") == nullptr)
+    if (!library && std::strstr(name, "libstdc++") == nullptr) {
         return 0;
+    }
     for (int i = 0; i < info->dlpi_phnum && found.count < kMostCodeRanges; ++i) {
         const ElfW(Phdr) &segment = info->dlpi_phdr[i];
-        if (segment.p_type != PT_LOAD || (segment.p_flags & PF_X) == 0)
+        if (segment.p_type != PT_LOAD || (segment.p_flags & PF_X) == 0) {
             continue;
+        }
         const uintptr_t begin = info->dlpi_addr + segment.p_vaddr;
         found.ranges[found.count++] = {begin, begin + segment.p_memsz, library};
     }
@@ -158,17 +160,18 @@ const CCodeRanges &code_ranges()
     return ranges;
 }
 
-enum class CCodeOwner { library, runtime, other };
+enum class ECodeOwner { library, runtime, other };
 
-CCodeOwner owner_of(const void *address)
+ECodeOwner owner_of(const void *address)
 {
     const auto value = reinterpret_cast<uintptr_t>(address);
     const CCodeRanges &ranges = code_ranges();
     for (int i = 0; i < ranges.count; ++i) {
-        if (value >= ranges.ranges[i].begin && value < ranges.ranges[i].end)
-            return ranges.ranges[i].library ? CCodeOwner::library : CCodeOwner::runtime;
+        if (value >= ranges.ranges[i].begin && value < ranges.ranges[i].end) {
+            return ranges.ranges[i].library ? ECodeOwner::library : ECodeOwner::runtime;
+        }
     }
-    return CCodeOwner::other;
+    return ECodeOwner::other;
 }
 
 constexpr int kFramesInspected = 32;
@@ -185,40 +188,45 @@ bool requested_by_library(void *caller)
         bool value;
         ~CRestore() { t_in_hook = value; }
     } restore{was_in_hook};
-    const CCodeOwner direct = owner_of(caller);
-    if (direct != CCodeOwner::runtime)
-        return direct == CCodeOwner::library;
+    const ECodeOwner direct = owner_of(caller);
+    if (direct != ECodeOwner::runtime) {
+        return direct == ECodeOwner::library;
+    }
     void *frames[kFramesInspected];
     const int count = backtrace(frames, kFramesInspected);
     int frame = 0;
-    while (frame < count && frames[frame] != caller)
+    while (frame < count && frames[frame] != caller) {
         ++frame;
+    }
     for (; frame < count; ++frame) {
-        const CCodeOwner owner = owner_of(frames[frame]);
-        if (owner != CCodeOwner::runtime)
-            return owner == CCodeOwner::library;
+        const ECodeOwner owner = owner_of(frames[frame]);
+        if (owner != ECodeOwner::runtime) {
+            return owner == ECodeOwner::library;
+        }
     }
     return false;
 }
 
 bool injected_failure(void *caller)
 {
-    if (!t_armed || t_in_hook)
+    if (!t_armed || t_in_hook) {
         return false;
+    }
     ++t_counted;
-    if (t_fail_at == 0 || t_counted < t_fail_at)
+    if (t_fail_at == 0 || t_counted < t_fail_at) {
         return false;
+    }
     if (t_counted == t_fail_at) {
         t_failed = true;
         t_failed_in_library = requested_by_library(caller);
         return true;
     }
     switch (t_span) {
-    case CFaultSpan::once:
+    case EFaultSpan::once:
         return false;
-    case CFaultSpan::to_end_of_call:
+    case EFaultSpan::to_end_of_call:
         return !t_failing_call_over;
-    case CFaultSpan::to_end_of_output:
+    case EFaultSpan::to_end_of_output:
         return true;
     }
     return false;
@@ -226,8 +234,9 @@ bool injected_failure(void *caller)
 
 void *finish_block(void *base, std::size_t header_room, void *caller) noexcept
 {
-    if (base == nullptr)
+    if (base == nullptr) {
         return nullptr;
+    }
     auto *user = static_cast<unsigned char *>(base) + header_room;
     auto *header = reinterpret_cast<CBlockHeader *>(user - kHeaderSize);
     header->base = base;
@@ -256,8 +265,9 @@ void *allocate_aligned(std::size_t size, std::align_val_t align, void *caller) n
 {
     const std::size_t alignment = std::max(static_cast<std::size_t>(align), kHeaderSize);
     void *base = real_malloc(alignment - 1 + kHeaderSize + size);
-    if (base == nullptr)
+    if (base == nullptr) {
         return nullptr;
+    }
     const auto first_user = reinterpret_cast<uintptr_t>(base) + kHeaderSize;
     const uintptr_t user = (first_user + alignment - 1) / alignment * alignment;
     return finish_block(base, user - reinterpret_cast<uintptr_t>(base), caller);
@@ -265,8 +275,9 @@ void *allocate_aligned(std::size_t size, std::align_val_t align, void *caller) n
 
 void release(void *block) noexcept
 {
-    if (block == nullptr)
+    if (block == nullptr) {
         return;
+    }
     auto *header =
         reinterpret_cast<CBlockHeader *>(static_cast<unsigned char *>(block) - kHeaderSize);
     if (header->tracked) {
@@ -279,21 +290,25 @@ void release(void *block) noexcept
 
 void *throwing_new(std::size_t size, void *caller)
 {
-    if (injected_failure(caller))
+    if (injected_failure(caller)) {
         throw std::bad_alloc();
+    }
     void *block = allocate(size, caller);
-    if (block == nullptr)
+    if (block == nullptr) {
         throw std::bad_alloc();
+    }
     return block;
 }
 
 void *throwing_aligned_new(std::size_t size, std::align_val_t align, void *caller)
 {
-    if (injected_failure(caller))
+    if (injected_failure(caller)) {
         throw std::bad_alloc();
+    }
     void *block = allocate_aligned(size, align, caller);
-    if (block == nullptr)
+    if (block == nullptr) {
         throw std::bad_alloc();
+    }
     return block;
 }
 
@@ -469,7 +484,7 @@ class CLeakTracker {
 // covers.
 class CAllocationFault {
   public:
-    explicit CAllocationFault(int64_t fail_at, CFaultSpan span = CFaultSpan::once)
+    explicit CAllocationFault(int64_t fail_at, EFaultSpan span = EFaultSpan::once)
     {
         t_counted = 0;
         t_fail_at = fail_at;
@@ -482,7 +497,7 @@ class CAllocationFault {
     {
         t_armed = false;
         t_fail_at = 0;
-        t_span = CFaultSpan::once;
+        t_span = EFaultSpan::once;
     }
     CAllocationFault(const CAllocationFault &) = delete;
     CAllocationFault &operator=(const CAllocationFault &) = delete;
@@ -492,8 +507,9 @@ class CAllocationFault {
     void disarm()
     {
         t_armed = false;
-        if (t_failed)
+        if (t_failed) {
             t_failing_call_over = true;
+        }
     }
     bool failed() const { return t_failed; }
     // The failed allocation was asked for inside libebml or libmatroska.
@@ -523,8 +539,9 @@ std::vector<uint8_t> vorbis_config()
     const std::vector<uint8_t> id(30, 0x01), comment(12, 0x03), setup(300, 0x05);
     std::vector<uint8_t> config = {2, static_cast<uint8_t>(id.size()),
                                    static_cast<uint8_t>(comment.size())};
-    for (const auto *header : {&id, &comment, &setup})
+    for (const auto *header : {&id, &comment, &setup}) {
         config.insert(config.end(), header->begin(), header->end());
+    }
     return config;
 }
 
@@ -544,13 +561,13 @@ std::vector<uint8_t> text(const std::string &value)
 struct CMuxScript {
     const char *name;
     bool webm;
-    std::vector<harness::PacketSpec> packets;
+    std::vector<harness::CPacketSpec> packets;
 };
 
-harness::PacketSpec packet(int32_t stream, int64_t pts, std::vector<uint8_t> data,
-                           uint32_t flags = 0, int32_t duration = 0, int64_t subtitle_duration = 0)
+harness::CPacketSpec packet(int32_t stream, int64_t pts, std::vector<uint8_t> data,
+                            uint32_t flags = 0, int32_t duration = 0, int64_t subtitle_duration = 0)
 {
-    harness::PacketSpec wanted;
+    harness::CPacketSpec wanted;
     wanted.stream = stream;
     wanted.pts = pts;
     wanted.data = std::move(data);
@@ -571,7 +588,7 @@ constexpr int kKeyFrameEvery = 4;
 // Streams 0 H.264 (Annex-B), 1 Vorbis, 2 AAC, 3 text, 4 SSA/ASS, 5 DVD,
 // 6 an attached font; WebM: 0 VP8, 1 Vorbis. Both have a title and tags of
 // the file and of a track.
-void add_streams(harness::Output &out, bool webm)
+void add_streams(harness::COutput &out, bool webm)
 {
     out.set_format_option("title", "Robust");
     out.set_format_option("tag:1", "ARTIST=Somebody");
@@ -612,14 +629,16 @@ CMuxScript representative_script(bool webm)
                                 : kResumeMs + (i - kVideoPacketsBeforePause) * kVideoStepMs;
         const bool key = i % kKeyFrameEvery == 0;
         std::vector<uint8_t> frame(200 + i, static_cast<uint8_t>(i));
-        if (!webm)
+        if (!webm) {
             frame = annex_b({{static_cast<uint8_t>(key ? 0x65 : 0x41), 0x88, 0x84, 0x21},
                              std::vector<uint8_t>(100 + i, 0x5A)});
+        }
         script.packets.push_back(packet(0, pts, frame, key ? HOST_PACKET_FLAG_KEY : 0,
                                         static_cast<int32_t>(kVideoStepMs)));
         script.packets.push_back(packet(1, pts + 20, std::vector<uint8_t>(64, 0x33), 0, 20));
-        if (!webm)
+        if (!webm) {
             script.packets.push_back(packet(2, pts + 30, std::vector<uint8_t>(48, 0x44), 0, 21));
+        }
     }
     if (!webm) {
         script.packets.push_back(packet(3, 1000, text("Guten Tag"), 0, 0, 1500));
@@ -644,11 +663,12 @@ void warm_up()
         SCOPED_TRACE("nested traces");
         for (bool webm : {false, true}) {
             const CMuxScript script = representative_script(webm);
-            harness::Output out(webm ? harness::webm() : harness::matroska());
+            harness::COutput out(webm ? harness::webm() : harness::matroska());
             add_streams(out, webm);
             out.header();
-            for (const harness::PacketSpec &wanted : script.packets)
+            for (const harness::CPacketSpec &wanted : script.packets) {
                 out.packet(wanted);
+            }
             out.trailer();
         }
         return true;
@@ -656,9 +676,9 @@ void warm_up()
     (void)done;
 }
 
-size_t cluster_count(const readback::File &file)
+size_t cluster_count(const readback::CFile &file)
 {
-    const readback::Element *segment = file.segment();
+    const readback::CElement *segment = file.segment();
     return segment == nullptr
                ? 0
                : segment->children_with(readback::id_of<libmatroska::KaxCluster>()).size();
@@ -681,7 +701,7 @@ template <typename Call> CCallResult observed(Call &&call)
     } catch (...) {
         result.escaped = true;
     }
-    const harness::SinkState sink = harness::sink_state();
+    const harness::CSinkState sink = harness::sink_state();
     result.reports = sink.reports;
     result.code = sink.code;
     return result;
@@ -714,11 +734,12 @@ CMuxRun run_script(const CMuxScript &script, CAllocationFault &fault, int64_t fa
     run.calls.reserve(script.packets.size() + 2);
     CLeakTracker tracker;
     {
-        harness::Output out(script.webm ? harness::webm() : harness::matroska());
+        harness::COutput out(script.webm ? harness::webm() : harness::matroska());
         add_streams(out, script.webm);
         host_output_reserve(out.output(), kOutputRoom);
-        if (fail_writes_after > 0)
+        if (fail_writes_after > 0) {
             host_output_fail_writes_after(out.output(), fail_writes_after);
+        }
 
         auto armed_call = [&](auto &&call) {
             const bool failed_before = fault.failed();
@@ -739,11 +760,13 @@ CMuxRun run_script(const CMuxScript &script, CAllocationFault &fault, int64_t fa
         armed_call([&] { return out.header(); });
         run.context_created = out.slot_value() != nullptr;
         for (size_t i = 0; i < out.context().stream_count; ++i) {
-            if (host_stream_time_base(out.context().streams[i], nullptr, nullptr, nullptr) == 0)
+            if (host_stream_time_base(out.context().streams[i], nullptr, nullptr, nullptr) == 0) {
                 run.all_time_bases_recorded = false;
+            }
         }
-        for (const harness::PacketSpec &wanted : script.packets)
+        for (const harness::CPacketSpec &wanted : script.packets) {
             armed_call([&] { return out.packet(wanted); });
+        }
         armed_call([&] { return out.trailer(); });
         run.slot_empty_after_trailer = out.slot_value() == nullptr;
         run.output_error = host_output_error(out.output());
@@ -790,11 +813,12 @@ void expect_sound_calls(const CMuxRun &run)
 // A block as the file holds it: its track and its absolute time.
 using CBlockKey = std::pair<uint64_t, int64_t>;
 
-std::vector<CBlockKey> blocks_in(const readback::File &file)
+std::vector<CBlockKey> blocks_in(const readback::CFile &file)
 {
     std::vector<CBlockKey> keys;
-    for (const readback::FileBlock &block : readback::blocks_of(file))
+    for (const readback::CFileBlock &block : readback::blocks_of(file)) {
         keys.emplace_back(block.track, block.time);
+    }
     std::sort(keys.begin(), keys.end());
     return keys;
 }
@@ -805,15 +829,17 @@ std::vector<CBlockKey> blocks_of_accepted_packets(const CMuxScript &script, cons
 {
     std::vector<CBlockKey> keys;
     for (size_t i = 0; i < script.packets.size(); ++i) {
-        if (run.calls[i + 1].status != 0)
+        if (run.calls[i + 1].status != 0) {
             continue;
-        const harness::PacketSpec &packet = script.packets[i];
+        }
+        const harness::CPacketSpec &packet = script.packets[i];
         const auto track = static_cast<uint64_t>(packet.stream + 1);
         const auto lines = static_cast<size_t>(
             std::count(packet.data.begin(), packet.data.end(), static_cast<uint8_t>('\n')));
         const bool ssa = !script.webm && packet.stream == 4;
-        for (size_t line = 0; line < (ssa ? lines + 1 : 1); ++line)
+        for (size_t line = 0; line < (ssa ? lines + 1 : 1); ++line) {
             keys.emplace_back(track, packet.pts);
+        }
     }
     std::sort(keys.begin(), keys.end());
     return keys;
@@ -822,7 +848,7 @@ std::vector<CBlockKey> blocks_of_accepted_packets(const CMuxScript &script, cons
 struct CFaultRow {
     const char *name;
     bool webm;
-    CFaultSpan span;
+    EFaultSpan span;
 };
 
 void PrintTo(const CFaultRow &row, std::ostream *out)
@@ -848,7 +874,7 @@ TEST_P(AllocationFailure, EveryAllocationPointFailsCleanly)
         CAllocationFault none(0);
         reference = run_script(script, none);
     }
-    const readback::File reference_file = readback::parse(reference.bytes);
+    const readback::CFile reference_file = readback::parse(reference.bytes);
     ASSERT_TRUE(reference_file.complete) << reference_file.problem;
     ASSERT_GE(cluster_count(reference_file), 6u);
     ASSERT_EQ(blocks_in(reference_file), blocks_of_accepted_packets(script, reference));
@@ -870,12 +896,13 @@ TEST_P(AllocationFailure, EveryAllocationPointFailsCleanly)
             break;
         }
         ++points;
-        if (run.leaks.by_library > 0)
+        if (run.leaks.by_library > 0) {
             ++library_leak_points;
+        }
         expect_sound_calls(run);
         EXPECT_EQ(run.output_error, 0) << "the host's output failed";
 
-        const readback::File file = readback::parse(run.bytes);
+        const readback::CFile file = readback::parse(run.bytes);
         if (header_succeeded(run)) {
             EXPECT_EQ(run.calls.back().status, 0) << "the trailer failed";
             EXPECT_TRUE(file.complete) << file.problem;
@@ -886,12 +913,14 @@ TEST_P(AllocationFailure, EveryAllocationPointFailsCleanly)
                                           [](const CCallResult &call) { return call.status == 0; });
         }
         // After one failure in a packet, every later packet is written.
-        if (row.span != CFaultSpan::to_end_of_output && run.fault_call > 0) {
-            for (size_t i = run.fault_call + 1; i < run.calls.size(); ++i)
+        if (row.span != EFaultSpan::to_end_of_output && run.fault_call > 0) {
+            for (size_t i = run.fault_call + 1; i < run.calls.size(); ++i) {
                 EXPECT_EQ(run.calls[i].status, 0) << "callback " << i << " after the failure";
+            }
         }
-        if (HasFailure())
+        if (HasFailure()) {
             break; // the first failing point says enough
+        }
     }
     std::printf("[ figures  ] %s: %lld allocation points injected%s, %lld of them inside "
                 "libebml/libmatroska leaking there; %lld packets refused in all\n",
@@ -903,12 +932,12 @@ TEST_P(AllocationFailure, EveryAllocationPointFailsCleanly)
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, AllocationFailure,
-    testing::Values(CFaultRow{"MatroskaOnce", false, CFaultSpan::once},
-                    CFaultRow{"MatroskaToEndOfCall", false, CFaultSpan::to_end_of_call},
-                    CFaultRow{"MatroskaToEndOfOutput", false, CFaultSpan::to_end_of_output},
-                    CFaultRow{"WebmOnce", true, CFaultSpan::once},
-                    CFaultRow{"WebmToEndOfCall", true, CFaultSpan::to_end_of_call},
-                    CFaultRow{"WebmToEndOfOutput", true, CFaultSpan::to_end_of_output}),
+    testing::Values(CFaultRow{"MatroskaOnce", false, EFaultSpan::once},
+                    CFaultRow{"MatroskaToEndOfCall", false, EFaultSpan::to_end_of_call},
+                    CFaultRow{"MatroskaToEndOfOutput", false, EFaultSpan::to_end_of_output},
+                    CFaultRow{"WebmOnce", true, EFaultSpan::once},
+                    CFaultRow{"WebmToEndOfCall", true, EFaultSpan::to_end_of_call},
+                    CFaultRow{"WebmToEndOfOutput", true, EFaultSpan::to_end_of_output}),
     [](const testing::TestParamInfo<CFaultRow> &row) { return std::string(row.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -929,19 +958,21 @@ TEST_P(WriteFailure, EveryWritePointFailsCleanly)
         CAllocationFault none(0);
         const CMuxRun run = run_script(script, none, n);
         EXPECT_EQ(run.leaks.other + run.leaks.by_library, 0) << "the mux leaked";
-        if (run.output_error == 0)
+        if (run.output_error == 0) {
             break; // the mux wrote fewer times
+        }
         ++points;
         EXPECT_EQ(run.output_error, EIO);
         expect_sound_calls(run);
         // What reached the output before the failure is an interrupted file;
         // reading it must not crash.
-        const readback::File file = readback::parse(run.bytes);
+        const readback::CFile file = readback::parse(run.bytes);
         if (n > 1) {
             EXPECT_NE(file.ebml_head(), nullptr);
         }
-        if (HasFailure())
+        if (HasFailure()) {
             break;
+        }
     }
     std::printf("[ figures  ] %s: %lld write-failure points tried\n", script.name,
                 static_cast<long long>(points));
@@ -957,10 +988,10 @@ INSTANTIATE_TEST_SUITE_P(Outputs, WriteFailure, testing::Values(false, true),
 // Host misuse: callbacks out of order
 // ---------------------------------------------------------------------------
 
-enum class CStep { header, packet, null_packet, trailer };
+enum class EStep { header, packet, null_packet, trailer };
 
 struct CExpectedCall {
-    CStep step;
+    EStep step;
     int32_t status;
     int32_t reports; // reports into the sink during the call
     bool writes;     // the output may grow
@@ -981,9 +1012,9 @@ TEST_P(HostMisuse, CallsOutOfOrderFailWithoutHarm)
     warm_up();
     CLeakTracker tracker;
     {
-        harness::Output out(row.webm ? harness::webm() : harness::matroska());
+        harness::COutput out(row.webm ? harness::webm() : harness::matroska());
         out.add_video(row.video_codec);
-        const harness::PacketSpec frame =
+        const harness::CPacketSpec frame =
             packet(0, 0, std::vector<uint8_t>(32, 7), HOST_PACKET_FLAG_KEY, 40);
         int32_t last_trailer = -1;
         for (size_t i = 0; i < row.calls.size(); ++i) {
@@ -992,13 +1023,13 @@ TEST_P(HostMisuse, CallsOutOfOrderFailWithoutHarm)
             const int64_t size_before = host_output_size(out.output());
             const CCallResult call = observed([&]() -> int32_t {
                 switch (expected.step) {
-                case CStep::header:
+                case EStep::header:
                     return out.header();
-                case CStep::packet:
+                case EStep::packet:
                     return out.packet(frame);
-                case CStep::null_packet:
+                case EStep::null_packet:
                     return out.descriptor()->write_packet(&out.context(), nullptr);
-                case CStep::trailer:
+                case EStep::trailer:
                     break;
                 }
                 return last_trailer = out.trailer();
@@ -1012,7 +1043,7 @@ TEST_P(HostMisuse, CallsOutOfOrderFailWithoutHarm)
         }
         EXPECT_EQ(out.slot_value(), nullptr);
         if (last_trailer == 0) {
-            const readback::File file = readback::parse(out.bytes());
+            const readback::CFile file = readback::parse(out.bytes());
             EXPECT_TRUE(file.complete) << file.problem;
         }
         tracker.stop();
@@ -1021,10 +1052,10 @@ TEST_P(HostMisuse, CallsOutOfOrderFailWithoutHarm)
     EXPECT_EQ(leaks.other + leaks.by_library, 0) << "the output leaked";
 }
 
-constexpr CStep kHeader = CStep::header;
-constexpr CStep kPacket = CStep::packet;
-constexpr CStep kNullPacket = CStep::null_packet;
-constexpr CStep kTrailer = CStep::trailer;
+constexpr EStep kHeader = EStep::header;
+constexpr EStep kPacket = EStep::packet;
+constexpr EStep kNullPacket = EStep::null_packet;
+constexpr EStep kTrailer = EStep::trailer;
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, HostMisuse,
@@ -1088,11 +1119,12 @@ TEST(HostMisuse, AbandonedOutputHoldsNothingButItsContext)
     CMkvMuxContext *abandoned = nullptr;
     std::vector<uint8_t> written;
     {
-        harness::Output out(harness::matroska());
+        harness::COutput out(harness::matroska());
         add_streams(out, false);
         ASSERT_EQ(out.header(), 0);
-        for (const harness::PacketSpec &wanted : script.packets)
+        for (const harness::CPacketSpec &wanted : script.packets) {
             ASSERT_EQ(out.packet(wanted), 0);
+        }
         abandoned = static_cast<CMkvMuxContext *>(out.slot_value());
         *static_cast<void **>(out.context().muxer_slot) = nullptr; // the host lets go
         tracker.stop();
@@ -1103,7 +1135,7 @@ TEST(HostMisuse, AbandonedOutputHoldsNothingButItsContext)
     const CLeaks leaks = CLeakTracker::leaks();
     EXPECT_EQ(leaks.other + leaks.by_library, 0) << "more than the context was left behind";
 
-    const readback::File file = readback::parse(written);
+    const readback::CFile file = readback::parse(written);
     ASSERT_TRUE(file.complete) << file.problem;
     ASSERT_NE(file.segment(), nullptr);
     EXPECT_TRUE(file.segment()->unknown_size);
@@ -1140,20 +1172,23 @@ class CRandomHost {
     // Mostly what an encoder would give, else an edge or any value.
     int32_t dimension()
     {
-        if (chance(70))
+        if (chance(70)) {
             return 1 + static_cast<int32_t>(below(4096));
+        }
         return pick<int32_t>({0, -1, -240, INT32_MIN, INT32_MAX, any_int32()});
     }
     int32_t sample_rate()
     {
-        if (chance(70))
+        if (chance(70)) {
             return pick<int32_t>({8000, 22050, 44100, 48000, 96000});
+        }
         return pick<int32_t>({0, -1, -48000, INT32_MIN, INT32_MAX, any_int32()});
     }
     int32_t channels()
     {
-        if (chance(70))
+        if (chance(70)) {
             return pick<int32_t>({1, 2, 6, 8});
+        }
         return pick<int32_t>({0, -1, -2, INT32_MIN, 255, any_int32()});
     }
 
@@ -1186,8 +1221,9 @@ class CRandomHost {
     std::vector<uint8_t> bytes(size_t count)
     {
         std::vector<uint8_t> data(count);
-        for (uint8_t &byte : data)
+        for (uint8_t &byte : data) {
             byte = static_cast<uint8_t>(random_());
+        }
         return data;
     }
 
@@ -1204,8 +1240,9 @@ class CRandomHost {
     std::string printable(size_t count)
     {
         std::string value;
-        while (value.size() < count)
+        while (value.size() < count) {
             value += static_cast<char>(' ' + below(95));
+        }
         return value;
     }
 
@@ -1283,8 +1320,9 @@ CRandomStream random_stream_kind(CRandomHost &host, bool webm)
 
 std::vector<uint8_t> config_for(CRandomHost &host, uint32_t codec_id)
 {
-    if (host.chance(5))
+    if (host.chance(5)) {
         return host.bytes(host.below(64));
+    }
     switch (codec_id) {
     case HOST_CODEC_AV1:
         return codec_fixtures::av1_sequence_header_obu(codec_fixtures::kAv1MainPayload);
@@ -1336,7 +1374,7 @@ std::vector<uint8_t> payload_for(CRandomHost &host, const CRandomStream &kind, b
     }
 }
 
-void add_random_stream(CRandomHost &host, harness::Output &out, bool webm,
+void add_random_stream(CRandomHost &host, harness::COutput &out, bool webm,
                        std::vector<CRandomStream> &kinds)
 {
     const CRandomStream kind = random_stream_kind(host, webm);
@@ -1362,23 +1400,30 @@ void add_random_stream(CRandomHost &host, harness::Output &out, bool webm,
     codec.bit_rate = host.chance(50) ? 0 : host.any_int32();
     stream.track_flags = host.below(4);
     out.set_config(stream, config_for(host, kind.codec_id));
-    if (host.chance(70))
+    if (host.chance(70)) {
         out.set_metadata(stream, "language", host.text(true).c_str());
-    if (host.chance(40))
+    }
+    if (host.chance(40)) {
         out.set_metadata(stream, "description", host.text(false).c_str());
-    if (host.chance(20))
+    }
+    if (host.chance(20)) {
         out.set_metadata(stream, "default", host.pick<const char *>({"0", "1"}));
-    if (host.chance(20))
+    }
+    if (host.chance(20)) {
         out.set_metadata(stream, "forced", host.pick<const char *>({"0", "1"}));
-    if (host.chance(15))
+    }
+    if (host.chance(15)) {
         out.set_metadata(stream, "default_duration",
                          std::to_string(1 + host.below(100000000)).c_str());
-    if (host.chance(10))
+    }
+    if (host.chance(10)) {
         out.set_metadata(stream, "codec_delay", std::to_string(host.below(100000000)).c_str());
-    if (kind.codec_id == HOST_CODEC_WEBVTT && host.chance(50))
+    }
+    if (kind.codec_id == HOST_CODEC_WEBVTT && host.chance(50)) {
         out.set_metadata(
             stream, "webvtt_kind",
             host.pick<const char *>({"subtitles", "captions", "descriptions", "metadata"}));
+    }
 }
 
 // What the random outputs came to.
@@ -1400,23 +1445,28 @@ std::string element_of(const std::string &path)
 void mux_random_output(CRandomHost &host, CRandomFigures &figures)
 {
     const bool webm = host.chance(40);
-    harness::Output out(webm ? harness::webm() : harness::matroska());
+    harness::COutput out(webm ? harness::webm() : harness::matroska());
     // A live output (one that cannot seek back) now and then, and the
     // format-level options.
-    if (host.chance(15))
+    if (host.chance(15)) {
         out.use_output(host_output_open_memory_stream());
-    if (host.chance(15))
+    }
+    if (host.chance(15)) {
         out.set_format_option("cue_points", host.pick<const char *>({"key_frames", "clusters"}));
-    if (host.chance(15))
+    }
+    if (host.chance(15)) {
         out.set_format_option("date_utc", std::to_string(host.below(4000000000u)).c_str());
+    }
     std::vector<CRandomStream> kinds;
     const uint32_t stream_count = host.chance(10) ? 0 : 1 + host.below(kMostRandomStreams);
-    for (uint32_t i = 0; i < stream_count; ++i)
+    for (uint32_t i = 0; i < stream_count; ++i) {
         add_random_stream(host, out, webm, kinds);
+    }
     const uint32_t chapter_count = host.chance(70) ? 0 : 1 + host.below(kMostRandomChapters);
-    for (uint32_t i = 0; i < chapter_count; ++i)
+    for (uint32_t i = 0; i < chapter_count; ++i) {
         out.add_chapter(host.any_int32(), 1, 1000, host.below(60000),
                         host.chance(80) ? host.text(false).c_str() : nullptr);
+    }
     if (out.header() != 0) {
         out.trailer();
         return;
@@ -1429,42 +1479,49 @@ void mux_random_output(CRandomHost &host, CRandomFigures &figures)
         const CRandomStream &kind = kinds[static_cast<size_t>(stream)];
         const bool key = i == 0 || host.chance(30);
         const auto duration = static_cast<int32_t>(host.below(100));
-        harness::PacketSpec wanted =
+        harness::CPacketSpec wanted =
             packet(stream, pts, payload_for(host, kind, key), key ? HOST_PACKET_FLAG_KEY : 0,
                    kind.media_type == HOST_MEDIA_SUBTITLE ? 0 : duration,
                    kind.media_type == HOST_MEDIA_SUBTITLE ? duration : 0);
         out.packet(wanted);
         pts += host.below(kMostPtsStep);
     }
-    if (out.trailer() != 0)
+    if (out.trailer() != 0) {
         return;
+    }
     ++figures.finished;
     const std::vector<schema::CFault> faults = schema::check(out.bytes());
-    if (faults.empty())
+    if (faults.empty()) {
         return;
+    }
     ++figures.faulty;
-    for (const schema::CFault &fault : faults)
+    for (const schema::CFault &fault : faults) {
         ++figures
               .faults[std::string(schema::fault_name(fault.kind)) + ": " + element_of(fault.path)];
-    if (figures.faulty <= 3)
+    }
+    if (figures.faulty <= 3) {
         ADD_FAILURE() << "a finished " << (webm ? "WebM" : "Matroska")
                       << " file breaks the schema:\n"
                       << schema::describe(faults);
+    }
 }
 
 TEST(RandomHost, EveryFinishedFileKeepsTheSchema)
 {
     CRandomHost host(kRandomHostSeed);
     CRandomFigures figures;
-    for (int i = 0; i < kRandomOutputs; ++i)
+    for (int i = 0; i < kRandomOutputs; ++i) {
         mux_random_output(host, figures);
+    }
     std::string kinds;
     std::vector<std::pair<int, std::string>> sorted;
-    for (const auto &entry : figures.faults)
+    for (const auto &entry : figures.faults) {
         sorted.emplace_back(entry.second, entry.first);
+    }
     std::sort(sorted.rbegin(), sorted.rend());
-    for (size_t i = 0; i < sorted.size() && i < kFaultKindsShown; ++i)
+    for (size_t i = 0; i < sorted.size() && i < kFaultKindsShown; ++i) {
         kinds += "\n    " + std::to_string(sorted[i].first) + " x " + sorted[i].second;
+    }
     std::printf("[ figures  ] %d random outputs, %d finished, %d of them breaking the schema%s\n",
                 kRandomOutputs, figures.finished, figures.faulty, kinds.c_str());
     EXPECT_EQ(figures.faulty, 0);
@@ -1486,11 +1543,12 @@ struct CMuxedBytes {
 CMuxedBytes mux_alone(const CMuxScript &script)
 {
     CMuxedBytes muxed;
-    harness::Output out(script.webm ? harness::webm() : harness::matroska());
+    harness::COutput out(script.webm ? harness::webm() : harness::matroska());
     add_streams(out, script.webm);
     muxed.statuses.push_back(out.header());
-    for (const harness::PacketSpec &wanted : script.packets)
+    for (const harness::CPacketSpec &wanted : script.packets) {
         muxed.statuses.push_back(out.packet(wanted));
+    }
     muxed.statuses.push_back(out.trailer());
     muxed.bytes = out.bytes();
     return muxed;
@@ -1505,37 +1563,41 @@ std::vector<uint8_t> without_clock_values(const std::vector<uint8_t> &bytes,
 {
     using namespace libmatroska;
     std::vector<uint8_t> masked = bytes;
-    const readback::File file = readback::parse(bytes);
-    const readback::Element *segment = file.segment();
-    if (segment == nullptr)
+    const readback::CFile file = readback::parse(bytes);
+    const readback::CElement *segment = file.segment();
+    if (segment == nullptr) {
         return masked;
-    auto zero = [&](const readback::Element *element) {
-        if (element == nullptr)
+    }
+    auto zero = [&](const readback::CElement *element) {
+        if (element == nullptr) {
             return;
+        }
         std::fill(masked.begin() + static_cast<std::ptrdiff_t>(element->data_start()),
                   masked.begin() + static_cast<std::ptrdiff_t>(element->end()), 0);
     };
     const uint32_t info = readback::id_of<KaxInfo>();
     zero(segment->find({info, readback::id_of<KaxDateUTC>()}));
     zero(segment->find({info, readback::id_of<KaxSegmentUID>()}));
-    const readback::Element *edition_uid =
+    const readback::CElement *edition_uid =
         segment->find({readback::id_of<KaxChapters>(), readback::id_of<KaxEditionEntry>(),
                        readback::id_of<KaxEditionUID>()});
     edition_uid_size = edition_uid != nullptr ? edition_uid->data_size : 0;
     zero(edition_uid);
-    for (const readback::Element *attachments :
+    for (const readback::CElement *attachments :
          segment->children_with(readback::id_of<KaxAttachments>())) {
-        for (const readback::Element *file_entry :
-             attachments->children_with(readback::id_of<KaxAttached>()))
+        for (const readback::CElement *file_entry :
+             attachments->children_with(readback::id_of<KaxAttached>())) {
             zero(file_entry->child(readback::id_of<KaxFileUID>()));
+        }
     }
-    for (const readback::Element *tags : segment->children_with(readback::id_of<KaxTags>())) {
-        for (const readback::Element *tag : tags->children_with(readback::id_of<KaxTag>())) {
-            for (const readback::Element *simple :
+    for (const readback::CElement *tags : segment->children_with(readback::id_of<KaxTags>())) {
+        for (const readback::CElement *tag : tags->children_with(readback::id_of<KaxTag>())) {
+            for (const readback::CElement *simple :
                  tag->children_with(readback::id_of<KaxTagSimple>())) {
-                const readback::Element *name = simple->child(readback::id_of<KaxTagName>());
-                if (name != nullptr && name->string_value() == "_STATISTICS_WRITING_DATE_UTC")
+                const readback::CElement *name = simple->child(readback::id_of<KaxTagName>());
+                if (name != nullptr && name->string_value() == "_STATISTICS_WRITING_DATE_UTC") {
                     zero(simple->child(readback::id_of<KaxTagString>()));
+                }
             }
         }
     }
@@ -1547,7 +1609,7 @@ TEST(Concurrency, EightOutputsFromEightThreadsEqualOneMuxedAlone)
     const CMuxScript script = representative_script(false);
     for (int attempt = 1; attempt <= kConcurrencyAttempts; ++attempt) {
         const CMuxedBytes alone = mux_alone(script);
-        const readback::File alone_file = readback::parse(alone.bytes);
+        const readback::CFile alone_file = readback::parse(alone.bytes);
         ASSERT_TRUE(alone_file.complete) << alone_file.problem;
         ASSERT_NE(alone_file.segment()->find({readback::id_of<libmatroska::KaxChapters>()}),
                   nullptr);
@@ -1559,13 +1621,15 @@ TEST(Concurrency, EightOutputsFromEightThreadsEqualOneMuxedAlone)
             threads.emplace_back([&, i] {
                 // All threads start muxing together.
                 waiting.fetch_sub(1);
-                while (waiting.load() > 0)
+                while (waiting.load() > 0) {
                     std::this_thread::yield();
+                }
                 outputs[static_cast<size_t>(i)] = mux_alone(script);
             });
         }
-        for (std::thread &thread : threads)
+        for (std::thread &thread : threads) {
             thread.join();
+        }
 
         uint64_t alone_uid_size = 0;
         const std::vector<uint8_t> expected = without_clock_values(alone.bytes, alone_uid_size);

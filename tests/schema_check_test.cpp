@@ -23,8 +23,9 @@ Bytes id_bytes(uint32_t id)
 {
     Bytes bytes;
     for (int shift = 24; shift >= 0; shift -= 8) {
-        if (!bytes.empty() || (id >> shift) != 0)
+        if (!bytes.empty() || (id >> shift) != 0) {
             bytes.push_back(static_cast<uint8_t>(id >> shift));
+        }
     }
     return bytes;
 }
@@ -33,8 +34,9 @@ Bytes id_bytes(uint32_t id)
 Bytes size_bytes(uint64_t size)
 {
     Bytes bytes = {0x01};
-    for (int shift = 48; shift >= 0; shift -= 8)
+    for (int shift = 48; shift >= 0; shift -= 8) {
         bytes.push_back(static_cast<uint8_t>(size >> shift));
+    }
     return bytes;
 }
 
@@ -50,8 +52,9 @@ Bytes element(uint32_t id, const Bytes &payload)
 Bytes master(uint32_t id, std::initializer_list<Bytes> children)
 {
     Bytes payload;
-    for (const Bytes &child : children)
+    for (const Bytes &child : children) {
         payload.insert(payload.end(), child.begin(), child.end());
+    }
     return element(id, payload);
 }
 
@@ -60,8 +63,9 @@ Bytes uint_el(uint32_t id, uint64_t value)
 {
     Bytes payload;
     for (int shift = 56; shift >= 0; shift -= 8) {
-        if (!payload.empty() || (value >> shift) != 0 || shift == 0)
+        if (!payload.empty() || (value >> shift) != 0 || shift == 0) {
             payload.push_back(static_cast<uint8_t>(value >> shift));
+        }
     }
     return element(id, payload);
 }
@@ -71,8 +75,9 @@ Bytes float_el(uint32_t id, double value)
     uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
     Bytes payload;
-    for (int shift = 56; shift >= 0; shift -= 8)
+    for (int shift = 56; shift >= 0; shift -= 8) {
         payload.push_back(static_cast<uint8_t>(bits >> shift));
+    }
     return element(id, payload);
 }
 
@@ -84,8 +89,9 @@ Bytes text_el(uint32_t id, const std::string &text)
 Bytes cat(std::initializer_list<Bytes> parts)
 {
     Bytes bytes;
-    for (const Bytes &part : parts)
+    for (const Bytes &part : parts) {
         bytes.insert(bytes.end(), part.begin(), part.end());
+    }
     return bytes;
 }
 
@@ -165,8 +171,9 @@ Bytes chapters(std::initializer_list<Bytes> edition_children)
 Bytes atom(uint64_t uid, std::initializer_list<Bytes> more = {})
 {
     Bytes children = cat({uint_el(0x73C4, uid), uint_el(0x91, 0)});
-    for (const Bytes &child : more)
+    for (const Bytes &child : more) {
         children.insert(children.end(), child.begin(), child.end());
+    }
     return element(0xB6, children);
 }
 
@@ -480,20 +487,25 @@ TEST(SchemaCheck, ReportsEveryFaultWithItsPosition)
 
 TEST(LanguageTags, Iso639_2CodesFromTheSystemList)
 {
-    for (const char *code : {"eng", "ger", "deu", "fre", "fra", "und", "mul", "zxx", "qaa", "qtz"})
+    for (const char *code :
+         {"eng", "ger", "deu", "fre", "fra", "und", "mul", "zxx", "qaa", "qtz"}) {
         EXPECT_TRUE(schema::is_iso639_2(code)) << code;
-    for (const char *code : {"", "en", "ENG", "xyz", "qua", "english", "en-US", "eng "})
+    }
+    for (const char *code : {"", "en", "ENG", "xyz", "qua", "english", "en-US", "eng "}) {
         EXPECT_FALSE(schema::is_iso639_2(code)) << code;
+    }
 }
 
 TEST(LanguageTags, Bcp47Grammar)
 {
     for (const char *tag : {"en", "en-US", "zh-Hant-TW", "de-CH-1996", "sgn-BE-FR", "x-private",
-                            "es-419", "sl-rozaj-biske", "en-a-bbb-x-a-ccc", "i-klingon", "gsw"})
+                            "es-419", "sl-rozaj-biske", "en-a-bbb-x-a-ccc", "i-klingon", "gsw"}) {
         EXPECT_TRUE(schema::is_bcp47(tag)) << tag;
+    }
     for (const char *tag :
-         {"", "e", "en_US", "english-", "123", "en--US", "en-US-", "de-a", "a-DE", "ünd"})
+         {"", "e", "en_US", "english-", "123", "en--US", "en-US-", "de-a", "a-DE", "ünd"}) {
         EXPECT_FALSE(schema::is_bcp47(tag)) << tag;
+    }
 }
 
 } // namespace

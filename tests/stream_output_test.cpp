@@ -37,14 +37,16 @@ class CPipe {
     ~CPipe()
     {
         close_read();
-        if (write_ >= 0)
+        if (write_ >= 0) {
             ::close(write_);
+        }
     }
     int write_end() const { return write_; }
     void close_read()
     {
-        if (read_ >= 0)
+        if (read_ >= 0) {
             ::close(read_);
+        }
         read_ = -1;
     }
     // Everything in the pipe now.
@@ -53,8 +55,9 @@ class CPipe {
         std::string text;
         char buffer[4096];
         ssize_t got = 0;
-        while ((got = ::read(read_, buffer, sizeof buffer)) > 0)
+        while ((got = ::read(read_, buffer, sizeof buffer)) > 0) {
             text.append(buffer, static_cast<size_t>(got));
+        }
         return text;
     }
 

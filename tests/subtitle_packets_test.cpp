@@ -24,7 +24,7 @@
 namespace {
 
 // Every file these tests finish is held to the format's schema.
-const harness::SchemaCheckedOutputs kSchemaChecked;
+const harness::CSchemaCheckedOutputs kSchemaChecked;
 
 // A heap copy of exactly the given bytes, so that the address sanitizer
 // reports any read past them.
@@ -51,7 +51,7 @@ class CExactBuffer {
 // ---------------------------------------------------------------------------
 // ssa_dialogue_duration
 
-struct DialogueCase {
+struct CDialogueCase {
     const char *name;
     std::string line;
     // Bytes handed over; npos hands over the whole line.
@@ -59,7 +59,7 @@ struct DialogueCase {
     int32_t expected;
 };
 
-void PrintTo(const DialogueCase &row, std::ostream *out)
+void PrintTo(const CDialogueCase &row, std::ostream *out)
 {
     *out << row.name;
 }
@@ -67,7 +67,7 @@ void PrintTo(const DialogueCase &row, std::ostream *out)
 constexpr size_t kWholeLine = std::string::npos;
 constexpr char kWithZeroByte[] = "Dialogue: 0,0:00:01.50\0,0:00:04.00,x";
 
-std::vector<DialogueCase> dialogue_cases()
+std::vector<CDialogueCase> dialogue_cases()
 {
     const std::string full = "Dialogue: 0,0:00:01.50,0:00:04.00,Default,,0,0,0,,Hello";
     const std::string ends_in_digits = "Dialogue: 0,0:00:01.50,0:00:04.05";
@@ -102,18 +102,18 @@ std::vector<DialogueCase> dialogue_cases()
     };
 }
 
-class SsaDialogueDuration : public testing::TestWithParam<DialogueCase> {};
+class SsaDialogueDuration : public testing::TestWithParam<CDialogueCase> {};
 
 TEST_P(SsaDialogueDuration, ReadsStartAndEndWithinTheBytesGiven)
 {
-    const DialogueCase &row = GetParam();
+    const CDialogueCase &row = GetParam();
     const std::string bytes = row.size == kWholeLine ? row.line : row.line.substr(0, row.size);
     const CExactBuffer buffer(bytes);
     EXPECT_EQ(ssa_dialogue_duration(buffer.data(), buffer.size()), row.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, SsaDialogueDuration, testing::ValuesIn(dialogue_cases()),
-                         [](const testing::TestParamInfo<DialogueCase> &param_info) {
+                         [](const testing::TestParamInfo<CDialogueCase> &param_info) {
                              return std::string(param_info.param.name);
                          });
 
@@ -122,10 +122,10 @@ INSTANTIATE_TEST_SUITE_P(Lines, SsaDialogueDuration, testing::ValuesIn(dialogue_
 
 // A control sequence to lay out; by default it links to the sequence after
 // it, the last one to itself.
-struct SpuSequence {
-    SpuSequence(uint16_t date_value, std::vector<uint8_t> command_bytes,
-                std::optional<size_t> link_index = std::nullopt,
-                std::optional<uint32_t> link_offset = std::nullopt)
+struct CSpuSequence {
+    CSpuSequence(uint16_t date_value, std::vector<uint8_t> command_bytes,
+                 std::optional<size_t> link_index = std::nullopt,
+                 std::optional<uint32_t> link_offset = std::nullopt)
         : date(date_value), commands(std::move(command_bytes)), next_index(link_index),
           next_raw(link_offset)
     {
@@ -136,12 +136,13 @@ struct SpuSequence {
     std::optional<uint32_t> next_raw; // links to that offset instead
 };
 
-enum class OffsetWidth { bits16, bits32 };
+enum class EOffsetWidth { bits16, bits32 };
 
 std::vector<uint8_t> &append_be(std::vector<uint8_t> &bytes, uint32_t value, int width)
 {
-    for (int shift = (width - 1) * 8; shift >= 0; shift -= 8)
+    for (int shift = (width - 1) * 8; shift >= 0; shift -= 8) {
         bytes.push_back(static_cast<uint8_t>(value >> shift));
+    }
     return bytes;
 }
 
@@ -151,21 +152,21 @@ constexpr size_t kPixelBytes = 4;
 
 // A subpicture unit: header (size and first sequence offset), pixel bytes,
 // then the sequences one after the other.
-std::vector<uint8_t> build_spu(OffsetWidth width, const std::vector<SpuSequence> &sequences,
+std::vector<uint8_t> build_spu(EOffsetWidth width, const std::vector<CSpuSequence> &sequences,
                                std::optional<uint32_t> first_raw = std::nullopt)
 {
-    const int offset_size = width == OffsetWidth::bits16 ? 2 : 4;
-    const size_t header_size = width == OffsetWidth::bits16 ? 4 : 10;
+    const int offset_size = width == EOffsetWidth::bits16 ? 2 : 4;
+    const size_t header_size = width == EOffsetWidth::bits16 ? 4 : 10;
     std::vector<size_t> starts;
     size_t total = header_size + kPixelBytes;
-    for (const SpuSequence &sequence : sequences) {
+    for (const CSpuSequence &sequence : sequences) {
         starts.push_back(total);
         total += 2 + static_cast<size_t>(offset_size) + sequence.commands.size();
     }
     const uint32_t first = first_raw.value_or(static_cast<uint32_t>(starts.at(0)));
 
     std::vector<uint8_t> bytes;
-    if (width == OffsetWidth::bits16) {
+    if (width == EOffsetWidth::bits16) {
         append_be(bytes, static_cast<uint32_t>(total), 2);
         append_be(bytes, first, 2);
     } else {
@@ -175,10 +176,11 @@ std::vector<uint8_t> build_spu(OffsetWidth width, const std::vector<SpuSequence>
     }
     bytes.resize(bytes.size() + kPixelBytes, 0);
     for (size_t i = 0; i < sequences.size(); ++i) {
-        const SpuSequence &sequence = sequences[i];
+        const CSpuSequence &sequence = sequences[i];
         size_t next_index = i + 1 < sequences.size() ? i + 1 : i;
-        if (sequence.next_index)
+        if (sequence.next_index) {
             next_index = *sequence.next_index;
+        }
         const uint32_t next =
             sequence.next_raw.value_or(static_cast<uint32_t>(starts.at(next_index)));
         append_be(bytes, sequence.date, 2);
@@ -191,8 +193,9 @@ std::vector<uint8_t> build_spu(OffsetWidth width, const std::vector<SpuSequence>
 std::vector<uint8_t> join(std::initializer_list<std::vector<uint8_t>> parts)
 {
     std::vector<uint8_t> out;
-    for (const std::vector<uint8_t> &part : parts)
+    for (const std::vector<uint8_t> &part : parts) {
         out.insert(out.end(), part.begin(), part.end());
+    }
     return out;
 }
 
@@ -247,7 +250,7 @@ constexpr uint16_t kDate1137 = 100;
 
 // Shown from 0 to 5120 ms: a start sequence with the area, a stop sequence
 // whose commands are `stop_commands`.
-std::vector<uint8_t> shown_until_5120(OffsetWidth width, const std::vector<uint8_t> &stop_commands)
+std::vector<uint8_t> shown_until_5120(EOffsetWidth width, const std::vector<uint8_t> &stop_commands)
 {
     return build_spu(width, {{0, join({kStart, visible(), kEnd})}, {kDate5120, stop_commands}});
 }
@@ -262,37 +265,37 @@ std::vector<uint8_t> first_sequence_at_end(std::vector<uint8_t> packet)
     return packet;
 }
 
-struct DvdCase {
+struct CDvdCase {
     std::string name;
     std::vector<uint8_t> packet;
     bool succeeds;
     int32_t duration;
 };
 
-void PrintTo(const DvdCase &row, std::ostream *out)
+void PrintTo(const CDvdCase &row, std::ostream *out)
 {
     *out << row.name << " (" << readback::hex(row.packet) << ")";
 }
 
-struct CommandArguments {
+struct CCommandArguments {
     const char *name;
     uint8_t command;
     size_t needs;
 };
 
-const std::vector<CommandArguments> kCommandsWithArguments = {
+const std::vector<CCommandArguments> kCommandsWithArguments = {
     {"Palette", 0x03, 2},       {"Alpha", 0x04, 2},
     {"Area", 0x05, 6},          {"PixelOffsets", 0x06, 4},
     {"LongPalette", 0x83, 768}, {"LongAlpha", 0x84, 256},
     {"LongArea", 0x85, 6},      {"LongPixelOffsets", 0x86, 8},
 };
 
-std::vector<DvdCase> dvd_cases()
+std::vector<CDvdCase> dvd_cases()
 {
-    const OffsetWidth w16 = OffsetWidth::bits16;
-    const OffsetWidth w32 = OffsetWidth::bits32;
+    const EOffsetWidth w16 = EOffsetWidth::bits16;
+    const EOffsetWidth w32 = EOffsetWidth::bits32;
     const std::vector<uint8_t> shown = shown_until_5120(w16, join({kStop, kEnd}));
-    std::vector<DvdCase> rows = {
+    std::vector<CDvdCase> rows = {
         {"NineBytesFail", std::vector<uint8_t>(shown.begin(), shown.begin() + 9), false, 0},
         {"StartZeroStopAt450Gives5120", shown, true, 5120},
         {"StopDate88Gives1001",
@@ -368,7 +371,7 @@ std::vector<DvdCase> dvd_cases()
         rows.push_back({"Command" + std::to_string(ending) + "EndsTheList",
                         shown_until_5120(w16, {ending, 0x02}), true, 0});
     }
-    for (const CommandArguments &command : kCommandsWithArguments) {
+    for (const CCommandArguments &command : kCommandsWithArguments) {
         const std::string name = command.name;
         // Argument bytes of 0xFF would end the list if read as commands:
         // the stop after them is reached only when they are skipped.
@@ -388,11 +391,11 @@ std::vector<DvdCase> dvd_cases()
     return rows;
 }
 
-class DvdSubtitleDuration : public testing::TestWithParam<DvdCase> {};
+class DvdSubtitleDuration : public testing::TestWithParam<CDvdCase> {};
 
 TEST_P(DvdSubtitleDuration, ReadsTheControlSequences)
 {
-    const DvdCase &row = GetParam();
+    const CDvdCase &row = GetParam();
     const CExactBuffer buffer(row.packet);
     int32_t duration = 12345;
     const bool succeeded =
@@ -404,27 +407,27 @@ TEST_P(DvdSubtitleDuration, ReadsTheControlSequences)
 }
 
 INSTANTIATE_TEST_SUITE_P(Packets, DvdSubtitleDuration, testing::ValuesIn(dvd_cases()),
-                         [](const testing::TestParamInfo<DvdCase> &param_info) {
+                         [](const testing::TestParamInfo<CDvdCase> &param_info) {
                              return param_info.param.name;
                          });
 
 // ---------------------------------------------------------------------------
 // write_ssa_packet, through a whole mux read back with libmatroska's parser
 
-struct SsaPacket {
+struct CSsaPacket {
     int64_t pts;
     std::string text;
 };
 
-struct WrittenBlock {
+struct CWrittenBlock {
     std::string payload;
     int64_t timestamp; // cluster timecode plus the block's relative one
     bool has_duration;
     uint64_t duration;
 };
 
-struct SsaMuxResult {
-    std::vector<WrittenBlock> blocks;
+struct CSsaMuxResult {
+    std::vector<CWrittenBlock> blocks;
     int64_t frame_counter = 0;
     double segment_duration = 0;
 };
@@ -433,24 +436,24 @@ constexpr char kSsaHeader[] = "[Script Info]\nScriptType: v4.00+\n\n[Events]\n"
                               "Format: Layer, Start, End, Style, Name, MarginL, MarginR, "
                               "MarginV, Effect, Text\n";
 
-std::vector<WrittenBlock> read_blocks(const readback::Element &segment)
+std::vector<CWrittenBlock> read_blocks(const readback::CElement &segment)
 {
     using namespace libmatroska;
-    std::vector<WrittenBlock> blocks;
-    for (const readback::Element *cluster : segment.children_with(readback::id_of<KaxCluster>())) {
-        const readback::Element *timecode = cluster->child(readback::id_of<KaxClusterTimecode>());
+    std::vector<CWrittenBlock> blocks;
+    for (const readback::CElement *cluster : segment.children_with(readback::id_of<KaxCluster>())) {
+        const readback::CElement *timecode = cluster->child(readback::id_of<KaxClusterTimecode>());
         const int64_t cluster_timecode =
             timecode != nullptr ? static_cast<int64_t>(timecode->uint_value()) : 0;
         EXPECT_TRUE(cluster->children_with(readback::id_of<KaxSimpleBlock>()).empty());
-        for (const readback::Element *group :
+        for (const readback::CElement *group :
              cluster->children_with(readback::id_of<KaxBlockGroup>())) {
-            const readback::Element *block = group->child(readback::id_of<KaxBlock>());
+            const readback::CElement *block = group->child(readback::id_of<KaxBlock>());
             if (block == nullptr) {
                 ADD_FAILURE() << "BlockGroup without a Block";
                 continue;
             }
-            const readback::BlockView view = readback::decode_block(*block);
-            const readback::Element *duration = group->child(readback::id_of<KaxBlockDuration>());
+            const readback::CBlockView view = readback::decode_block(*block);
+            const readback::CElement *duration = group->child(readback::id_of<KaxBlockDuration>());
             blocks.push_back({std::string(view.frame.begin(), view.frame.end()),
                               cluster_timecode + view.timecode, duration != nullptr,
                               duration != nullptr ? duration->uint_value() : 0});
@@ -461,41 +464,43 @@ std::vector<WrittenBlock> read_blocks(const readback::Element &segment)
 
 // Muxes the packets as one SSA/ASS stream whose frame counter starts at
 // `frame_counter` and reads the file back.
-SsaMuxResult mux_ssa(const std::vector<SsaPacket> &packets, int64_t frame_counter)
+CSsaMuxResult mux_ssa(const std::vector<CSsaPacket> &packets, int64_t frame_counter)
 {
-    SsaMuxResult result;
-    harness::Output output;
+    CSsaMuxResult result;
+    harness::COutput output;
     HostStream &stream = output.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_SSA);
     output.set_config(stream,
                       std::vector<uint8_t>(kSsaHeader, kSsaHeader + sizeof(kSsaHeader) - 1));
     stream.frame_counter = frame_counter;
 
     EXPECT_EQ(output.header(), 0);
-    for (const SsaPacket &packet : packets)
+    for (const CSsaPacket &packet : packets) {
         EXPECT_EQ(output.packet(0, packet.pts,
                                 std::vector<uint8_t>(packet.text.begin(), packet.text.end())),
                   0);
+    }
     EXPECT_EQ(output.trailer(), 0);
     result.frame_counter = stream.frame_counter;
 
-    const readback::File file = readback::parse(output.bytes());
+    const readback::CFile file = readback::parse(output.bytes());
     EXPECT_TRUE(file.complete) << file.problem;
-    const readback::Element *segment = file.segment();
+    const readback::CElement *segment = file.segment();
     if (segment == nullptr) {
         ADD_FAILURE() << "no Segment:\n" << readback::dump(file);
         return result;
     }
     result.blocks = read_blocks(*segment);
     using namespace libmatroska;
-    if (const readback::Element *duration =
-            segment->find({readback::id_of<KaxInfo>(), readback::id_of<KaxDuration>()}))
+    if (const readback::CElement *duration =
+            segment->find({readback::id_of<KaxInfo>(), readback::id_of<KaxDuration>()})) {
         result.segment_duration = duration->float_value();
+    }
     return result;
 }
 
-TEST(SsaPacket, SingleLineBecomesOneBlockWithReadOrderAndLayer)
+TEST(CSsaPacket, SingleLineBecomesOneBlockWithReadOrderAndLayer)
 {
-    const SsaMuxResult result =
+    const CSsaMuxResult result =
         mux_ssa({{1000, "Dialogue: 0,0:00:01.50,0:00:04.00,Default,,0,0,0,,Hello"}}, 7);
     ASSERT_EQ(result.blocks.size(), 1u);
     EXPECT_EQ(result.blocks[0].payload, "7,0,Default,,0,0,0,,Hello");
@@ -507,9 +512,9 @@ TEST(SsaPacket, SingleLineBecomesOneBlockWithReadOrderAndLayer)
     EXPECT_DOUBLE_EQ(result.segment_duration, 3500.0);
 }
 
-TEST(SsaPacket, CrLfLinesBecomeBlocksInReadOrderWithThePacketsPts)
+TEST(CSsaPacket, CrLfLinesBecomeBlocksInReadOrderWithThePacketsPts)
 {
-    const SsaMuxResult result =
+    const CSsaMuxResult result =
         mux_ssa({{200, "Dialogue: 1,0:00:01.00,0:00:02.00,Default,,0,0,0,,One\r\n"
                        "Dialogue: 2,0:00:01.00,0:00:04.00,Top,,0,0,0,,Two\r\n"}},
                 41);
@@ -524,18 +529,18 @@ TEST(SsaPacket, CrLfLinesBecomeBlocksInReadOrderWithThePacketsPts)
     EXPECT_DOUBLE_EQ(result.segment_duration, 3200.0);
 }
 
-TEST(SsaPacket, LineWithUnreadableTimesIsWrittenWithDurationZero)
+TEST(CSsaPacket, LineWithUnreadableTimesIsWrittenWithDurationZero)
 {
-    const SsaMuxResult result = mux_ssa({{0, "Dialogue: 0,soon,later,Default,,0,0,0,,Text"}}, 0);
+    const CSsaMuxResult result = mux_ssa({{0, "Dialogue: 0,soon,later,Default,,0,0,0,,Text"}}, 0);
     ASSERT_EQ(result.blocks.size(), 1u);
     EXPECT_EQ(result.blocks[0].payload, "0,0,Default,,0,0,0,,Text");
     EXPECT_TRUE(result.blocks[0].has_duration);
     EXPECT_EQ(result.blocks[0].duration, 0u);
 }
 
-TEST(SsaPacket, LineWithFewerThanThreeCommasEndsThePacket)
+TEST(CSsaPacket, LineWithFewerThanThreeCommasEndsThePacket)
 {
-    const SsaMuxResult result =
+    const CSsaMuxResult result =
         mux_ssa({{0, "Dialogue: 0,0:00:00.00,0:00:01.00,A,,0,0,0,,First\n"
                      "Dialogue: 0,0:00:00.00\n"
                      "Dialogue: 0,0:00:00.00,0:00:09.00,A,,0,0,0,,Dropped\n"},
@@ -549,9 +554,9 @@ TEST(SsaPacket, LineWithFewerThanThreeCommasEndsThePacket)
     EXPECT_DOUBLE_EQ(result.segment_duration, 6000.0);
 }
 
-TEST(SsaPacket, LineWithoutLabelKeepsTheLayerOfTheLineBefore)
+TEST(CSsaPacket, LineWithoutLabelKeepsTheLayerOfTheLineBefore)
 {
-    const SsaMuxResult result =
+    const CSsaMuxResult result =
         mux_ssa({{0, "Dialogue: -3,0:00:00.00,0:00:01.00,A,,0,0,0,,Labelled\n"
                      "Comment: 9,0:00:00.00,0:00:01.00,B,,0,0,0,,Unlabelled"},
                  {100, "Unlabelled: 5,0:00:00.00,0:00:01.00,C,,0,0,0,,NewPacket"}},
@@ -563,18 +568,18 @@ TEST(SsaPacket, LineWithoutLabelKeepsTheLayerOfTheLineBefore)
     EXPECT_EQ(result.blocks[2].payload, "2,0,C,,0,0,0,,NewPacket");
 }
 
-TEST(SsaPacket, LongTextIsKeptWhole)
+TEST(CSsaPacket, LongTextIsKeptWhole)
 {
     const std::string text(5000, 'x');
-    const SsaMuxResult result =
+    const CSsaMuxResult result =
         mux_ssa({{0, "Dialogue: 0,0:00:00.00,0:00:01.00,Default,,0,0,0,," + text}}, 12);
     ASSERT_EQ(result.blocks.size(), 1u);
     EXPECT_EQ(result.blocks[0].payload, "12,0,Default,,0,0,0,," + text);
 }
 
-TEST(SsaPacket, EndBeforeStartGivesDurationZeroAndDoesNotLowerTheEndTime)
+TEST(CSsaPacket, EndBeforeStartGivesDurationZeroAndDoesNotLowerTheEndTime)
 {
-    const SsaMuxResult result =
+    const CSsaMuxResult result =
         mux_ssa({{1000, "Dialogue: 0,0:00:04.00,0:00:01.50,Default,,0,0,0,,Backwards\n"
                         "Dialogue: 0,0:00:01.00,0:00:01.20,Default,,0,0,0,,Short"}},
                 0);
@@ -585,9 +590,9 @@ TEST(SsaPacket, EndBeforeStartGivesDurationZeroAndDoesNotLowerTheEndTime)
     EXPECT_DOUBLE_EQ(result.segment_duration, 1200.0);
 }
 
-TEST(SsaPacket, LastLineWithoutLineEndIsWritten)
+TEST(CSsaPacket, LastLineWithoutLineEndIsWritten)
 {
-    const SsaMuxResult result =
+    const CSsaMuxResult result =
         mux_ssa({{0, "Dialogue: 0,0:00:00.00,0:00:01.00,A,,0,0,0,,One\n"
                      "Dialogue: 4,0:00:00.00,0:00:02.00,A,,0,0,0,,Two, with commas\r"}},
                 0);

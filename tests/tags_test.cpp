@@ -29,8 +29,8 @@
 
 namespace {
 
-using readback::Element;
-using readback::File;
+using readback::CElement;
+using readback::CFile;
 using readback::id_of;
 using namespace libmatroska;
 
@@ -46,22 +46,24 @@ struct CReadTag {
     CNamedValues simple;
 };
 
-std::vector<CReadTag> tags_in(const File &file)
+std::vector<CReadTag> tags_in(const CFile &file)
 {
     std::vector<CReadTag> tags;
-    for (const Element *tags_element : file.segment()->children_with(id_of<KaxTags>())) {
-        for (const Element *tag : tags_element->children_with(id_of<KaxTag>())) {
+    for (const CElement *tags_element : file.segment()->children_with(id_of<KaxTags>())) {
+        for (const CElement *tag : tags_element->children_with(id_of<KaxTag>())) {
             CReadTag read;
-            const Element *targets = tag->child(id_of<KaxTagTargets>());
+            const CElement *targets = tag->child(id_of<KaxTagTargets>());
             if (targets != nullptr) {
-                if (const Element *type = targets->child(id_of<KaxTagTargetTypeValue>()))
+                if (const CElement *type = targets->child(id_of<KaxTagTargetTypeValue>())) {
                     read.target_type = type->uint_value();
-                if (const Element *uid = targets->child(id_of<KaxTagTrackUID>()))
+                }
+                if (const CElement *uid = targets->child(id_of<KaxTagTrackUID>())) {
                     read.track_uid = uid->uint_value();
+                }
             }
-            for (const Element *simple : tag->children_with(id_of<KaxTagSimple>())) {
-                const Element *name = simple->child(id_of<KaxTagName>());
-                const Element *value = simple->child(id_of<KaxTagString>());
+            for (const CElement *simple : tag->children_with(id_of<KaxTagSimple>())) {
+                const CElement *name = simple->child(id_of<KaxTagName>());
+                const CElement *value = simple->child(id_of<KaxTagString>());
                 read.simple.emplace_back(name != nullptr ? name->string_value() : "<none>",
                                          value != nullptr ? value->string_value() : "<none>");
             }
@@ -76,8 +78,9 @@ const CReadTag *statistics_of(const std::vector<CReadTag> &tags, uint64_t track_
 {
     for (const CReadTag &tag : tags) {
         for (const auto &[name, value] : tag.simple) {
-            if (tag.track_uid == track_uid && name == MKV_TAG_STATISTICS_TAGS)
+            if (tag.track_uid == track_uid && name == MKV_TAG_STATISTICS_TAGS) {
                 return &tag;
+            }
         }
     }
     return nullptr;
@@ -86,8 +89,9 @@ const CReadTag *statistics_of(const std::vector<CReadTag> &tags, uint64_t track_
 std::string value_of(const CReadTag &tag, const std::string &name)
 {
     for (const auto &[tag_name, value] : tag.simple) {
-        if (tag_name == name)
+        if (tag_name == name) {
             return value;
+        }
     }
     return "<missing>";
 }
@@ -102,11 +106,12 @@ std::string saved(const std::vector<uint8_t> &bytes, const std::string &name)
 }
 
 // Every element below `element`, the element itself included.
-void collect_ids(const Element &element, std::vector<uint32_t> &ids)
+void collect_ids(const CElement &element, std::vector<uint32_t> &ids)
 {
     ids.push_back(element.id);
-    for (const Element &child : element.children)
+    for (const CElement &child : element.children) {
         collect_ids(child, ids);
+    }
 }
 
 std::vector<uint8_t> vorbis_config()
@@ -119,7 +124,7 @@ class HostTags : public testing::TestWithParam<bool> {};
 TEST_P(HostTags, TitleAndTagsReadBackWholeInTheirOrder)
 {
     const bool webm = GetParam();
-    harness::Output output(webm ? harness::webm() : harness::matroska());
+    harness::COutput output(webm ? harness::webm() : harness::matroska());
     output.add_video(HOST_CODEC_VP8);
     HostStream &audio = output.add_audio(HOST_CODEC_VORBIS);
     output.set_config(audio, vorbis_config());
@@ -145,9 +150,9 @@ TEST_P(HostTags, TitleAndTagsReadBackWholeInTheirOrder)
     }
     ASSERT_EQ(output.trailer(), 0);
 
-    const File file = readback::parse(output.bytes());
+    const CFile file = readback::parse(output.bytes());
     ASSERT_TRUE(file.complete) << file.problem;
-    const Element *title = file.segment()->find({id_of<KaxInfo>(), id_of<KaxTitle>()});
+    const CElement *title = file.segment()->find({id_of<KaxInfo>(), id_of<KaxTitle>()});
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->string_value(), kWhole);
 
@@ -164,7 +169,7 @@ TEST_P(HostTags, TitleAndTagsReadBackWholeInTheirOrder)
                                  {"ARTIST", "Second artist"}};
     EXPECT_EQ(tags[0].simple, global);
     // Each track's own Tag names it by its TrackUID.
-    const std::vector<const Element *> entries =
+    const std::vector<const CElement *> entries =
         file.segment()->child(id_of<KaxTracks>())->children_with(id_of<KaxTrackEntry>());
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(tags[1].track_uid, entries[0]->child(id_of<KaxTrackUID>())->uint_value());
@@ -184,13 +189,15 @@ TEST_P(HostTags, TitleAndTagsReadBackWholeInTheirOrder)
                                            id_of<KaxTagName>(),     id_of<KaxTagString>()};
     std::vector<uint32_t> ids;
     collect_ids(*file.segment()->child(id_of<KaxTags>()), ids);
-    for (const uint32_t id : ids)
+    for (const uint32_t id : ids) {
         EXPECT_NE(std::find(allowed.begin(), allowed.end(), id), allowed.end()) << std::hex << id;
+    }
 
     const std::string missing = mediainfo::unavailable();
-    if (!missing.empty())
+    if (!missing.empty()) {
         GTEST_SKIP() << missing;
-    const mediainfo::Report report =
+    }
+    const mediainfo::CReport report =
         mediainfo::run("--Output=JSON " + saved(output.bytes(), webm ? "tags.webm" : "tags.mkv"));
     ASSERT_TRUE(report.exited_normally());
     EXPECT_EQ(report.count(std::string("\"Title\": \"") + kWhole + "\""), 1) << report.json;
@@ -206,30 +213,31 @@ INSTANTIATE_TEST_SUITE_P(Outputs, HostTags, testing::Values(false, true),
 
 TEST(HostTags, EntriesThatAreNoTagFailTheHeaderNamingThem)
 {
-    struct Row {
+    struct CRow {
         bool format_option; // else the first stream's metadata
         const char *key;
         const char *value;
         const char *report_start;
     };
-    const Row rows[] = {
+    const CRow rows[] = {
         {true, "tag:1", "ARTIST", "Format option \"tag:1\""},
         {true, "tag:1", "=nameless", "Format option \"tag:1\""},
         {false, "tag:1", "", "Stream 0: metadata \"tag:1\""},
         {false, "tag:1", "no equals sign", "Stream 0: metadata \"tag:1\""},
     };
     for (bool webm : {false, true}) {
-        for (const Row &row : rows) {
+        for (const CRow &row : rows) {
             SCOPED_TRACE(std::string(webm ? "WebM " : "Matroska ") + row.key + "=" + row.value);
-            harness::Output output(webm ? harness::webm() : harness::matroska());
+            harness::COutput output(webm ? harness::webm() : harness::matroska());
             HostStream &video = output.add_video(HOST_CODEC_VP8);
-            if (row.format_option)
+            if (row.format_option) {
                 output.set_format_option(row.key, row.value);
-            else
+            } else {
                 output.set_metadata(video, row.key, row.value);
+            }
             harness::reset_sink();
             EXPECT_EQ(output.header(), -1);
-            const harness::SinkState sink = harness::sink_state();
+            const harness::CSinkState sink = harness::sink_state();
             EXPECT_EQ(sink.reports, 1);
             EXPECT_EQ(sink.code, MKV_ERROR_WRITE);
             EXPECT_EQ(sink.description.rfind(row.report_start, 0), 0u) << sink.description;
@@ -242,7 +250,7 @@ TEST(HostTags, EntriesThatAreNoTagFailTheHeaderNamingThem)
 
 TEST(HostTags, LiveOutputKeepsTheHostsTagsWithoutStatistics)
 {
-    harness::Output output(harness::webm());
+    harness::COutput output(harness::webm());
     output.use_output(host_output_open_memory_stream());
     output.add_video(HOST_CODEC_VP8);
     output.set_format_option("tag:1", "ARTIST=Live");
@@ -252,15 +260,15 @@ TEST(HostTags, LiveOutputKeepsTheHostsTagsWithoutStatistics)
     int64_t size = 0;
     const uint8_t *data = host_output_memory_data(output.output(), &size);
     ASSERT_NE(data, nullptr);
-    const File file = readback::parse(data, static_cast<size_t>(size));
+    const CFile file = readback::parse(data, static_cast<size_t>(size));
     ASSERT_NE(file.segment(), nullptr) << file.problem;
     const std::vector<CReadTag> tags = tags_in(file);
     ASSERT_EQ(tags.size(), 1u);
     EXPECT_EQ(tags[0].simple, (CNamedValues{{"ARTIST", "Live"}}));
     // Nothing but the Tags between the head and the first cluster: no room
     // for statistics that never come.
-    const Element *tags_element = file.segment()->child(id_of<KaxTags>());
-    const Element *cluster = file.segment()->child(id_of<KaxCluster>());
+    const CElement *tags_element = file.segment()->child(id_of<KaxTags>());
+    const CElement *cluster = file.segment()->child(id_of<KaxCluster>());
     ASSERT_NE(cluster, nullptr);
     EXPECT_EQ(tags_element->end(), cluster->position);
 }
@@ -271,20 +279,23 @@ TEST(HostTags, OutputsWithoutTracksKeepTheFilesTags)
 {
     for (bool attachment : {false, true}) {
         SCOPED_TRACE(attachment ? "an attachment" : "no stream");
-        harness::Output output;
-        if (attachment)
+        harness::COutput output;
+        if (attachment) {
             output.add_attachment("a.txt", "text/plain", {'a'});
+        }
         output.set_format_option("tag:1", "ARTIST=Nobody");
         ASSERT_EQ(output.header(), 0) << harness::sink_state().description;
         ASSERT_EQ(output.trailer(), 0);
-        const File file = readback::parse(output.bytes());
+        const CFile file = readback::parse(output.bytes());
         ASSERT_TRUE(file.complete) << file.problem;
         const std::vector<CReadTag> tags = tags_in(file);
         ASSERT_EQ(tags.size(), 1u) << readback::dump(file);
         EXPECT_EQ(tags[0].simple, (CNamedValues{{"ARTIST", "Nobody"}}));
         bool listed = false;
-        for (const auto &[id, position] : readback::seek_entries(file.segment()->children.front()))
+        for (const auto &[id, position] :
+             readback::seek_entries(file.segment()->children.front())) {
             listed = listed || id == id_of<KaxTags>();
+        }
         EXPECT_TRUE(listed);
     }
 }
@@ -300,7 +311,7 @@ struct CStatisticsRow {
 
 TEST(Statistics, EveryTrackHasItsOwnInTheRoomTheHeadLeft)
 {
-    harness::Output output;
+    harness::COutput output;
     output.add_video(HOST_CODEC_VP8);                             // 1: from 0
     HostStream &delayed = output.add_audio(HOST_CODEC_PCM_S16LE); // 2: a codec delay
     output.set_metadata(delayed, "codec_delay", "6500000");
@@ -317,7 +328,7 @@ TEST(Statistics, EveryTrackHasItsOwnInTheRoomTheHeadLeft)
         ASSERT_EQ(output.packet(1, i * kFrameMs, std::vector<uint8_t>(500, 2), 0, kFrameMs), 0);
         ASSERT_EQ(output.packet(3, i * kFrameMs - 20, std::vector<uint8_t>(10, 3), 0, kFrameMs), 0);
     }
-    harness::PacketSpec cue;
+    harness::CPacketSpec cue;
     cue.stream = 2;
     cue.pts = 10000;
     cue.data = std::vector<uint8_t>(7, 'a');
@@ -331,7 +342,7 @@ TEST(Statistics, EveryTrackHasItsOwnInTheRoomTheHeadLeft)
     const std::time_t after = std::time(nullptr);
 
     const std::vector<uint8_t> bytes = output.bytes();
-    const File file = readback::parse(bytes);
+    const CFile file = readback::parse(bytes);
     ASSERT_TRUE(file.complete) << file.problem;
     const std::vector<CReadTag> tags = tags_in(file);
     const CStatisticsRow rows[] = {
@@ -380,33 +391,36 @@ TEST(Statistics, EveryTrackHasItsOwnInTheRoomTheHeadLeft)
 
     // The Tags and the Void after them fill the span the head gave them:
     // its Tags and Void, up to the first cluster.
-    const Element &segment = *file.segment();
-    const Element *tags_element = segment.child(id_of<KaxTags>());
+    const CElement &segment = *file.segment();
+    const CElement *tags_element = segment.child(id_of<KaxTags>());
     ASSERT_NE(tags_element, nullptr);
-    const File head_file = readback::parse(head);
-    const Element *head_tags = head_file.segment()->child(id_of<KaxTags>());
+    const CFile head_file = readback::parse(head);
+    const CElement *head_tags = head_file.segment()->child(id_of<KaxTags>());
     ASSERT_NE(head_tags, nullptr);
     EXPECT_EQ(tags_element->position, head_tags->position);
-    const Element *cluster = segment.child(id_of<KaxCluster>());
+    const CElement *cluster = segment.child(id_of<KaxCluster>());
     ASSERT_NE(cluster, nullptr);
     size_t index = 0;
-    while (&segment.children[index] != tags_element)
+    while (&segment.children[index] != tags_element) {
         ++index;
-    const Element &filler = segment.children[index + 1];
+    }
+    const CElement &filler = segment.children[index + 1];
     EXPECT_EQ(filler.id, id_of<libebml::EbmlVoid>());
     EXPECT_EQ(filler.position, tags_element->end());
     EXPECT_EQ(filler.end(), cluster->position);
     // The seek head finds them.
     bool listed = false;
-    for (const auto &[id, position] : readback::seek_entries(segment.children.front()))
+    for (const auto &[id, position] : readback::seek_entries(segment.children.front())) {
         listed = listed || (id == id_of<KaxTags>() &&
                             position == tags_element->position - file.segment_data_start());
+    }
     EXPECT_TRUE(listed);
 
     const std::string missing = mediainfo::unavailable();
-    if (!missing.empty())
+    if (!missing.empty()) {
         GTEST_SKIP() << missing;
-    const mediainfo::Report report = mediainfo::run("--Output=JSON " + saved(bytes, "stats.mkv"));
+    }
+    const mediainfo::CReport report = mediainfo::run("--Output=JSON " + saved(bytes, "stats.mkv"));
     ASSERT_TRUE(report.exited_normally());
     // mediainfo takes the video's bit rate and every track's frame count
     // and duration from the statistics (the file's frame count is the
@@ -423,16 +437,18 @@ TEST(Statistics, ManyTracksFitTheRoom)
     constexpr int kTracks = 300;
     for (bool webm : {false, true}) {
         SCOPED_TRACE(webm ? "WebM" : "Matroska");
-        harness::Output output(webm ? harness::webm() : harness::matroska());
-        for (int i = 0; i < kTracks; ++i)
+        harness::COutput output(webm ? harness::webm() : harness::matroska());
+        for (int i = 0; i < kTracks; ++i) {
             output.add_video(HOST_CODEC_VP8);
+        }
         ASSERT_EQ(output.header(), 0);
-        for (int i = 0; i < kTracks; ++i)
+        for (int i = 0; i < kTracks; ++i) {
             ASSERT_EQ(output.packet(i, i, std::vector<uint8_t>(static_cast<size_t>(i) + 1, 1),
                                     HOST_PACKET_FLAG_KEY, kFrameMs),
                       0);
+        }
         ASSERT_EQ(output.trailer(), 0);
-        const File file = readback::parse(output.bytes());
+        const CFile file = readback::parse(output.bytes());
         ASSERT_TRUE(file.complete) << file.problem;
         const std::vector<CReadTag> tags = tags_in(file);
         ASSERT_EQ(tags.size(), static_cast<size_t>(kTracks));

@@ -10,13 +10,13 @@
 
 namespace {
 
-struct TextRow {
+struct CTextRow {
     const char *name;
     std::string utf8;
     std::wstring units;
 };
 
-const TextRow kTextRows[] = {
+const CTextRow kTextRows[] = {
     {"EmptyInputGivesEmptyText", "", L""},
     {"AsciiIsUnchanged", "libmatroska built on Jun  9 2010 13:30:38",
      L"libmatroska built on Jun  9 2010 13:30:38"},
@@ -70,7 +70,7 @@ const TextRow kTextRows[] = {
     {"UnitsAroundSurrogatesAreKept", "\xED\x9F\xBF\xEE\x80\x80", L"\xD7FF\xE000"},
 };
 
-void PrintTo(const TextRow &row, std::ostream *out)
+void PrintTo(const CTextRow &row, std::ostream *out)
 {
     *out << row.name;
 }
@@ -80,17 +80,18 @@ size_t utf8_code_points(const std::string &utf8)
 {
     size_t count = 0;
     for (unsigned char byte : utf8) {
-        if ((byte & 0xC0) != 0x80)
+        if ((byte & 0xC0) != 0x80) {
             ++count;
+        }
     }
     return count;
 }
 
-class TextConversion : public ::testing::TestWithParam<TextRow> {};
+class TextConversion : public ::testing::TestWithParam<CTextRow> {};
 
 TEST_P(TextConversion, DecodesEachSequenceToOneUnit)
 {
-    const TextRow &row = GetParam();
+    const CTextRow &row = GetParam();
     // An exactly sized heap copy: reading past the input is an over-read.
     std::unique_ptr<char[]> input(new char[row.utf8.size()]);
     std::memcpy(input.get(), row.utf8.data(), row.utf8.size());
@@ -101,7 +102,7 @@ TEST_P(TextConversion, DecodesEachSequenceToOneUnit)
     EXPECT_EQ(utf8_code_points(text.GetUTF8()), row.units.size());
 }
 
-std::string row_name(const ::testing::TestParamInfo<TextRow> &row)
+std::string row_name(const ::testing::TestParamInfo<CTextRow> &row)
 {
     return row.param.name;
 }

@@ -25,15 +25,15 @@
 #include "tests/support/mux_harness.h"
 #include "tests/support/schema_checked_outputs.h"
 
-using readback::Element;
-using readback::File;
+using readback::CElement;
+using readback::CFile;
 using readback::id_of;
 using namespace libmatroska;
 
 namespace {
 
 // Every file these tests finish is held to the format's schema.
-const harness::SchemaCheckedOutputs kSchemaChecked;
+const harness::CSchemaCheckedOutputs kSchemaChecked;
 
 constexpr double kNoRate = 0.0;
 constexpr int64_t kNoBitDepth = -1;
@@ -43,38 +43,40 @@ constexpr int32_t kUnknownSampleFormat = 99;
 constexpr uint32_t kCodecWithoutTags = 1000;
 
 // Writes the header (it must succeed) and reads the output back.
-File written_header(harness::Output &output)
+CFile written_header(harness::COutput &output)
 {
     EXPECT_EQ(output.header(), 0) << harness::sink_state().description;
     return readback::parse(output.bytes());
 }
 
-std::vector<const Element *> entries_of(const File &file)
+std::vector<const CElement *> entries_of(const CFile &file)
 {
-    const Element *segment = file.segment();
-    const Element *tracks = segment != nullptr ? segment->child(id_of<KaxTracks>()) : nullptr;
-    if (tracks == nullptr)
+    const CElement *segment = file.segment();
+    const CElement *tracks = segment != nullptr ? segment->child(id_of<KaxTracks>()) : nullptr;
+    if (tracks == nullptr) {
         return {};
+    }
     return tracks->children_with(id_of<KaxTrackEntry>());
 }
 
-std::vector<uint32_t> ids_of(const Element &master)
+std::vector<uint32_t> ids_of(const CElement &master)
 {
     std::vector<uint32_t> ids;
-    for (const Element &child : master.children)
+    for (const CElement &child : master.children) {
         ids.push_back(child.id);
+    }
     return ids;
 }
 
-std::string codec_id_of(const Element &entry)
+std::string codec_id_of(const CElement &entry)
 {
-    const Element *codec_id = entry.child(id_of<KaxCodecID>());
+    const CElement *codec_id = entry.child(id_of<KaxCodecID>());
     return codec_id != nullptr ? codec_id->string_value() : "<none>";
 }
 
-uint64_t uint_child(const Element &master, uint32_t id)
+uint64_t uint_child(const CElement &master, uint32_t id)
 {
-    const Element *child = master.child(id);
+    const CElement *child = master.child(id);
     EXPECT_NE(child, nullptr) << readback::dump(master);
     return child != nullptr ? child->uint_value() : ~uint64_t{0};
 }
@@ -87,13 +89,16 @@ std::vector<uint32_t> entry_children(bool name, uint32_t media_master, bool code
         id_of<KaxTrackFlagDefault>(), id_of<KaxTrackFlagEnabled>(),   id_of<KaxTrackFlagForced>(),
         id_of<KaxTrackFlagLacing>(),  id_of<KaxMaxBlockAdditionID>(), id_of<KaxCodecID>(),
     };
-    if (name)
+    if (name) {
         ids.push_back(id_of<KaxTrackName>());
+    }
     ids.push_back(id_of<KaxTrackLanguage>());
-    if (media_master != 0)
+    if (media_master != 0) {
         ids.push_back(media_master);
-    if (codec_private)
+    }
+    if (codec_private) {
         ids.push_back(id_of<KaxCodecPrivate>());
+    }
     return ids;
 }
 
@@ -109,9 +114,9 @@ std::vector<uint8_t> vorbis_config()
 
 TEST(TrackEntries, EveryEntryHoldsItsChildrenInOrder)
 {
-    struct Row {
+    struct CRow {
         const char *label;
-        std::function<HostStream &(harness::Output &)> add;
+        std::function<HostStream &(harness::COutput &)> add;
         const char *codec_id;
         uint64_t track_type;
         bool name;
@@ -120,12 +125,12 @@ TEST(TrackEntries, EveryEntryHoldsItsChildrenInOrder)
     };
     const uint32_t video = id_of<KaxTrackVideo>();
     const uint32_t audio = id_of<KaxTrackAudio>();
-    const std::vector<Row> rows = {
+    const std::vector<CRow> rows = {
         {"AVC without configuration",
-         [](harness::Output &o) -> HostStream & { return o.add_video(HOST_CODEC_H264); },
+         [](harness::COutput &o) -> HostStream & { return o.add_video(HOST_CODEC_H264); },
          "V_MPEG4/ISO/AVC", 1, false, video, false},
         {"MPEG-4 with configuration and name",
-         [](harness::Output &o) -> HostStream & {
+         [](harness::COutput &o) -> HostStream & {
              HostStream &s = o.add_video(HOST_CODEC_MPEG4);
              o.set_config(s, {0x00, 0x00, 0x01, 0xB0, 0x01});
              o.set_metadata(s, "description", "Caméra");
@@ -133,57 +138,58 @@ TEST(TrackEntries, EveryEntryHoldsItsChildrenInOrder)
          },
          "V_MPEG4/ISO/ASP", 1, true, video, true},
         {"QuickTime video",
-         [](harness::Output &o) -> HostStream & {
+         [](harness::COutput &o) -> HostStream & {
              HostStream &s = o.add_video(HOST_CODEC_SVQ1);
              o.set_config(s, {0x53, 0x56, 0x51, 0x31});
              return s;
          },
          "V_QUICKTIME", 1, false, video, true},
         {"AVI video",
-         [](harness::Output &o) -> HostStream & { return o.add_video(HOST_CODEC_H263); },
+         [](harness::COutput &o) -> HostStream & { return o.add_video(HOST_CODEC_H263); },
          "V_MS/VFW/FOURCC", 1, false, video, true},
         {"AAC",
-         [](harness::Output &o) -> HostStream & {
+         [](harness::COutput &o) -> HostStream & {
              HostStream &s = o.add_audio(HOST_CODEC_AAC);
              o.set_config(s, {0x12, 0x10});
              return s;
          },
          "A_AAC", 2, false, audio, true},
         {"WAVE audio",
-         [](harness::Output &o) -> HostStream & { return o.add_audio(HOST_CODEC_ADPCM_IMA_WAV); },
+         [](harness::COutput &o) -> HostStream & { return o.add_audio(HOST_CODEC_ADPCM_IMA_WAV); },
          "A_MS/ACM", 2, false, audio, true},
         {"PCM",
-         [](harness::Output &o) -> HostStream & { return o.add_audio(HOST_CODEC_PCM_S16LE); },
+         [](harness::COutput &o) -> HostStream & { return o.add_audio(HOST_CODEC_PCM_S16LE); },
          "A_PCM/INT/LIT", 2, false, audio, false},
         {"SSA/ASS",
-         [](harness::Output &o) -> HostStream & {
+         [](harness::COutput &o) -> HostStream & {
              return o.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_SSA);
          },
          "S_TEXT/ASS", 17, false, 0, false},
         {"plain text with name",
-         [](harness::Output &o) -> HostStream & {
+         [](harness::COutput &o) -> HostStream & {
              HostStream &s = o.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_TEXT);
              o.set_metadata(s, "description", "Commentary");
              return s;
          },
          "S_TEXT/UTF8", 17, true, 0, false},
         {"subtitle codec without a codec ID",
-         [](harness::Output &o) -> HostStream & {
+         [](harness::COutput &o) -> HostStream & {
              return o.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_DVD_SUBTITLE + 1);
          },
          "", 17, false, 0, false},
     };
 
-    harness::Output output;
-    for (const Row &row : rows)
+    harness::COutput output;
+    for (const CRow &row : rows) {
         row.add(output);
-    const File file = written_header(output);
-    const std::vector<const Element *> entries = entries_of(file);
+    }
+    const CFile file = written_header(output);
+    const std::vector<const CElement *> entries = entries_of(file);
     ASSERT_EQ(entries.size(), rows.size()) << readback::dump(file);
 
     for (size_t i = 0; i < rows.size(); ++i) {
-        const Row &row = rows[i];
-        const Element &entry = *entries[i];
+        const CRow &row = rows[i];
+        const CElement &entry = *entries[i];
         SCOPED_TRACE(row.label);
         EXPECT_EQ(ids_of(entry), entry_children(row.name, row.media_master, row.codec_private))
             << readback::dump(entry);
@@ -197,22 +203,22 @@ TEST(TrackEntries, EveryEntryHoldsItsChildrenInOrder)
         EXPECT_EQ(uint_child(entry, id_of<KaxMaxBlockAdditionID>()), 0u);
         EXPECT_EQ(codec_id_of(entry), row.codec_id);
     }
-    const Element *name = entries[1]->child(id_of<KaxTrackName>());
+    const CElement *name = entries[1]->child(id_of<KaxTrackName>());
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->string_value(), "Caméra");
     EXPECT_EQ(readback::hex(name->data), "43 61 6D C3 A9 72 61");
-    const Element *codec_private = entries[1]->child(id_of<KaxCodecPrivate>());
+    const CElement *codec_private = entries[1]->child(id_of<KaxCodecPrivate>());
     ASSERT_NE(codec_private, nullptr);
     EXPECT_EQ(readback::hex(codec_private->data), "00 00 01 B0 01");
 }
 
 TEST(TrackEntries, VideoWithoutCodecIdRowChoosesQuickTimeOrAvi)
 {
-    struct Row {
+    struct CRow {
         uint32_t codec;
         const char *codec_id;
     };
-    const Row rows[] = {
+    const CRow rows[] = {
         {9, "V_QUICKTIME"},     {23, "V_QUICKTIME"},     {24, "V_QUICKTIME"},
         {44, "V_QUICKTIME"},    {49, "V_QUICKTIME"},     {50, "V_QUICKTIME"},
         {56, "V_QUICKTIME"},    {60, "V_QUICKTIME"},     {99, "V_QUICKTIME"},
@@ -220,11 +226,12 @@ TEST(TrackEntries, VideoWithoutCodecIdRowChoosesQuickTimeOrAvi)
         {5, "V_MS/VFW/FOURCC"}, {18, "V_MS/VFW/FOURCC"}, {28, "V_MPEG4/ISO/AVC"},
         {129, "V_VP8"},
     };
-    harness::Output output;
-    for (const Row &row : rows)
+    harness::COutput output;
+    for (const CRow &row : rows) {
         output.add_video(row.codec);
-    const File file = written_header(output);
-    const std::vector<const Element *> entries = entries_of(file);
+    }
+    const CFile file = written_header(output);
+    const std::vector<const CElement *> entries = entries_of(file);
     ASSERT_EQ(entries.size(), std::size(rows)) << readback::dump(file);
     for (size_t i = 0; i < std::size(rows); ++i) {
         EXPECT_EQ(codec_id_of(*entries[i]), rows[i].codec_id) << "codec " << rows[i].codec;
@@ -235,11 +242,12 @@ TEST(TrackEntries, TrackFlagsBitZeroDecidesFlagEnabled)
 {
     const uint32_t track_flags[] = {0, 1, 2, 3};
     const uint64_t enabled[] = {1, 1, 0, 1};
-    harness::Output output;
-    for (uint32_t flags : track_flags)
+    harness::COutput output;
+    for (uint32_t flags : track_flags) {
         output.add_video(HOST_CODEC_H264).track_flags = flags;
-    const File file = written_header(output);
-    const std::vector<const Element *> entries = entries_of(file);
+    }
+    const CFile file = written_header(output);
+    const std::vector<const CElement *> entries = entries_of(file);
     ASSERT_EQ(entries.size(), std::size(track_flags));
     for (size_t i = 0; i < entries.size(); ++i) {
         EXPECT_EQ(uint_child(*entries[i], id_of<KaxTrackFlagEnabled>()), enabled[i])
@@ -251,17 +259,18 @@ TEST(TrackEntries, LanguageComesFromMetadataOrIsUnd)
 {
     const char *languages[] = {nullptr, "fre", "English words"};
     const char *written[] = {"und", "fre", "und"};
-    harness::Output output;
+    harness::COutput output;
     for (const char *language : languages) {
         HostStream &stream = output.add_audio(HOST_CODEC_PCM_S16LE);
-        if (language != nullptr)
+        if (language != nullptr) {
             output.set_metadata(stream, "language", language);
+        }
     }
-    const File file = written_header(output);
-    const std::vector<const Element *> entries = entries_of(file);
+    const CFile file = written_header(output);
+    const std::vector<const CElement *> entries = entries_of(file);
     ASSERT_EQ(entries.size(), std::size(languages));
     for (size_t i = 0; i < entries.size(); ++i) {
-        const Element *language = entries[i]->child(id_of<KaxTrackLanguage>());
+        const CElement *language = entries[i]->child(id_of<KaxTrackLanguage>());
         ASSERT_NE(language, nullptr);
         EXPECT_EQ(language->string_value(), written[i]);
         EXPECT_EQ(entries[i]->child(id_of<KaxTrackName>()), nullptr);
@@ -274,12 +283,12 @@ TEST(TrackEntries, LanguageComesFromMetadataOrIsUnd)
 // 4); anything else is "und".
 TEST(TrackEntries, LanguageIsAnIso639_2CodeAndABcp47TagIsKept)
 {
-    struct Row {
+    struct CRow {
         const char *given;
         const char *language;
         const char *bcp47; // nullptr: none in Matroska either
     };
-    const Row rows[] = {
+    const CRow rows[] = {
         {nullptr, "und", nullptr},
         {"ger", "ger", nullptr},
         {"DEU", "deu", nullptr},
@@ -295,30 +304,32 @@ TEST(TrackEntries, LanguageIsAnIso639_2CodeAndABcp47TagIsKept)
         {"", "und", nullptr},
         {"xyz", "und", "xyz"},
     };
-    for (const Row &row : rows) {
+    for (const CRow &row : rows) {
         for (const bool webm : {false, true}) {
             SCOPED_TRACE(std::string(row.given != nullptr ? row.given : "(none)") +
                          (webm ? " in WebM" : " in Matroska"));
-            harness::Output output(webm ? harness::webm() : harness::matroska());
+            harness::COutput output(webm ? harness::webm() : harness::matroska());
             HostStream &stream = output.add_audio(webm ? HOST_CODEC_OPUS : HOST_CODEC_PCM_S16LE);
-            if (webm)
+            if (webm) {
                 output.set_config(stream, codec_fixtures::kOpusStereoHead);
-            if (row.given != nullptr)
+            }
+            if (row.given != nullptr) {
                 output.set_metadata(stream, "language", row.given);
-            const File file = written_header(output);
-            const std::vector<const Element *> entries = entries_of(file);
+            }
+            const CFile file = written_header(output);
+            const std::vector<const CElement *> entries = entries_of(file);
             ASSERT_EQ(entries.size(), 1u) << readback::dump(file);
-            const Element *language = entries[0]->child(id_of<KaxTrackLanguage>());
+            const CElement *language = entries[0]->child(id_of<KaxTrackLanguage>());
             ASSERT_NE(language, nullptr);
             EXPECT_EQ(language->string_value(), row.language);
-            const Element *bcp47 = entries[0]->child(id_of<KaxLanguageIETF>());
+            const CElement *bcp47 = entries[0]->child(id_of<KaxLanguageIETF>());
             const bool kept = !webm && row.bcp47 != nullptr;
             ASSERT_EQ(bcp47 != nullptr, kept) << readback::dump(*entries[0]);
             if (kept) {
                 EXPECT_EQ(bcp47->string_value(), row.bcp47);
             }
             // Opus has version-4 elements of its own.
-            const Element *version = file.ebml_head()->child(id_of<libebml::EDocTypeVersion>());
+            const CElement *version = file.ebml_head()->child(id_of<libebml::EDocTypeVersion>());
             EXPECT_EQ(version->uint_value(), kept || webm ? 4u : 2u);
         }
     }
@@ -328,7 +339,7 @@ TEST(TrackEntries, LanguageIsAnIso639_2CodeAndABcp47TagIsKept)
 // the header fails with one report, and nothing follows Info.
 TEST(TrackEntries, ForbiddenValuesAreRefusedNamingTheStreamAndTheValue)
 {
-    struct Row {
+    struct CRow {
         const char *label;
         int32_t media_type;
         int32_t width_or_rate;
@@ -337,7 +348,7 @@ TEST(TrackEntries, ForbiddenValuesAreRefusedNamingTheStreamAndTheValue)
         int32_t aspect_den;
         const char *message;
     };
-    const Row rows[] = {
+    const CRow rows[] = {
         {"no width", HOST_MEDIA_VIDEO, 0, 240, 0, 0,
          "Stream 1: a video stream needs a width and a height of at least 1 pixel, not 0x240."},
         {"a negative height", HOST_MEDIA_VIDEO, 320, -240, 0, 0,
@@ -360,9 +371,9 @@ TEST(TrackEntries, ForbiddenValuesAreRefusedNamingTheStreamAndTheValue)
         {"a negative sampling rate", HOST_MEDIA_AUDIO, -48000, 2, 0, 0,
          "Stream 1: an audio stream needs a sampling rate above 0, not -48000 Hz."},
     };
-    for (const Row &row : rows) {
+    for (const CRow &row : rows) {
         SCOPED_TRACE(row.label);
-        harness::Output output;
+        harness::COutput output;
         output.add_audio(HOST_CODEC_PCM_S16LE);
         if (row.media_type == HOST_MEDIA_VIDEO) {
             HostStream &video =
@@ -374,11 +385,11 @@ TEST(TrackEntries, ForbiddenValuesAreRefusedNamingTheStreamAndTheValue)
         }
         harness::reset_sink();
         EXPECT_EQ(output.header(), -1);
-        const harness::SinkState sink = harness::sink_state();
+        const harness::CSinkState sink = harness::sink_state();
         EXPECT_EQ(sink.code, MKV_ERROR_UNSUPPORTED);
         EXPECT_EQ(sink.description, row.message);
         EXPECT_EQ(sink.reports, 1);
-        const File file = readback::parse(output.bytes());
+        const CFile file = readback::parse(output.bytes());
         EXPECT_EQ(file.segment()->child(id_of<KaxTracks>()), nullptr) << readback::dump(file);
     }
 }
@@ -387,17 +398,17 @@ TEST(TrackEntries, ForbiddenValuesAreRefusedNamingTheStreamAndTheValue)
 // from its AudioSpecificConfig, Opus always at 48 kHz.
 TEST(TrackEntries, ACodecsOwnRateStandsForTheHostsRate)
 {
-    harness::Output output;
+    harness::COutput output;
     HostStream &aac = output.add_audio(HOST_CODEC_AAC, 0, 2);
     output.set_config(aac, {0x12, 0x10}); // AAC LC, 44.1 kHz, stereo
     HostStream &opus = output.add_audio(HOST_CODEC_OPUS, -1, 2);
     output.set_config(opus, codec_fixtures::kOpusStereoHead);
-    const File file = written_header(output);
-    const std::vector<const Element *> entries = entries_of(file);
+    const CFile file = written_header(output);
+    const std::vector<const CElement *> entries = entries_of(file);
     ASSERT_EQ(entries.size(), 2u) << readback::dump(file);
     const double rates[] = {44100.0, 48000.0};
     for (size_t i = 0; i < entries.size(); ++i) {
-        const Element *rate =
+        const CElement *rate =
             entries[i]->find({id_of<KaxTrackAudio>(), id_of<KaxAudioSamplingFreq>()});
         ASSERT_NE(rate, nullptr);
         EXPECT_EQ(rate->float_value(), rates[i]);
@@ -406,7 +417,7 @@ TEST(TrackEntries, ACodecsOwnRateStandsForTheHostsRate)
 
 TEST(TrackEntries, VideoChildrenFollowSizeInterlacingAndAspect)
 {
-    struct Row {
+    struct CRow {
         int32_t width;
         int32_t height;
         int32_t aspect_num;
@@ -415,7 +426,7 @@ TEST(TrackEntries, VideoChildrenFollowSizeInterlacingAndAspect)
         uint64_t interlaced;
         int32_t display_width; // kNoDisplayWidth: no display size
     };
-    const Row rows[] = {
+    const CRow rows[] = {
         {720, 576, 10, 11, 0, 0, 654},
         {720, 480, 32, 27, 0, 0, 853},
         {720, 576, 0, 1, 0, 0, kNoDisplayWidth},
@@ -424,20 +435,20 @@ TEST(TrackEntries, VideoChildrenFollowSizeInterlacingAndAspect)
         {640, 480, 0, 0, HOST_CODING_FLAG_INTERLACED_ME, 1, kNoDisplayWidth},
         {640, 480, 0, 0, 0x1u, 0, kNoDisplayWidth},
     };
-    harness::Output output;
-    for (const Row &row : rows) {
+    harness::COutput output;
+    for (const CRow &row : rows) {
         HostStream &stream = output.add_video(HOST_CODEC_H264, row.width, row.height);
         stream.pixel_aspect_num = row.aspect_num;
         stream.pixel_aspect_den = row.aspect_den;
         stream.codec->coding_flags = row.coding_flags;
     }
-    const File file = written_header(output);
-    const std::vector<const Element *> entries = entries_of(file);
+    const CFile file = written_header(output);
+    const std::vector<const CElement *> entries = entries_of(file);
     ASSERT_EQ(entries.size(), std::size(rows));
     for (size_t i = 0; i < entries.size(); ++i) {
-        const Row &row = rows[i];
+        const CRow &row = rows[i];
         SCOPED_TRACE("row " + std::to_string(i));
-        const Element *video = entries[i]->child(id_of<KaxTrackVideo>());
+        const CElement *video = entries[i]->child(id_of<KaxTrackVideo>());
         ASSERT_NE(video, nullptr);
         std::vector<uint32_t> expected = {id_of<KaxVideoPixelWidth>(), id_of<KaxVideoPixelHeight>(),
                                           id_of<KaxVideoFlagInterlaced>()};
@@ -459,7 +470,7 @@ TEST(TrackEntries, VideoChildrenFollowSizeInterlacingAndAspect)
 
 TEST(TrackEntries, AudioChildrenFollowRatesChannelsAndBitDepth)
 {
-    struct Row {
+    struct CRow {
         const char *label;
         uint32_t codec;
         std::vector<uint8_t> config;
@@ -470,7 +481,7 @@ TEST(TrackEntries, AudioChildrenFollowRatesChannelsAndBitDepth)
         double output_rate; // kNoRate: none written
         int64_t bit_depth;  // kNoBitDepth: none written
     };
-    const std::vector<Row> rows = {
+    const std::vector<CRow> rows = {
         {"AAC explicit output rate",
          HOST_CODEC_AAC,
          {0x13, 0x10, 0x56, 0xE5, 0x98},
@@ -535,25 +546,27 @@ TEST(TrackEntries, AudioChildrenFollowRatesChannelsAndBitDepth)
          kNoRate,
          kNoBitDepth},
     };
-    harness::Output output;
-    for (const Row &row : rows) {
+    harness::COutput output;
+    for (const CRow &row : rows) {
         HostStream &stream = output.add_audio(row.codec, row.sample_rate, row.channels);
         stream.codec->sample_format = row.sample_format;
         output.set_config(stream, row.config);
     }
-    const File file = written_header(output);
-    const std::vector<const Element *> entries = entries_of(file);
+    const CFile file = written_header(output);
+    const std::vector<const CElement *> entries = entries_of(file);
     ASSERT_EQ(entries.size(), rows.size()) << readback::dump(file);
     for (size_t i = 0; i < entries.size(); ++i) {
-        const Row &row = rows[i];
+        const CRow &row = rows[i];
         SCOPED_TRACE(row.label);
-        const Element *audio = entries[i]->child(id_of<KaxTrackAudio>());
+        const CElement *audio = entries[i]->child(id_of<KaxTrackAudio>());
         ASSERT_NE(audio, nullptr);
         std::vector<uint32_t> expected = {id_of<KaxAudioSamplingFreq>(), id_of<KaxAudioChannels>()};
-        if (row.output_rate != kNoRate)
+        if (row.output_rate != kNoRate) {
             expected.push_back(id_of<KaxAudioOutputSamplingFreq>());
-        if (row.bit_depth != kNoBitDepth)
+        }
+        if (row.bit_depth != kNoBitDepth) {
             expected.push_back(id_of<KaxAudioBitDepth>());
+        }
         ASSERT_EQ(ids_of(*audio), expected) << readback::dump(*audio);
         EXPECT_EQ(audio->child(id_of<KaxAudioSamplingFreq>())->float_value(), row.rate);
         EXPECT_EQ(uint_child(*audio, id_of<KaxAudioChannels>()), uint64_t(row.channels));
@@ -572,31 +585,31 @@ TEST(TrackEntries, AudioChildrenFollowRatesChannelsAndBitDepth)
 // whatever the input rate; the OpusHead as CodecPrivate.
 TEST(TrackEntries, OpusEntryHasCodecDelaySeekPreRollAnd48kHz)
 {
-    struct Row {
+    struct CRow {
         const char *label;
         const std::vector<uint8_t> &head;
         int32_t sample_rate;
         int32_t channels;
         uint64_t codec_delay;
     };
-    const Row rows[] = {
+    const CRow rows[] = {
         {"stereo, pre-skip 312", codec_fixtures::kOpusStereoHead, 48000, 2, 6500000},
         {"5.1, pre-skip 3840, 44.1 kHz input", codec_fixtures::kOpusSurroundHead, 44100, 6,
          80000000},
     };
-    harness::Output output;
-    for (const Row &row : rows) {
+    harness::COutput output;
+    for (const CRow &row : rows) {
         HostStream &stream = output.add_audio(HOST_CODEC_OPUS, row.sample_rate, row.channels);
         stream.codec->sample_format = -1;
         output.set_config(stream, row.head);
     }
-    const File file = written_header(output);
-    const std::vector<const Element *> entries = entries_of(file);
+    const CFile file = written_header(output);
+    const std::vector<const CElement *> entries = entries_of(file);
     ASSERT_EQ(entries.size(), std::size(rows)) << readback::dump(file);
     for (size_t i = 0; i < entries.size(); ++i) {
-        const Row &row = rows[i];
+        const CRow &row = rows[i];
         SCOPED_TRACE(row.label);
-        const Element &entry = *entries[i];
+        const CElement &entry = *entries[i];
         std::vector<uint32_t> expected = entry_children(false, id_of<KaxTrackAudio>(), true);
         const auto audio_at = expected.end() - 2;
         expected.insert(audio_at, {id_of<KaxCodecDelay>(), id_of<KaxSeekPreRoll>()});
@@ -604,7 +617,7 @@ TEST(TrackEntries, OpusEntryHasCodecDelaySeekPreRollAnd48kHz)
         EXPECT_EQ(codec_id_of(entry), "A_OPUS");
         EXPECT_EQ(uint_child(entry, id_of<KaxCodecDelay>()), row.codec_delay);
         EXPECT_EQ(uint_child(entry, id_of<KaxSeekPreRoll>()), 80000000u);
-        const Element *audio = entry.child(id_of<KaxTrackAudio>());
+        const CElement *audio = entry.child(id_of<KaxTrackAudio>());
         ASSERT_NE(audio, nullptr);
         EXPECT_EQ(audio->child(id_of<KaxAudioSamplingFreq>())->float_value(), 48000.0);
         EXPECT_EQ(uint_child(*audio, id_of<KaxAudioChannels>()), uint64_t(row.channels));
@@ -616,14 +629,14 @@ TEST(TrackEntries, OpusEntryHasCodecDelaySeekPreRollAnd48kHz)
 // A malformed OpusHead fails the header with one report.
 TEST(TrackEntries, MalformedOpusHeadIsReportedOnce)
 {
-    harness::Output output;
+    harness::COutput output;
     HostStream &stream = output.add_audio(HOST_CODEC_OPUS, 48000, 2);
     std::vector<uint8_t> head = codec_fixtures::kOpusStereoHead;
     head[8] = 0x10; // version 16: another major version
     output.set_config(stream, head);
     harness::reset_sink();
     EXPECT_EQ(output.header(), -1);
-    const harness::SinkState sink = harness::sink_state();
+    const harness::CSinkState sink = harness::sink_state();
     EXPECT_EQ(sink.code, MKV_ERROR_WRITE);
     EXPECT_EQ(sink.description, "Stream 0: OpusHead version 16 is not compatible with version 1.");
     EXPECT_EQ(sink.reports, 1);
@@ -632,34 +645,35 @@ TEST(TrackEntries, MalformedOpusHeadIsReportedOnce)
 TEST(TrackEntries, PlainTextSubtitleLabelGetsItsLanguage)
 {
     const std::string long_language(40, 'x');
-    struct Row {
+    struct CRow {
         uint32_t codec;
         const char *language; // nullptr: no entry
         const char *language_element;
         std::string label;
     };
-    const std::vector<Row> rows = {
+    const std::vector<CRow> rows = {
         {HOST_CODEC_TEXT, nullptr, "und", "eng"},
         {HOST_CODEC_TEXT, "fre", "fre", "fre"},
         {HOST_CODEC_TEXT, long_language.c_str(), "und", long_language.substr(0, 31)},
         {HOST_CODEC_SSA, "ger", "ger", "untouched"},
     };
-    harness::Output output;
+    harness::COutput output;
     std::vector<HostStream *> streams;
-    for (const Row &row : rows) {
+    for (const CRow &row : rows) {
         HostStream &stream = output.add_stream(HOST_MEDIA_SUBTITLE, row.codec);
         std::snprintf(stream.codec->label, sizeof stream.codec->label, "untouched");
-        if (row.language != nullptr)
+        if (row.language != nullptr) {
             output.set_metadata(stream, "language", row.language);
+        }
         streams.push_back(&stream);
     }
-    const File file = written_header(output);
-    const std::vector<const Element *> entries = entries_of(file);
+    const CFile file = written_header(output);
+    const std::vector<const CElement *> entries = entries_of(file);
     ASSERT_EQ(entries.size(), rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE("row " + std::to_string(i));
         EXPECT_EQ(std::string(streams[i]->codec->label), rows[i].label);
-        const Element *language = entries[i]->child(id_of<KaxTrackLanguage>());
+        const CElement *language = entries[i]->child(id_of<KaxTrackLanguage>());
         ASSERT_NE(language, nullptr);
         EXPECT_EQ(language->string_value(), rows[i].language_element);
     }
@@ -667,7 +681,7 @@ TEST(TrackEntries, PlainTextSubtitleLabelGetsItsLanguage)
 
 TEST(TrackEntries, EveryStreamIsSwitchedToMilliseconds)
 {
-    harness::Output output;
+    harness::COutput output;
     HostStream &video = output.add_video(HOST_CODEC_H264);
     HostStream &audio = output.add_audio(HOST_CODEC_PCM_S16LE);
     HostStream &text = output.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_TEXT);
@@ -689,27 +703,28 @@ TEST(TrackEntries, OutputWithoutStreamsWritesNoTracks)
 {
     for (const bool webm : {false, true}) {
         SCOPED_TRACE(webm ? "WebM" : "Matroska");
-        harness::Output output(webm ? harness::webm() : harness::matroska());
+        harness::COutput output(webm ? harness::webm() : harness::matroska());
         ASSERT_EQ(output.header(), 0);
         ASSERT_EQ(output.trailer(), 0);
-        const File file = readback::parse(output.bytes());
+        const CFile file = readback::parse(output.bytes());
         ASSERT_TRUE(file.complete) << file.problem;
         EXPECT_EQ(file.segment()->child(id_of<KaxTracks>()), nullptr) << readback::dump(file);
-        const Element *seek_head = file.segment()->child(id_of<KaxSeekHead>());
+        const CElement *seek_head = file.segment()->child(id_of<KaxSeekHead>());
         ASSERT_NE(seek_head, nullptr) << readback::dump(file);
-        for (const auto &entry : readback::seek_entries(*seek_head))
+        for (const auto &entry : readback::seek_entries(*seek_head)) {
             EXPECT_NE(entry.first, id_of<KaxTracks>());
+        }
     }
 }
 
 TEST(TrackEntries, WebmAcceptsVp8AndVorbis)
 {
-    harness::Output output(harness::webm());
+    harness::COutput output(harness::webm());
     output.add_video(HOST_CODEC_VP8);
     HostStream &audio = output.add_audio(HOST_CODEC_VORBIS);
     output.set_config(audio, vorbis_config());
-    const File file = written_header(output);
-    const std::vector<const Element *> entries = entries_of(file);
+    const CFile file = written_header(output);
+    const std::vector<const CElement *> entries = entries_of(file);
     ASSERT_EQ(entries.size(), 2u) << readback::dump(file);
     EXPECT_EQ(codec_id_of(*entries[0]), "V_VP8");
     EXPECT_EQ(codec_id_of(*entries[1]), "A_VORBIS");
@@ -717,15 +732,15 @@ TEST(TrackEntries, WebmAcceptsVp8AndVorbis)
 
 TEST(TrackEntries, WebmAcceptsVp9Av1AndOpus)
 {
-    harness::Output output(harness::webm());
+    harness::COutput output(harness::webm());
     output.add_video(HOST_CODEC_VP9);
     HostStream &av1 = output.add_video(HOST_CODEC_AV1);
     output.set_config(av1,
                       codec_fixtures::av1_sequence_header_obu(codec_fixtures::kAv1MainPayload));
     HostStream &opus = output.add_audio(HOST_CODEC_OPUS);
     output.set_config(opus, codec_fixtures::kOpusStereoHead);
-    const File file = written_header(output);
-    const std::vector<const Element *> entries = entries_of(file);
+    const CFile file = written_header(output);
+    const std::vector<const CElement *> entries = entries_of(file);
     ASSERT_EQ(entries.size(), 3u) << readback::dump(file);
     EXPECT_EQ(codec_id_of(*entries[0]), "V_VP9");
     EXPECT_EQ(entries[0]->child(id_of<KaxCodecPrivate>()), nullptr);
@@ -738,7 +753,7 @@ TEST(TrackEntries, WebmAcceptsVp9Av1AndOpus)
 // The refusal names the stream by its index, and its codec.
 TEST(TrackEntries, WebmRefusalNamesTheStreamIndexAndTheCodec)
 {
-    harness::Output output(harness::webm());
+    harness::COutput output(harness::webm());
     output.add_video(HOST_CODEC_VP9);
     HostStream &opus = output.add_audio(HOST_CODEC_OPUS);
     output.set_config(opus, codec_fixtures::kOpusStereoHead);
@@ -746,7 +761,7 @@ TEST(TrackEntries, WebmRefusalNamesTheStreamIndexAndTheCodec)
     output.set_config(hevc, codec_fixtures::kHevcAnnexB);
     harness::reset_sink();
     EXPECT_EQ(output.header(), -1);
-    const harness::SinkState sink = harness::sink_state();
+    const harness::CSinkState sink = harness::sink_state();
     EXPECT_EQ(sink.code, MKV_ERROR_UNSUPPORTED);
     EXPECT_EQ(
         sink.description,
@@ -766,7 +781,7 @@ TEST(TrackEntries, RefusedStreamsReportOnceAndLeaveOnlyTheHead)
                "supported for WebM.\n";
     };
     const char *matroska_message = "Only audio, video, and subtitles are supported for Matroska.";
-    struct Row {
+    struct CRow {
         const char *label;
         bool webm;
         int32_t media_type;
@@ -774,7 +789,7 @@ TEST(TrackEntries, RefusedStreamsReportOnceAndLeaveOnlyTheHead)
         int32_t code;
         std::string message;
     };
-    const Row rows[] = {
+    const CRow rows[] = {
         {"WebM H.264", true, HOST_MEDIA_VIDEO, HOST_CODEC_H264, MKV_ERROR_UNSUPPORTED,
          webm_message("H.264 video")},
         {"WebM MPEG audio", true, HOST_MEDIA_AUDIO, HOST_CODEC_MP3, MKV_ERROR_UNSUPPORTED,
@@ -791,9 +806,9 @@ TEST(TrackEntries, RefusedStreamsReportOnceAndLeaveOnlyTheHead)
         {"AVI video without a tag", false, HOST_MEDIA_VIDEO, kCodecWithoutTags, MKV_ERROR_WRITE,
          "Stream 1: bad video tags, write codecprivate."},
     };
-    for (const Row &row : rows) {
+    for (const CRow &row : rows) {
         SCOPED_TRACE(row.label);
-        harness::Output output(row.webm ? harness::webm() : harness::matroska());
+        harness::COutput output(row.webm ? harness::webm() : harness::matroska());
         output.add_video(HOST_CODEC_VP8);
         HostStream &stream = output.add_stream(row.media_type, row.codec);
         stream.codec->width = 320;
@@ -802,16 +817,16 @@ TEST(TrackEntries, RefusedStreamsReportOnceAndLeaveOnlyTheHead)
         stream.codec->channels = 2;
         harness::reset_sink();
         EXPECT_EQ(output.header(), -1);
-        const harness::SinkState sink = harness::sink_state();
+        const harness::CSinkState sink = harness::sink_state();
         EXPECT_EQ(sink.code, row.code);
         EXPECT_EQ(sink.description, row.message);
         EXPECT_EQ(sink.reports, 1);
 
         const std::vector<uint8_t> bytes = output.bytes();
-        const File file = readback::parse(bytes);
+        const CFile file = readback::parse(bytes);
         EXPECT_TRUE(file.complete) << file.problem;
         ASSERT_EQ(file.top.size(), 2u) << readback::dump(file);
-        const Element &segment = *file.segment();
+        const CElement &segment = *file.segment();
         const std::vector<uint32_t> expected = {id_of<libebml::EbmlVoid>(), id_of<KaxInfo>()};
         EXPECT_EQ(ids_of(segment), expected) << readback::dump(file);
         EXPECT_EQ(segment.end(), bytes.size());
@@ -822,24 +837,26 @@ TEST(TrackEntries, AtMost16383StreamsAreAccepted)
 {
     constexpr uint32_t kLargestCount = 16383;
     {
-        harness::Output output;
-        for (uint32_t i = 0; i < kLargestCount; ++i)
+        harness::COutput output;
+        for (uint32_t i = 0; i < kLargestCount; ++i) {
             output.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_SSA);
-        const File file = written_header(output);
-        const std::vector<const Element *> entries = entries_of(file);
+        }
+        const CFile file = written_header(output);
+        const std::vector<const CElement *> entries = entries_of(file);
         ASSERT_EQ(entries.size(), kLargestCount);
         EXPECT_EQ(uint_child(*entries.back(), id_of<KaxTrackNumber>()), kLargestCount);
     }
-    harness::Output output;
-    for (uint32_t i = 0; i < kLargestCount + 1; ++i)
+    harness::COutput output;
+    for (uint32_t i = 0; i < kLargestCount + 1; ++i) {
         output.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_SSA);
+    }
     harness::reset_sink();
     EXPECT_EQ(output.header(), -1);
-    const harness::SinkState sink = harness::sink_state();
+    const harness::CSinkState sink = harness::sink_state();
     EXPECT_EQ(sink.code, MKV_ERROR_UNSUPPORTED);
     EXPECT_NE(sink.description.find("16383"), std::string::npos) << sink.description;
     EXPECT_EQ(sink.reports, 1);
-    const File file = readback::parse(output.bytes());
+    const CFile file = readback::parse(output.bytes());
     EXPECT_EQ(file.segment()->child(id_of<KaxTracks>()), nullptr) << readback::dump(file);
 }
 
@@ -848,7 +865,7 @@ TEST(TrackEntries, AtMost16383StreamsAreAccepted)
 // what it always was (FlagDefault 1, FlagForced 0, no DefaultDuration).
 TEST(TrackEntries, MetadataKeysSetDefaultForcedAndDefaultDuration)
 {
-    struct Row {
+    struct CRow {
         const char *default_flag;
         const char *forced;
         const char *default_duration;
@@ -856,35 +873,39 @@ TEST(TrackEntries, MetadataKeysSetDefaultForcedAndDefaultDuration)
         uint64_t flag_forced;
         uint64_t duration; // 0: no DefaultDuration
     };
-    const Row rows[] = {
+    const CRow rows[] = {
         {nullptr, nullptr, nullptr, 1, 0, 0},
         {"0", nullptr, nullptr, 0, 0, 0},
         {"1", "1", nullptr, 1, 1, 0},
         {nullptr, "0", "33366667", 1, 0, 33366667},
         {nullptr, nullptr, "18446744073709551615", 1, 0, 18446744073709551615u},
     };
-    harness::Output output;
-    for (const Row &row : rows) {
+    harness::COutput output;
+    for (const CRow &row : rows) {
         HostStream &stream = output.add_video(HOST_CODEC_MPEG4);
         output.set_config(stream, {0x00, 0x00, 0x01, 0xB0, 0x01});
-        if (row.default_flag != nullptr)
+        if (row.default_flag != nullptr) {
             output.set_metadata(stream, "default", row.default_flag);
-        if (row.forced != nullptr)
+        }
+        if (row.forced != nullptr) {
             output.set_metadata(stream, "forced", row.forced);
-        if (row.default_duration != nullptr)
+        }
+        if (row.default_duration != nullptr) {
             output.set_metadata(stream, "default_duration", row.default_duration);
+        }
     }
-    const File file = written_header(output);
-    const std::vector<const Element *> entries = entries_of(file);
+    const CFile file = written_header(output);
+    const std::vector<const CElement *> entries = entries_of(file);
     ASSERT_EQ(entries.size(), std::size(rows));
     for (size_t i = 0; i < entries.size(); ++i) {
-        const Row &row = rows[i];
+        const CRow &row = rows[i];
         SCOPED_TRACE("row " + std::to_string(i));
         EXPECT_EQ(uint_child(*entries[i], id_of<KaxTrackFlagDefault>()), row.flag_default);
         EXPECT_EQ(uint_child(*entries[i], id_of<KaxTrackFlagForced>()), row.flag_forced);
         std::vector<uint32_t> expected = entry_children(false, id_of<KaxTrackVideo>(), true);
-        if (row.duration != 0)
+        if (row.duration != 0) {
             expected.push_back(id_of<KaxTrackDefaultDuration>()); // after the codec's children
+        }
         EXPECT_EQ(ids_of(*entries[i]), expected);
         if (row.duration != 0) {
             EXPECT_EQ(uint_child(*entries[i], id_of<KaxTrackDefaultDuration>()), row.duration);
@@ -897,7 +918,7 @@ TEST(TrackEntries, MetadataKeysSetDefaultForcedAndDefaultDuration)
 // DocTypeVersion 4.
 TEST(TrackEntries, CodecDelayFromTheHostForAnyCodec)
 {
-    struct Row {
+    struct CRow {
         const char *label;
         int32_t media_type;
         uint32_t codec;
@@ -905,26 +926,28 @@ TEST(TrackEntries, CodecDelayFromTheHostForAnyCodec)
         std::optional<uint64_t> written;
         uint64_t doc_type_version;
     };
-    const Row rows[] = {
+    const CRow rows[] = {
         {"MP3 encoder delay", HOST_MEDIA_AUDIO, HOST_CODEC_MP3, "13061224", 13061224u, 4},
         {"video", HOST_MEDIA_VIDEO, HOST_CODEC_VP8, "80000000", 80000000u, 4},
         {"a delay of 0 writes none", HOST_MEDIA_AUDIO, HOST_CODEC_MP3, "0", std::nullopt, 4},
         {"no key", HOST_MEDIA_AUDIO, HOST_CODEC_MP3, nullptr, std::nullopt, 2},
         {"Opus keeps its pre-skip", HOST_MEDIA_AUDIO, HOST_CODEC_OPUS, "5", 6500000u, 4},
     };
-    for (const Row &row : rows) {
+    for (const CRow &row : rows) {
         SCOPED_TRACE(row.label);
-        harness::Output output;
+        harness::COutput output;
         HostStream &stream = row.media_type == HOST_MEDIA_VIDEO ? output.add_video(row.codec)
                                                                 : output.add_audio(row.codec);
-        if (row.codec == HOST_CODEC_OPUS)
+        if (row.codec == HOST_CODEC_OPUS) {
             output.set_config(stream, codec_fixtures::kOpusStereoHead);
-        if (row.delay != nullptr)
+        }
+        if (row.delay != nullptr) {
             output.set_metadata(stream, "codec_delay", row.delay);
-        const File file = written_header(output);
-        const std::vector<const Element *> entries = entries_of(file);
+        }
+        const CFile file = written_header(output);
+        const std::vector<const CElement *> entries = entries_of(file);
         ASSERT_EQ(entries.size(), 1u);
-        const Element *delay = entries[0]->child(id_of<KaxCodecDelay>());
+        const CElement *delay = entries[0]->child(id_of<KaxCodecDelay>());
         ASSERT_EQ(delay != nullptr, row.written.has_value());
         if (delay != nullptr) {
             EXPECT_EQ(delay->uint_value(), *row.written);
@@ -936,11 +959,11 @@ TEST(TrackEntries, CodecDelayFromTheHostForAnyCodec)
 
 TEST(TrackEntries, MalformedMetadataKeysAreRefusedNamingTheStream)
 {
-    struct Row {
+    struct CRow {
         const char *key;
         const char *value;
     };
-    const Row rows[] = {
+    const CRow rows[] = {
         {"default", "yes"},
         {"forced", ""},
         {"default_duration", "0"},
@@ -952,14 +975,14 @@ TEST(TrackEntries, MalformedMetadataKeysAreRefusedNamingTheStream)
         {"codec_delay", "1.5"},
         {"codec_delay", ""},
     };
-    for (const Row &row : rows) {
+    for (const CRow &row : rows) {
         SCOPED_TRACE(std::string(row.key) + "=" + row.value);
-        harness::Output output;
+        harness::COutput output;
         output.add_audio(HOST_CODEC_PCM_S16LE);
         output.set_metadata(output.add_audio(HOST_CODEC_PCM_S16LE), row.key, row.value);
         harness::reset_sink();
         EXPECT_EQ(output.header(), -1);
-        const harness::SinkState sink = harness::sink_state();
+        const harness::CSinkState sink = harness::sink_state();
         EXPECT_EQ(sink.code, MKV_ERROR_WRITE);
         EXPECT_EQ(sink.reports, 1);
         EXPECT_EQ(sink.description.rfind("Stream 1: metadata \"" + std::string(row.key) + "\"", 0),
@@ -976,14 +999,14 @@ TEST(TrackEntries, MalformedMetadataKeysAreRefusedNamingTheStream)
 // CodecPrivate is built.
 TEST(TrackEntries, UnusableConfigurationsAreReportedNamingTheStream)
 {
-    struct Row {
+    struct CRow {
         const char *label;
         int32_t media_type;
         uint32_t codec;
         std::vector<uint8_t> config;
         const char *message;
     };
-    const Row rows[] = {
+    const CRow rows[] = {
         {"Vorbis headers that cannot be split",
          HOST_MEDIA_AUDIO,
          HOST_CODEC_VORBIS,
@@ -1047,20 +1070,20 @@ TEST(TrackEntries, UnusableConfigurationsAreReportedNamingTheStream)
          std::vector<uint8_t>(65536, 0),
          "Stream 1: codec configuration too long for A_MS/ACM, write codecprivate."},
     };
-    for (const Row &row : rows) {
+    for (const CRow &row : rows) {
         SCOPED_TRACE(row.label);
-        harness::Output output;
+        harness::COutput output;
         output.add_audio(HOST_CODEC_PCM_S16LE);
         HostStream &stream = row.media_type == HOST_MEDIA_VIDEO ? output.add_video(row.codec)
                                                                 : output.add_audio(row.codec);
         output.set_config(stream, row.config);
         harness::reset_sink();
         EXPECT_EQ(output.header(), -1);
-        const harness::SinkState sink = harness::sink_state();
+        const harness::CSinkState sink = harness::sink_state();
         EXPECT_EQ(sink.code, MKV_ERROR_WRITE);
         EXPECT_EQ(sink.description, row.message);
         EXPECT_EQ(sink.reports, 1);
-        const File file = readback::parse(output.bytes());
+        const CFile file = readback::parse(output.bytes());
         EXPECT_EQ(file.segment()->child(id_of<KaxTracks>()), nullptr) << readback::dump(file);
     }
 }
@@ -1068,12 +1091,12 @@ TEST(TrackEntries, UnusableConfigurationsAreReportedNamingTheStream)
 // Names keep every character: one above U+FFFF reads back exactly.
 TEST(TrackEntries, NameKeepsCharactersAboveTheBasicPlane)
 {
-    harness::Output output;
+    harness::COutput output;
     output.set_metadata(output.add_audio(HOST_CODEC_PCM_S16LE), "description", "A\xF0\x9F\x8E\xAC");
-    const File file = written_header(output);
-    const std::vector<const Element *> entries = entries_of(file);
+    const CFile file = written_header(output);
+    const std::vector<const CElement *> entries = entries_of(file);
     ASSERT_EQ(entries.size(), 1u);
-    const Element *name = entries[0]->child(id_of<KaxTrackName>());
+    const CElement *name = entries[0]->child(id_of<KaxTrackName>());
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(readback::hex(name->data), "41 F0 9F 8E AC");
 }

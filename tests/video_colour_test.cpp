@@ -26,15 +26,15 @@
 
 using builder_check::Bytes;
 using builder_check::cat;
-using readback::Element;
-using readback::File;
+using readback::CElement;
+using readback::CFile;
 using readback::id_of;
 using namespace libmatroska;
 
 namespace {
 
 // Every file these tests finish holds to the format's schema.
-const harness::SchemaCheckedOutputs kSchemaChecked;
+const harness::CSchemaCheckedOutputs kSchemaChecked;
 
 // The Colour element's unsigned children a row expects, by ID.
 using Fields = std::vector<std::pair<uint32_t, uint64_t>>;
@@ -42,12 +42,12 @@ using Fields = std::vector<std::pair<uint32_t, uint64_t>>;
 // The mastering display of synthetic_media::hdr10_metadata, as the
 // Colour element holds it: chromaticities (red, green, blue, white point)
 // and luminances (cd/m²).
-struct Mastering {
+struct CMastering {
     double chromaticities[8];
     double luminance_max;
     double luminance_min;
 };
-constexpr Mastering kHdr10Mastering = {
+constexpr CMastering kHdr10Mastering = {
     {0.708, 0.292, 0.17, 0.797, 0.131, 0.046, 0.3127, 0.329}, 1000.0, 0.005};
 constexpr uint64_t kHdr10MaxCll = 1000;
 constexpr uint64_t kHdr10MaxFall = 400;
@@ -129,16 +129,19 @@ std::vector<Bytes> nal_units(const Bytes &stream)
     const auto start_code_at = [&](size_t i) {
         return i + 3 <= stream.size() && stream[i] == 0 && stream[i + 1] == 0 && stream[i + 2] == 1;
     };
-    while (at < stream.size() && !start_code_at(at))
+    while (at < stream.size() && !start_code_at(at)) {
         ++at;
+    }
     while (at < stream.size()) {
         const size_t begin = at + 3;
         size_t end = begin;
-        while (end < stream.size() && !start_code_at(end))
+        while (end < stream.size() && !start_code_at(end)) {
             ++end;
+        }
         size_t last = end;
-        while (last > begin && stream[last - 1] == 0)
+        while (last > begin && stream[last - 1] == 0) {
             --last;
+        }
         units.emplace_back(stream.begin() + static_cast<std::ptrdiff_t>(begin),
                            stream.begin() + static_cast<std::ptrdiff_t>(last));
         at = end;
@@ -146,9 +149,9 @@ std::vector<Bytes> nal_units(const Bytes &stream)
     return units;
 }
 
-synthetic_media::VideoSpec described_spec(synthetic_media::ColourSpec colour)
+synthetic_media::CVideoSpec described_spec(synthetic_media::CColourSpec colour)
 {
-    synthetic_media::VideoSpec wanted;
+    synthetic_media::CVideoSpec wanted;
     wanted.width = 64;
     wanted.height = 64;
     wanted.frames = 1;
@@ -156,9 +159,9 @@ synthetic_media::VideoSpec described_spec(synthetic_media::ColourSpec colour)
     return wanted;
 }
 
-synthetic_media::ColourSpec colour_spec(int primaries, int transfer, int matrix, bool full)
+synthetic_media::CColourSpec colour_spec(int primaries, int transfer, int matrix, bool full)
 {
-    synthetic_media::ColourSpec colour;
+    synthetic_media::CColourSpec colour;
     colour.primaries = primaries;
     colour.transfer = transfer;
     colour.matrix = matrix;
@@ -189,78 +192,80 @@ Bytes hevc_pq_record()
                 codec_fixtures::hevc_array(0x27, {kHevcHdrSei})});
 }
 
-const Bytes &h264_bt709_config(synthetic_media::H264Form form)
+const Bytes &h264_bt709_config(synthetic_media::EH264Form form)
 {
     static const Bytes annex_b =
         synthetic_media::encode_h264(described_spec(colour_spec(1, 1, 1, true)),
-                                     synthetic_media::H264Form::annex_b)
+                                     synthetic_media::EH264Form::annex_b)
             .config;
     static const Bytes avcc =
         synthetic_media::encode_h264(described_spec(colour_spec(1, 1, 1, true)),
-                                     synthetic_media::H264Form::avcc)
+                                     synthetic_media::EH264Form::avcc)
             .config;
-    return form == synthetic_media::H264Form::annex_b ? annex_b : avcc;
+    return form == synthetic_media::EH264Form::annex_b ? annex_b : avcc;
 }
 
-const Element *colour_of(const File &file)
+const CElement *colour_of(const CFile &file)
 {
-    const Element *segment = file.segment();
+    const CElement *segment = file.segment();
     return segment == nullptr ? nullptr
                               : segment->find({id_of<KaxTracks>(), id_of<KaxTrackEntry>(),
                                                id_of<KaxTrackVideo>(), id_of<KaxVideoColour>()});
 }
 
-uint64_t doc_type_version(const File &file)
+uint64_t doc_type_version(const CFile &file)
 {
     return file.ebml_head()->child(id_of<libebml::EDocTypeVersion>())->uint_value();
 }
 
-void expect_fields(const Element &colour, const Fields &fields)
+void expect_fields(const CElement &colour, const Fields &fields)
 {
     std::vector<uint32_t> ids;
-    for (const Element &child : colour.children) {
-        if (child.id != id_of<KaxVideoColourMasterMeta>())
+    for (const CElement &child : colour.children) {
+        if (child.id != id_of<KaxVideoColourMasterMeta>()) {
             ids.push_back(child.id);
+        }
     }
     std::vector<uint32_t> expected_ids;
     for (const auto &[id, value] : fields) {
         expected_ids.push_back(id);
-        const Element *child = colour.child(id);
+        const CElement *child = colour.child(id);
         ASSERT_NE(child, nullptr) << "no element " << std::hex << id;
         EXPECT_EQ(child->uint_value(), value) << "element " << std::hex << id;
     }
     EXPECT_EQ(ids, expected_ids) << "the Colour element's children, in order";
 }
 
-void expect_mastering(const Element &colour, const std::optional<Mastering> &expected)
+void expect_mastering(const CElement &colour, const std::optional<CMastering> &expected)
 {
-    const Element *mastering = colour.child(id_of<KaxVideoColourMasterMeta>());
+    const CElement *mastering = colour.child(id_of<KaxVideoColourMasterMeta>());
     ASSERT_EQ(mastering != nullptr, expected.has_value());
-    if (mastering == nullptr)
+    if (mastering == nullptr) {
         return;
+    }
     const uint32_t ids[] = {id_of<KaxVideoRChromaX>(),          id_of<KaxVideoRChromaY>(),
                             id_of<KaxVideoGChromaX>(),          id_of<KaxVideoGChromaY>(),
                             id_of<KaxVideoBChromaX>(),          id_of<KaxVideoBChromaY>(),
                             id_of<KaxVideoWhitePointChromaX>(), id_of<KaxVideoWhitePointChromaY>()};
     for (size_t i = 0; i < 8; ++i) {
-        const Element *value = mastering->child(ids[i]);
+        const CElement *value = mastering->child(ids[i]);
         ASSERT_NE(value, nullptr) << "chromaticity " << i;
         EXPECT_NEAR(value->float_value(), expected->chromaticities[i], 0.0001) << i;
     }
-    const Element *max = mastering->child(id_of<KaxVideoLuminanceMax>());
-    const Element *min = mastering->child(id_of<KaxVideoLuminanceMin>());
+    const CElement *max = mastering->child(id_of<KaxVideoLuminanceMax>());
+    const CElement *min = mastering->child(id_of<KaxVideoLuminanceMin>());
     ASSERT_NE(max, nullptr);
     ASSERT_NE(min, nullptr);
     EXPECT_NEAR(max->float_value(), expected->luminance_max, 0.01);
     EXPECT_NEAR(min->float_value(), expected->luminance_min, 0.0001);
 }
 
-struct ConfigRow {
+struct CConfigRow {
     const char *label;
     uint32_t codec;
     Bytes config;
     std::optional<Fields> fields; // nothing: no Colour element
-    std::optional<Mastering> mastering;
+    std::optional<CMastering> mastering;
     std::optional<uint64_t> max_cll;
 };
 
@@ -283,7 +288,7 @@ Fields with_light_levels(Fields fields)
     return fields;
 }
 
-std::vector<ConfigRow> config_rows()
+std::vector<CConfigRow> config_rows()
 {
     using codec_fixtures::av1_sequence_header_obu;
     const Fields bt709_full = {{kMatrix, 1},          {kBits, 8},  {kSubsamplingHorz, 1},
@@ -319,11 +324,11 @@ std::vector<ConfigRow> config_rows()
         {"HEVC without VUI", HOST_CODEC_HEVC, codec_fixtures::kHevcAnnexB, std::nullopt,
          std::nullopt, std::nullopt},
         {"H.264 Annex-B from x264 with SEI", HOST_CODEC_H264,
-         cat({h264_bt709_config(synthetic_media::H264Form::annex_b), codec_fixtures::kStartCode4,
+         cat({h264_bt709_config(synthetic_media::EH264Form::annex_b), codec_fixtures::kStartCode4,
               kH264HdrSei}),
          with_light_levels(bt709_full), kHdr10Mastering, kHdr10MaxCll},
         {"H.264 record from x264", HOST_CODEC_H264,
-         h264_bt709_config(synthetic_media::H264Form::avcc), bt709_full, std::nullopt,
+         h264_bt709_config(synthetic_media::EH264Form::avcc), bt709_full, std::nullopt,
          std::nullopt},
         // Profile 0, level 3.1, 8-bit, 4:2:0 collocated, full range, BT.709.
         {"VP9 configuration record",
@@ -351,21 +356,22 @@ std::vector<ConfigRow> config_rows()
 
 TEST(VideoColour, EachCodecsConfigurationStatesItsColour)
 {
-    for (const ConfigRow &row : config_rows()) {
+    for (const CConfigRow &row : config_rows()) {
         SCOPED_TRACE(row.label);
-        harness::Output output;
+        harness::COutput output;
         HostStream &stream = output.add_video(row.codec);
         output.set_config(stream, row.config);
         ASSERT_EQ(output.header(), 0) << harness::sink_state().description;
         ASSERT_EQ(output.trailer(), 0) << harness::sink_state().description;
-        const File file = readback::parse(output.bytes());
+        const CFile file = readback::parse(output.bytes());
         ASSERT_TRUE(file.complete) << file.problem;
-        const Element *colour = colour_of(file);
+        const CElement *colour = colour_of(file);
         ASSERT_EQ(colour != nullptr, row.fields.has_value()) << readback::dump(file);
         // Colour is an element of version 4.
         EXPECT_EQ(doc_type_version(file), colour != nullptr ? 4u : 2u);
-        if (colour == nullptr)
+        if (colour == nullptr) {
             continue;
+        }
         expect_fields(*colour, *row.fields);
         expect_mastering(*colour, row.mastering);
     }
@@ -374,17 +380,17 @@ TEST(VideoColour, EachCodecsConfigurationStatesItsColour)
 // WebM keeps Colour and all its children.
 TEST(VideoColour, WebmCarriesTheColourElement)
 {
-    harness::Output output(harness::webm());
+    harness::COutput output(harness::webm());
     HostStream &stream = output.add_video(HOST_CODEC_AV1);
     output.set_config(stream,
                       cat({kAv1PqRecordHeader, codec_fixtures::av1_sequence_header_obu(kAv1Pq),
                            kAv1Cll, kAv1Mdcv}));
     ASSERT_EQ(output.header(), 0) << harness::sink_state().description;
     ASSERT_EQ(output.trailer(), 0) << harness::sink_state().description;
-    const File file = readback::parse(output.bytes());
+    const CFile file = readback::parse(output.bytes());
     EXPECT_EQ(file.ebml_head()->child(id_of<libebml::EDocType>())->string_value(), "webm");
     EXPECT_EQ(doc_type_version(file), 4u);
-    const Element *colour = colour_of(file);
+    const CElement *colour = colour_of(file);
     ASSERT_NE(colour, nullptr) << readback::dump(file);
     expect_fields(*colour, with_light_levels(pq_fields(true)));
     expect_mastering(*colour, kHdr10Mastering);
@@ -394,11 +400,11 @@ TEST(VideoColour, WebmCarriesTheColourElement)
 // overrides what a configuration states.
 TEST(VideoColour, HostKeysGiveAndOverrideEachField)
 {
-    struct Key {
+    struct CKey {
         const char *key;
         const char *value;
     };
-    const std::vector<Key> every_key = {
+    const std::vector<CKey> every_key = {
         {MKV_METADATA_COLOUR_PRIMARIES, "12"},
         {MKV_METADATA_COLOUR_TRANSFER, "18"},
         {MKV_METADATA_COLOUR_MATRIX, "14"},
@@ -414,15 +420,15 @@ TEST(VideoColour, HostKeysGiveAndOverrideEachField)
          "0.708,0.292,0.17,0.797,0.131,0.046,0.3127,0.329"},
         {MKV_METADATA_COLOUR_MASTERING_LUMINANCE, "1000,0.005"},
     };
-    struct Row {
+    struct CRow {
         const char *label;
         uint32_t codec;
         Bytes config;
-        std::vector<Key> keys;
+        std::vector<CKey> keys;
         Fields fields;
-        std::optional<Mastering> mastering;
+        std::optional<CMastering> mastering;
     };
-    const Row rows[] = {
+    const CRow rows[] = {
         {"VP8 by its keys alone",
          HOST_CODEC_VP8,
          {},
@@ -463,19 +469,21 @@ TEST(VideoColour, HostKeysGiveAndOverrideEachField)
          {{kPrimaries, 1}},
          std::nullopt},
     };
-    for (const Row &row : rows) {
+    for (const CRow &row : rows) {
         SCOPED_TRACE(row.label);
-        harness::Output output;
+        harness::COutput output;
         HostStream &stream = output.add_video(row.codec);
-        if (!row.config.empty())
+        if (!row.config.empty()) {
             output.set_config(stream, row.config);
-        for (const Key &key : row.keys)
+        }
+        for (const CKey &key : row.keys) {
             output.set_metadata(stream, key.key, key.value);
+        }
         ASSERT_EQ(output.header(), 0) << harness::sink_state().description;
         ASSERT_EQ(output.trailer(), 0) << harness::sink_state().description;
-        const File file = readback::parse(output.bytes());
+        const CFile file = readback::parse(output.bytes());
         EXPECT_EQ(doc_type_version(file), 4u);
-        const Element *colour = colour_of(file);
+        const CElement *colour = colour_of(file);
         ASSERT_NE(colour, nullptr) << readback::dump(file);
         expect_fields(*colour, row.fields);
         expect_mastering(*colour, row.mastering);
@@ -487,13 +495,13 @@ TEST(VideoColour, HostKeysGiveAndOverrideEachField)
 // value.
 TEST(VideoColour, KeysOutsideTheirCodesAreRefusedNamingStreamKeyAndValue)
 {
-    struct Row {
+    struct CRow {
         int32_t media_type;
         const char *key;
         const char *value;
         const char *report;
     };
-    const Row rows[] = {
+    const CRow rows[] = {
         {HOST_MEDIA_VIDEO, MKV_METADATA_COLOUR_PRIMARIES, "3",
          "Stream 1: metadata \"colour_primaries\" is \"3\", a code ITU-T H.273 reserves for "
          "colour primaries."},
@@ -541,9 +549,9 @@ TEST(VideoColour, KeysOutsideTheirCodesAreRefusedNamingStreamKeyAndValue)
          "Stream 1: metadata \"colour_primaries\" describes a video stream's colour; this "
          "stream is not video."},
     };
-    for (const Row &row : rows) {
+    for (const CRow &row : rows) {
         SCOPED_TRACE(std::string(row.key) + "=" + row.value);
-        harness::Output output;
+        harness::COutput output;
         output.add_video(HOST_CODEC_VP8);
         HostStream &stream = row.media_type == HOST_MEDIA_VIDEO ? output.add_video(HOST_CODEC_VP9)
                                                                 : output.add_audio(HOST_CODEC_MP3);

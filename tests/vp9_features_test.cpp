@@ -10,7 +10,7 @@
 
 using builder_check::Bytes;
 using builder_check::cat;
-using builder_check::ExactBytes;
+using builder_check::CExactBytes;
 using builder_check::refusal_of;
 
 namespace {
@@ -33,18 +33,18 @@ Bytes without_last_byte(Bytes bytes)
     return bytes;
 }
 
-struct BuiltRow {
+struct CBuiltRow {
     const char *name;
     Bytes config;
     Bytes expected;
 };
 
-void PrintTo(const BuiltRow &row, std::ostream *out)
+void PrintTo(const CBuiltRow &row, std::ostream *out)
 {
     *out << row.name;
 }
 
-const BuiltRow kBuiltRows[] = {
+const CBuiltRow kBuiltRows[] = {
     {"NoConfigurationGivesNone", {}, {}},
     {"FeatureListIsCopiedUnchanged", kProfile0, kProfile0},
     {"FeaturesInAnyOrderAndSomeLeftOut",
@@ -64,29 +64,29 @@ const BuiltRow kBuiltRows[] = {
     {"RecordWithInitialisationBytesAfterIt", cat({vpcc(0, 31, 0x82), {0xAA}}), kProfile0},
 };
 
-class Vp9FeaturesBuilt : public ::testing::TestWithParam<BuiltRow> {};
+class Vp9FeaturesBuilt : public ::testing::TestWithParam<CBuiltRow> {};
 
 TEST_P(Vp9FeaturesBuilt, FeatureListOrNothing)
 {
-    const BuiltRow &row = GetParam();
+    const CBuiltRow &row = GetParam();
     EXPECT_EQ(builder_check::built_by(build_vp9_features, row.config), row.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Vp9Features, Vp9FeaturesBuilt, ::testing::ValuesIn(kBuiltRows),
-                         builder_check::row_name<BuiltRow>);
+                         builder_check::row_name<CBuiltRow>);
 
-struct RefusedRow {
+struct CRefusedRow {
     const char *name;
     Bytes config;
     const char *message;
 };
 
-void PrintTo(const RefusedRow &row, std::ostream *out)
+void PrintTo(const CRefusedRow &row, std::ostream *out)
 {
     *out << row.name;
 }
 
-const RefusedRow kRefusedRows[] = {
+const CRefusedRow kRefusedRows[] = {
     {"UnknownId", {0x05, 0x01, 0x00}, "VP9 codec features: feature ID 5 is unknown."},
     {"IdZero", {0x00, 0x01, 0x00}, "VP9 codec features: feature ID 0 is unknown."},
     {"LengthOtherThanOne",
@@ -139,22 +139,22 @@ const RefusedRow kRefusedRows[] = {
      "initialization data; 2 follow."},
 };
 
-class Vp9FeaturesRefused : public ::testing::TestWithParam<RefusedRow> {};
+class Vp9FeaturesRefused : public ::testing::TestWithParam<CRefusedRow> {};
 
 TEST_P(Vp9FeaturesRefused, RaisesAWriteErrorNamingTheFault)
 {
-    const RefusedRow &row = GetParam();
+    const CRefusedRow &row = GetParam();
     builder_check::expect_write_refusal(build_vp9_features, row.config, row.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Vp9Features, Vp9FeaturesRefused, ::testing::ValuesIn(kRefusedRows),
-                         builder_check::row_name<RefusedRow>);
+                         builder_check::row_name<CRefusedRow>);
 
 // Every level VP9 defines is taken.
 TEST(Vp9Features, EveryDefinedLevelIsAccepted)
 {
     for (const uint8_t level : {10, 11, 20, 21, 30, 31, 40, 41, 50, 51, 52, 60, 61, 62}) {
-        const ExactBytes config(Bytes{0x02, 0x01, level});
+        const CExactBytes config(Bytes{0x02, 0x01, level});
         std::vector<uint8_t> out;
         build_vp9_features(builder_check::codec_with_config(config), out);
         EXPECT_EQ(out, Bytes({0x02, 0x01, level}));

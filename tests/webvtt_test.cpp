@@ -32,9 +32,9 @@
 namespace {
 
 // Every file these tests finish is held to the format's schema.
-const harness::SchemaCheckedOutputs kSchemaChecked;
+const harness::CSchemaCheckedOutputs kSchemaChecked;
 
-using readback::Element;
+using readback::CElement;
 using readback::id_of;
 using namespace libmatroska;
 
@@ -52,7 +52,7 @@ std::string text_of(const std::vector<uint8_t> &bytes)
 }
 
 // One WebVTT block as a reader finds it.
-struct ReadCue {
+struct CReadCue {
     int64_t time = 0;
     uint64_t track = 0;
     std::string data;
@@ -61,31 +61,34 @@ struct ReadCue {
     size_t block_mores = 0;
 };
 
-std::vector<ReadCue> cues_of_track(const readback::File &file, uint64_t track)
+std::vector<CReadCue> cues_of_track(const readback::CFile &file, uint64_t track)
 {
-    std::vector<ReadCue> out;
-    for (const Element *cluster : file.segment()->children_with(id_of<KaxCluster>())) {
+    std::vector<CReadCue> out;
+    for (const CElement *cluster : file.segment()->children_with(id_of<KaxCluster>())) {
         const int64_t timecode =
             static_cast<int64_t>(cluster->child(id_of<KaxClusterTimecode>())->uint_value());
-        for (const Element *group : cluster->children_with(id_of<KaxBlockGroup>())) {
-            const readback::BlockView view =
+        for (const CElement *group : cluster->children_with(id_of<KaxBlockGroup>())) {
+            const readback::CBlockView view =
                 readback::decode_block(*group->child(id_of<KaxBlock>()));
-            if (view.track != track)
+            if (view.track != track) {
                 continue;
-            ReadCue cue;
+            }
+            CReadCue cue;
             cue.time = timecode + view.timecode;
             cue.track = view.track;
             cue.data = text_of(view.frame);
-            if (const Element *duration = group->child(id_of<KaxBlockDuration>()))
+            if (const CElement *duration = group->child(id_of<KaxBlockDuration>())) {
                 cue.duration = duration->uint_value();
-            if (const Element *additions = group->child(id_of<KaxBlockAdditions>())) {
-                const std::vector<const Element *> mores =
+            }
+            if (const CElement *additions = group->child(id_of<KaxBlockAdditions>())) {
+                const std::vector<const CElement *> mores =
                     additions->children_with(id_of<KaxBlockMore>());
                 cue.block_mores = mores.size();
-                for (const Element *more : mores) {
-                    const Element *id = more->child(id_of<KaxBlockAddID>());
-                    if (id != nullptr && id->uint_value() == 1)
+                for (const CElement *more : mores) {
+                    const CElement *id = more->child(id_of<KaxBlockAddID>());
+                    if (id != nullptr && id->uint_value() == 1) {
                         cue.addition = text_of(more->child(id_of<KaxBlockAdditional>())->data);
+                    }
                 }
             }
             out.push_back(cue);
@@ -94,7 +97,7 @@ std::vector<ReadCue> cues_of_track(const readback::File &file, uint64_t track)
     return out;
 }
 
-struct ReadCuePoint {
+struct CReadCuePoint {
     uint64_t time = 0;
     uint64_t track = 0;
     uint64_t cluster = 0;
@@ -102,41 +105,44 @@ struct ReadCuePoint {
     std::optional<uint64_t> duration;
 };
 
-std::vector<ReadCuePoint> cue_points_of(const readback::File &file)
+std::vector<CReadCuePoint> cue_points_of(const readback::CFile &file)
 {
-    std::vector<ReadCuePoint> out;
-    const Element *cues = file.segment()->child(id_of<KaxCues>());
-    if (cues == nullptr)
+    std::vector<CReadCuePoint> out;
+    const CElement *cues = file.segment()->child(id_of<KaxCues>());
+    if (cues == nullptr) {
         return out;
-    for (const Element *point : cues->children_with(id_of<KaxCuePoint>())) {
-        const Element *positions = point->child(id_of<KaxCueTrackPositions>());
-        ReadCuePoint read;
+    }
+    for (const CElement *point : cues->children_with(id_of<KaxCuePoint>())) {
+        const CElement *positions = point->child(id_of<KaxCueTrackPositions>());
+        CReadCuePoint read;
         read.time = point->child(id_of<KaxCueTime>())->uint_value();
         read.track = positions->child(id_of<KaxCueTrack>())->uint_value();
         read.cluster = positions->child(id_of<KaxCueClusterPosition>())->uint_value();
-        if (const Element *relative = positions->child(id_of<KaxCueRelativePosition>()))
+        if (const CElement *relative = positions->child(id_of<KaxCueRelativePosition>())) {
             read.relative = relative->uint_value();
-        if (const Element *duration = positions->child(id_of<KaxCueDuration>()))
+        }
+        if (const CElement *duration = positions->child(id_of<KaxCueDuration>())) {
             read.duration = duration->uint_value();
+        }
         out.push_back(read);
     }
     return out;
 }
 
-std::vector<const Element *> track_entries(const readback::File &file)
+std::vector<const CElement *> track_entries(const readback::CFile &file)
 {
     return file.segment()->child(id_of<KaxTracks>())->children_with(id_of<KaxTrackEntry>());
 }
 
-uint64_t doc_type_version(const readback::File &file)
+uint64_t doc_type_version(const readback::CFile &file)
 {
     return file.ebml_head()->child(id_of<libebml::EDocTypeVersion>())->uint_value();
 }
 
-int32_t cue(harness::Output &output, int32_t stream, int64_t pts, int64_t duration,
+int32_t cue(harness::COutput &output, int32_t stream, int64_t pts, int64_t duration,
             const std::string &data)
 {
-    harness::PacketSpec packet;
+    harness::CPacketSpec packet;
     packet.stream = stream;
     packet.pts = pts;
     packet.subtitle_duration = duration;
@@ -145,7 +151,7 @@ int32_t cue(harness::Output &output, int32_t stream, int64_t pts, int64_t durati
     return output.packet(packet);
 }
 
-struct CueRow {
+struct CCueRow {
     const char *label;
     std::string packet;
     int64_t pts;
@@ -155,9 +161,9 @@ struct CueRow {
 };
 
 // Each row one cue, the packet as host_constants.h gives its form.
-const std::vector<CueRow> &cue_rows()
+const std::vector<CCueRow> &cue_rows()
 {
-    static const std::vector<CueRow> rows = {
+    static const std::vector<CCueRow> rows = {
         {"text only", "\n\nHello", 1000, "Hello", std::nullopt, "\n\nHello"},
         {"identifier and settings", "intro\nline:0 align:start\nHello\nworld", 2000, "Hello\nworld",
          "line:0 align:start\nintro\n", "intro\nline:0 align:start\nHello\nworld"},
@@ -185,30 +191,30 @@ const std::vector<CueRow> &cue_rows()
 
 // An output with a VP9 video track and a WebVTT track, every row's cue
 // after a key frame.
-readback::File mux_rows(bool webm)
+readback::CFile mux_rows(bool webm)
 {
-    harness::Output output(webm ? harness::webm() : harness::matroska());
+    harness::COutput output(webm ? harness::webm() : harness::matroska());
     output.add_video(HOST_CODEC_VP9);
     HostStream &text = output.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_WEBVTT);
     output.set_config(text, bytes_of(kHeader));
     EXPECT_EQ(output.header(), 0) << harness::sink_state().description;
-    for (const CueRow &row : cue_rows()) {
+    for (const CCueRow &row : cue_rows()) {
         EXPECT_EQ(output.packet(0, row.pts - 500, {0x82, 0x49, 0x83}, HOST_PACKET_FLAG_KEY, 40), 0);
         EXPECT_EQ(cue(output, 1, row.pts, 750, row.packet), 0)
             << row.label << ": " << harness::sink_state().description;
     }
     EXPECT_EQ(output.trailer(), 0);
-    readback::File file = readback::parse(output.bytes());
+    readback::CFile file = readback::parse(output.bytes());
     EXPECT_TRUE(file.complete) << file.problem;
     return file;
 }
 
 TEST(WebvttTrack, MatroskaEntryKeepsTheHeaderBlockInCodecPrivate)
 {
-    const readback::File file = mux_rows(false);
-    const std::vector<const Element *> entries = track_entries(file);
+    const readback::CFile file = mux_rows(false);
+    const std::vector<const CElement *> entries = track_entries(file);
     ASSERT_EQ(entries.size(), 2u);
-    const Element &entry = *entries[1];
+    const CElement &entry = *entries[1];
     EXPECT_EQ(entry.child(id_of<KaxCodecID>())->string_value(), "S_TEXT/WEBVTT");
     EXPECT_EQ(entry.child(id_of<KaxTrackType>())->uint_value(), 0x11u);
     EXPECT_EQ(text_of(entry.child(id_of<KaxCodecPrivate>())->data), kHeader);
@@ -219,8 +225,8 @@ TEST(WebvttTrack, MatroskaEntryKeepsTheHeaderBlockInCodecPrivate)
 
 TEST(WebvttTrack, WebmEntryHasNoCodecPrivate)
 {
-    const readback::File file = mux_rows(true);
-    const Element &entry = *track_entries(file)[1];
+    const readback::CFile file = mux_rows(true);
+    const CElement &entry = *track_entries(file)[1];
     EXPECT_EQ(entry.child(id_of<KaxCodecID>())->string_value(), "D_WEBVTT/SUBTITLES");
     EXPECT_EQ(entry.child(id_of<KaxTrackType>())->uint_value(), 0x11u);
     EXPECT_EQ(entry.child(id_of<KaxCodecPrivate>()), nullptr);
@@ -233,11 +239,11 @@ TEST(WebvttBlocks, EachCueIsABlockGroupInTheFormsMapping)
 {
     for (const bool webm : {false, true}) {
         SCOPED_TRACE(webm ? "WebM" : "Matroska");
-        const readback::File file = mux_rows(webm);
-        const std::vector<ReadCue> cues = cues_of_track(file, 2);
+        const readback::CFile file = mux_rows(webm);
+        const std::vector<CReadCue> cues = cues_of_track(file, 2);
         ASSERT_EQ(cues.size(), cue_rows().size()) << readback::dump(file);
         for (size_t i = 0; i < cues.size(); ++i) {
-            const CueRow &row = cue_rows()[i];
+            const CCueRow &row = cue_rows()[i];
             SCOPED_TRACE(row.label);
             EXPECT_EQ(cues[i].time, row.pts);
             EXPECT_EQ(cues[i].duration, 750u);
@@ -254,20 +260,21 @@ TEST(WebvttCues, EveryCueIsIndexedWithItsDuration)
 {
     for (const bool webm : {false, true}) {
         SCOPED_TRACE(webm ? "WebM" : "Matroska");
-        const readback::File file = mux_rows(webm);
+        const readback::CFile file = mux_rows(webm);
         const uint64_t data_start = file.segment_data_start();
         std::vector<uint64_t> cluster_positions;
-        for (const Element *cluster : file.segment()->children_with(id_of<KaxCluster>()))
+        for (const CElement *cluster : file.segment()->children_with(id_of<KaxCluster>())) {
             cluster_positions.push_back(cluster->position - data_start);
+        }
         size_t subtitle_points = 0;
         size_t video_points = 0;
-        for (const ReadCuePoint &point : cue_points_of(file)) {
+        for (const CReadCuePoint &point : cue_points_of(file)) {
             if (point.track == 1) {
                 ++video_points;
                 EXPECT_EQ(point.duration, std::nullopt);
                 continue;
             }
-            const CueRow &row = cue_rows()[subtitle_points++];
+            const CCueRow &row = cue_rows()[subtitle_points++];
             SCOPED_TRACE(row.label);
             EXPECT_EQ(point.track, 2u);
             EXPECT_EQ(point.time, static_cast<uint64_t>(row.pts));
@@ -286,22 +293,26 @@ TEST(WebvttCues, EveryCueIsIndexedWithItsDuration)
 // starts in its cluster's data.
 TEST(WebvttCues, RelativePositionPointsAtTheCuesBlockGroup)
 {
-    const readback::File file = mux_rows(false);
+    const readback::CFile file = mux_rows(false);
     const uint64_t data_start = file.segment_data_start();
     size_t checked = 0;
-    for (const ReadCuePoint &point : cue_points_of(file)) {
-        if (point.track != 2)
+    for (const CReadCuePoint &point : cue_points_of(file)) {
+        if (point.track != 2) {
             continue;
-        const Element *cluster = nullptr;
-        for (const Element *c : file.segment()->children_with(id_of<KaxCluster>()))
-            if (c->position - data_start == point.cluster)
+        }
+        const CElement *cluster = nullptr;
+        for (const CElement *c : file.segment()->children_with(id_of<KaxCluster>())) {
+            if (c->position - data_start == point.cluster) {
                 cluster = c;
+            }
+        }
         ASSERT_NE(cluster, nullptr);
         const uint64_t at = cluster->data_start() + *point.relative;
         bool found = false;
-        for (const Element *group : cluster->children_with(id_of<KaxBlockGroup>())) {
-            if (group->position != at)
+        for (const CElement *group : cluster->children_with(id_of<KaxBlockGroup>())) {
+            if (group->position != at) {
                 continue;
+            }
             found = true;
             EXPECT_EQ(readback::decode_block(*group->child(id_of<KaxBlock>())).track, 2u);
         }
@@ -315,22 +326,24 @@ TEST(WebvttCues, RelativePositionPointsAtTheCuesBlockGroup)
 // indexed when a cue comes first in it; the cues are indexed as well.
 TEST(WebvttCues, AudioClustersStayIndexedBesideCues)
 {
-    harness::Output output(harness::webm());
+    harness::COutput output(harness::webm());
     output.set_config(output.add_audio(HOST_CODEC_OPUS), codec_fixtures::kOpusStereoHead);
     output.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_WEBVTT);
     ASSERT_EQ(output.header(), 0) << harness::sink_state().description;
     ASSERT_EQ(cue(output, 1, 0, 900, "\n\nfirst"), 0);
-    for (int64_t pts = 0; pts < 12000; pts += 20)
+    for (int64_t pts = 0; pts < 12000; pts += 20) {
         ASSERT_EQ(output.packet(0, pts, {31 << 3, 0xAA}, HOST_PACKET_FLAG_KEY, 20), 0);
+    }
     ASSERT_EQ(output.trailer(), 0);
-    const readback::File file = readback::parse(output.bytes());
+    const readback::CFile file = readback::parse(output.bytes());
     ASSERT_TRUE(file.complete) << file.problem;
     const size_t clusters = file.segment()->children_with(id_of<KaxCluster>()).size();
     ASSERT_GT(clusters, 1u);
     size_t audio_points = 0;
     size_t cue_points = 0;
-    for (const ReadCuePoint &point : cue_points_of(file))
+    for (const CReadCuePoint &point : cue_points_of(file)) {
         (point.track == 1 ? audio_points : cue_points) += 1;
+    }
     EXPECT_EQ(audio_points, clusters);
     EXPECT_EQ(cue_points, 1u);
 }
@@ -338,7 +351,7 @@ TEST(WebvttCues, AudioClustersStayIndexedBesideCues)
 // One cue point per cluster, as adaptive streaming asks: no cue's.
 TEST(WebvttCues, NoneWhereEachClusterHasOneCuePoint)
 {
-    harness::Output output(harness::webm());
+    harness::COutput output(harness::webm());
     output.add_video(HOST_CODEC_VP9);
     output.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_WEBVTT);
     output.set_format_option(MKV_OPTION_CUE_POINTS, MKV_CUE_POINTS_CLUSTERS);
@@ -346,8 +359,8 @@ TEST(WebvttCues, NoneWhereEachClusterHasOneCuePoint)
     ASSERT_EQ(output.packet(0, 0, {0x82, 0x49, 0x83}, HOST_PACKET_FLAG_KEY, 40), 0);
     ASSERT_EQ(cue(output, 1, 10, 900, "\n\nfirst"), 0);
     ASSERT_EQ(output.trailer(), 0);
-    const readback::File file = readback::parse(output.bytes());
-    const std::vector<ReadCuePoint> points = cue_points_of(file);
+    const readback::CFile file = readback::parse(output.bytes());
+    const std::vector<CReadCuePoint> points = cue_points_of(file);
     ASSERT_EQ(points.size(), 1u);
     EXPECT_EQ(points[0].track, 1u);
 }
@@ -356,13 +369,13 @@ TEST(WebvttCues, NoneWhereEachClusterHasOneCuePoint)
 // start, as it cannot go back to raise it.
 TEST(WebvttTrack, LiveOutputDeclaresVersion4)
 {
-    harness::Output output(harness::webm());
+    harness::COutput output(harness::webm());
     output.use_output(host_output_open_memory_stream());
     output.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_WEBVTT);
     ASSERT_EQ(output.header(), 0);
     ASSERT_EQ(cue(output, 0, 0, 900, "a\n\nfirst"), 0);
     ASSERT_EQ(output.trailer(), 0);
-    const readback::File file = readback::parse(output.bytes());
+    const readback::CFile file = readback::parse(output.bytes());
     ASSERT_TRUE(file.complete) << file.problem;
     EXPECT_EQ(doc_type_version(file), 4u);
     EXPECT_EQ(file.segment()->child(id_of<KaxCues>()), nullptr);
@@ -371,28 +384,29 @@ TEST(WebvttTrack, LiveOutputDeclaresVersion4)
 
 TEST(WebvttTrack, WebmCodecIdFollowsTheTracksKind)
 {
-    struct Row {
+    struct CRow {
         const char *kind; // nullptr: no entry
         const char *codec_id;
         uint64_t track_type;
     };
-    const Row rows[] = {
+    const CRow rows[] = {
         {nullptr, "D_WEBVTT/SUBTITLES", 0x11},   {"subtitles", "D_WEBVTT/SUBTITLES", 0x11},
         {"captions", "D_WEBVTT/CAPTIONS", 0x11}, {"descriptions", "D_WEBVTT/DESCRIPTIONS", 0x21},
         {"metadata", "D_WEBVTT/METADATA", 0x21},
     };
-    for (const Row &row : rows) {
+    for (const CRow &row : rows) {
         for (const bool webm : {true, false}) {
             SCOPED_TRACE(std::string(row.kind ? row.kind : "none") +
                          (webm ? " WebM" : " Matroska"));
-            harness::Output output(webm ? harness::webm() : harness::matroska());
+            harness::COutput output(webm ? harness::webm() : harness::matroska());
             HostStream &stream = output.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_WEBVTT);
-            if (row.kind != nullptr)
+            if (row.kind != nullptr) {
                 output.set_metadata(stream, "webvtt_kind", row.kind);
+            }
             ASSERT_EQ(output.header(), 0) << harness::sink_state().description;
             ASSERT_EQ(output.trailer(), 0);
-            const readback::File file = readback::parse(output.bytes());
-            const Element &entry = *track_entries(file)[0];
+            const readback::CFile file = readback::parse(output.bytes());
+            const CElement &entry = *track_entries(file)[0];
             EXPECT_EQ(entry.child(id_of<KaxCodecID>())->string_value(),
                       webm ? row.codec_id : "S_TEXT/WEBVTT");
             EXPECT_EQ(entry.child(id_of<KaxTrackType>())->uint_value(),
@@ -405,27 +419,28 @@ TEST(WebvttTrack, WebmCodecIdFollowsTheTracksKind)
 // one, the signature alone stands for it.
 TEST(WebvttTrack, CodecPrivateIsTheHeaderBlockWithoutByteOrderMark)
 {
-    struct Row {
+    struct CRow {
         const char *label;
         std::string config;
         std::string codec_private;
     };
-    const Row rows[] = {
+    const CRow rows[] = {
         {"none", "", "WEBVTT"},
         {"byte order mark", "\xEF\xBB\xBFWEBVTT\n", "WEBVTT\n"},
         {"signature alone", "WEBVTT", "WEBVTT"},
         {"tab and a description", "WEBVTT\tfile\n", "WEBVTT\tfile\n"},
         {"CR LF", "WEBVTT\r\n\r\nNOTE x\r\n", "WEBVTT\r\n\r\nNOTE x\r\n"},
     };
-    for (const Row &row : rows) {
+    for (const CRow &row : rows) {
         SCOPED_TRACE(row.label);
-        harness::Output output;
+        harness::COutput output;
         HostStream &stream = output.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_WEBVTT);
-        if (!row.config.empty())
+        if (!row.config.empty()) {
             output.set_config(stream, bytes_of(row.config));
+        }
         ASSERT_EQ(output.header(), 0) << harness::sink_state().description;
         ASSERT_EQ(output.trailer(), 0);
-        const readback::File file = readback::parse(output.bytes());
+        const readback::CFile file = readback::parse(output.bytes());
         EXPECT_EQ(text_of(track_entries(file)[0]->child(id_of<KaxCodecPrivate>())->data),
                   row.codec_private);
     }
@@ -433,7 +448,7 @@ TEST(WebvttTrack, CodecPrivateIsTheHeaderBlockWithoutByteOrderMark)
 
 TEST(WebvttTrack, RefusedStreamsAreNamed)
 {
-    struct Row {
+    struct CRow {
         const char *label;
         bool webm;
         int32_t media_type;
@@ -443,7 +458,7 @@ TEST(WebvttTrack, RefusedStreamsAreNamed)
     };
     const std::string no_signature =
         "Stream 1: a WebVTT header block starts with the line \"WEBVTT\".";
-    const Row rows[] = {
+    const CRow rows[] = {
         {"no signature", false, HOST_MEDIA_SUBTITLE, "WEBVT\n", nullptr, no_signature},
         {"signature run on", true, HOST_MEDIA_SUBTITLE, "WEBVTTX\n", nullptr, no_signature},
         {"other text", false, HOST_MEDIA_SUBTITLE, "1\n00:00:01,000 --> 00:00:02,000\n", nullptr,
@@ -459,18 +474,20 @@ TEST(WebvttTrack, RefusedStreamsAreNamed)
         {"video stream", false, HOST_MEDIA_VIDEO, "", nullptr,
          "Stream 1: WebVTT is carried by subtitle streams only (media type 3)."},
     };
-    for (const Row &row : rows) {
+    for (const CRow &row : rows) {
         SCOPED_TRACE(row.label);
-        harness::Output output(row.webm ? harness::webm() : harness::matroska());
+        harness::COutput output(row.webm ? harness::webm() : harness::matroska());
         output.add_video(HOST_CODEC_VP8);
         HostStream &stream = output.add_stream(row.media_type, HOST_CODEC_WEBVTT);
-        if (!row.config.empty())
+        if (!row.config.empty()) {
             output.set_config(stream, bytes_of(row.config));
-        if (row.kind != nullptr)
+        }
+        if (row.kind != nullptr) {
             output.set_metadata(stream, "webvtt_kind", row.kind);
+        }
         harness::reset_sink();
         EXPECT_EQ(output.header(), -1);
-        const harness::SinkState sink = harness::sink_state();
+        const harness::CSinkState sink = harness::sink_state();
         EXPECT_EQ(sink.code, MKV_ERROR_WRITE);
         EXPECT_EQ(sink.description, row.message);
         EXPECT_EQ(sink.reports, 1);
@@ -483,7 +500,7 @@ TEST(WebvttTrack, RefusedStreamsAreNamed)
 // as if the refused one had never come.
 TEST(WebvttBlocks, MalformedPacketsAreRefusedLeavingTheOutputAsItWas)
 {
-    struct Row {
+    struct CRow {
         const char *label;
         std::string packet;
         int64_t pts;
@@ -494,7 +511,7 @@ TEST(WebvttBlocks, MalformedPacketsAreRefusedLeavingTheOutputAsItWas)
     const std::string arrow =
         "a WebVTT cue identifier, its settings and NOTE blocks cannot hold \"-->\".";
     const std::string blank = "a WebVTT cue text cannot hold a blank line.";
-    const Row rows[] = {
+    const CRow rows[] = {
         {"a line end alone", "\n", 3000, lines},
         {"text alone", "Hello", 3000, lines},
         {"no settings line", "id\nHello", 3000, lines},
@@ -511,9 +528,9 @@ TEST(WebvttBlocks, MalformedPacketsAreRefusedLeavingTheOutputAsItWas)
          "in start order."},
     };
     for (const bool webm : {false, true}) {
-        for (const Row &row : rows) {
+        for (const CRow &row : rows) {
             SCOPED_TRACE(std::string(row.label) + (webm ? " WebM" : " Matroska"));
-            harness::Output output(webm ? harness::webm() : harness::matroska());
+            harness::COutput output(webm ? harness::webm() : harness::matroska());
             output.add_video(HOST_CODEC_VP9);
             output.add_stream(HOST_MEDIA_SUBTITLE, HOST_CODEC_WEBVTT);
             ASSERT_EQ(output.header(), 0);
@@ -522,16 +539,16 @@ TEST(WebvttBlocks, MalformedPacketsAreRefusedLeavingTheOutputAsItWas)
             const size_t before = output.bytes().size();
             harness::reset_sink();
             EXPECT_EQ(cue(output, 1, row.pts, 500, row.packet), -1);
-            const harness::SinkState sink = harness::sink_state();
+            const harness::CSinkState sink = harness::sink_state();
             EXPECT_EQ(sink.code, MKV_ERROR_WRITE);
             EXPECT_EQ(sink.description, "Stream 1: " + row.problem);
             EXPECT_EQ(sink.reports, 1);
             EXPECT_EQ(output.bytes().size(), before);
             ASSERT_EQ(cue(output, 1, 4000, 500, "\n\nnext"), 0);
             ASSERT_EQ(output.trailer(), 0);
-            const readback::File file = readback::parse(output.bytes());
+            const readback::CFile file = readback::parse(output.bytes());
             ASSERT_TRUE(file.complete) << file.problem;
-            const std::vector<ReadCue> cues = cues_of_track(file, 2);
+            const std::vector<CReadCue> cues = cues_of_track(file, 2);
             ASSERT_EQ(cues.size(), 2u);
             EXPECT_EQ(cues[1].time, 4000);
             // The refused cue opened no cluster.

@@ -15,10 +15,12 @@ uint64_t cue_positions_size(const CCuePoint &point)
 {
     uint64_t size = uint_element_size(kIdCueTrack, point.track) +
                     uint_element_size(kIdCueClusterPosition, point.cluster_position);
-    if (point.relative_position != 0)
+    if (point.relative_position != 0) {
         size += uint_element_size(kIdCueRelativePosition, point.relative_position);
-    if (point.duration != 0)
+    }
+    if (point.duration != 0) {
         size += uint_element_size(kIdCueDuration, point.duration);
+    }
     return size;
 }
 
@@ -35,10 +37,12 @@ void put_cue_point(CByteCursor &cursor, const CCuePoint &point)
     cursor.put_head(kIdCueTrackPositions, cue_positions_size(point));
     cursor.put_uint_element(kIdCueTrack, point.track);
     cursor.put_uint_element(kIdCueClusterPosition, point.cluster_position);
-    if (point.relative_position != 0)
+    if (point.relative_position != 0) {
         cursor.put_uint_element(kIdCueRelativePosition, point.relative_position);
-    if (point.duration != 0)
+    }
+    if (point.duration != 0) {
         cursor.put_uint_element(kIdCueDuration, point.duration);
+    }
 }
 
 uint64_t seek_data_size(const CSeekEntry &entry)
@@ -50,8 +54,9 @@ uint64_t seek_data_size(const CSeekEntry &entry)
 uint64_t seek_head_data_size(const CSeekEntry *entries, size_t count)
 {
     uint64_t data_size = 0;
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = 0; i < count; ++i) {
         data_size += element_size(kIdSeek, seek_data_size(entries[i]));
+    }
     return data_size;
 }
 
@@ -73,8 +78,9 @@ template <typename SizeOf, typename Put>
 void write_master(libebml::IOCallback &io, uint32_t id, size_t count, SizeOf size_of, Put put)
 {
     uint64_t data_size = 0;
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = 0; i < count; ++i) {
         data_size += size_of(i);
+    }
     uint8_t batch[kBatchSize];
     CByteCursor head(batch);
     head.put_head(id, data_size);
@@ -88,8 +94,9 @@ void write_master(libebml::IOCallback &io, uint32_t id, size_t count, SizeOf siz
             cursor = CByteCursor(batch);
         }
     }
-    if (cursor.written() > 0)
+    if (cursor.written() > 0) {
         io.write(batch, cursor.written());
+    }
 }
 
 } // namespace
@@ -97,8 +104,9 @@ void write_master(libebml::IOCallback &io, uint32_t id, size_t count, SizeOf siz
 uint64_t cues_size(const std::vector<CCuePoint> &points) noexcept
 {
     uint64_t data_size = 0;
-    for (const CCuePoint &point : points)
+    for (const CCuePoint &point : points) {
         data_size += element_size(kIdCuePoint, cue_point_data_size(point));
+    }
     return element_size(kIdCues, data_size);
 }
 
@@ -146,7 +154,8 @@ size_t render_seek_head(const CSeekEntry *entries, size_t count, uint8_t *out) n
 {
     CByteCursor cursor(out);
     cursor.put_head(kIdSeekHead, seek_head_data_size(entries, count));
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = 0; i < count; ++i) {
         put_seek(cursor, entries[i]);
+    }
     return cursor.written();
 }

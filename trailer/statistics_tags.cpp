@@ -42,10 +42,12 @@ class CText {
         char digits[kTextRoom];
         const auto result = std::to_chars(digits, digits + sizeof digits, value);
         const auto count = static_cast<int>(result.ptr - digits);
-        for (int i = count; i < min_digits; ++i)
+        for (int i = count; i < min_digits; ++i) {
             put_char('0');
-        for (int i = 0; i < count; ++i)
+        }
+        for (int i = 0; i < count; ++i) {
             put_char(digits[i]);
+        }
     }
 
   private:
@@ -110,24 +112,27 @@ void put_statistics_tag(CByteCursor &cursor, uint64_t track_uid, const CStatisti
 // start.
 uint64_t duration_ns(const CTrackStatistics &counts, const CTrack &track)
 {
-    if (counts.frames == 0)
+    if (counts.frames == 0) {
         return 0;
+    }
     const auto delay = static_cast<long double>(track.codec_delay_ns);
     const long double ns_per_ms = kNsPerMs;
     const long double end = static_cast<long double>(counts.end_ms) * ns_per_ms - delay;
     const long double start =
         std::max(0.0L, static_cast<long double>(counts.first_ms) * ns_per_ms - delay);
     constexpr auto kMost = static_cast<long double>(std::numeric_limits<uint64_t>::max());
-    if (end <= start)
+    if (end <= start) {
         return 0;
+    }
     return end - start >= kMost ? std::numeric_limits<uint64_t>::max()
                                 : static_cast<uint64_t>(end - start);
 }
 
 uint64_t bits_per_second(uint64_t bytes, uint64_t ns)
 {
-    if (ns == 0)
+    if (ns == 0) {
         return 0;
+    }
     const long double bps = static_cast<long double>(bytes) * kBitsPerByte *
                                 static_cast<long double>(kNsPerSecond) /
                                 static_cast<long double>(ns) +
@@ -207,8 +212,9 @@ uint64_t statistics_tags_room(const CTrackTable &tracks) noexcept
 {
     uint64_t room = 0;
     for (const CTrack &track : tracks) {
-        if (track.uid != 0)
+        if (track.uid != 0) {
             room += statistics_tag_size(track.uid, kWidestTexts);
+        }
     }
     return room;
 }
@@ -217,41 +223,48 @@ size_t render_tags_with_statistics(CHeadTags &tags, const CTrackTable &tracks,
                                    const std::vector<CTrackStatistics> &statistics,
                                    int64_t now) noexcept
 {
-    if (!tags.position() || !tags.has_room() || statistics.size() != tracks.size())
+    if (!tags.position() || !tags.has_room() || statistics.size() != tracks.size()) {
         return 0;
+    }
     CText date;
     put_date(date, clamped_date(now));
     const std::vector<uint8_t> &host_tags = tags.tag_bytes();
     uint64_t data_size = host_tags.size();
     for (size_t i = 0; i < tracks.size(); ++i) {
         CText room[4];
-        if (tracks[i].uid != 0)
+        if (tracks[i].uid != 0) {
             data_size +=
                 statistics_tag_size(tracks[i].uid, texts_of(statistics[i], tracks[i], date, room));
+        }
     }
     const uint64_t region = tags.region_size();
     size_t size_length = coded_size_length(data_size);
     const uint64_t total = id_length(kIdTags) + size_length + data_size;
-    if (total > region)
+    if (total > region) {
         return 0; // cannot be: the room holds the widest statistics
+    }
     // One byte left over is no Void: the size field takes it.
-    if (region - total == 1)
+    if (region - total == 1) {
         ++size_length;
+    }
 
     uint8_t *out = tags.scratch();
     std::memset(out, 0, region);
     CByteCursor cursor(out);
     cursor.put_id(kIdTags);
     cursor.put_size(data_size, size_length);
-    if (!host_tags.empty())
+    if (!host_tags.empty()) {
         cursor.put_bytes(host_tags.data(), host_tags.size());
+    }
     for (size_t i = 0; i < tracks.size(); ++i) {
         CText room[4];
-        if (tracks[i].uid != 0)
+        if (tracks[i].uid != 0) {
             put_statistics_tag(cursor, tracks[i].uid,
                                texts_of(statistics[i], tracks[i], date, room));
+        }
     }
-    if (cursor.written() < region)
+    if (cursor.written() < region) {
         render_void_head(out + cursor.written(), region - cursor.written());
+    }
     return static_cast<size_t>(region);
 }

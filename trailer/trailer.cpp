@@ -31,8 +31,9 @@ class CMainSeekHead {
     void set(uint32_t id, uint64_t position)
     {
         for (size_t i = 0; i < count_; ++i) {
-            if (entries_[i].id == id)
+            if (entries_[i].id == id) {
                 entries_[i].position = position;
+            }
         }
     }
     const CSeekEntry *entries() const { return entries_; }
@@ -81,11 +82,13 @@ bool place_cues_in_front(const CSegmentLayout &layout, CMainSeekHead &seek_head,
 // seek head's Cues entry there.
 bool place_cues_in_room(const CSegmentLayout &layout, CMainSeekHead &seek_head, uint64_t cues_bytes)
 {
-    if (layout.cue_room_size == 0)
+    if (layout.cue_room_size == 0) {
         return false;
+    }
     const uint64_t used = room_lead(layout) + cues_bytes;
-    if (used > layout.cue_room_size || !leaves_room_for_void(used, layout.cue_room_size))
+    if (used > layout.cue_room_size || !leaves_room_for_void(used, layout.cue_room_size)) {
         return false;
+    }
     seek_head.set(kIdCues, layout.relative(layout.cue_room_position + room_lead(layout)));
     return true;
 }
@@ -102,8 +105,9 @@ void write_cues_in_room(libebml::IOCallback &io, const CSegmentLayout &layout, c
     write_cues(io, cues.points());
     uint8_t head[kMostVoidHeadSize];
     const uint64_t rest = layout.cue_room_size - lead - cues_bytes;
-    if (rest > 0)
+    if (rest > 0) {
         io.write(head, render_void_head(head, rest));
+    }
     io.setFilePointer(static_cast<int64>(layout.cue_room_position));
     io.write(head, render_void_head(head, lead));
     io.setFilePointer(static_cast<int64>(end));
@@ -137,8 +141,9 @@ void write_main_seek_head(libebml::IOCallback &io, const CSegmentLayout &layout,
     uint8_t bytes[kMostSeekHeadSize + kMostVoidHeadSize];
     size_t size = render_seek_head(seek_head.entries(), seek_head.count(), bytes);
     const uint64_t used = size + cues_in_front;
-    if (cues_in_front == 0 && used < layout.placeholder_size)
+    if (cues_in_front == 0 && used < layout.placeholder_size) {
         size += render_void_head(bytes + size, layout.placeholder_size - used);
+    }
     write_at(io, layout.placeholder_position, bytes, size);
 }
 
@@ -147,8 +152,9 @@ void write_main_seek_head(libebml::IOCallback &io, const CSegmentLayout &layout,
 void raise_doc_type_version(libebml::IOCallback &io, const CSegmentLayout &layout,
                             bool needs_version_4)
 {
-    if (!needs_version_4 || layout.doc_type_version >= kDocTypeVersion4)
+    if (!needs_version_4 || layout.doc_type_version >= kDocTypeVersion4) {
         return;
+    }
     const uint8_t version = static_cast<uint8_t>(kDocTypeVersion4);
     write_at(io, layout.doc_type_version_position, &version, 1);
 }
@@ -158,8 +164,9 @@ void raise_doc_type_version(libebml::IOCallback &io, const CSegmentLayout &layou
 // be above 0): its placeholder becomes a Void of the same size.
 void rewrite_duration(libebml::IOCallback &io, const CSegmentLayout &layout, double played_end_ms)
 {
-    if (!layout.duration_position)
+    if (!layout.duration_position) {
         return;
+    }
     uint8_t bytes[kDurationElementSize];
     CByteCursor cursor(bytes);
     if (played_end_ms > 0.0) {
@@ -171,8 +178,9 @@ void rewrite_duration(libebml::IOCallback &io, const CSegmentLayout &layout, dou
     } else {
         const size_t void_data = kDurationElementSize - id_length(kIdVoid) - 1;
         cursor.put_head(kIdVoid, void_data);
-        for (size_t i = 0; i < void_data; ++i)
+        for (size_t i = 0; i < void_data; ++i) {
             cursor.put_byte(0);
+        }
     }
     write_at(io, *layout.duration_position, bytes, cursor.written());
 }
@@ -181,8 +189,9 @@ void rewrite_duration(libebml::IOCallback &io, const CSegmentLayout &layout, dou
 void rewrite_segment_size(libebml::IOCallback &io, const CSegmentLayout &layout)
 {
     const uint64_t size = io.getFilePointer() - layout.data_start;
-    if (size >= kSegmentUnknownSize)
+    if (size >= kSegmentUnknownSize) {
         return;
+    }
     uint8_t field[kSegmentSizeLength];
     CByteCursor cursor(field);
     cursor.put_size(size, kSegmentSizeLength);
@@ -194,12 +203,14 @@ void rewrite_segment_size(libebml::IOCallback &io, const CSegmentLayout &layout)
 // Void. Returns whether the Tags element is in the file.
 bool write_statistics_tags(libebml::IOCallback &io, CHeadTags &tags, const CPacketWriter &packets)
 {
-    if (!tags.position())
+    if (!tags.position()) {
         return false;
+    }
     const size_t size = render_tags_with_statistics(tags, packets.tracks(), packets.statistics(),
                                                     static_cast<int64_t>(std::time(nullptr)));
-    if (size > 0)
+    if (size > 0) {
         write_at(io, *tags.position(), tags.scratch(), size);
+    }
     return size > 0 || !tags.tag_bytes().empty();
 }
 
@@ -210,19 +221,24 @@ void write_trailer_elements(libebml::IOCallback &io, const CSegmentLayout &layou
                             bool seekable) noexcept
 {
     packets.finish();
-    if (!seekable)
+    if (!seekable) {
         return;
+    }
 
     CMainSeekHead seek_head;
     seek_head.add(kIdInfo, layout.relative(layout.info_position));
-    if (layout.tracks_position)
+    if (layout.tracks_position) {
         seek_head.add(kIdTracks, layout.relative(*layout.tracks_position));
-    if (layout.chapters_position)
+    }
+    if (layout.chapters_position) {
         seek_head.add(kIdChapters, layout.relative(*layout.chapters_position));
-    if (layout.attachments_position)
+    }
+    if (layout.attachments_position) {
         seek_head.add(kIdAttachments, layout.relative(*layout.attachments_position));
-    if (write_statistics_tags(io, tags, packets))
+    }
+    if (write_statistics_tags(io, tags, packets)) {
         seek_head.add(kIdTags, layout.relative(*tags.position()));
+    }
     seek_head.add(kIdCluster, packets.clusters().first_relative_position());
 
     // Cues without a cue point would break the format's rules: none then,
@@ -238,8 +254,9 @@ void write_trailer_elements(libebml::IOCallback &io, const CSegmentLayout &layou
         cues_bytes = cues_size(cues.points());
         seek_head.add(kIdCues, 0);
     }
-    if (lists_clusters)
+    if (lists_clusters) {
         seek_head.add(kIdSeekHead, layout.relative(io.getFilePointer()));
+    }
     const bool in_front = !cues.empty() && place_cues_in_front(layout, seek_head, cues_bytes);
     const bool in_room =
         !cues.empty() && !in_front && place_cues_in_room(layout, seek_head, cues_bytes);
@@ -253,11 +270,13 @@ void write_trailer_elements(libebml::IOCallback &io, const CSegmentLayout &layou
     } else if (!cues.empty()) {
         seek_head.set(kIdCues, layout.relative(io.getFilePointer()));
         write_cues(io, cues.points());
-        if (lists_clusters)
+        if (lists_clusters) {
             seek_head.set(kIdSeekHead, layout.relative(io.getFilePointer()));
+        }
     }
-    if (lists_clusters)
+    if (lists_clusters) {
         write_cluster_seek_head(io, clusters);
+    }
 
     write_main_seek_head(io, layout, seek_head, in_front ? cues_bytes : 0);
     rewrite_duration(io, layout, packets.played_end_ms());

@@ -21,8 +21,9 @@ void read_mdcv(const uint8_t *bytes, CVideoColour &colour)
         CMasteringPrimaries{at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7)};
     const double max = read_be32(bytes + 16) / kLuminanceMaxScale;
     const double min = read_be32(bytes + 20) / kLuminanceMinScale;
-    if (min <= max)
+    if (min <= max) {
         colour.mastering_luminance = CMasteringLuminance{max, min};
+    }
 }
 
 } // namespace
@@ -31,8 +32,9 @@ bool read_av1_hdr_metadata(const uint8_t *payload, size_t size, CVideoColour &co
 {
     size_t at = 0;
     uint64_t type = 0;
-    if (payload == nullptr || !read_av1_leb128(payload, size, at, type))
+    if (payload == nullptr || !read_av1_leb128(payload, size, at, type)) {
         return false;
+    }
     if (type == kAv1MetadataHdrCll && size - at >= kCllSize) {
         colour.max_cll = read_be16(payload + at);
         colour.max_fall = read_be16(payload + at + 2);

@@ -32,12 +32,14 @@ uint64_t read_leb128(const uint8_t *bytes, size_t size, size_t *position, const 
     uint64_t value = 0;
     const size_t start = *position;
     if (!read_av1_leb128(bytes, size, *position, value)) {
-        if (*position - start == kMaxLeb128Bytes)
+        if (*position - start == kMaxLeb128Bytes) {
             refuse_obu(what, obu_at, "has a size field longer than 8 bytes.");
+        }
         refuse_obu(what, obu_at, "ends inside its size field.");
     }
-    if (value > kMaxObuSize)
+    if (value > kMaxObuSize) {
         refuse_obu(what, obu_at, "states a size above 2^32 - 1.");
+    }
     return value;
 }
 
@@ -47,53 +49,60 @@ bool read_av1_leb128(const uint8_t *bytes, size_t size, size_t &position, uint64
 {
     value = 0;
     for (size_t i = 0; i < kMaxLeb128Bytes; ++i) {
-        if (position >= size)
+        if (position >= size) {
             return false;
+        }
         const uint8_t byte = bytes[position++];
         value |= static_cast<uint64_t>(byte & kLeb128ValueMask) << (i * kLeb128BitsPerByte);
-        if ((byte & kLeb128More) == 0)
+        if ((byte & kLeb128More) == 0) {
             return true;
+        }
     }
     return false;
 }
 
-Av1Obu read_av1_obu_head(const uint8_t *bytes, size_t size, size_t at, const char *what,
-                         EAv1ObuSizes sizes)
+CAv1Obu read_av1_obu_head(const uint8_t *bytes, size_t size, size_t at, const char *what,
+                          EAv1ObuSizes sizes)
 {
-    if (at >= size)
+    if (at >= size) {
         refuse_obu(what, at, "lies past the end.");
+    }
     const uint8_t header = bytes[at];
-    if ((header & kForbiddenBit) != 0)
+    if ((header & kForbiddenBit) != 0) {
         refuse_obu(what, at, "has its forbidden bit set.");
+    }
 
-    Av1Obu obu{};
+    CAv1Obu obu{};
     obu.type = static_cast<uint8_t>((header >> kTypeShift) & kTypeMask);
     obu.has_extension = (header & kExtensionFlag) != 0;
     obu.has_size_field = (header & kHasSizeFlag) != 0;
-    if (!obu.has_size_field && sizes == EAv1ObuSizes::required)
+    if (!obu.has_size_field && sizes == EAv1ObuSizes::required) {
         refuse_obu(what, at, "has no size field.");
+    }
     size_t position = at + 1;
     if (obu.has_extension) {
-        if (position >= size)
+        if (position >= size) {
             refuse_obu(what, at, "ends inside its extension header.");
+        }
         obu.temporal_id = static_cast<uint8_t>(bytes[position] >> kTemporalIdShift);
         obu.spatial_id =
             static_cast<uint8_t>((bytes[position] >> kSpatialIdShift) & kSpatialIdMask);
         ++position;
     }
     uint64_t payload_size = size - position;
-    if (obu.has_size_field)
+    if (obu.has_size_field) {
         payload_size = read_leb128(bytes, size, &position, what, at);
+    }
     obu.payload_at = position - at;
     obu.payload_size = static_cast<size_t>(payload_size);
     obu.total_size = obu.payload_at + obu.payload_size;
     return obu;
 }
 
-Av1Obu read_av1_obu(const uint8_t *bytes, size_t size, size_t at, const char *what,
-                    EAv1ObuSizes sizes)
+CAv1Obu read_av1_obu(const uint8_t *bytes, size_t size, size_t at, const char *what,
+                     EAv1ObuSizes sizes)
 {
-    const Av1Obu obu = read_av1_obu_head(bytes, size, at, what, sizes);
+    const CAv1Obu obu = read_av1_obu_head(bytes, size, at, what, sizes);
     const size_t left = size - at - obu.payload_at;
     if (obu.payload_size > left) {
         refuse_obu(what, at,

@@ -14,7 +14,7 @@ constexpr uint8_t kAv1ObuFrameHeader = 3;
 constexpr uint8_t kAv1ObuMetadata = 5;
 constexpr uint8_t kAv1ObuFrame = 6;
 
-struct Av1Obu {
+struct CAv1Obu {
     uint8_t type;
     bool has_extension;
     bool has_size_field;
@@ -35,12 +35,12 @@ enum class EAv1ObuSizes {
 // there, has its forbidden bit set, lacks a size field where it is required
 // or has a size field that is not a valid leb128 value of at most 2^32 - 1
 // raises a CCodecError; the message starts with what.
-Av1Obu read_av1_obu(const uint8_t *bytes, size_t size, size_t at, const char *what,
-                    EAv1ObuSizes sizes = EAv1ObuSizes::optional);
+CAv1Obu read_av1_obu(const uint8_t *bytes, size_t size, size_t at, const char *what,
+                     EAv1ObuSizes sizes = EAv1ObuSizes::optional);
 // The same for the OBU's header and size field only: its payload need not
 // lie in the bytes (payload_size is what the size field states).
-Av1Obu read_av1_obu_head(const uint8_t *bytes, size_t size, size_t at, const char *what,
-                         EAv1ObuSizes sizes = EAv1ObuSizes::optional);
+CAv1Obu read_av1_obu_head(const uint8_t *bytes, size_t size, size_t at, const char *what,
+                          EAv1ObuSizes sizes = EAv1ObuSizes::optional);
 
 // The leb128 value of at most 8 bytes at bytes[position, size), moving
 // position past it; false when it does not end there.

@@ -20,22 +20,24 @@ constexpr uint8_t kTransferSrgb = 13;
 constexpr uint8_t kMatrixIdentity = 0;
 
 // Fields of the operating points; only the first one's level and tier are kept.
-struct TimingModel {
+struct CTimingModel {
     bool decoder_model_info_present = false;
     unsigned buffer_delay_length = 0;
 };
 
-TimingModel read_timing_and_decoder_model(CBoundedBitReader &reader, Av1SequenceHeader &header)
+CTimingModel read_timing_and_decoder_model(CBoundedBitReader &reader, CAv1SequenceHeader &header)
 {
-    TimingModel model;
+    CTimingModel model;
     header.timing_info_present = reader.flag();
-    if (!header.timing_info_present)
+    if (!header.timing_info_present) {
         return model;
+    }
     header.num_units_in_display_tick = reader.bits(32);
     header.time_scale = reader.bits(32);
     header.equal_picture_interval = reader.flag();
-    if (header.equal_picture_interval)
+    if (header.equal_picture_interval) {
         header.num_ticks_per_picture_minus_1 = reader.uvlc();
+    }
     model.decoder_model_info_present = reader.flag();
     if (model.decoder_model_info_present) {
         model.buffer_delay_length = reader.bits(5) + 1;
@@ -46,9 +48,9 @@ TimingModel read_timing_and_decoder_model(CBoundedBitReader &reader, Av1Sequence
     return model;
 }
 
-void read_operating_points(CBoundedBitReader &reader, Av1SequenceHeader &header)
+void read_operating_points(CBoundedBitReader &reader, CAv1SequenceHeader &header)
 {
-    const TimingModel model = read_timing_and_decoder_model(reader, header);
+    const CTimingModel model = read_timing_and_decoder_model(reader, header);
     const bool initial_display_delay_present = reader.flag();
     header.operating_point_count = static_cast<uint8_t>(reader.bits(5) + 1);
     for (unsigned i = 0; i < header.operating_point_count; ++i) {
@@ -64,12 +66,13 @@ void read_operating_points(CBoundedBitReader &reader, Av1SequenceHeader &header)
             reader.skip(model.buffer_delay_length); // encoder_buffer_delay
             reader.skip(1);                         // low_delay_mode_flag
         }
-        if (initial_display_delay_present && reader.flag())
+        if (initial_display_delay_present && reader.flag()) {
             reader.skip(4); // initial_display_delay_minus_1
+        }
     }
 }
 
-void read_frame_size(CBoundedBitReader &reader, Av1SequenceHeader &header)
+void read_frame_size(CBoundedBitReader &reader, CAv1SequenceHeader &header)
 {
     const unsigned width_bits = reader.bits(4) + 1;
     const unsigned height_bits = reader.bits(4) + 1;
@@ -88,19 +91,22 @@ void skip_coding_tools(CBoundedBitReader &reader, bool reduced_still_picture_hea
     if (!reduced_still_picture_header) {
         reader.skip(4); // interintra and masked compound, warped motion, dual filter
         const bool enable_order_hint = reader.flag();
-        if (enable_order_hint)
+        if (enable_order_hint) {
             reader.skip(2); // enable_jnt_comp, enable_ref_frame_mvs
+        }
         const bool choose_screen_content_tools = reader.flag();
         const bool force_screen_content_tools = choose_screen_content_tools || reader.flag();
-        if (force_screen_content_tools && !reader.flag()) // seq_choose_integer_mv
-            reader.skip(1);                               // seq_force_integer_mv
-        if (enable_order_hint)
+        if (force_screen_content_tools && !reader.flag()) { // seq_choose_integer_mv
+            reader.skip(1);                                 // seq_force_integer_mv
+        }
+        if (enable_order_hint) {
             reader.skip(3); // order_hint_bits_minus_1
+        }
     }
     reader.skip(3); // enable_superres, enable_cdef, enable_restoration
 }
 
-void read_color_config(CBoundedBitReader &reader, Av1SequenceHeader &header)
+void read_color_config(CBoundedBitReader &reader, CAv1SequenceHeader &header)
 {
     header.high_bitdepth = reader.flag();
     header.twelve_bit =
@@ -143,18 +149,19 @@ void read_color_config(CBoundedBitReader &reader, Av1SequenceHeader &header)
             header.subsampling_x = true;
             header.subsampling_y = false;
         }
-        if (header.subsampling_x && header.subsampling_y)
+        if (header.subsampling_x && header.subsampling_y) {
             header.chroma_sample_position = static_cast<uint8_t>(reader.bits(2));
+        }
     }
     reader.skip(1); // separate_uv_delta_q
 }
 
 } // namespace
 
-Av1SequenceHeader parse_av1_sequence_header(const uint8_t *payload, size_t size)
+CAv1SequenceHeader parse_av1_sequence_header(const uint8_t *payload, size_t size)
 {
     CBoundedBitReader reader(payload, size, kSequenceHeaderName);
-    Av1SequenceHeader header{};
+    CAv1SequenceHeader header{};
     header.seq_profile = static_cast<uint8_t>(reader.bits(3));
     if (header.seq_profile > kProfileProfessional) {
         refuse_codec_bytes("AV1 sequence header has the reserved seq_profile " +
@@ -162,9 +169,10 @@ Av1SequenceHeader parse_av1_sequence_header(const uint8_t *payload, size_t size)
     }
     header.still_picture = reader.flag();
     header.reduced_still_picture_header = reader.flag();
-    if (header.reduced_still_picture_header && !header.still_picture)
+    if (header.reduced_still_picture_header && !header.still_picture) {
         refuse_codec_bytes(
             "AV1 sequence header is a reduced still-picture header of a moving picture.");
+    }
     if (header.reduced_still_picture_header) {
         header.operating_point_count = 1;
         header.seq_level_idx_0 = static_cast<uint8_t>(reader.bits(5));

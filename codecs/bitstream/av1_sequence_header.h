@@ -8,7 +8,7 @@
 // The fields of a Sequence Header OBU: those the configuration record
 // repeats (for operating point 0), the largest frame size, the timing and
 // the colour configuration.
-struct Av1SequenceHeader {
+struct CAv1SequenceHeader {
     uint8_t seq_profile;
     bool still_picture;
     bool reduced_still_picture_header;
@@ -39,6 +39,6 @@ struct Av1SequenceHeader {
 // Parses a Sequence Header OBU's payload up to its film-grain flag. A
 // truncated payload, a reserved profile or a reduced still-picture header
 // of a stream that is not a still picture raises a CCodecError.
-Av1SequenceHeader parse_av1_sequence_header(const uint8_t *payload, size_t size);
+CAv1SequenceHeader parse_av1_sequence_header(const uint8_t *payload, size_t size);
 
 #endif

@@ -41,18 +41,21 @@ template <typename Faults> class CBitReaderOf {
     // An unsigned field of count bits (at most 32), most significant first.
     uint32_t bits(unsigned count)
     {
-        if (count > kMaxFieldBits || (escapes_ == EEscapes::none && count > bits_left()))
+        if (count > kMaxFieldBits || (escapes_ == EEscapes::none && count > bits_left())) {
             Faults::truncated(what_);
+        }
         uint32_t value = 0;
-        for (unsigned i = 0; i < count; ++i)
+        for (unsigned i = 0; i < count; ++i) {
             value = value << 1 | bit();
+        }
         return value;
     }
 
     uint32_t bit()
     {
-        if (bits_in_byte_ == 0)
+        if (bits_in_byte_ == 0) {
             load_byte();
+        }
         --bits_in_byte_;
         ++bits_read_;
         return static_cast<uint32_t>(current_ >> bits_in_byte_) & 1u;
@@ -63,8 +66,9 @@ template <typename Faults> class CBitReaderOf {
     // A field wider than 32 bits, up to 64.
     uint64_t wide_bits(unsigned count)
     {
-        if (count <= kMaxFieldBits)
+        if (count <= kMaxFieldBits) {
             return bits(count);
+        }
         const uint64_t high = bits(count - kMaxFieldBits);
         return high << kMaxFieldBits | bits(kMaxFieldBits);
     }
@@ -72,12 +76,14 @@ template <typename Faults> class CBitReaderOf {
     void skip(size_t count)
     {
         if (escapes_ == EEscapes::nal) {
-            for (; count > 0; --count)
+            for (; count > 0; --count) {
                 bit();
+            }
             return;
         }
-        if (count > bits_left())
+        if (count > bits_left()) {
             Faults::truncated(what_);
+        }
         bits_read_ += count;
         if (count <= bits_in_byte_) {
             bits_in_byte_ -= static_cast<unsigned>(count);
@@ -97,8 +103,9 @@ template <typename Faults> class CBitReaderOf {
     {
         unsigned leading_zeros = 0;
         while (bit() == 0) {
-            if (++leading_zeros == kMaxFieldBits)
+            if (++leading_zeros == kMaxFieldBits) {
                 Faults::code_too_long(what_);
+            }
         }
         return ((uint32_t{1} << leading_zeros) - 1) + bits(leading_zeros);
     }
@@ -116,8 +123,9 @@ template <typename Faults> class CBitReaderOf {
     uint32_t ue_at_most(uint32_t limit, const char *field)
     {
         const uint32_t value = exp_golomb();
-        if (value > limit)
+        if (value > limit) {
             Faults::out_of_range(field);
+        }
         return value;
     }
 
@@ -126,10 +134,12 @@ template <typename Faults> class CBitReaderOf {
     uint32_t uvlc()
     {
         unsigned leading_zeros = 0;
-        while (bit() == 0)
+        while (bit() == 0) {
             ++leading_zeros;
-        if (leading_zeros >= kMaxFieldBits)
+        }
+        if (leading_zeros >= kMaxFieldBits) {
             return UINT32_MAX;
+        }
         return bits(leading_zeros) + ((uint32_t{1} << leading_zeros) - 1);
     }
 
@@ -148,12 +158,14 @@ template <typename Faults> class CBitReaderOf {
 
     void load_byte()
     {
-        if (next_byte_ >= size_)
+        if (next_byte_ >= size_) {
             Faults::truncated(what_);
+        }
         uint8_t byte = data_[next_byte_++];
         if (escapes_ == EEscapes::nal && zeros_ >= 2 && byte == kEmulationPrevention) {
-            if (next_byte_ >= size_)
+            if (next_byte_ >= size_) {
                 Faults::truncated(what_);
+            }
             zeros_ = 0;
             byte = data_[next_byte_++];
         }

@@ -74,8 +74,9 @@ struct CVideoColour {
   private:
     template <typename T> static void take(std::optional<T> &field, const std::optional<T> &over)
     {
-        if (over)
+        if (over) {
             field = over;
+        }
     }
 };
 
@@ -84,10 +85,12 @@ struct CVideoColour {
 inline std::optional<CVideoColour> overlaid(std::optional<CVideoColour> base,
                                             const std::optional<CVideoColour> &over)
 {
-    if (!over)
+    if (!over) {
         return base;
-    if (!base)
+    }
+    if (!base) {
         return over;
+    }
     base->overlay(*over);
     return base;
 }

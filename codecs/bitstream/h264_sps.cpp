@@ -56,8 +56,9 @@ void skip_scaling_list(CBoundedBitReader &bits, int size)
     int32_t next = 8;
     for (int i = 0; i < size && next != 0; ++i) {
         const int32_t delta = bits.se();
-        if (delta < -kMaxScalingDelta - 1 || delta > kMaxScalingDelta)
+        if (delta < -kMaxScalingDelta - 1 || delta > kMaxScalingDelta) {
             refuse_codec_bytes("H.264 SPS scaling list delta is out of range.");
+        }
         next = (last + delta + 256) % 256;
         last = next == 0 ? last : next;
     }
@@ -77,11 +78,11 @@ void skip_hrd_parameters(CBoundedBitReader &bits)
 
 // The VUI: aspect ratio and colour, timing and the reorder limit; the
 // fields between them are skipped.
-void read_vui(CBoundedBitReader &bits, H264SpsFields &sps)
+void read_vui(CBoundedBitReader &bits, CH264SpsFields &sps)
 {
     read_vui_start(bits, sps.vui);
     if (bits.flag()) {
-        H264Timing timing;
+        CH264Timing timing;
         timing.num_units_in_tick = bits.bits(32);
         timing.time_scale = bits.bits(32);
         timing.fixed_frame_rate = bits.flag();
@@ -89,14 +90,17 @@ void read_vui(CBoundedBitReader &bits, H264SpsFields &sps)
         sps.timing = timing;
     }
     const bool nal_hrd = bits.flag();
-    if (nal_hrd)
+    if (nal_hrd) {
         skip_hrd_parameters(bits);
+    }
     const bool vcl_hrd = bits.flag();
-    if (vcl_hrd)
+    if (vcl_hrd) {
         skip_hrd_parameters(bits);
-    if (nal_hrd || vcl_hrd)
+    }
+    if (nal_hrd || vcl_hrd) {
         bits.skip(1); // low_delay_hrd
-    bits.skip(1);     // pic_struct_present
+    }
+    bits.skip(1); // pic_struct_present
     if (bits.flag()) {
         bits.skip(1); // motion vectors over picture boundaries
         bits.ue();    // max bytes per picture
@@ -110,24 +114,26 @@ void read_vui(CBoundedBitReader &bits, H264SpsFields &sps)
     }
 }
 
-void read_chroma_fields(CBoundedBitReader &bits, H264SpsFields &sps)
+void read_chroma_fields(CBoundedBitReader &bits, CH264SpsFields &sps)
 {
     sps.chroma_format_idc = bits.ue_at_most(kChroma444, "H.264 SPS chroma format");
-    if (sps.chroma_format_idc == kChroma444)
+    if (sps.chroma_format_idc == kChroma444) {
         sps.separate_colour_plane = bits.flag();
+    }
     sps.bit_depth_luma_minus8 = bits.ue_at_most(kMaxBitDepthMinus8, "H.264 SPS luma bit depth");
     bits.ue();         // chroma bit depth
     bits.skip(1);      // qpprime_y_zero_transform_bypass
     if (bits.flag()) { // scaling matrices
         const int lists = sps.chroma_format_idc == kChroma444 ? 12 : 8;
         for (int i = 0; i < lists; ++i) {
-            if (bits.flag())
+            if (bits.flag()) {
                 skip_scaling_list(bits, i < 6 ? 16 : 64);
+            }
         }
     }
 }
 
-void read_picture_order_fields(CBoundedBitReader &bits, H264SpsFields &sps)
+void read_picture_order_fields(CBoundedBitReader &bits, CH264SpsFields &sps)
 {
     sps.log2_max_frame_num =
         bits.ue_at_most(kMaxLog2FrameNum - 4, "H.264 SPS frame number size") + 4;
@@ -141,26 +147,30 @@ void read_picture_order_fields(CBoundedBitReader &bits, H264SpsFields &sps)
         sps.offset_for_top_to_bottom_field = bits.se();
         const uint32_t cycle = bits.ue_at_most(kMaxH264PocCycle, "H.264 SPS picture order cycle");
         sps.offsets_for_ref_frame.resize(cycle);
-        for (int32_t &offset : sps.offsets_for_ref_frame)
+        for (int32_t &offset : sps.offsets_for_ref_frame) {
             offset = bits.se();
+        }
     }
 }
 
-void read_picture_size(CBoundedBitReader &bits, H264SpsFields &sps)
+void read_picture_size(CBoundedBitReader &bits, CH264SpsFields &sps)
 {
     const uint32_t width_mbs = bits.ue() + 1;
     const uint32_t height_units = bits.ue() + 1;
     sps.frame_mbs_only = bits.flag();
-    if (!sps.frame_mbs_only)
+    if (!sps.frame_mbs_only) {
         sps.mb_adaptive_frame_field = bits.flag();
+    }
     bits.skip(1); // direct_8x8_inference
     uint32_t crop[4] = {0, 0, 0, 0};
     if (bits.flag()) {
-        for (uint32_t &value : crop)
+        for (uint32_t &value : crop) {
             value = bits.ue_at_most(kMaxDimensionMbs * kMacroblockSize, "H.264 SPS cropping");
+        }
     }
-    if (width_mbs > kMaxDimensionMbs || height_units > kMaxDimensionMbs)
+    if (width_mbs > kMaxDimensionMbs || height_units > kMaxDimensionMbs) {
         refuse_codec_bytes("H.264 SPS picture size is out of range.");
+    }
     sps.width_mbs = width_mbs;
     sps.height_map_units = height_units;
     const uint32_t chroma_format = sps.chroma_format_idc;
@@ -172,37 +182,31 @@ void read_picture_size(CBoundedBitReader &bits, H264SpsFields &sps)
                 crop_x * static_cast<int32_t>(crop[0] + crop[1]);
     sps.height = static_cast<int32_t>(height_units) * kMacroblockSize * frame_factor -
                  crop_y * static_cast<int32_t>(crop[2] + crop[3]);
-    if (sps.width <= 0 || sps.height <= 0)
+    if (sps.width <= 0 || sps.height <= 0) {
         refuse_codec_bytes("H.264 SPS cropping leaves no picture.");
+    }
 }
 
 } // namespace
 
-H264SpsFields parse_h264_sps(const uint8_t *nal, size_t size)
+CH264SpsFields parse_h264_sps(const uint8_t *nal, size_t size)
 {
-    if (nal == nullptr || size < kH264NalHeaderSize || (nal[0] & kH264NalTypeMask) != kH264NalSps)
+    if (nal == nullptr || size < kH264NalHeaderSize || (nal[0] & kH264NalTypeMask) != kH264NalSps) {
         refuse_codec_bytes("H.264 SPS is not an SPS NAL unit.");
+    }
     CBoundedBitReader bits = payload_reader(nal, size);
-    H264SpsFields sps;
+    CH264SpsFields sps;
     sps.profile_idc = bits.bits(8);
     bits.skip(16); // constraint flags, level
     sps.id = bits.ue_at_most(kMaxH264SpsId, "H.264 SPS identifier");
-    if (has_chroma_fields(sps.profile_idc))
+    if (has_chroma_fields(sps.profile_idc)) {
         read_chroma_fields(bits, sps);
+    }
     sps.chroma_array_type = sps.separate_colour_plane ? 0 : sps.chroma_format_idc;
     read_picture_order_fields(bits, sps);
     bits.ue(); // max_num_ref_frames
     sps.gaps_in_frame_num_allowed = bits.flag();
     read_picture_size(bits, sps);
-    if (bits.flag()) {
-        sps.has_vui = true;
-        try {
-            read_vui(bits, sps);
-        } catch (const CCodecError &) {
-            // A VUI cut short still gives the fields it holds.
-        }
-        sps.sar_num = sps.vui.sar_num;
-        sps.sar_den = sps.vui.sar_den;
-    }
+    read_optional_vui(bits, sps, read_vui);
     return sps;
 }

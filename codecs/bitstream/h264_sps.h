@@ -24,14 +24,14 @@ constexpr uint32_t kMaxH264SpsId = 31;
 constexpr uint32_t kMaxH264PocCycle = 255;
 
 // VUI timing: a tick of num_units_in_tick / time_scale seconds.
-struct H264Timing {
+struct CH264Timing {
     bool present = false;
     uint32_t num_units_in_tick = 0;
     uint32_t time_scale = 0;
     bool fixed_frame_rate = false;
 };
 
-struct H264SpsFields {
+struct CH264SpsFields {
     uint32_t profile_idc = 0;
     uint32_t id = 0;
     uint32_t chroma_format_idc = 1; // 4:2:0 unless the profile codes another
@@ -59,7 +59,7 @@ struct H264SpsFields {
     std::vector<int32_t> offsets_for_ref_frame;
     bool has_vui = false;
     CVuiStart vui{};
-    H264Timing timing;
+    CH264Timing timing;
     // Bitstream restriction: at most this many frames precede any frame
     // in decode order and follow it in output order.
     bool has_reorder_limit = false;
@@ -67,6 +67,6 @@ struct H264SpsFields {
 };
 
 // Reads an SPS NAL unit; a VUI cut short gives the fields it holds.
-H264SpsFields parse_h264_sps(const uint8_t *nal, size_t size);
+CH264SpsFields parse_h264_sps(const uint8_t *nal, size_t size);
 
 #endif

@@ -25,8 +25,9 @@ constexpr CCodeRange kMatrix[] = {{0, 2}, {4, 14}};
 template <size_t N> bool in_ranges(const CCodeRange (&ranges)[N], uint64_t code)
 {
     for (const CCodeRange &range : ranges) {
-        if (code >= range.first && code <= range.last)
+        if (code >= range.first && code <= range.last) {
             return true;
+        }
     }
     return false;
 }
@@ -61,7 +62,8 @@ const char *h273_field_name(EH273Field field)
 
 std::optional<uint64_t> stated_h273_code(EH273Field field, uint64_t code)
 {
-    if (code == kH273Unspecified || !is_h273_code(field, code))
+    if (code == kH273Unspecified || !is_h273_code(field, code)) {
         return std::nullopt;
+    }
     return code;
 }

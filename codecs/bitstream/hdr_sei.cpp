@@ -37,13 +37,15 @@ bool read_mastering_display(const uint8_t *bytes, CVideoColour &colour)
     uint32_t chromaticity[8];
     for (size_t i = 0; i < 8; ++i) {
         chromaticity[i] = read_be16(bytes + 2 * i);
-        if (chromaticity[i] > kSeiMaxChromaticity)
+        if (chromaticity[i] > kSeiMaxChromaticity) {
             return false;
+        }
     }
     const uint32_t max = read_be32(bytes + 16);
     const uint32_t min = read_be32(bytes + 20);
-    if (min > max)
+    if (min > max) {
         return false;
+    }
     const auto at = [&](size_t i) { return chromaticity[i] / kSeiChromaticitiesPerUnit; };
     colour.mastering_primaries =
         CMasteringPrimaries{at(4), at(5), at(0), at(1), at(2), at(3), at(6), at(7)};
@@ -66,8 +68,9 @@ bool read_sei_value(const std::vector<uint8_t> &bytes, size_t &at, size_t &value
         value += kExtensionByte;
         ++at;
     }
-    if (at >= bytes.size())
+    if (at >= bytes.size()) {
         return false;
+    }
     value += bytes[at++];
     return true;
 }
@@ -76,8 +79,9 @@ bool read_sei_value(const std::vector<uint8_t> &bytes, size_t &at, size_t &value
 
 bool read_hdr_sei(const uint8_t *nal, size_t size, size_t header_size, CVideoColour &colour)
 {
-    if (nal == nullptr || size <= header_size)
+    if (nal == nullptr || size <= header_size) {
         return false;
+    }
     const std::vector<uint8_t> bytes = unescaped_payload(nal, size, header_size);
     bool found = false;
     size_t at = 0;
@@ -86,12 +90,13 @@ bool read_hdr_sei(const uint8_t *nal, size_t size, size_t header_size, CVideoCol
         size_t type = 0;
         size_t length = 0;
         if (!read_sei_value(bytes, at, type) || !read_sei_value(bytes, at, length) ||
-            length > bytes.size() - at)
+            length > bytes.size() - at) {
             break;
+        }
         const uint8_t *payload = bytes.data() + at;
-        if (type == kSeiMasteringDisplayColourVolume && length >= kMasteringDisplaySize)
+        if (type == kSeiMasteringDisplayColourVolume && length >= kMasteringDisplaySize) {
             found = read_mastering_display(payload, colour) || found;
-        else if (type == kSeiContentLightLevel && length >= kLightLevelSize) {
+        } else if (type == kSeiContentLightLevel && length >= kLightLevelSize) {
             read_light_level(payload, colour);
             found = true;
         }

@@ -46,10 +46,10 @@ CBoundedBitReader payload_reader(const uint8_t *nal, size_t size, const char *wh
     return bits;
 }
 
-void read_profile_tier_level(CBoundedBitReader &reader, uint32_t sub_layers, HevcSpsFields *sps)
+void read_profile_tier_level(CBoundedBitReader &reader, uint32_t sub_layers, CHevcSpsFields *sps)
 {
-    HevcSpsFields ignored{};
-    HevcSpsFields &fields = sps != nullptr ? *sps : ignored;
+    CHevcSpsFields ignored{};
+    CHevcSpsFields &fields = sps != nullptr ? *sps : ignored;
     fields.general_profile_space = static_cast<uint8_t>(reader.bits(2));
     fields.general_tier_flag = reader.flag();
     fields.general_profile_idc = static_cast<uint8_t>(reader.bits(5));
@@ -63,13 +63,16 @@ void read_profile_tier_level(CBoundedBitReader &reader, uint32_t sub_layers, Hev
         profile_present[i] = reader.flag();
         level_present[i] = reader.flag();
     }
-    if (sub_layers > 0)
+    if (sub_layers > 0) {
         reader.skip(2 * (kSubLayerSlots - sub_layers)); // reserved_zero_2bits
+    }
     for (unsigned i = 0; i < sub_layers; ++i) {
-        if (profile_present[i])
+        if (profile_present[i]) {
             reader.skip(kSubLayerProfileBits);
-        if (level_present[i])
+        }
+        if (level_present[i]) {
             reader.skip(kSubLayerLevelBits);
+        }
     }
 }
 
@@ -95,10 +98,12 @@ void skip_scaling_list_data(CBoundedBitReader &bits)
                 continue;
             }
             const int coefficients = std::min(kMaxScalingCoefficients, 1 << (4 + (size << 1)));
-            if (size > 1)
+            if (size > 1) {
                 bits.se(); // dc coefficient
-            for (int i = 0; i < coefficients; ++i)
+            }
+            for (int i = 0; i < coefficients; ++i) {
                 bits.se();
+            }
         }
     }
 }
@@ -120,18 +125,21 @@ void skip_short_term_sets(CBoundedBitReader &bits, uint32_t count)
             uint32_t kept = 0;
             for (uint32_t j = 0; j <= deltas[index - 1]; ++j) {
                 const bool used = bits.flag();
-                if (used || bits.flag())
+                if (used || bits.flag()) {
                     ++kept;
+                }
             }
-            if (kept > kMaxDeltaPocs)
+            if (kept > kMaxDeltaPocs) {
                 too_many_references();
+            }
             deltas[index] = kept;
             continue;
         }
         const uint32_t negative = bits.ue_at_most(kMaxDeltaPocs, "HEVC reference pictures");
         const uint32_t positive = bits.ue_at_most(kMaxDeltaPocs, "HEVC reference pictures");
-        if (negative + positive > kMaxDeltaPocs)
+        if (negative + positive > kMaxDeltaPocs) {
             too_many_references();
+        }
         for (uint32_t j = 0; j < negative + positive; ++j) {
             bits.ue(); // delta_poc_minus1
             bits.skip(1);
@@ -140,9 +148,9 @@ void skip_short_term_sets(CBoundedBitReader &bits, uint32_t count)
     }
 }
 
-HevcTiming read_timing(CBoundedBitReader &bits)
+CHevcTiming read_timing(CBoundedBitReader &bits)
 {
-    HevcTiming timing{};
+    CHevcTiming timing{};
     timing.num_units_in_tick = bits.bits(32);
     timing.time_scale = bits.bits(32);
     timing.present = true;
@@ -150,25 +158,27 @@ HevcTiming read_timing(CBoundedBitReader &bits)
 }
 
 // The VUI up to its timing.
-void read_vui(CBoundedBitReader &bits, HevcSpsFields &sps)
+void read_vui(CBoundedBitReader &bits, CHevcSpsFields &sps)
 {
     read_vui_start(bits, sps.vui);
     bits.skip(1 + 1 + 1); // neutral chroma, field_seq, frame_field_info
     if (bits.flag()) {    // default display window
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 4; ++i) {
             bits.ue();
+        }
     }
-    if (bits.flag())
+    if (bits.flag()) {
         sps.timing = read_timing(bits);
+    }
 }
 
-struct ConformanceWindow {
+struct CConformanceWindow {
     uint32_t offsets[4] = {0, 0, 0, 0}; // left, right, top, bottom
 };
 
 // The picture size less the conformance window, in luma samples.
-void crop_picture(HevcSpsFields &sps, uint32_t width, uint32_t height,
-                  const ConformanceWindow &window)
+void crop_picture(CHevcSpsFields &sps, uint32_t width, uint32_t height,
+                  const CConformanceWindow &window)
 {
     const uint32_t chroma_format = sps.chroma_format_idc;
     const bool single_plane = chroma_format == 0 || sps.separate_colour_plane;
@@ -177,8 +187,9 @@ void crop_picture(HevcSpsFields &sps, uint32_t width, uint32_t height,
     const uint32_t *offsets = window.offsets;
     const int64_t cropped_width = int64_t{width} - unit_x * (int64_t{offsets[0]} + offsets[1]);
     const int64_t cropped_height = int64_t{height} - unit_y * (int64_t{offsets[2]} + offsets[3]);
-    if (cropped_width <= 0 || cropped_height <= 0)
+    if (cropped_width <= 0 || cropped_height <= 0) {
         refuse_codec_bytes("HEVC SPS has no picture size.");
+    }
     sps.width = static_cast<int32_t>(cropped_width);
     sps.height = static_cast<int32_t>(cropped_height);
 }
@@ -189,15 +200,16 @@ uint32_t picture_ctbs(uint32_t width, uint32_t height, uint32_t log2_min_cb_minu
                       uint32_t log2_diff_max_min_cb)
 {
     const uint64_t log2_ctb = uint64_t{log2_min_cb_minus3} + 3 + log2_diff_max_min_cb;
-    if (log2_ctb < kMinLog2CtbSize || log2_ctb > kMaxLog2CtbSize)
+    if (log2_ctb < kMinLog2CtbSize || log2_ctb > kMaxLog2CtbSize) {
         return 0;
+    }
     const uint32_t ctb = 1u << log2_ctb;
     return ((width + ctb - 1) / ctb) * ((height + ctb - 1) / ctb);
 }
 
 // After the bit depths: the picture order count, reordering, coding tools
 // and reference sets, then the VUI.
-void read_after_bit_depths(CBoundedBitReader &bits, HevcSpsFields &sps, uint32_t width,
+void read_after_bit_depths(CBoundedBitReader &bits, CHevcSpsFields &sps, uint32_t width,
                            uint32_t height)
 {
     sps.log2_max_poc_lsb = bits.ue_at_most(kMaxLog2PocLsbMinus4, "HEVC order count size") + 4;
@@ -205,10 +217,12 @@ void read_after_bit_depths(CBoundedBitReader &bits, HevcSpsFields &sps, uint32_t
     const uint32_t log2_min_cb_minus3 = bits.ue();
     const uint32_t log2_diff_max_min_cb = bits.ue();
     sps.picture_ctbs = picture_ctbs(width, height, log2_min_cb_minus3, log2_diff_max_min_cb);
-    for (int i = 0; i < 4; ++i)
-        bits.ue();                  // transform block sizes, hierarchy depths
-    if (bits.flag() && bits.flag()) // scaling lists, given in the SPS
+    for (int i = 0; i < 4; ++i) {
+        bits.ue(); // transform block sizes, hierarchy depths
+    }
+    if (bits.flag() && bits.flag()) { // scaling lists, given in the SPS
         skip_scaling_list_data(bits);
+    }
     bits.skip(1 + 1);  // amp, sample adaptive offset
     if (bits.flag()) { // PCM
         bits.skip(4 + 4);
@@ -222,25 +236,17 @@ void read_after_bit_depths(CBoundedBitReader &bits, HevcSpsFields &sps, uint32_t
         bits.skip(static_cast<size_t>(count) * (sps.log2_max_poc_lsb + 1));
     }
     bits.skip(1 + 1); // temporal MVP, strong intra smoothing
-    if (bits.flag()) {
-        sps.has_vui = true;
-        try {
-            read_vui(bits, sps);
-        } catch (const CCodecError &) {
-            // A VUI cut short still gives the fields it holds.
-        }
-        sps.sar_num = sps.vui.sar_num;
-        sps.sar_den = sps.vui.sar_den;
-    }
+    read_optional_vui(bits, sps, read_vui);
 }
 
 } // namespace
 
-HevcNalHeader read_hevc_nal_header(const uint8_t *nal, size_t size)
+CHevcNalHeader read_hevc_nal_header(const uint8_t *nal, size_t size)
 {
-    if (nal == nullptr || size < kHevcNalHeaderSize)
+    if (nal == nullptr || size < kHevcNalHeaderSize) {
         refuse_codec_bytes("HEVC NAL unit is shorter than its 2-byte header.");
-    HevcNalHeader header{};
+    }
+    CHevcNalHeader header{};
     const uint32_t value = uint32_t{nal[0]} << 8 | nal[1];
     header.forbidden_zero_bit = (nal[0] & kForbiddenBit) != 0;
     header.type = static_cast<uint8_t>(nal[0] >> kNalTypeShift & kNalTypeMask);
@@ -249,64 +255,72 @@ HevcNalHeader read_hevc_nal_header(const uint8_t *nal, size_t size)
     return header;
 }
 
-HevcSpsFields parse_hevc_sps(const uint8_t *nal, size_t size, EHevcSpsPart part)
+CHevcSpsFields parse_hevc_sps(const uint8_t *nal, size_t size, EHevcSpsPart part)
 {
-    if (size < kHevcNalHeaderSize || read_hevc_nal_header(nal, size).type != kHevcNalSps)
+    if (size < kHevcNalHeaderSize || read_hevc_nal_header(nal, size).type != kHevcNalSps) {
         refuse_codec_bytes("HEVC SPS is not an SPS NAL unit.");
+    }
     CBoundedBitReader reader = payload_reader(nal, size, kSpsName);
-    HevcSpsFields sps{};
+    CHevcSpsFields sps{};
     reader.skip(4); // sps_video_parameter_set_id
     sps.sps_max_sub_layers_minus1 = static_cast<uint8_t>(reader.bits(3));
-    if (sps.sps_max_sub_layers_minus1 > kMaxSubLayersMinus1)
+    if (sps.sps_max_sub_layers_minus1 > kMaxSubLayersMinus1) {
         refuse_codec_bytes("HEVC SPS states sps_max_sub_layers_minus1 7, which is reserved.");
+    }
     sps.sps_temporal_id_nesting_flag = reader.flag();
     read_profile_tier_level(reader, sps.sps_max_sub_layers_minus1, &sps);
     sps.id = reader.ue_at_most(kMaxHevcSpsId, "HEVC SPS identifier");
     const uint32_t chroma_format_idc = reader.exp_golomb();
-    if (chroma_format_idc > kMaxChromaFormatIdc)
+    if (chroma_format_idc > kMaxChromaFormatIdc) {
         refuse_codec_bytes("HEVC SPS states chroma_format_idc " +
                            std::to_string(chroma_format_idc) + ".");
+    }
     sps.chroma_format_idc = static_cast<uint8_t>(chroma_format_idc);
-    if (chroma_format_idc == kChromaFormat444)
+    if (chroma_format_idc == kChromaFormat444) {
         sps.separate_colour_plane = reader.flag();
+    }
     const uint32_t width = reader.ue_at_most(kMaxDimension, "HEVC picture width");
     const uint32_t height = reader.ue_at_most(kMaxDimension, "HEVC picture height");
-    ConformanceWindow window;
+    CConformanceWindow window;
     if (reader.flag()) { // conformance_window_flag
-        for (uint32_t &offset : window.offsets)
+        for (uint32_t &offset : window.offsets) {
             offset = reader.ue_at_most(kMaxDimension, "HEVC conformance window");
+        }
     }
     sps.bit_depth_luma_minus8 = reader.exp_golomb();
     sps.bit_depth_chroma_minus8 = reader.exp_golomb();
-    if (part == EHevcSpsPart::record)
+    if (part == EHevcSpsPart::record) {
         return sps;
+    }
     crop_picture(sps, width, height, window);
     read_after_bit_depths(reader, sps, width, height);
     return sps;
 }
 
-HevcTiming parse_hevc_vps_timing(const uint8_t *nal, size_t size)
+CHevcTiming parse_hevc_vps_timing(const uint8_t *nal, size_t size)
 {
     CBoundedBitReader bits = payload_reader(nal, size, kVpsName);
     bits.skip(4 + 1 + 1 + 6); // id, base layer flags, max layers
     const uint32_t sub_layers_minus1 = bits.bits(3);
-    if (sub_layers_minus1 > kMaxSubLayersMinus1)
+    if (sub_layers_minus1 > kMaxSubLayersMinus1) {
         refuse_codec_bytes("HEVC VPS states vps_max_sub_layers_minus1 7, which is reserved.");
+    }
     bits.skip(1 + 16); // temporal id nesting, reserved
     read_profile_tier_level(bits, sub_layers_minus1, nullptr);
     read_ordering_info(bits, sub_layers_minus1);
     const uint32_t max_layer_id = bits.bits(6);
     const uint32_t layer_sets = bits.ue_at_most(kMaxLayerSets, "HEVC VPS layer sets");
-    if (max_layer_id > kMaxLayerId)
+    if (max_layer_id > kMaxLayerId) {
         refuse_codec_bytes("HEVC VPS layer identifier out of range.");
+    }
     bits.skip(static_cast<size_t>(layer_sets) * (max_layer_id + 1));
-    return bits.flag() ? read_timing(bits) : HevcTiming{};
+    return bits.flag() ? read_timing(bits) : CHevcTiming{};
 }
 
-HevcPpsFields parse_hevc_pps(const uint8_t *nal, size_t size)
+CHevcPpsFields parse_hevc_pps(const uint8_t *nal, size_t size)
 {
     CBoundedBitReader bits = payload_reader(nal, size, kPpsName);
-    HevcPpsFields pps{};
+    CHevcPpsFields pps{};
     pps.id = bits.ue_at_most(kMaxHevcPpsId, "HEVC PPS identifier");
     pps.sps_id = bits.ue_at_most(kMaxHevcSpsId, "HEVC PPS's SPS identifier");
     pps.dependent_slice_segments_enabled = bits.flag();

@@ -23,24 +23,24 @@ constexpr uint32_t kMaxHevcSpsId = 15;
 constexpr uint32_t kMaxHevcPpsId = 63;
 
 // The two-byte NAL unit header.
-struct HevcNalHeader {
+struct CHevcNalHeader {
     bool forbidden_zero_bit = false;
     uint8_t type = 0;
     uint8_t layer_id = 0;    // nuh_layer_id
     uint8_t temporal_id = 0; // nuh_temporal_id_plus1 - 1 (0 when that is 0)
 };
 // Refused when the unit is shorter than its header.
-HevcNalHeader read_hevc_nal_header(const uint8_t *nal, size_t size);
+CHevcNalHeader read_hevc_nal_header(const uint8_t *nal, size_t size);
 
 // A frame rate the stream states: one picture per num_units_in_tick /
 // time_scale seconds.
-struct HevcTiming {
+struct CHevcTiming {
     bool present = false;
     uint32_t num_units_in_tick = 0;
     uint32_t time_scale = 0;
 };
 
-struct HevcSpsFields {
+struct CHevcSpsFields {
     // What the decoder configuration record repeats: the general profile,
     // tier and level, the chroma format and bit depths, the temporal layering.
     uint8_t general_profile_space = 0;
@@ -70,7 +70,7 @@ struct HevcSpsFields {
     int32_t sar_den = 0;
     bool has_vui = false;
     CVuiStart vui{}; // aspect ratio, video signal type, chroma location
-    HevcTiming timing{};
+    CHevcTiming timing{};
 };
 
 // How far an SPS is read.
@@ -82,19 +82,19 @@ enum class EHevcSpsPart {
 // Reads an SPS; refused when it is not one, is cut short before the part
 // ends, or states a value the syntax does not allow. The whole SPS is also
 // refused when its conformance window leaves no picture.
-HevcSpsFields parse_hevc_sps(const uint8_t *nal, size_t size,
-                             EHevcSpsPart part = EHevcSpsPart::record);
+CHevcSpsFields parse_hevc_sps(const uint8_t *nal, size_t size,
+                              EHevcSpsPart part = EHevcSpsPart::record);
 
 // The timing a VPS states (present false when none).
-HevcTiming parse_hevc_vps_timing(const uint8_t *nal, size_t size);
+CHevcTiming parse_hevc_vps_timing(const uint8_t *nal, size_t size);
 
-struct HevcPpsFields {
+struct CHevcPpsFields {
     uint32_t id = 0;
     uint32_t sps_id = 0;
     bool dependent_slice_segments_enabled = false;
     bool output_flag_present = false;
     uint32_t num_extra_slice_header_bits = 0;
 };
-HevcPpsFields parse_hevc_pps(const uint8_t *nal, size_t size);
+CHevcPpsFields parse_hevc_pps(const uint8_t *nal, size_t size);
 
 #endif

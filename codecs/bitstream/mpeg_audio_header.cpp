@@ -21,14 +21,15 @@ constexpr int32_t kBitRates[2][3][kBitRateCount] = {
 constexpr int32_t kSampleRates[4][3] = {
     {11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}, {44100, 48000, 32000}};
 
-void size_the_frame(MpegAudioHeader &header)
+void size_the_frame(CMpegAudioHeader &header)
 {
     const bool mpeg1 = header.version == kMpegAudioVersion1;
     const bool half_frames = header.layer == 3 && !mpeg1;
     header.samples = header.layer == 1 ? 384 : half_frames ? 576 : 1152;
     if (header.bit_rate_index == kMpegAudioFreeBitRate ||
-        header.bit_rate_index == kMpegAudioBadBitRate)
+        header.bit_rate_index == kMpegAudioBadBitRate) {
         return;
+    }
     header.bit_rate =
         kBitRates[mpeg1 ? 1 : 0][header.layer - 1][header.bit_rate_index] * kBitsPerKilobit;
     const auto padding = static_cast<int32_t>(header.padding);
@@ -43,13 +44,15 @@ void size_the_frame(MpegAudioHeader &header)
 
 } // namespace
 
-bool read_mpeg_audio_header(const uint8_t *bytes, size_t size, MpegAudioHeader &header)
+bool read_mpeg_audio_header(const uint8_t *bytes, size_t size, CMpegAudioHeader &header)
 {
-    if (bytes == nullptr || size < kMpegAudioHeaderSize)
+    if (bytes == nullptr || size < kMpegAudioHeaderSize) {
         return false;
-    if (bytes[0] != 0xFF || (bytes[1] & 0xE0) != 0xE0)
+    }
+    if (bytes[0] != 0xFF || (bytes[1] & 0xE0) != 0xE0) {
         return false;
-    header = MpegAudioHeader{};
+    }
+    header = CMpegAudioHeader{};
     header.version = (bytes[1] >> 3) & 0x03;
     const uint32_t layer_field = (bytes[1] >> 1) & 0x03;
     header.bit_rate_index = bytes[2] >> 4;
@@ -58,8 +61,9 @@ bool read_mpeg_audio_header(const uint8_t *bytes, size_t size, MpegAudioHeader &
     header.channel_mode = bytes[3] >> 6;
     header.emphasis = bytes[3] & 0x03;
     if (header.version == kVersionReserved || layer_field == kLayerFieldReserved ||
-        header.rate_index == kRateReserved)
+        header.rate_index == kRateReserved) {
         return false;
+    }
     header.layer = 4 - layer_field;
     header.sample_rate = kSampleRates[header.version][header.rate_index];
     size_the_frame(header);

@@ -12,7 +12,7 @@ constexpr uint32_t kMpegAudioBadBitRate = 15;
 constexpr uint32_t kMpegAudioChannelModeMono = 3;
 constexpr uint32_t kMpegAudioEmphasisReserved = 2;
 
-struct MpegAudioHeader {
+struct CMpegAudioHeader {
     uint32_t version = 0; // the field
     uint32_t layer = 0;   // 1, 2 or 3
     uint32_t bit_rate_index = 0;
@@ -28,6 +28,6 @@ struct MpegAudioHeader {
 
 // The header at bytes; false when fewer than 4 bytes are there, there is
 // no frame sync, or the version, layer or sampling rate is reserved.
-bool read_mpeg_audio_header(const uint8_t *bytes, size_t size, MpegAudioHeader &header);
+bool read_mpeg_audio_header(const uint8_t *bytes, size_t size, CMpegAudioHeader &header);
 
 #endif

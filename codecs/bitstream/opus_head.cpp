@@ -65,17 +65,19 @@ bool is_ambisonic_channel_count(unsigned channels)
 {
     for (unsigned order = 0; order <= kMaxAmbisonicOrder; ++order) {
         const unsigned full_sphere = (order + 1) * (order + 1);
-        if (channels == full_sphere || channels == full_sphere + kNonDiegeticChannels)
+        if (channels == full_sphere || channels == full_sphere + kNonDiegeticChannels) {
             return true;
+        }
     }
     return false;
 }
 
-void check_channel_count(const OpusHead &head)
+void check_channel_count(const COpusHeadFields &head)
 {
     const unsigned channels = head.channels;
-    if (channels == 0)
+    if (channels == 0) {
         refuse_opus_head("has a channel count of 0.");
+    }
     const auto limited_to = [&](unsigned most) {
         if (channels > most) {
             refuse_opus_head("of mapping family " + std::to_string(head.mapping_family) +
@@ -83,31 +85,34 @@ void check_channel_count(const OpusHead &head)
                              std::to_string(channels) + ".");
         }
     };
-    if (head.mapping_family == kFamilyMonoStereo)
+    if (head.mapping_family == kFamilyMonoStereo) {
         limited_to(kFamily0MaxChannels);
-    else if (head.mapping_family == kFamilyVorbisOrder)
+    } else if (head.mapping_family == kFamilyVorbisOrder) {
         limited_to(kFamily1MaxChannels);
-    else if ((head.mapping_family == kFamilyAmbisonics ||
-              head.mapping_family == kFamilyAmbisonicsMatrix) &&
-             !is_ambisonic_channel_count(channels))
+    } else if ((head.mapping_family == kFamilyAmbisonics ||
+                head.mapping_family == kFamilyAmbisonicsMatrix) &&
+               !is_ambisonic_channel_count(channels)) {
         refuse_opus_head("of an ambisonic mapping family has " + std::to_string(channels) +
                          " channels, not (order + 1)^2 with or without 2 more.");
+    }
 }
 
-void check_stream_counts(const OpusHead &head)
+void check_stream_counts(const COpusHeadFields &head)
 {
-    if (head.stream_count == 0)
+    if (head.stream_count == 0) {
         refuse_opus_head("has a stream count of 0.");
+    }
     if (head.coupled_count > head.stream_count) {
         refuse_opus_head("has more coupled streams (" + std::to_string(head.coupled_count) +
                          ") than streams (" + std::to_string(head.stream_count) + ").");
     }
-    if (unsigned{head.stream_count} + head.coupled_count > kMaxDecodedChannels)
+    if (unsigned{head.stream_count} + head.coupled_count > kMaxDecodedChannels) {
         refuse_opus_head("has more than 255 streams and coupled streams together.");
+    }
 }
 
 // Every output channel takes a decoded channel or is silent.
-void check_mapping_table(const OpusHead &head, const uint8_t *table)
+void check_mapping_table(const COpusHeadFields &head, const uint8_t *table)
 {
     const unsigned decoded = unsigned{head.stream_count} + head.coupled_count;
     for (unsigned channel = 0; channel < head.channels; ++channel) {
@@ -121,19 +126,22 @@ void check_mapping_table(const OpusHead &head, const uint8_t *table)
 
 } // namespace
 
-OpusHead parse_opus_head(const uint8_t *data, size_t size)
+COpusHeadFields parse_opus_head(const uint8_t *data, size_t size)
 {
-    if (data == nullptr || size == 0)
+    if (data == nullptr || size == 0) {
         refuse_codec_bytes("Opus needs its OpusHead as codec configuration; there is none.");
-    if (size < sizeof kMagic || std::memcmp(data, kMagic, sizeof kMagic) != 0)
+    }
+    if (size < sizeof kMagic || std::memcmp(data, kMagic, sizeof kMagic) != 0) {
         refuse_codec_bytes("Opus configuration does not begin with \"OpusHead\".");
+    }
     check_size(size, kFamily0Size, "fixed fields");
 
-    OpusHead head{};
+    COpusHeadFields head{};
     head.version = data[kVersionAt];
-    if ((head.version & kMajorVersionMask) != 0)
+    if ((head.version & kMajorVersionMask) != 0) {
         refuse_opus_head("version " + std::to_string(head.version) +
                          " is not compatible with version 1.");
+    }
     head.channels = data[kChannelsAt];
     head.pre_skip = le16_at(data, kPreSkipAt);
     head.input_rate = le32_at(data, kInputRateAt);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-struct OpusHead {
+struct COpusHeadFields {
     uint8_t version;
     uint8_t channels;
     uint16_t pre_skip;   // 48 kHz samples the decoder discards at the start
@@ -20,7 +20,7 @@ struct OpusHead {
 // Parses and checks an identification header. A header that is truncated
 // or inconsistent raises a CCodecError naming the fault.
 // Bytes after the header (fields of later minor versions) are allowed.
-OpusHead parse_opus_head(const uint8_t *data, size_t size);
+COpusHeadFields parse_opus_head(const uint8_t *data, size_t size);
 
 // Refuses a header with "OpusHead <message>".
 [[noreturn]] void refuse_opus_head(const std::string &message);

@@ -14,10 +14,12 @@ int64_t frame_samples(uint8_t toc)
     static constexpr int64_t kHybrid[2] = {480, 960};
     static constexpr int64_t kCelt[4] = {120, 240, 480, 960};
     const uint8_t config = toc >> 3;
-    if (config < kFirstHybridConfig)
+    if (config < kFirstHybridConfig) {
         return kSilk[config % 4];
-    if (config < kFirstCeltConfig)
+    }
+    if (config < kFirstCeltConfig) {
         return kHybrid[config % 2];
+    }
     return kCelt[config % 4];
 }
 
@@ -25,8 +27,9 @@ int64_t frame_samples(uint8_t toc)
 
 std::optional<int64_t> opus_packet_samples(const uint8_t *packet, size_t size)
 {
-    if (packet == nullptr || size < 1)
+    if (packet == nullptr || size < 1) {
         return std::nullopt;
+    }
     int64_t frames = 1;
     switch (packet[0] & 0x03) {
     case 0:
@@ -36,13 +39,15 @@ std::optional<int64_t> opus_packet_samples(const uint8_t *packet, size_t size)
         frames = 2;
         break;
     default:
-        if (size < 2)
+        if (size < 2) {
             return std::nullopt;
+        }
         frames = packet[1] & kFrameCountMask;
         break;
     }
     const int64_t samples = frames * frame_samples(packet[0]);
-    if (samples == 0 || samples > kOpusMostPacketSamples)
+    if (samples == 0 || samples > kOpusMostPacketSamples) {
         return std::nullopt;
+    }
     return samples;
 }

@@ -27,11 +27,13 @@ constexpr CSiting kSitings[kVuiMaxChromaLocation + 1] = {
 
 void add_siting(uint32_t location, CVideoColour &colour)
 {
-    if (location > kVuiMaxChromaLocation)
+    if (location > kVuiMaxChromaLocation) {
         return;
+    }
     colour.chroma_siting_horz = kSitings[location].horizontal;
-    if (kSitings[location].vertical != 0)
+    if (kSitings[location].vertical != 0) {
         colour.chroma_siting_vert = kSitings[location].vertical;
+    }
 }
 
 } // namespace
@@ -59,14 +61,17 @@ void add_chroma_subsampling(uint32_t chroma_format_idc, CVideoColour &colour)
 std::optional<CVideoColour> vui_colour(const CVuiStart &vui, uint32_t chroma_format_idc,
                                        uint32_t bit_depth_luma_minus8)
 {
-    if (!vui.video_signal_type && !vui.chroma_location)
+    if (!vui.video_signal_type && !vui.chroma_location) {
         return std::nullopt;
+    }
     CVideoColour colour;
-    if (bit_depth_luma_minus8 <= kMaxBitDepthMinus8)
+    if (bit_depth_luma_minus8 <= kMaxBitDepthMinus8) {
         colour.bits_per_channel = kBaseBitDepth + bit_depth_luma_minus8;
+    }
     add_chroma_subsampling(chroma_format_idc, colour);
-    if (vui.chroma_location && chroma_format_idc == kChromaFormat420)
+    if (vui.chroma_location && chroma_format_idc == kChromaFormat420) {
         add_siting(vui.chroma_sample_loc_type_top_field, colour);
+    }
     if (vui.video_signal_type) {
         colour.range = vui.full_range ? kColourRangeFull : kColourRangeBroadcast;
         colour.primaries = stated_h273_code(EH273Field::primaries, vui.colour_primaries);

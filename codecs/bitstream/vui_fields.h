@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <iterator>
 
+#include "codecs/bitstream/codec_error.h"
+
 // Sample aspect ratios of aspect_ratio_idc 1 to 16.
 constexpr int32_t kVuiSarTable[17][2] = {
     {0, 0},   {1, 1},   {12, 11}, {10, 11}, {16, 11},  {40, 33}, {24, 11}, {20, 11}, {32, 11},
@@ -44,11 +46,13 @@ template <typename Reader> void read_vui_start(Reader &bits, CVuiStart &vui)
             vui.sar_num = kVuiSarTable[idc][0];
             vui.sar_den = kVuiSarTable[idc][1];
         }
-        if (vui.sar_num == 0 || vui.sar_den == 0)
+        if (vui.sar_num == 0 || vui.sar_den == 0) {
             vui.sar_num = vui.sar_den = 0;
+        }
     }
-    if (bits.flag()) // overscan info
+    if (bits.flag()) { // overscan info
         bits.skip(1);
+    }
     if (bits.flag()) {
         bits.skip(3); // video_format
         vui.full_range = bits.flag();
@@ -65,6 +69,25 @@ template <typename Reader> void read_vui_start(Reader &bits, CVuiStart &vui)
         vui.chroma_sample_loc_type_top_field = bits.ue();
         vui.chroma_sample_loc_type_bottom_field = bits.ue();
     }
+}
+
+// An SPS's vui_parameters_present_flag and the VUI after it, read by the
+// codec's read_vui into sps: a VUI cut short still gives the fields it
+// holds, and the aspect ratio reaches sps.sar_num/sar_den.
+template <typename Reader, typename Sps, typename ReadVui>
+void read_optional_vui(Reader &bits, Sps &sps, ReadVui read_vui)
+{
+    if (!bits.flag()) {
+        return;
+    }
+    sps.has_vui = true;
+    try {
+        read_vui(bits, sps);
+    } catch (const CCodecError &) {
+        // The fields read before the end stand.
+    }
+    sps.sar_num = sps.vui.sar_num;
+    sps.sar_den = sps.vui.sar_den;
 }
 
 #endif

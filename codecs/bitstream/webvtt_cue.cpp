@@ -29,10 +29,12 @@ const uint8_t *find(const uint8_t *begin, const uint8_t *end, const void *needle
         // Only where the whole needle still fits.
         at = static_cast<const uint8_t *>(
             std::memchr(at, bytes[0], static_cast<size_t>(end - at) - size + 1));
-        if (at == nullptr)
+        if (at == nullptr) {
             return nullptr;
-        if (std::memcmp(at, bytes, size) == 0)
+        }
+        if (std::memcmp(at, bytes, size) == 0) {
             return at;
+        }
     }
     return nullptr;
 }
@@ -45,10 +47,12 @@ bool holds_arrow(const uint8_t *begin, const uint8_t *end)
 // "NOTE" alone on its line or followed by a space or a tab.
 bool starts_note(const uint8_t *at, const uint8_t *end)
 {
-    if (static_cast<size_t>(end - at) < kNoteSize || std::memcmp(at, kNote, kNoteSize) != 0)
+    if (static_cast<size_t>(end - at) < kNoteSize || std::memcmp(at, kNote, kNoteSize) != 0) {
         return false;
-    if (static_cast<size_t>(end - at) == kNoteSize)
+    }
+    if (static_cast<size_t>(end - at) == kNoteSize) {
         return true;
+    }
     const uint8_t next = at[kNoteSize];
     return next == ' ' || next == '\t' || next == kLineFeed || next == kCarriageReturn;
 }
@@ -63,8 +67,9 @@ CByteSpan span(const uint8_t *begin, const uint8_t *end)
 bool split_webvtt_cue(const uint8_t *data, size_t size, CWebvttCue &cue, const char *&problem)
 {
     problem = kNoLinesProblem;
-    if (data == nullptr || size == 0)
+    if (data == nullptr || size == 0) {
         return false;
+    }
     const uint8_t *const end = data + size;
 
     // NOTE blocks, each up to the blank line after it.
@@ -86,13 +91,15 @@ bool split_webvtt_cue(const uint8_t *data, size_t size, CWebvttCue &cue, const c
 
     const auto *identifier_end =
         static_cast<const uint8_t *>(std::memchr(at, kLineFeed, static_cast<size_t>(end - at)));
-    if (identifier_end == nullptr)
+    if (identifier_end == nullptr) {
         return false;
+    }
     const uint8_t *settings = identifier_end + 1;
     const auto *settings_end = static_cast<const uint8_t *>(
         std::memchr(settings, kLineFeed, static_cast<size_t>(end - settings)));
-    if (settings_end == nullptr)
+    if (settings_end == nullptr) {
         return false;
+    }
     if (holds_arrow(at, settings_end)) {
         problem = kArrowProblem;
         return false;
@@ -100,8 +107,9 @@ bool split_webvtt_cue(const uint8_t *data, size_t size, CWebvttCue &cue, const c
 
     const uint8_t *text = settings_end + 1;
     const uint8_t *text_end = end;
-    while (text_end > text && (text_end[-1] == kLineFeed || text_end[-1] == kCarriageReturn))
+    while (text_end > text && (text_end[-1] == kLineFeed || text_end[-1] == kCarriageReturn)) {
         --text_end;
+    }
     if ((text < text_end && *text == kLineFeed) ||
         find(text, text_end, kBlankLine, sizeof kBlankLine) != nullptr) {
         problem = kBlankLineProblem;

@@ -40,6 +40,10 @@ extern "C" {
 #define MATROSKAENC_API
 #endif
 
+/* The descriptors' names; a host picks the output format by them. */
+#define MUXER_NAME_MATROSKA "lib_matroska"
+#define MUXER_NAME_WEBM "webm"
+
 /* Number of reserved words at the end of a descriptor (all zero). */
 #define MUXER_DESCRIPTOR_RESERVED_WORDS 6
 
@@ -48,7 +52,7 @@ extern "C" {
  * writes it.
  */
 struct MuxerDescriptor {
-    const char *name;        /* "lib_matroska" or "webm"; "webm" selects WebM output */
+    const char *name;        /* MUXER_NAME_MATROSKA or MUXER_NAME_WEBM (WebM output) */
     const char *description; /* human-readable format name */
     const char *mime_type;   /* "video/x-matroska" or "video/webm" */
     const char *extensions;  /* "mkv" or "webm" */

@@ -90,11 +90,13 @@ __attribute__((visibility("default"))) IVandrelException *GetVandrelException(vo
 __attribute__((visibility("default"))) void host_write_bytes(HostByteOutput *output,
                                                              const uint8_t *bytes, int32_t length)
 {
-    if (length <= 0)
+    if (length <= 0) {
         return;
+    }
     const size_t end = output->position + static_cast<size_t>(length);
-    if (output->bytes.size() < end)
+    if (output->bytes.size() < end) {
         output->bytes.resize(end);
+    }
     std::memcpy(output->bytes.data() + output->position, bytes, static_cast<size_t>(length));
     output->position = end;
 }
@@ -105,12 +107,14 @@ __attribute__((visibility("default"))) int64_t host_seek(HostByteOutput *output,
                                                          int32_t mode)
 {
     int64_t base = 0;
-    if (mode == HOST_SEEK_CUR)
+    if (mode == HOST_SEEK_CUR) {
         base = static_cast<int64_t>(output->position);
-    else if (mode == HOST_SEEK_END)
+    } else if (mode == HOST_SEEK_END) {
         base = static_cast<int64_t>(output->bytes.size());
-    if (base + offset < 0)
+    }
+    if (base + offset < 0) {
         return -1;
+    }
     output->position = static_cast<size_t>(base + offset);
     return base + offset;
 }
@@ -129,8 +133,9 @@ __attribute__((visibility("default"))) const HostMetadataTag *
 host_metadata_get(const HostDictionary *dictionary, const char *key, const HostMetadataTag *,
                   int32_t)
 {
-    if (dictionary == nullptr || std::strcmp(dictionary->tag.key, key) != 0)
+    if (dictionary == nullptr || std::strcmp(dictionary->tag.key, key) != 0) {
         return nullptr;
+    }
     return &dictionary->tag;
 }
 
@@ -166,8 +171,9 @@ using namespace libmatroska;
 const MuxerDescriptor *load_matroska_muxer()
 {
     void *module = dlopen(MATROSKAENC_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr)
+    if (module == nullptr) {
         return nullptr;
+    }
     const auto get = reinterpret_cast<GetMuxerFunction>(dlsym(module, "GetMatroskaMuxer"));
     return get != nullptr ? get() : nullptr;
 }
@@ -212,9 +218,9 @@ TEST(HostWithoutFormatOptions, LoadsThePlugInAndWritesACompleteFile)
     ASSERT_EQ(descriptor->write_trailer(&context), 0) << sink.GetDescription();
     EXPECT_EQ(sink.reports, 0);
 
-    const readback::File file = readback::parse(output.bytes);
+    const readback::CFile file = readback::parse(output.bytes);
     ASSERT_TRUE(file.complete) << file.problem;
-    const readback::Element *segment = file.segment();
+    const readback::CElement *segment = file.segment();
     ASSERT_NE(segment, nullptr);
     // The default reserved space, with the Cues in front of the clusters.
     ASSERT_GE(segment->children.size(), 3u);

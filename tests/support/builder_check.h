@@ -25,15 +25,16 @@ using Bytes = std::vector<uint8_t>;
 inline Bytes cat(std::initializer_list<Bytes> parts)
 {
     Bytes all;
-    for (const Bytes &part : parts)
+    for (const Bytes &part : parts) {
         all.insert(all.end(), part.begin(), part.end());
+    }
     return all;
 }
 
 // A copy in a heap block of exactly its size; data() is nullptr when empty.
-class ExactBytes {
+class CExactBytes {
   public:
-    explicit ExactBytes(const Bytes &bytes) : size_(bytes.size())
+    explicit CExactBytes(const Bytes &bytes) : size_(bytes.size())
     {
         if (size_ > 0) {
             bytes_.reset(new uint8_t[size_]);
@@ -48,7 +49,7 @@ class ExactBytes {
     size_t size_;
 };
 
-struct Refusal {
+struct CRefusal {
     bool raised = false;
     int32_t code = 0;
     std::string message;
@@ -57,7 +58,7 @@ struct Refusal {
 // Runs body; a CBaseException or a CCodecError it raises becomes the
 // returned refusal. The plug-in reports a codec's refusal as a write error
 // (MKV_ERROR_WRITE), so that is its code here.
-template <typename Body> Refusal refusal_of(Body &&body)
+template <typename Body> CRefusal refusal_of(Body &&body)
 {
     try {
         body();
@@ -70,7 +71,7 @@ template <typename Body> Refusal refusal_of(Body &&body)
 }
 
 // A codec context whose configuration is bytes (nullptr and 0 when empty).
-inline HostCodecContext codec_with_config(const ExactBytes &bytes, int32_t channels = 0)
+inline HostCodecContext codec_with_config(const CExactBytes &bytes, int32_t channels = 0)
 {
     HostCodecContext codec{};
     codec.codec_config = bytes.data();
@@ -82,7 +83,7 @@ inline HostCodecContext codec_with_config(const ExactBytes &bytes, int32_t chann
 // What build makes of config, handed over in a block of exactly its size.
 inline Bytes built_by(ConfigurationBuilder build, const Bytes &config)
 {
-    const ExactBytes input(config);
+    const CExactBytes input(config);
     Bytes out;
     build(codec_with_config(input), out);
     return out;
@@ -92,9 +93,9 @@ inline Bytes built_by(ConfigurationBuilder build, const Bytes &config)
 inline void expect_write_refusal(ConfigurationBuilder build, const Bytes &config,
                                  const std::string &message)
 {
-    const ExactBytes input(config);
+    const CExactBytes input(config);
     Bytes out;
-    const Refusal refusal = refusal_of([&] { build(codec_with_config(input), out); });
+    const CRefusal refusal = refusal_of([&] { build(codec_with_config(input), out); });
     EXPECT_TRUE(refusal.raised);
     EXPECT_EQ(refusal.code, MKV_ERROR_WRITE);
     EXPECT_EQ(refusal.message, message);
@@ -102,7 +103,7 @@ inline void expect_write_refusal(ConfigurationBuilder build, const Bytes &config
 }
 
 // Names a parameterised test after its row's name field.
-template <typename Row> std::string row_name(const ::testing::TestParamInfo<Row> &info)
+template <typename CRow> std::string row_name(const ::testing::TestParamInfo<CRow> &info)
 {
     return info.param.name;
 }

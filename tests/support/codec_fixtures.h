@@ -36,15 +36,18 @@ inline Bytes with_trailing_bits(const char *fields)
     Bytes bytes;
     unsigned count = 0;
     const auto put = [&](bool bit) {
-        if (count % 8 == 0)
+        if (count % 8 == 0) {
             bytes.push_back(0);
-        if (bit)
+        }
+        if (bit) {
             bytes.back() = static_cast<uint8_t>(bytes.back() | 0x80 >> count % 8);
+        }
         ++count;
     };
     for (const char *c = fields; *c != '\0'; ++c) {
-        if (*c == '0' || *c == '1')
+        if (*c == '0' || *c == '1') {
             put(*c == '1');
+        }
     }
     put(true);
     return bytes;

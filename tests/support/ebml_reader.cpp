@@ -126,7 +126,7 @@ unsigned coded_length(uint8_t first)
 
 // The head of an element as the bytes spell it. The reader decodes it itself
 // only to bound and describe what the library is then asked to identify.
-struct RawHead {
+struct CRawHead {
     uint32_t id = 0;
     unsigned id_length = 0;
     unsigned size_length = 0;
@@ -138,7 +138,7 @@ struct RawHead {
 // Decodes the head at `position`, which must lie inside [position, end).
 // Returns "" or what is wrong with it.
 std::string decode_head(const uint8_t *bytes, uint64_t position, uint64_t end, uint64_t input_size,
-                        RawHead &head)
+                        CRawHead &head)
 {
     const auto crosses = [&](const std::string &part) {
         if (end >= input_size) {
@@ -180,45 +180,45 @@ std::string decode_head(const uint8_t *bytes, uint64_t position, uint64_t end, u
     return "";
 }
 
-ValueType value_type_of(const libebml::EbmlElement &element)
+EValueType value_type_of(const libebml::EbmlElement &element)
 {
     if (element.IsMaster()) {
-        return ValueType::master;
+        return EValueType::master;
     }
     if (element.IsDummy()) {
-        return ValueType::unknown;
+        return EValueType::unknown;
     }
     if (dynamic_cast<const libebml::EbmlUInteger *>(&element)) {
-        return ValueType::uinteger;
+        return EValueType::uinteger;
     }
     if (dynamic_cast<const libebml::EbmlSInteger *>(&element)) {
-        return ValueType::sinteger;
+        return EValueType::sinteger;
     }
     if (dynamic_cast<const libebml::EbmlFloat *>(&element)) {
-        return ValueType::floating;
+        return EValueType::floating;
     }
     if (dynamic_cast<const libebml::EbmlString *>(&element)) {
-        return ValueType::string;
+        return EValueType::string;
     }
     if (dynamic_cast<const libebml::EbmlUnicodeString *>(&element)) {
-        return ValueType::utf8;
+        return EValueType::utf8;
     }
     if (dynamic_cast<const libebml::EbmlDate *>(&element)) {
-        return ValueType::date;
+        return EValueType::date;
     }
     if (dynamic_cast<const libebml::EbmlBinary *>(&element)) {
-        return ValueType::binary;
+        return EValueType::binary;
     }
-    return ValueType::unknown;
+    return EValueType::unknown;
 }
 
-std::string describe(const Element &element)
+std::string describe(const CElement &element)
 {
     const std::string name = element.name.empty() ? "element" : element.name;
     return name + " (" + format_id(element.id) + ")" + at_offset(element.position);
 }
 
-void require_type(const Element &element, std::initializer_list<ValueType> accepted,
+void require_type(const CElement &element, std::initializer_list<EValueType> accepted,
                   const char *accessor)
 {
     if (std::find(accepted.begin(), accepted.end(), element.type) == accepted.end()) {
@@ -238,9 +238,9 @@ class CElementReader {
     {
     }
 
-    File read_file()
+    CFile read_file()
     {
-        File file;
+        CFile file;
         if (size_ == 0) {
             fail("the input is empty");
         } else {
@@ -252,20 +252,20 @@ class CElementReader {
     }
 
   private:
-    enum class Outcome { taken, belongs_above, stopped };
+    enum class EOutcome { taken, belongs_above, stopped };
 
     // Reads the elements in [position, end) into `out`. For an unknown-size
     // parent (`open_ended`) it also stops before an element that belongs to an
     // upper level. Returns where it stopped.
     uint64_t read_children(const libebml::EbmlSemanticContext &context, uint64_t position,
-                           uint64_t end, bool open_ended, int depth, std::vector<Element> &out)
+                           uint64_t end, bool open_ended, int depth, std::vector<CElement> &out)
     {
         while (position < end) {
-            const Outcome outcome = read_element(context, position, end, open_ended, depth, out);
-            if (outcome == Outcome::belongs_above) {
+            const EOutcome outcome = read_element(context, position, end, open_ended, depth, out);
+            if (outcome == EOutcome::belongs_above) {
                 break;
             }
-            if (outcome == Outcome::stopped) {
+            if (outcome == EOutcome::stopped) {
                 // An unknown-size parent is taken to run to the end it was given.
                 return end;
             }
@@ -274,10 +274,10 @@ class CElementReader {
         return position;
     }
 
-    Outcome read_element(const libebml::EbmlSemanticContext &context, uint64_t position,
-                         uint64_t end, bool open_ended, int depth, std::vector<Element> &out)
+    EOutcome read_element(const libebml::EbmlSemanticContext &context, uint64_t position,
+                          uint64_t end, bool open_ended, int depth, std::vector<CElement> &out)
     {
-        RawHead head;
+        CRawHead head;
         const std::string bad_head = decode_head(bytes_, position, end, size_, head);
         if (!bad_head.empty()) {
             return fail(bad_head);
@@ -290,9 +290,9 @@ class CElementReader {
                         at_offset(position) + " with data size " + std::to_string(head.size));
         }
         if (open_ended && upper_level > 0) {
-            return Outcome::belongs_above;
+            return EOutcome::belongs_above;
         }
-        Element element = describe_found(*found);
+        CElement element = describe_found(*found);
         if (element.head_size != head.length() || element.unknown_size != head.unknown_size) {
             return fail(describe(element) + ": the library reads its head as " +
                         std::to_string(element.head_size) + " bytes" +
@@ -308,16 +308,17 @@ class CElementReader {
         }
         element.data_size = head.size;
         if (!read_leaf(*found, element)) {
-            return Outcome::stopped;
+            return EOutcome::stopped;
         }
         out.push_back(std::move(element));
-        return Outcome::taken;
+        return EOutcome::taken;
     }
 
     // Reads a master's children with the master's own context. A master that
     // runs past `end` is kept, marked truncated, with the children read whole.
-    Outcome read_master(const libebml::EbmlElement &found, Element element, uint64_t declared_size,
-                        uint64_t end, int depth, std::vector<Element> &out)
+    EOutcome read_master(const libebml::EbmlElement &found, CElement element,
+                         uint64_t declared_size, uint64_t end, int depth,
+                         std::vector<CElement> &out)
     {
         if (depth >= max_nesting_depth) {
             return fail(describe(element) + " nests deeper than " +
@@ -339,10 +340,10 @@ class CElementReader {
             fail(overflow_text(element, declared_size, end));
         }
         out.push_back(std::move(element));
-        return problem_.empty() ? Outcome::taken : Outcome::stopped;
+        return problem_.empty() ? EOutcome::taken : EOutcome::stopped;
     }
 
-    std::string overflow_text(const Element &element, uint64_t declared_size, uint64_t end) const
+    std::string overflow_text(const CElement &element, uint64_t declared_size, uint64_t end) const
     {
         return describe(element) + " claims " + std::to_string(declared_size) +
                " data bytes but only " + std::to_string(end - element.data_start()) +
@@ -352,7 +353,7 @@ class CElementReader {
     // Asks the library what the element at `position` is, letting it read
     // nothing but the element's head.
     std::unique_ptr<libebml::EbmlElement> identify(const libebml::EbmlSemanticContext &context,
-                                                   uint64_t position, const RawHead &head,
+                                                   uint64_t position, const CRawHead &head,
                                                    int &upper_level)
     {
         input_.set_limit(position + head.length());
@@ -379,9 +380,9 @@ class CElementReader {
         return found;
     }
 
-    Element describe_found(const libebml::EbmlElement &found) const
+    CElement describe_found(const libebml::EbmlElement &found) const
     {
-        Element element;
+        CElement element;
         const libebml::EbmlId &id = found;
         element.id = id.GetValue();
         element.name = found.IsDummy() ? "" : EBML_NAME(&found);
@@ -394,7 +395,7 @@ class CElementReader {
         return element;
     }
 
-    bool read_leaf(libebml::EbmlElement &found, Element &element)
+    bool read_leaf(libebml::EbmlElement &found, CElement &element)
     {
         const uint64_t data_start = element.data_start();
         const uint64_t data_end = element.end();
@@ -424,25 +425,25 @@ class CElementReader {
         return true;
     }
 
-    static void store_value(const libebml::EbmlElement &found, Element &element)
+    static void store_value(const libebml::EbmlElement &found, CElement &element)
     {
         switch (element.type) {
-        case ValueType::uinteger:
+        case EValueType::uinteger:
             element.uint_ = static_cast<const libebml::EbmlUInteger &>(found).GetValue();
             break;
-        case ValueType::sinteger:
+        case EValueType::sinteger:
             element.int_ = static_cast<const libebml::EbmlSInteger &>(found).GetValue();
             break;
-        case ValueType::floating:
+        case EValueType::floating:
             element.float_ = static_cast<const libebml::EbmlFloat &>(found).GetValue();
             break;
-        case ValueType::string:
+        case EValueType::string:
             element.string_ = static_cast<const libebml::EbmlString &>(found).GetValue();
             break;
-        case ValueType::utf8:
+        case EValueType::utf8:
             element.string_ = static_cast<const libebml::EbmlUnicodeString &>(found).GetValueUTF8();
             break;
-        case ValueType::date:
+        case EValueType::date:
             element.int_ = static_cast<const libebml::EbmlDate &>(found).GetEpochDate();
             break;
         default:
@@ -450,12 +451,12 @@ class CElementReader {
         }
     }
 
-    Outcome fail(const std::string &text)
+    EOutcome fail(const std::string &text)
     {
         if (problem_.empty()) {
             problem_ = text;
         }
-        return Outcome::stopped;
+        return EOutcome::stopped;
     }
 
     const uint8_t *bytes_;
@@ -464,58 +465,58 @@ class CElementReader {
     std::string problem_;
 };
 
-const char *value_type_name(ValueType type)
+const char *value_type_name(EValueType type)
 {
     switch (type) {
-    case ValueType::master:
+    case EValueType::master:
         return "master";
-    case ValueType::uinteger:
+    case EValueType::uinteger:
         return "unsigned integer";
-    case ValueType::sinteger:
+    case EValueType::sinteger:
         return "signed integer";
-    case ValueType::floating:
+    case EValueType::floating:
         return "float";
-    case ValueType::string:
+    case EValueType::string:
         return "string";
-    case ValueType::utf8:
+    case EValueType::utf8:
         return "UTF-8 string";
-    case ValueType::date:
+    case EValueType::date:
         return "date";
-    case ValueType::binary:
+    case EValueType::binary:
         return "binary";
-    case ValueType::unknown:
+    case EValueType::unknown:
         break;
     }
     return "unknown element";
 }
 
-uint64_t Element::uint_value() const
+uint64_t CElement::uint_value() const
 {
-    require_type(*this, {ValueType::uinteger}, "uint_value");
+    require_type(*this, {EValueType::uinteger}, "uint_value");
     return uint_;
 }
 
-int64_t Element::int_value() const
+int64_t CElement::int_value() const
 {
-    require_type(*this, {ValueType::sinteger, ValueType::date}, "int_value");
+    require_type(*this, {EValueType::sinteger, EValueType::date}, "int_value");
     return int_;
 }
 
-double Element::float_value() const
+double CElement::float_value() const
 {
-    require_type(*this, {ValueType::floating}, "float_value");
+    require_type(*this, {EValueType::floating}, "float_value");
     return float_;
 }
 
-std::string Element::string_value() const
+std::string CElement::string_value() const
 {
-    require_type(*this, {ValueType::string, ValueType::utf8}, "string_value");
+    require_type(*this, {EValueType::string, EValueType::utf8}, "string_value");
     return string_;
 }
 
-const Element *Element::child(uint32_t child_id) const
+const CElement *CElement::child(uint32_t child_id) const
 {
-    for (const Element &candidate : children) {
+    for (const CElement &candidate : children) {
         if (candidate.id == child_id) {
             return &candidate;
         }
@@ -523,10 +524,10 @@ const Element *Element::child(uint32_t child_id) const
     return nullptr;
 }
 
-std::vector<const Element *> Element::children_with(uint32_t child_id) const
+std::vector<const CElement *> CElement::children_with(uint32_t child_id) const
 {
-    std::vector<const Element *> found;
-    for (const Element &candidate : children) {
+    std::vector<const CElement *> found;
+    for (const CElement &candidate : children) {
         if (candidate.id == child_id) {
             found.push_back(&candidate);
         }
@@ -534,9 +535,9 @@ std::vector<const Element *> Element::children_with(uint32_t child_id) const
     return found;
 }
 
-const Element *Element::find(std::initializer_list<uint32_t> path) const
+const CElement *CElement::find(std::initializer_list<uint32_t> path) const
 {
-    const Element *current = this;
+    const CElement *current = this;
     for (uint32_t step : path) {
         current = current->child(step);
         if (current == nullptr) {
@@ -548,9 +549,9 @@ const Element *Element::find(std::initializer_list<uint32_t> path) const
 
 namespace {
 
-const Element *first_top(const File &file, uint32_t id)
+const CElement *first_top(const CFile &file, uint32_t id)
 {
-    for (const Element &element : file.top) {
+    for (const CElement &element : file.top) {
         if (element.id == id) {
             return &element;
         }
@@ -560,53 +561,53 @@ const Element *first_top(const File &file, uint32_t id)
 
 } // namespace
 
-const Element *File::segment() const
+const CElement *CFile::segment() const
 {
     return first_top(*this, id_of<libmatroska::KaxSegment>());
 }
 
-const Element *File::ebml_head() const
+const CElement *CFile::ebml_head() const
 {
     return first_top(*this, id_of<libebml::EbmlHead>());
 }
 
-uint64_t File::segment_data_start() const
+uint64_t CFile::segment_data_start() const
 {
-    const Element *found = segment();
+    const CElement *found = segment();
     if (found == nullptr) {
         throw std::logic_error("segment_data_start: the file has no Segment");
     }
     return found->data_start();
 }
 
-File parse(const uint8_t *bytes, size_t size)
+CFile parse(const uint8_t *bytes, size_t size)
 {
     try {
         return CElementReader(bytes, size).read_file();
     } catch (const std::exception &error) {
-        File file;
+        CFile file;
         file.problem = std::string("the reader failed: ") + error.what();
         return file;
     }
 }
 
-File parse(const std::vector<uint8_t> &bytes)
+CFile parse(const std::vector<uint8_t> &bytes)
 {
     return parse(bytes.data(), bytes.size());
 }
 
-File parse_file(const std::string &path)
+CFile parse_file(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        File file;
+        CFile file;
         file.problem = "cannot open " + path;
         return file;
     }
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                      std::istreambuf_iterator<char>());
     if (in.bad()) {
-        File file;
+        CFile file;
         file.problem = "cannot read " + path;
         return file;
     }
@@ -615,23 +616,23 @@ File parse_file(const std::string &path)
 
 namespace {
 
-std::string dump_value(const Element &element)
+std::string dump_value(const CElement &element)
 {
     switch (element.type) {
-    case ValueType::master:
+    case EValueType::master:
         return "";
-    case ValueType::uinteger:
+    case EValueType::uinteger:
         return " = " + std::to_string(element.uint_value());
-    case ValueType::sinteger:
-    case ValueType::date:
+    case EValueType::sinteger:
+    case EValueType::date:
         return " = " + std::to_string(element.int_value());
-    case ValueType::floating: {
+    case EValueType::floating: {
         char text[32];
         std::snprintf(text, sizeof text, " = %.17g", element.float_value());
         return text;
     }
-    case ValueType::string:
-    case ValueType::utf8:
+    case EValueType::string:
+    case EValueType::utf8:
         return " = \"" + element.string_value() + "\"";
     default:
         break;
@@ -646,7 +647,7 @@ std::string dump_value(const Element &element)
 
 } // namespace
 
-std::string dump(const Element &element, int depth)
+std::string dump(const CElement &element, int depth)
 {
     std::string text(static_cast<size_t>(depth) * 2, ' ');
     text += (element.name.empty() ? "?" : element.name) + " " + format_id(element.id) + " @" +
@@ -659,23 +660,23 @@ std::string dump(const Element &element, int depth)
         text += " [truncated]";
     }
     text += dump_value(element) + "\n";
-    for (const Element &child : element.children) {
+    for (const CElement &child : element.children) {
         text += dump(child, depth + 1);
     }
     return text;
 }
 
-std::string dump(const File &file)
+std::string dump(const CFile &file)
 {
     std::string text;
-    for (const Element &element : file.top) {
+    for (const CElement &element : file.top) {
         text += dump(element);
     }
     text += file.complete ? "(complete)\n" : "(incomplete: " + file.problem + ")\n";
     return text;
 }
 
-BlockView decode_block(const Element &block)
+CBlockView decode_block(const CElement &block)
 {
     if (block.id != id_of<libmatroska::KaxSimpleBlock>() &&
         block.id != id_of<libmatroska::KaxBlock>()) {
@@ -687,7 +688,7 @@ BlockView decode_block(const Element &block)
         data.size() < track_length + block_timecode_bytes + block_flags_bytes) {
         throw std::runtime_error(describe(block) + " is too short for a block header");
     }
-    BlockView view;
+    CBlockView view;
     view.track = data[0] & (0xFFu >> track_length);
     for (size_t i = 1; i < track_length; ++i) {
         view.track = (view.track << 8) | data[i];
@@ -769,42 +770,48 @@ std::vector<uint8_t> unhex(const std::string &text)
     return bytes;
 }
 
-std::vector<std::pair<uint32_t, uint64_t>> seek_entries(const Element &seek_head)
+std::vector<std::pair<uint32_t, uint64_t>> seek_entries(const CElement &seek_head)
 {
     std::vector<std::pair<uint32_t, uint64_t>> entries;
-    for (const Element *seek : seek_head.children_with(id_of<libmatroska::KaxSeek>())) {
-        const Element *id = seek->child(id_of<libmatroska::KaxSeekID>());
-        const Element *position = seek->child(id_of<libmatroska::KaxSeekPosition>());
-        if (id == nullptr || position == nullptr)
+    for (const CElement *seek : seek_head.children_with(id_of<libmatroska::KaxSeek>())) {
+        const CElement *id = seek->child(id_of<libmatroska::KaxSeekID>());
+        const CElement *position = seek->child(id_of<libmatroska::KaxSeekPosition>());
+        if (id == nullptr || position == nullptr) {
             continue;
+        }
         uint32_t value = 0;
-        for (uint8_t byte : id->data)
+        for (uint8_t byte : id->data) {
             value = (value << 8) | byte;
+        }
         entries.emplace_back(value, position->uint_value());
     }
     return entries;
 }
 
-std::vector<FileBlock> blocks_of(const File &file)
+std::vector<CFileBlock> blocks_of(const CFile &file)
 {
-    std::vector<FileBlock> blocks;
-    const Element *segment = file.segment();
-    if (segment == nullptr)
+    std::vector<CFileBlock> blocks;
+    const CElement *segment = file.segment();
+    if (segment == nullptr) {
         return blocks;
-    for (const Element *cluster : segment->children_with(id_of<libmatroska::KaxCluster>())) {
-        const Element *timecode = cluster->child(id_of<libmatroska::KaxClusterTimecode>());
-        if (timecode == nullptr)
+    }
+    for (const CElement *cluster : segment->children_with(id_of<libmatroska::KaxCluster>())) {
+        const CElement *timecode = cluster->child(id_of<libmatroska::KaxClusterTimecode>());
+        if (timecode == nullptr) {
             continue;
+        }
         const auto base = static_cast<int64_t>(timecode->uint_value());
-        for (const Element &child : cluster->children) {
-            const Element *block = nullptr;
-            if (child.id == id_of<libmatroska::KaxSimpleBlock>())
+        for (const CElement &child : cluster->children) {
+            const CElement *block = nullptr;
+            if (child.id == id_of<libmatroska::KaxSimpleBlock>()) {
                 block = &child;
-            else if (child.id == id_of<libmatroska::KaxBlockGroup>())
+            } else if (child.id == id_of<libmatroska::KaxBlockGroup>()) {
                 block = child.child(id_of<libmatroska::KaxBlock>());
-            if (block == nullptr)
+            }
+            if (block == nullptr) {
                 continue;
-            FileBlock found;
+            }
+            CFileBlock found;
             found.cluster_position = cluster->position;
             found.view = decode_block(*block);
             found.track = found.view.track;

@@ -6,7 +6,8 @@
 // classes read. Parsing never aborts and never reads past the input: whatever
 // stops it is reported in File::problem, and the elements read whole until
 // then stay in the tree.
-#pragma once
+#ifndef MATROSKAENC_TESTS_SUPPORT_EBML_READER_H
+#define MATROSKAENC_TESTS_SUPPORT_EBML_READER_H
 
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +21,7 @@
 namespace readback {
 
 // How the library's element class for an ID reads its payload.
-enum class ValueType {
+enum class EValueType {
     master,   // EbmlMaster: the payload is children
     uinteger, // EbmlUInteger
     sinteger, // EbmlSInteger
@@ -32,9 +33,9 @@ enum class ValueType {
     unknown,  // an ID the library does not know in that place (read as binary)
 };
 
-const char *value_type_name(ValueType type);
+const char *value_type_name(EValueType type);
 
-struct Element {
+struct CElement {
     uint32_t id = 0;           // EBML ID value as written, e.g. 0x1A45DFA3, 0xEC, 0x4489
     std::string name;          // the library's name ("EBMLVoid", "Segment"), "" when unknown
     uint64_t position = 0;     // absolute offset of the element's ID
@@ -44,9 +45,9 @@ struct Element {
     bool unknown_size = false; // the size field held the "unknown" marker
     bool truncated = false;    // a master whose declared size runs past its parent or the input
     bool is_master = false;
-    ValueType type = ValueType::unknown;
-    std::vector<uint8_t> data;     // raw payload of a leaf
-    std::vector<Element> children; // children of a master, in file order
+    EValueType type = EValueType::unknown;
+    std::vector<uint8_t> data;      // raw payload of a leaf
+    std::vector<CElement> children; // children of a master, in file order
 
     // Values as the library's element class read them; each throws
     // std::logic_error when the element is of another type.
@@ -56,10 +57,10 @@ struct Element {
     std::string string_value() const; // EbmlString or EbmlUnicodeString (UTF-8 bytes)
 
     // First direct child with that ID, or nullptr.
-    const Element *child(uint32_t child_id) const;
-    std::vector<const Element *> children_with(uint32_t child_id) const;
+    const CElement *child(uint32_t child_id) const;
+    std::vector<const CElement *> children_with(uint32_t child_id) const;
     // Walks direct children by IDs: find({tracks, entry, codec_id}); nullptr if a step is missing.
-    const Element *find(std::initializer_list<uint32_t> path) const;
+    const CElement *find(std::initializer_list<uint32_t> path) const;
     uint64_t data_start() const { return position + head_size; }
     uint64_t end() const { return position + head_size + data_size; }
 
@@ -71,25 +72,25 @@ struct Element {
     std::string string_;
 };
 
-struct File {
-    std::vector<Element> top; // top-level elements in order (EBML head, Segment, anything after)
-    bool complete = false;    // parsed to the end with every element inside its parent
-    std::string problem;      // what stopped the parse when !complete
+struct CFile {
+    std::vector<CElement> top; // top-level elements in order (EBML head, Segment, anything after)
+    bool complete = false;     // parsed to the end with every element inside its parent
+    std::string problem;       // what stopped the parse when !complete
 
-    const Element *segment() const;   // first top-level Segment, or nullptr
-    const Element *ebml_head() const; // first top-level EBML head, or nullptr
+    const CElement *segment() const;   // first top-level Segment, or nullptr
+    const CElement *ebml_head() const; // first top-level EBML head, or nullptr
     // Absolute position of the first Segment's data; throws std::logic_error without one.
     uint64_t segment_data_start() const;
 };
 
-File parse(const std::vector<uint8_t> &bytes);
-File parse(const uint8_t *bytes, size_t size);
-File parse_file(const std::string &path);
+CFile parse(const std::vector<uint8_t> &bytes);
+CFile parse(const uint8_t *bytes, size_t size);
+CFile parse_file(const std::string &path);
 
 // An indented listing of the tree ("Segment 0x18538067 @40 head 9 data 120 [unknown size]"),
 // for failure messages.
-std::string dump(const File &file);
-std::string dump(const Element &element, int depth = 0);
+std::string dump(const CFile &file);
+std::string dump(const CElement &element, int depth = 0);
 
 // The library's ID value for an element class: id_of<libmatroska::KaxCluster>().
 template <class TElement> uint32_t id_of()
@@ -99,7 +100,7 @@ template <class TElement> uint32_t id_of()
 
 // A SimpleBlock or Block payload taken apart: track number, relative
 // timecode, flags and the frame bytes after the block header.
-struct BlockView {
+struct CBlockView {
     uint64_t track = 0;
     int16_t timecode = 0;       // relative to the cluster, in timecode-scale ticks
     uint8_t flags = 0;          // the raw flags byte
@@ -113,25 +114,25 @@ struct BlockView {
 
 // Throws std::invalid_argument for an element that is neither a SimpleBlock
 // nor a Block, and std::runtime_error for a payload too short for its header.
-BlockView decode_block(const Element &simple_block_or_block);
+CBlockView decode_block(const CElement &simple_block_or_block);
 
 // One block of a file: where its cluster is, its track and absolute time
 // (the cluster's timecode plus the block's), and the block taken apart.
-struct FileBlock {
+struct CFileBlock {
     uint64_t cluster_position = 0; // absolute offset of the cluster's ID
     uint64_t track = 0;
     int64_t time = 0;
-    BlockView view;
+    CBlockView view;
 };
 
 // Every SimpleBlock and every BlockGroup's Block of every cluster of the
 // first segment, in file order; clusters without a ClusterTimecode are
 // skipped.
-std::vector<FileBlock> blocks_of(const File &file);
+std::vector<CFileBlock> blocks_of(const CFile &file);
 
 // (element ID, segment-relative position) of every Seek of a SeekHead that
 // holds both, in file order.
-std::vector<std::pair<uint32_t, uint64_t>> seek_entries(const Element &seek_head);
+std::vector<std::pair<uint32_t, uint64_t>> seek_entries(const CElement &seek_head);
 
 // "1A 45 DF A3": upper-case hex bytes separated by single spaces.
 std::string hex(const uint8_t *bytes, size_t size);
@@ -140,3 +141,5 @@ std::string hex(const std::vector<uint8_t> &bytes);
 std::vector<uint8_t> unhex(const std::string &text);
 
 } // namespace readback
+
+#endif

@@ -116,7 +116,7 @@ Bytes binary_element(uint32_t id, const Bytes &data)
 }
 
 Bytes block_payload(uint64_t track, int16_t timecode, uint8_t flags,
-                    const std::vector<Bytes> &frames, Lacing lacing)
+                    const std::vector<Bytes> &frames, ELacing lacing)
 {
     Bytes out;
     put_vint(out, track);
@@ -124,10 +124,10 @@ Bytes block_payload(uint64_t track, int16_t timecode, uint8_t flags,
     out.push_back(static_cast<uint8_t>(timecode));
     const uint8_t bits[] = {0x00, 0x02, 0x04, 0x06};
     out.push_back(static_cast<uint8_t>(flags | bits[static_cast<int>(lacing)]));
-    if (lacing != Lacing::none) {
+    if (lacing != ELacing::none) {
         out.push_back(static_cast<uint8_t>(frames.size() - 1));
     }
-    if (lacing == Lacing::xiph) {
+    if (lacing == ELacing::xiph) {
         for (size_t i = 0; i + 1 < frames.size(); ++i) {
             size_t size = frames[i].size();
             for (; size >= 255; size -= 255) {
@@ -135,7 +135,7 @@ Bytes block_payload(uint64_t track, int16_t timecode, uint8_t flags,
             }
             out.push_back(static_cast<uint8_t>(size));
         }
-    } else if (lacing == Lacing::ebml && frames.size() > 1) {
+    } else if (lacing == ELacing::ebml && frames.size() > 1) {
         put_vint(out, frames[0].size());
         for (size_t i = 1; i + 1 < frames.size(); ++i) {
             // A signed difference in a 2-byte vint: biased by 2^13 - 1.
@@ -145,7 +145,7 @@ Bytes block_payload(uint64_t track, int16_t timecode, uint8_t flags,
             out.push_back(static_cast<uint8_t>(coded >> 8));
             out.push_back(static_cast<uint8_t>(coded));
         }
-    } else if (lacing == Lacing::fixed) {
+    } else if (lacing == ELacing::fixed) {
         for (const Bytes &frame : frames) {
             if (frame.size() != frames[0].size()) {
                 throw std::invalid_argument("fixed lacing needs frames of one size");

@@ -24,17 +24,20 @@ constexpr const char *kLocalUseLast = "qtz";
 std::set<std::string> read_codes()
 {
     std::ifstream in(kIso639_2List);
-    if (!in)
+    if (!in) {
         throw std::runtime_error(std::string("cannot read ") + kIso639_2List +
                                  " (the iso-codes package; scripts/install-deps.sh installs it)");
+    }
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     static const std::regex entry("\"(alpha_3|bibliographic)\"\\s*:\\s*\"([^\"]+)\"");
     std::set<std::string> codes;
     for (auto it = std::sregex_iterator(text.begin(), text.end(), entry);
-         it != std::sregex_iterator(); ++it)
+         it != std::sregex_iterator(); ++it) {
         codes.insert((*it)[2].str());
-    if (codes.size() < 400)
+    }
+    if (codes.size() < 400) {
         throw std::runtime_error(std::string(kIso639_2List) + " holds too few codes");
+    }
     return codes;
 }
 
@@ -43,10 +46,12 @@ std::set<std::string> read_codes()
 bool is_iso639_2(const std::string &code)
 {
     static const std::set<std::string> codes = read_codes();
-    if (code.size() != kCodeLength)
+    if (code.size() != kCodeLength) {
         return false;
-    if (codes.count(kLocalUseRange) != 0 && code >= kLocalUseFirst && code <= kLocalUseLast)
+    }
+    if (codes.count(kLocalUseRange) != 0 && code >= kLocalUseFirst && code <= kLocalUseLast) {
         return true;
+    }
     return codes.count(code) != 0;
 }
 

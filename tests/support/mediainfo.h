@@ -1,11 +1,12 @@
 // mediainfo as an independent reader: its JSON report of a file.
-#pragma once
+#ifndef MATROSKAENC_TESTS_SUPPORT_MEDIAINFO_H
+#define MATROSKAENC_TESTS_SUPPORT_MEDIAINFO_H
 
 #include <string>
 
 namespace mediainfo {
 
-struct Report {
+struct CReport {
     int status = -1; // wait status of the shell
     std::string json;
 
@@ -15,10 +16,12 @@ struct Report {
 };
 
 // Runs "mediainfo <arguments>" and collects what it prints.
-Report run(const std::string &arguments);
+CReport run(const std::string &arguments);
 
 // "" when mediainfo can be started; otherwise what stops it, for a test's
 // failure message.
 std::string unavailable();
 
 } // namespace mediainfo
+
+#endif

@@ -41,7 +41,7 @@ const MuxerDescriptor *loaded_descriptor(bool want_webm, std::string *error)
     return get != nullptr ? get() : nullptr;
 }
 
-struct Output::StreamStore {
+struct COutput::StreamStore {
     HostStream stream{};
     HostCodecContext codec{};
     std::vector<uint8_t> config;
@@ -53,13 +53,13 @@ struct Output::StreamStore {
     }
 };
 
-struct Output::ChapterStore {
+struct COutput::ChapterStore {
     HostChapter chapter{};
     HostDictionary *metadata = nullptr;
     ~ChapterStore() { host_dictionary_free(metadata); }
 };
 
-Output::Output(const MuxerDescriptor *descriptor)
+COutput::COutput(const MuxerDescriptor *descriptor)
     : descriptor_(descriptor), output_(host_output_open_memory())
 {
     slot_.assign(descriptor_ != nullptr ? static_cast<size_t>(descriptor_->private_size) : 8, 0);
@@ -68,11 +68,12 @@ Output::Output(const MuxerDescriptor *descriptor)
     context_.output = output_;
 }
 
-Output::~Output()
+COutput::~COutput()
 {
     // A test that never ends the output leaves the muxer to the trailer.
-    if (!trailer_called_ && slot_value() != nullptr && descriptor_ != nullptr)
+    if (!trailer_called_ && slot_value() != nullptr && descriptor_ != nullptr) {
         descriptor_->write_trailer(&context_);
+    }
     host_output_close(output_);
     if (options_ != nullptr) {
         host_format_options_set(&context_, nullptr);
@@ -80,7 +81,7 @@ Output::~Output()
     }
 }
 
-void Output::set_format_option(const char *key, const char *value)
+void COutput::set_format_option(const char *key, const char *value)
 {
     if (options_ == nullptr) {
         options_ = host_dictionary_create();
@@ -89,14 +90,14 @@ void Output::set_format_option(const char *key, const char *value)
     host_dictionary_set(options_, key, value);
 }
 
-void Output::use_output(HostByteOutput *output)
+void COutput::use_output(HostByteOutput *output)
 {
     host_output_close(output_);
     output_ = output;
     context_.output = output_;
 }
 
-void Output::relink()
+void COutput::relink()
 {
     context_.stream_count = static_cast<uint32_t>(stream_refs_.size());
     context_.streams = stream_refs_.data();
@@ -104,7 +105,7 @@ void Output::relink()
     context_.chapters = chapter_refs_.data();
 }
 
-HostStream &Output::add_stream(int32_t media_type, uint32_t codec_id)
+HostStream &COutput::add_stream(int32_t media_type, uint32_t codec_id)
 {
     auto store = std::make_unique<StreamStore>();
     store->codec.media_type = media_type;
@@ -118,7 +119,7 @@ HostStream &Output::add_stream(int32_t media_type, uint32_t codec_id)
     return *stream_refs_.back();
 }
 
-HostStream &Output::add_video(uint32_t codec_id, int32_t width, int32_t height)
+HostStream &COutput::add_video(uint32_t codec_id, int32_t width, int32_t height)
 {
     HostStream &stream = add_stream(HOST_MEDIA_VIDEO, codec_id);
     stream.codec->width = width;
@@ -126,7 +127,7 @@ HostStream &Output::add_video(uint32_t codec_id, int32_t width, int32_t height)
     return stream;
 }
 
-HostStream &Output::add_audio(uint32_t codec_id, int32_t sample_rate, int32_t channels)
+HostStream &COutput::add_audio(uint32_t codec_id, int32_t sample_rate, int32_t channels)
 {
     HostStream &stream = add_stream(HOST_MEDIA_AUDIO, codec_id);
     stream.codec->sample_rate = sample_rate;
@@ -134,42 +135,46 @@ HostStream &Output::add_audio(uint32_t codec_id, int32_t sample_rate, int32_t ch
     return stream;
 }
 
-HostStream &Output::add_attachment(const char *filename, const char *media_type,
-                                   std::vector<uint8_t> bytes)
+HostStream &COutput::add_attachment(const char *filename, const char *media_type,
+                                    std::vector<uint8_t> bytes)
 {
     HostStream &stream = add_stream(HOST_MEDIA_ATTACHMENT, HOST_CODEC_NONE);
     set_config(stream, std::move(bytes));
-    if (filename != nullptr)
+    if (filename != nullptr) {
         set_metadata(stream, "filename", filename);
-    if (media_type != nullptr)
+    }
+    if (media_type != nullptr) {
         set_metadata(stream, "mimetype", media_type);
+    }
     return stream;
 }
 
-void Output::set_config(HostStream &stream, std::vector<uint8_t> config)
+void COutput::set_config(HostStream &stream, std::vector<uint8_t> config)
 {
     for (auto &store : streams_) {
-        if (&store->stream != &stream)
+        if (&store->stream != &stream) {
             continue;
+        }
         store->config = std::move(config);
         store->codec.codec_config = store->config.empty() ? nullptr : store->config.data();
         store->codec.codec_config_size = static_cast<int32_t>(store->config.size());
     }
 }
 
-void Output::set_metadata(HostStream &stream, const char *key, const char *value)
+void COutput::set_metadata(HostStream &stream, const char *key, const char *value)
 {
     host_dictionary_set(stream.metadata, key, value);
 }
 
-HostChapter &Output::add_chapter(int32_t id, int32_t num, int32_t den, int64_t start,
-                                 const char *title)
+HostChapter &COutput::add_chapter(int32_t id, int32_t num, int32_t den, int64_t start,
+                                  const char *title)
 {
     auto store = std::make_unique<ChapterStore>();
     store->chapter = HostChapter{id, num, den, start, nullptr};
     store->metadata = host_dictionary_create();
-    if (title != nullptr)
+    if (title != nullptr) {
         host_dictionary_set(store->metadata, "title", title);
+    }
     store->chapter.metadata = store->metadata;
     chapter_refs_.push_back(&store->chapter);
     chapters_.push_back(std::move(store));
@@ -177,12 +182,12 @@ HostChapter &Output::add_chapter(int32_t id, int32_t num, int32_t den, int64_t s
     return *chapter_refs_.back();
 }
 
-int32_t Output::header()
+int32_t COutput::header()
 {
     return descriptor_->write_header(&context_);
 }
 
-int32_t Output::packet(const PacketSpec &wanted)
+int32_t COutput::packet(const CPacketSpec &wanted)
 {
     HostPacket packet{};
     packet.pts = wanted.pts;
@@ -195,10 +200,10 @@ int32_t Output::packet(const PacketSpec &wanted)
     return descriptor_->write_packet(&context_, &packet);
 }
 
-int32_t Output::packet(int32_t stream, int64_t pts, std::vector<uint8_t> data, uint32_t flags,
-                       int32_t duration)
+int32_t COutput::packet(int32_t stream, int64_t pts, std::vector<uint8_t> data, uint32_t flags,
+                        int32_t duration)
 {
-    PacketSpec wanted;
+    CPacketSpec wanted;
     wanted.stream = stream;
     wanted.pts = pts;
     wanted.data = std::move(data);
@@ -207,33 +212,35 @@ int32_t Output::packet(int32_t stream, int64_t pts, std::vector<uint8_t> data, u
     return packet(wanted);
 }
 
-int32_t Output::trailer()
+int32_t COutput::trailer()
 {
     trailer_called_ = true;
     const int32_t status = descriptor_->write_trailer(&context_);
-    if (status == 0 && g_finished_output_check != nullptr)
+    if (status == 0 && g_finished_output_check != nullptr) {
         g_finished_output_check(bytes(), descriptor_);
+    }
     return status;
 }
 
-std::vector<uint8_t> Output::bytes() const
+std::vector<uint8_t> COutput::bytes() const
 {
     int64_t size = 0;
     const uint8_t *data = host_output_memory_data(output_, &size);
-    if (data == nullptr || size <= 0)
+    if (data == nullptr || size <= 0) {
         return {};
+    }
     return std::vector<uint8_t>(data, data + size);
 }
 
-void *Output::slot_value() const
+void *COutput::slot_value() const
 {
     return *reinterpret_cast<void *const *>(slot_.data());
 }
 
-SinkState sink_state()
+CSinkState sink_state()
 {
     IVandrelException *sink = GetVandrelException();
-    return SinkState{sink->GetCode(), sink->GetDescription(), host_error_report_count()};
+    return CSinkState{sink->GetCode(), sink->GetDescription(), host_error_report_count()};
 }
 
 void reset_sink()

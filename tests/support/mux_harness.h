@@ -23,7 +23,7 @@ const MuxerDescriptor *webm();
 // cannot be loaded; error() says why).
 const MuxerDescriptor *loaded_descriptor(bool webm, std::string *error = nullptr);
 
-struct PacketSpec {
+struct CPacketSpec {
     int32_t stream = 0;
     int64_t pts = 0;
     std::vector<uint8_t> data;
@@ -34,12 +34,12 @@ struct PacketSpec {
     std::optional<int32_t> size; // size handed over instead of data.size()
 };
 
-class Output {
+class COutput {
   public:
-    explicit Output(const MuxerDescriptor *descriptor = matroska());
-    ~Output();
-    Output(const Output &) = delete;
-    Output &operator=(const Output &) = delete;
+    explicit COutput(const MuxerDescriptor *descriptor = matroska());
+    ~COutput();
+    COutput(const COutput &) = delete;
+    COutput &operator=(const COutput &) = delete;
 
     // Adds a stream; the returned references stay valid for the Output's life.
     HostStream &add_stream(int32_t media_type, uint32_t codec_id);
@@ -57,7 +57,7 @@ class Output {
     void set_format_option(const char *key, const char *value);
 
     int32_t header();
-    int32_t packet(const PacketSpec &wanted);
+    int32_t packet(const CPacketSpec &wanted);
     int32_t packet(int32_t stream, int64_t pts, std::vector<uint8_t> data, uint32_t flags = 0,
                    int32_t duration = 0);
     int32_t trailer();
@@ -97,12 +97,12 @@ using FinishedOutputCheck = void (*)(const std::vector<uint8_t> &bytes,
 void set_finished_output_check(FinishedOutputCheck check);
 
 // The last error this thread's sink holds.
-struct SinkState {
+struct CSinkState {
     int32_t code;
     std::string description;
     int32_t reports;
 };
-SinkState sink_state();
+CSinkState sink_state();
 void reset_sink();
 
 } // namespace harness

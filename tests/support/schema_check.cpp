@@ -13,7 +13,7 @@
 namespace schema {
 namespace {
 
-using readback::Element;
+using readback::CElement;
 
 constexpr uint32_t kEbmlId = 0x1A45DFA3;
 constexpr uint32_t kDocTypeId = 0x4282;
@@ -46,8 +46,9 @@ std::string number(double value)
 uint64_t unsigned_of(const std::vector<uint8_t> &data)
 {
     uint64_t value = 0;
-    for (uint8_t byte : data)
+    for (uint8_t byte : data) {
         value = value << 8 | byte;
+    }
     return value;
 }
 
@@ -81,8 +82,9 @@ bool padded_with_zeros(const std::vector<uint8_t> &data)
 {
     bool zero_seen = false;
     for (uint8_t byte : data) {
-        if (zero_seen && byte != 0)
+        if (zero_seen && byte != 0) {
             return false;
+        }
         zero_seen = zero_seen || byte == 0;
     }
     return true;
@@ -109,16 +111,19 @@ bool valid_utf8(const std::string &text)
         } else {
             return false;
         }
-        if (i + length > text.size())
+        if (i + length > text.size()) {
             return false;
+        }
         for (size_t k = 1; k < length; ++k) {
             const auto next = static_cast<uint8_t>(text[i + k]);
-            if ((next & 0xC0) != 0x80)
+            if ((next & 0xC0) != 0x80) {
                 return false;
+            }
             code = code << 6 | (next & 0x3Fu);
         }
-        if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
             return false;
+        }
         i += length;
     }
     return true;
@@ -149,12 +154,13 @@ struct CDocument {
 
 class CChecker {
   public:
-    explicit CChecker(const readback::File &file) : file_(file) {}
+    explicit CChecker(const readback::CFile &file) : file_(file) {}
 
     std::vector<CFault> run()
     {
-        if (!file_.complete)
+        if (!file_.complete) {
             add(EFault::unreadable, "", 0, "the file does not read to its end: " + file_.problem);
+        }
         read_head();
         check_children(file_.top, kTopLevel, "", 0);
         return std::move(faults_);
@@ -172,26 +178,30 @@ class CChecker {
             add(EFault::head, "", 0, "the file does not begin with an EBML head");
             return;
         }
-        const Element &head = file_.top.front();
-        if (const Element *doc_type = head.child(kDocTypeId))
+        const CElement &head = file_.top.front();
+        if (const CElement *doc_type = head.child(kDocTypeId)) {
             document_.doc_type = text_of(doc_type->data);
-        if (const Element *version = head.child(kDocTypeVersionId))
+        }
+        if (const CElement *version = head.child(kDocTypeVersionId)) {
             document_.version = unsigned_of(version->data);
-        if (const Element *read_version = head.child(kDocTypeReadVersionId))
+        }
+        if (const CElement *read_version = head.child(kDocTypeReadVersionId)) {
             document_.read_version = unsigned_of(read_version->data);
-        if (document_.read_version > document_.version)
+        }
+        if (document_.read_version > document_.version) {
             add(EFault::head, "\\EBML", head.position,
                 "DocTypeReadVersion " + std::to_string(document_.read_version) +
                     " is above DocTypeVersion " + std::to_string(document_.version));
+        }
     }
 
     // The children of one master (or the top level): each in its place,
     // then how often each may occur.
-    void check_children(const std::vector<Element> &children, uint32_t parent,
+    void check_children(const std::vector<CElement> &children, uint32_t parent,
                         const std::string &parent_path, uint64_t parent_position)
     {
         std::map<uint32_t, unsigned> seen;
-        for (const Element &child : children) {
+        for (const CElement &child : children) {
             const unsigned index = ++seen[child.id];
             const CElementRule *rule = rule_for(child.id, parent);
             if (rule == nullptr) {
@@ -199,18 +209,20 @@ class CChecker {
                 continue;
             }
             std::string path = parent_path + "\\" + rule->name;
-            if (rule->occurs.max != 1)
+            if (rule->occurs.max != 1) {
                 path += "[" + std::to_string(index) + "]";
-            if (rule->occurs.max != kUnbounded && index == rule->occurs.max + 1)
+            }
+            if (rule->occurs.max != kUnbounded && index == rule->occurs.max + 1) {
                 add(EFault::occurs, path, child.position,
                     std::string(rule->name) + " may occur at most " +
                         std::to_string(rule->occurs.max) + " time(s) here");
+            }
             check_element(child, *rule, path);
         }
         check_mandatory(seen, parent, parent_path, parent_position);
     }
 
-    void report_unknown(const Element &child, const std::string &parent_path)
+    void report_unknown(const CElement &child, const std::string &parent_path)
     {
         const CElementRule *elsewhere = rule_of(child.id);
         const std::string where = parent_path.empty() ? "at the top level" : "in " + parent_path;
@@ -226,36 +238,42 @@ class CChecker {
                          const std::string &parent_path, uint64_t parent_position)
     {
         for (const CElementRule *rule = rules_begin(); rule != rules_end(); ++rule) {
-            if (rule->parent != parent || rule->occurs.min == 0 || (rule->flags & kDefault) != 0)
+            if (rule->parent != parent || rule->occurs.min == 0 || (rule->flags & kDefault) != 0) {
                 continue;
-            if (seen.count(rule->id) == 0)
+            }
+            if (seen.count(rule->id) == 0) {
                 add(EFault::missing, parent_path.empty() ? "\\" : parent_path, parent_position,
                     std::string("the mandatory ") + rule->name + " is missing");
+            }
         }
     }
 
-    void check_element(const Element &element, const CElementRule &rule, const std::string &path)
+    void check_element(const CElement &element, const CElementRule &rule, const std::string &path)
     {
         const auto fault = [&](EFault kind, const std::string &text) {
             add(kind, path, element.position, text);
         };
-        if (rule.min_version > 0 && document_.version < static_cast<uint64_t>(rule.min_version))
+        if (rule.min_version > 0 && document_.version < static_cast<uint64_t>(rule.min_version)) {
             fault(EFault::version, std::string(rule.name) + " needs DocTypeVersion " +
                                        std::to_string(rule.min_version) + "; the head declares " +
                                        std::to_string(document_.version));
-        if (rule.max_version == 0)
+        }
+        if (rule.max_version == 0) {
             fault(EFault::version, std::string(rule.name) + " is in no version of the format");
-        else if (rule.max_version > 0 &&
-                 document_.version > static_cast<uint64_t>(rule.max_version))
+        } else if (rule.max_version > 0 &&
+                   document_.version > static_cast<uint64_t>(rule.max_version)) {
             fault(EFault::version, std::string(rule.name) + " ends with version " +
                                        std::to_string(rule.max_version) + "; the head declares " +
                                        std::to_string(document_.version));
-        if (document_.webm() && (rule.flags & kWebm) == 0)
+        }
+        if (document_.webm() && (rule.flags & kWebm) == 0) {
             fault(EFault::webm, std::string(rule.name) + " is not an element WebM keeps");
-        if ((element.unknown_size || element.truncated) && (rule.flags & kUnknownSize) == 0)
+        }
+        if ((element.unknown_size || element.truncated) && (rule.flags & kUnknownSize) == 0) {
             fault(EFault::size, element.truncated ? "the element runs past its parent"
                                                   : "the size of a " + std::string(rule.name) +
                                                         " may not be unknown");
+        }
         if (rule.type == EValue::master) {
             if (!element.is_master) {
                 fault(EFault::type, "not read as a master");
@@ -268,36 +286,42 @@ class CChecker {
     }
 
     template <typename Fault>
-    void check_payload(const Element &element, const CElementRule &rule, const Fault &fault)
+    void check_payload(const CElement &element, const CElementRule &rule, const Fault &fault)
     {
         const std::vector<uint8_t> &data = element.data;
         const std::string bytes = std::to_string(data.size()) + " bytes";
         switch (rule.type) {
         case EValue::uinteger:
         case EValue::sinteger:
-            if (data.size() > kMostIntegerBytes)
+            if (data.size() > kMostIntegerBytes) {
                 return fault(EFault::type, "an integer of " + bytes);
-            if (rule.type == EValue::uinteger)
+            }
+            if (rule.type == EValue::uinteger) {
                 check_unsigned(unsigned_of(data), rule, fault);
+            }
             return;
         case EValue::floating:
-            if (!data.empty() && data.size() != kFloatBytes && data.size() != kDoubleBytes)
+            if (!data.empty() && data.size() != kFloatBytes && data.size() != kDoubleBytes) {
                 return fault(EFault::type, "a float of " + bytes);
+            }
             return check_float(float_of(data), rule, fault);
         case EValue::date:
-            if (!data.empty() && data.size() != kDateBytes)
+            if (!data.empty() && data.size() != kDateBytes) {
                 return fault(EFault::type, "a date of " + bytes);
+            }
             return;
         case EValue::string:
         case EValue::utf8:
             return check_text(data, rule, fault);
         case EValue::binary:
-            if (rule.length != kAnyLength && data.size() != static_cast<size_t>(rule.length))
+            if (rule.length != kAnyLength && data.size() != static_cast<size_t>(rule.length)) {
                 fault(EFault::range, std::string(rule.name) + " holds " + bytes + ", not " +
                                          std::to_string(rule.length));
+            }
             if (rule.value.kind == ERange::not_zero &&
-                std::all_of(data.begin(), data.end(), [](uint8_t byte) { return byte == 0; }))
+                std::all_of(data.begin(), data.end(), [](uint8_t byte) { return byte == 0; })) {
                 fault(EFault::range, std::string(rule.name) + " has no bit set");
+            }
             return;
         case EValue::master:
             return;
@@ -311,18 +335,21 @@ class CChecker {
         const std::string shown = std::to_string(value);
         switch (range.kind) {
         case ERange::not_zero:
-            if (value == 0)
+            if (value == 0) {
                 fault(EFault::range, std::string(rule.name) + " may not be 0");
+            }
             return;
         case ERange::between:
-            if (static_cast<double>(value) < range.low || static_cast<double>(value) > range.high)
+            if (static_cast<double>(value) < range.low || static_cast<double>(value) > range.high) {
                 fault(EFault::range,
                       shown + " is outside " + number(range.low) + ".." + number(range.high));
+            }
             return;
         case ERange::one_of:
             if (std::find(range.values, range.values + range.value_count, value) ==
-                range.values + range.value_count)
+                range.values + range.value_count) {
                 fault(EFault::range, shown + " is not a value " + rule.name + " takes");
+            }
             return;
         default:
             return;
@@ -348,8 +375,9 @@ class CChecker {
         default:
             return;
         }
-        if (!inside || std::isnan(value))
+        if (!inside || std::isnan(value)) {
             fault(EFault::range, shown + " breaks the range of " + rule.name);
+        }
     }
 
     template <typename Fault>
@@ -357,36 +385,41 @@ class CChecker {
                            const Fault &fault)
     {
         const std::string text = text_of(data);
-        if (!padded_with_zeros(data))
+        if (!padded_with_zeros(data)) {
             return fault(EFault::type, "bytes after the zero that ends the text");
+        }
         if (rule.type == EValue::string) {
             for (unsigned char c : text) {
-                if (c < kFirstPrintable || c > kLastPrintable)
+                if (c < kFirstPrintable || c > kLastPrintable) {
                     return fault(EFault::type,
                                  quoted(text) + " is not printable ASCII in a string element");
+                }
             }
         } else if (!valid_utf8(text)) {
             return fault(EFault::type, quoted(text) + " is not UTF-8");
         }
         switch (rule.text) {
         case EText::iso639_2:
-            if (!is_iso639_2(text))
+            if (!is_iso639_2(text)) {
                 fault(EFault::language, quoted(text) + " is not an ISO 639-2 language code");
+            }
             return;
         case EText::bcp47:
-            if (!is_bcp47(text))
+            if (!is_bcp47(text)) {
                 fault(EFault::language, quoted(text) + " is not a BCP 47 language tag");
+            }
             return;
         case EText::doc_type:
-            if (text != kDocTypeMatroska && text != kDocTypeWebm)
+            if (text != kDocTypeMatroska && text != kDocTypeWebm) {
                 fault(EFault::head, quoted(text) + " is neither \"matroska\" nor \"webm\"");
+            }
             return;
         case EText::plain:
             return;
         }
     }
 
-    const readback::File &file_;
+    const readback::CFile &file_;
     CDocument document_;
     std::vector<CFault> faults_;
 };
@@ -422,7 +455,7 @@ const char *fault_name(EFault kind)
     return "?";
 }
 
-std::vector<CFault> check(const readback::File &file)
+std::vector<CFault> check(const readback::CFile &file)
 {
     return CChecker(file).run();
 }
@@ -441,10 +474,12 @@ std::string describe(const CFault &fault)
 std::string describe(const std::vector<CFault> &faults, size_t most)
 {
     std::string text;
-    for (size_t i = 0; i < faults.size() && i < most; ++i)
+    for (size_t i = 0; i < faults.size() && i < most; ++i) {
         text += describe(faults[i]) + "\n";
-    if (faults.size() > most)
+    }
+    if (faults.size() > most) {
         text += "... and " + std::to_string(faults.size() - most) + " more\n";
+    }
     return text;
 }
 

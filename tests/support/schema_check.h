@@ -40,7 +40,7 @@ struct CFault {
     std::string text;      // what is wrong, with the value found
 };
 
-std::vector<CFault> check(const readback::File &file);
+std::vector<CFault> check(const readback::CFile &file);
 std::vector<CFault> check(const std::vector<uint8_t> &bytes);
 
 // "\Segment\Info\Duration @71: range: 0 is not above 0"

@@ -13,8 +13,9 @@ namespace {
 // A finished file in memory breaks no rule of the schema.
 void expect_schema_kept(const std::vector<uint8_t> &bytes, const MuxerDescriptor *descriptor)
 {
-    if (bytes.empty())
+    if (bytes.empty()) {
         return;
+    }
     const std::vector<schema::CFault> faults = schema::check(bytes);
     const char *name = descriptor != nullptr && descriptor->name != nullptr ? descriptor->name : "";
     EXPECT_TRUE(faults.empty()) << "the finished " << name << " file breaks the schema:\n"
@@ -23,12 +24,12 @@ void expect_schema_kept(const std::vector<uint8_t> &bytes, const MuxerDescriptor
 
 } // namespace
 
-SchemaCheckedOutputs::SchemaCheckedOutputs()
+CSchemaCheckedOutputs::CSchemaCheckedOutputs()
 {
     set_finished_output_check(expect_schema_kept);
 }
 
-SchemaCheckedOutputs::~SchemaCheckedOutputs()
+CSchemaCheckedOutputs::~CSchemaCheckedOutputs()
 {
     set_finished_output_check(nullptr);
 }

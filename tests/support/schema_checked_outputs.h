@@ -7,12 +7,12 @@ namespace harness {
 
 // While one lives, every output whose trailer succeeds with its bytes in
 // memory is checked. A test binary opts in with one at namespace scope.
-class SchemaCheckedOutputs {
+class CSchemaCheckedOutputs {
   public:
-    SchemaCheckedOutputs();
-    ~SchemaCheckedOutputs();
-    SchemaCheckedOutputs(const SchemaCheckedOutputs &) = delete;
-    SchemaCheckedOutputs &operator=(const SchemaCheckedOutputs &) = delete;
+    CSchemaCheckedOutputs();
+    ~CSchemaCheckedOutputs();
+    CSchemaCheckedOutputs(const CSchemaCheckedOutputs &) = delete;
+    CSchemaCheckedOutputs &operator=(const CSchemaCheckedOutputs &) = delete;
 };
 
 } // namespace harness

@@ -57,8 +57,9 @@ constexpr CValueRule one_of(std::initializer_list<uint64_t> values)
 {
     CValueRule rule;
     rule.kind = ERange::one_of;
-    for (uint64_t value : values)
+    for (uint64_t value : values) {
         rule.values[rule.value_count++] = value;
+    }
     return rule;
 }
 
@@ -368,8 +369,9 @@ const CElementRule *rule_of(uint32_t id)
 {
     static const std::unordered_map<uint32_t, const CElementRule *> by_id = [] {
         std::unordered_map<uint32_t, const CElementRule *> index;
-        for (const CElementRule &rule : kRules)
+        for (const CElementRule &rule : kRules) {
             index.emplace(rule.id, &rule);
+        }
         return index;
     }();
     const auto found = by_id.find(id);
@@ -379,8 +381,9 @@ const CElementRule *rule_of(uint32_t id)
 const CElementRule *rule_for(uint32_t id, uint32_t parent)
 {
     const CElementRule *rule = rule_of(id);
-    if (rule == nullptr)
+    if (rule == nullptr) {
         return nullptr;
+    }
     const bool inside_itself = (rule->flags & kRecursive) != 0 && parent == id;
     const bool global = rule->parent == kAnyMaster && parent != kTopLevel;
     return rule->parent == parent || inside_itself || global ? rule : nullptr;

@@ -1,8 +1,8 @@
 // The files a mux attaches (--attach, and the fonts --attach-fonts finds):
 // each read whole before the mux, with its name in the file (its path's
 // last part) and its media type, given or guessed.
-#ifndef MKVMUX_ATTACHMENT_LIST_H
-#define MKVMUX_ATTACHMENT_LIST_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_ATTACHMENT_LIST_H
+#define MATROSKAENC_TOOLS_MKVMUX_ATTACHMENT_LIST_H
 
 #include <cstdint>
 #include <string>

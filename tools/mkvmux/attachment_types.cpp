@@ -3,9 +3,11 @@
 #include <cctype>
 #include <cstring>
 
+#include "matroskaenc/metadata_keys.h"
+
 namespace {
 
-constexpr const char *kUnknownType = "application/octet-stream";
+constexpr const char *kUnknownType = MKV_DEFAULT_MIMETYPE;
 constexpr const char *kFontTypePrefix = "font/";
 // RFC 6838: a name's first character is a letter or digit, the rest may
 // also be one of these.

@@ -6,8 +6,8 @@
 // application/x-font-ttf as font/ttf, application/vnd.ms-opentype and
 // application/x-font-otf as font/otf, application/font-woff as font/woff,
 // application/font-sfnt as font/sfnt).
-#ifndef MKVMUX_ATTACHMENT_TYPES_H
-#define MKVMUX_ATTACHMENT_TYPES_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_ATTACHMENT_TYPES_H
+#define MATROSKAENC_TOOLS_MKVMUX_ATTACHMENT_TYPES_H
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // Chapters from a chapter file (CHAPTERnn=HH:MM:SS.mmm and
 // CHAPTERnnNAME=title lines) or from --chapter TIME=TITLE.
-#ifndef MKVMUX_CHAPTER_LIST_H
-#define MKVMUX_CHAPTER_LIST_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_CHAPTER_LIST_H
+#define MATROSKAENC_TOOLS_MKVMUX_CHAPTER_LIST_H
 
 #include <cstdint>
 #include <string>

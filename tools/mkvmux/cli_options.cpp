@@ -17,13 +17,13 @@ namespace {
 
 // Where an option applies: to the whole mux, to the input before it, or,
 // as it stands before the first input or after one, to either.
-enum class COptionScope { global, input, global_or_input };
+enum class EOptionScope { global, input, global_or_input };
 
 struct COption {
     const char *name;
     char short_name; // 0 when none
     bool takes_value;
-    COptionScope scope;
+    EOptionScope scope;
     std::function<void(CMuxSettings &, CInputSpec *, const std::string &)> apply;
 };
 
@@ -63,31 +63,31 @@ CTrackTag tag_value(const std::string &value)
 const std::vector<COption> &option_table()
 {
     static const std::vector<COption> table = {
-        {"output", 'o', true, COptionScope::global,
+        {"output", 'o', true, EOptionScope::global,
          [](CMuxSettings &s, CInputSpec *, const std::string &v) { s.output = v; }},
-        {"format", 0, true, COptionScope::global,
+        {"format", 0, true, EOptionScope::global,
          [](CMuxSettings &s, CInputSpec *, const std::string &v) {
              s.format_given = true;
              if (v == "webm") {
-                 s.format = COutputFormat::webm;
+                 s.format = EOutputFormat::webm;
              } else if (v == "matroska" || v == "mkv") {
-                 s.format = COutputFormat::matroska;
+                 s.format = EOutputFormat::matroska;
              } else {
                  throw CUsageError("--format is matroska (mkv) or webm, not \"" + v + "\"");
              }
          }},
-        {"dash", 0, true, COptionScope::global,
+        {"dash", 0, true, EOptionScope::global,
          [](CMuxSettings &s, CInputSpec *, const std::string &v) {
              if (v.empty()) {
                  throw CUsageError("--dash needs a folder");
              }
              s.dash_folder = v;
          }},
-        {"plugin", 0, true, COptionScope::global,
+        {"plugin", 0, true, EOptionScope::global,
          [](CMuxSettings &s, CInputSpec *, const std::string &v) { s.plugin_path = v; }},
-        {"chapters", 0, true, COptionScope::global,
+        {"chapters", 0, true, EOptionScope::global,
          [](CMuxSettings &s, CInputSpec *, const std::string &v) { s.chapter_files.push_back(v); }},
-        {"chapter", 0, true, COptionScope::global,
+        {"chapter", 0, true, EOptionScope::global,
          [](CMuxSettings &s, CInputSpec *, const std::string &v) {
              CChapter chapter;
              if (!parse_chapter_option(utf8_value("--chapter", v), chapter)) {
@@ -97,14 +97,14 @@ const std::vector<COption> &option_table()
              chapter.source = "--chapter " + v;
              s.chapters.push_back(chapter);
          }},
-        {"demo", 0, true, COptionScope::global,
+        {"demo", 0, true, EOptionScope::global,
          [](CMuxSettings &s, CInputSpec *, const std::string &v) {
              s.demo = true;
              s.output = v;
          }},
-        {"list", 0, false, COptionScope::global,
+        {"list", 0, false, EOptionScope::global,
          [](CMuxSettings &s, CInputSpec *, const std::string &) { s.list = true; }},
-        {"split", 0, true, COptionScope::global,
+        {"split", 0, true, EOptionScope::global,
          [](CMuxSettings &s, CInputSpec *, const std::string &v) {
              const bool keep = s.split.keep_times;
              if (!parse_split_option(v, s.split)) {
@@ -114,24 +114,24 @@ const std::vector<COption> &option_table()
              }
              s.split.keep_times = keep;
          }},
-        {"split-keep-times", 0, false, COptionScope::global,
+        {"split-keep-times", 0, false, EOptionScope::global,
          [](CMuxSettings &s, CInputSpec *, const std::string &) { s.split.keep_times = true; }},
-        {"title", 0, true, COptionScope::global,
+        {"title", 0, true, EOptionScope::global,
          [](CMuxSettings &s, CInputSpec *, const std::string &v) {
              s.title = utf8_value("--title", v);
          }},
-        {"tag", 0, true, COptionScope::global_or_input,
+        {"tag", 0, true, EOptionScope::global_or_input,
          [](CMuxSettings &s, CInputSpec *in, const std::string &v) {
              (in != nullptr ? in->tags : s.tags).push_back(tag_value(v));
          }},
-        {"attach", 0, true, COptionScope::global,
+        {"attach", 0, true, EOptionScope::global,
          [](CMuxSettings &s, CInputSpec *, const std::string &v) {
              if (v.empty()) {
                  throw CUsageError("--attach needs a file");
              }
              s.attachments.push_back({v, ""});
          }},
-        {"attach-type", 0, true, COptionScope::global,
+        {"attach-type", 0, true, EOptionScope::global,
          [](CMuxSettings &s, CInputSpec *, const std::string &v) {
              if (s.attachments.empty()) {
                  throw CUsageError("--attach-type must follow the --attach it applies to");
@@ -144,24 +144,24 @@ const std::vector<COption> &option_table()
              }
              s.attachments.back().media_type = type;
          }},
-        {"attach-fonts", 0, false, COptionScope::global_or_input,
+        {"attach-fonts", 0, false, EOptionScope::global_or_input,
          [](CMuxSettings &s, CInputSpec *in, const std::string &) {
              (in != nullptr ? in->attach_fonts : s.attach_fonts) = true;
          }},
-        {"fonts-dir", 0, true, COptionScope::global,
+        {"fonts-dir", 0, true, EOptionScope::global,
          [](CMuxSettings &s, CInputSpec *, const std::string &v) {
              if (v.empty()) {
                  throw CUsageError("--fonts-dir needs a folder");
              }
              s.fonts_dirs.push_back(v);
          }},
-        {"quiet", 'q', false, COptionScope::global,
+        {"quiet", 'q', false, EOptionScope::global,
          [](CMuxSettings &s, CInputSpec *, const std::string &) { s.quiet = true; }},
-        {"help", 'h', false, COptionScope::global,
+        {"help", 'h', false, EOptionScope::global,
          [](CMuxSettings &s, CInputSpec *, const std::string &) { s.help = true; }},
-        {"version", 0, false, COptionScope::global,
+        {"version", 0, false, EOptionScope::global,
          [](CMuxSettings &s, CInputSpec *, const std::string &) { s.version = true; }},
-        {"language", 0, true, COptionScope::input,
+        {"language", 0, true, EOptionScope::input,
          [](CMuxSettings &, CInputSpec *in, const std::string &v) {
              if (!matroska_language(v, in->language)) {
                  throw CUsageError("--language takes an ISO 639-2 code (three letters: eng, "
@@ -170,16 +170,16 @@ const std::vector<COption> &option_table()
                                    v + "\"");
              }
          }},
-        {"default", 0, true, COptionScope::input,
+        {"default", 0, true, EOptionScope::input,
          [](CMuxSettings &, CInputSpec *in, const std::string &v) {
              if (v != "yes" && v != "no") {
                  throw CUsageError("--default is yes or no, not \"" + v + "\"");
              }
-             in->default_choice = v == "yes" ? CDefaultChoice::yes : CDefaultChoice::no;
+             in->default_choice = v == "yes" ? EDefaultChoice::yes : EDefaultChoice::no;
          }},
-        {"forced", 0, false, COptionScope::input,
+        {"forced", 0, false, EOptionScope::input,
          [](CMuxSettings &, CInputSpec *in, const std::string &) { in->forced = true; }},
-        {"sync", 0, true, COptionScope::input,
+        {"sync", 0, true, EOptionScope::input,
          [](CMuxSettings &, CInputSpec *in, const std::string &v) {
              char *end = nullptr;
              errno = 0;
@@ -192,11 +192,11 @@ const std::vector<COption> &option_table()
              }
              in->sync_ms = value;
          }},
-        {"name", 0, true, COptionScope::input,
+        {"name", 0, true, EOptionScope::input,
          [](CMuxSettings &, CInputSpec *in, const std::string &v) {
              in->name = utf8_value("--name", v);
          }},
-        {"fps", 0, true, COptionScope::input,
+        {"fps", 0, true, EOptionScope::input,
          [](CMuxSettings &, CInputSpec *in, const std::string &v) {
              in->frame_rate = parse_rate_value("--fps", v);
              if (!frame_rate_in_range(in->frame_rate)) {
@@ -205,7 +205,7 @@ const std::vector<COption> &option_table()
              }
              in->has_frame_rate = true;
          }},
-        {"aspect", 0, true, COptionScope::input,
+        {"aspect", 0, true, EOptionScope::input,
          [](CMuxSettings &, CInputSpec *in, const std::string &v) {
              if (!parse_aspect(v, in->aspect)) {
                  throw CUsageError("--aspect needs a pixel aspect ratio N/D (or a decimal) or a "
@@ -214,7 +214,7 @@ const std::vector<COption> &option_table()
              }
              in->has_aspect = true;
          }},
-        {"input-format", 0, true, COptionScope::input,
+        {"input-format", 0, true, EOptionScope::input,
          [](CMuxSettings &, CInputSpec *in, const std::string &v) {
              if (!is_input_kind(v)) {
                  throw CUsageError("--input-format is one of " + input_kind_names() + ", not \"" +
@@ -222,7 +222,7 @@ const std::vector<COption> &option_table()
              }
              in->kind = v;
          }},
-        {"charset", 0, true, COptionScope::input,
+        {"charset", 0, true, EOptionScope::input,
          [](CMuxSettings &, CInputSpec *in, const std::string &v) {
              if (!is_known_charset(v)) {
                  throw CUsageError("--charset: unknown character set \"" + v +
@@ -230,7 +230,7 @@ const std::vector<COption> &option_table()
              }
              in->charset = v;
          }},
-        {"track", 0, true, COptionScope::input,
+        {"track", 0, true, EOptionScope::input,
          [](CMuxSettings &, CInputSpec *in, const std::string &v) {
              if (!parse_track_numbers(v, in->tracks.numbers)) {
                  throw CUsageError("--track needs track numbers from 1 as mkvmux --list shows "
@@ -238,18 +238,18 @@ const std::vector<COption> &option_table()
                                    v + "\"");
              }
          }},
-        {"no-video", 0, false, COptionScope::input,
+        {"no-video", 0, false, EOptionScope::input,
          [](CMuxSettings &, CInputSpec *in, const std::string &) { in->tracks.no_video = true; }},
-        {"no-audio", 0, false, COptionScope::input,
+        {"no-audio", 0, false, EOptionScope::input,
          [](CMuxSettings &, CInputSpec *in, const std::string &) { in->tracks.no_audio = true; }},
-        {"no-subtitles", 0, false, COptionScope::input,
+        {"no-subtitles", 0, false, EOptionScope::input,
          [](CMuxSettings &, CInputSpec *in, const std::string &) {
              in->tracks.no_subtitles = true;
          }},
-        {"disable", 0, false, COptionScope::input,
+        {"disable", 0, false, EOptionScope::input,
          [](CMuxSettings &, CInputSpec *in, const std::string &) { in->disabled = true; }},
         // Test hook, not in --help: the nth write of the output fails with EIO.
-        {"fail-writes-after", 0, true, COptionScope::global,
+        {"fail-writes-after", 0, true, EOptionScope::global,
          [](CMuxSettings &s, CInputSpec *, const std::string &v) {
              char *end = nullptr;
              s.fail_writes_after = std::strtoll(v.c_str(), &end, 10);
@@ -268,7 +268,7 @@ const std::vector<COption> &colour_option_table()
         std::vector<COption> rows;
         for (size_t i = 0; i < kColourOptionCount; ++i) {
             const std::string name = kColourOptions[i];
-            rows.push_back({kColourOptions[i], 0, true, COptionScope::input,
+            rows.push_back({kColourOptions[i], 0, true, EOptionScope::input,
                             [name](CMuxSettings &, CInputSpec *in, const std::string &v) {
                                 apply_colour_option(name, v, in->colour);
                                 in->colour_options.push_back("--" + name);
@@ -305,10 +305,10 @@ void apply_option(const COption &option, const std::string &shown, CMuxSettings 
                   const std::string &value)
 {
     CInputSpec *input = nullptr;
-    if (option.scope == COptionScope::global_or_input && !settings.inputs.empty()) {
+    if (option.scope == EOptionScope::global_or_input && !settings.inputs.empty()) {
         input = &settings.inputs.back();
     }
-    if (option.scope == COptionScope::input) {
+    if (option.scope == EOptionScope::input) {
         if (settings.inputs.empty()) {
             throw CUsageError(shown + " must follow the input it applies to");
         }
@@ -330,7 +330,7 @@ void check_dash(const CMuxSettings &settings)
     if (settings.format_given) {
         throw CUsageError("--dash writes WebM files; --format does not apply");
     }
-    if (settings.split.mode != CSplitMode::none || settings.split.keep_times) {
+    if (settings.split.mode != ESplitMode::none || settings.split.keep_times) {
         throw CUsageError("--dash writes one file per track; --split does not apply");
     }
     if (!settings.chapter_files.empty() || !settings.chapters.empty()) {
@@ -348,7 +348,7 @@ void check(const CMuxSettings &settings)
         return;
     }
     for (const CInputSpec &input : settings.inputs) {
-        if (input.disabled && input.default_choice == CDefaultChoice::yes) {
+        if (input.disabled && input.default_choice == EDefaultChoice::yes) {
             throw CUsageError(input.path + ": a track given --disable cannot be --default yes");
         }
     }
@@ -380,7 +380,7 @@ void check(const CMuxSettings &settings)
                           ": WebM files carry no attachments (--attach); a Matroska output "
                           "(.mkv) can");
     }
-    const bool split = settings.split.mode != CSplitMode::none;
+    const bool split = settings.split.mode != ESplitMode::none;
     if (settings.split.keep_times && !split) {
         throw CUsageError("--split-keep-times applies only with --split");
     }
@@ -388,7 +388,7 @@ void check(const CMuxSettings &settings)
         throw CUsageError("--split writes the parts as files NAME-001.EXT, NAME-002.EXT, ...: "
                           "name the output as a file, not - (standard output)");
     }
-    if (settings.split.mode == CSplitMode::chapters && settings.chapter_files.empty() &&
+    if (settings.split.mode == ESplitMode::chapters && settings.chapter_files.empty() &&
         settings.chapters.empty() && !settings.demo) {
         throw CUsageError("--split chapters needs chapters (--chapters FILE or --chapter "
                           "TIME=TITLE)");
@@ -444,8 +444,8 @@ CMuxSettings parse_command_line(int argc, const char *const *argv)
 
 bool is_webm_output(const CMuxSettings &settings)
 {
-    if (settings.format != COutputFormat::automatic) {
-        return settings.format == COutputFormat::webm;
+    if (settings.format != EOutputFormat::automatic) {
+        return settings.format == EOutputFormat::webm;
     }
     const std::string suffix = ".webm";
     const std::string &path = settings.output;

@@ -1,6 +1,6 @@
 // The command line of mkvmux, parsed into a settings record.
-#ifndef MKVMUX_CLI_OPTIONS_H
-#define MKVMUX_CLI_OPTIONS_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_CLI_OPTIONS_H
+#define MATROSKAENC_TOOLS_MKVMUX_CLI_OPTIONS_H
 
 #include <cstdint>
 #include <string>
@@ -14,9 +14,9 @@
 #include "tools/mkvmux/split_plan.h"
 #include "tools/mkvmux/track_selection.h"
 
-enum class COutputFormat { automatic, matroska, webm };
+enum class EOutputFormat { automatic, matroska, webm };
 // --default: not given (the first track of each type is the default), yes, no.
-enum class CDefaultChoice { automatic, yes, no };
+enum class EDefaultChoice { automatic, yes, no };
 
 // One input and the options that stood after it.
 struct CInputSpec {
@@ -28,7 +28,7 @@ struct CInputSpec {
     bool has_aspect = false;
     CAspect aspect;
     bool disabled = false;
-    CDefaultChoice default_choice = CDefaultChoice::automatic;
+    EDefaultChoice default_choice = EDefaultChoice::automatic;
     bool forced = false;
     int64_t sync_ms = 0; // --sync: added to every time of the input
     std::string kind;    // --input-format; empty: from the name or the content
@@ -55,7 +55,7 @@ struct CMuxSettings {
     std::string output;
     std::string dash_folder; // --dash DIR; empty: not given
     bool format_given = false;
-    COutputFormat format = COutputFormat::automatic;
+    EOutputFormat format = EOutputFormat::automatic;
     std::string plugin_path; // empty: search beside the program and in the library folder
     std::vector<CInputSpec> inputs;
     std::vector<std::string> chapter_files;

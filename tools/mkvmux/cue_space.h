@@ -6,8 +6,8 @@
 // cluster there, where the dry run keeps and counts them. Inputs that
 // cannot be read twice (a pipe) are not counted: their files get room for
 // kUncountedCuePoints.
-#ifndef MKVMUX_CUE_SPACE_H
-#define MKVMUX_CUE_SPACE_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_CUE_SPACE_H
+#define MATROSKAENC_TOOLS_MKVMUX_CUE_SPACE_H
 
 #include <cstdint>
 

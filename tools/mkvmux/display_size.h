@@ -2,8 +2,8 @@
 // or what the stream says) or as a display aspect ratio (N:D), it is
 // handed to the plug-in as the pixel aspect that makes the display width
 // the nearest whole number.
-#ifndef MKVMUX_DISPLAY_SIZE_H
-#define MKVMUX_DISPLAY_SIZE_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_DISPLAY_SIZE_H
+#define MATROSKAENC_TOOLS_MKVMUX_DISPLAY_SIZE_H
 
 #include <cstdint>
 

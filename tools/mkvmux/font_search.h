@@ -6,8 +6,8 @@
 // without spaces, hyphens and underscores ("Open Sans" is
 // "open-sans.ttf"). Every such file of the first folder that has one is
 // taken: the family's bold and italic faces come with its regular one.
-#ifndef MKVMUX_FONT_SEARCH_H
-#define MKVMUX_FONT_SEARCH_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_FONT_SEARCH_H
+#define MATROSKAENC_TOOLS_MKVMUX_FONT_SEARCH_H
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // The one failure type of mkvmux's readers and steps: a message that names
 // what went wrong, printed as one line by the command line.
-#ifndef MKVMUX_INPUT_ERROR_H
-#define MKVMUX_INPUT_ERROR_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUT_ERROR_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUT_ERROR_H
 
 #include <stdexcept>
 #include <string>

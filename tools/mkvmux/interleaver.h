@@ -1,7 +1,7 @@
 // Merges the packets of all tracks into one sequence ordered by time: the
 // pending packet decoded first goes first, the lower track number on a tie.
-#ifndef MKVMUX_INTERLEAVER_H
-#define MKVMUX_INTERLEAVER_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INTERLEAVER_H
+#define MATROSKAENC_TOOLS_MKVMUX_INTERLEAVER_H
 
 #include <cstddef>
 #include <string>

@@ -7,8 +7,9 @@
 bool matroska_language(const std::string &given, std::string &code)
 {
     char found[kIso639CodeSize];
-    if (!iso639_2_code(given, found))
+    if (!iso639_2_code(given, found)) {
         return false;
+    }
     code = found;
     return true;
 }

@@ -1,6 +1,6 @@
 // Track languages as Matroska files name them: ISO 639-2 codes.
-#ifndef MKVMUX_LANGUAGE_CODES_H
-#define MKVMUX_LANGUAGE_CODES_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_LANGUAGE_CODES_H
+#define MATROSKAENC_TOOLS_MKVMUX_LANGUAGE_CODES_H
 
 #include <string>
 

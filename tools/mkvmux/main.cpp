@@ -40,7 +40,7 @@ constexpr int kExitUsage = 2;
 struct CTrackSet {
     CTrackList owned;
     std::vector<CMuxTrack> tracks;
-    std::vector<CDefaultChoice> default_choices; // one per track
+    std::vector<EDefaultChoice> default_choices; // one per track
     // What the inputs hold for the whole file (a Matroska input's title,
     // tags and attachments), by input, in their order.
     std::vector<std::pair<std::string, CInputExtras>> kept;
@@ -136,16 +136,16 @@ void check_video_options(const CInputSpec &wanted, const CTrackList &tracks)
 
 // --default as told, else what the input states (a track it marks as no
 // default stays none), else the automatic choice.
-CDefaultChoice default_choice_of(const CInputSpec &wanted, const CTrackMetadata &metadata)
+EDefaultChoice default_choice_of(const CInputSpec &wanted, const CTrackMetadata &metadata)
 {
     if (wanted.disabled || (metadata.states_flags && !metadata.enabled)) {
-        return CDefaultChoice::no;
+        return EDefaultChoice::no;
     }
-    if (wanted.default_choice != CDefaultChoice::automatic) {
+    if (wanted.default_choice != EDefaultChoice::automatic) {
         return wanted.default_choice;
     }
-    return metadata.states_flags && !metadata.default_track ? CDefaultChoice::no
-                                                            : CDefaultChoice::automatic;
+    return metadata.states_flags && !metadata.default_track ? EDefaultChoice::no
+                                                            : EDefaultChoice::automatic;
 }
 
 void add_input_tracks(const CInputSpec &wanted, CTrackSet &set, std::vector<CChapter> &chapters)
@@ -304,14 +304,14 @@ void choose_default_tracks(CTrackSet &set)
             if (set.tracks[k].input->codec().media_type != type) {
                 continue;
             }
-            const CDefaultChoice choice = set.default_choices[k];
-            if (choice == CDefaultChoice::yes || (k < i && choice == CDefaultChoice::automatic)) {
+            const EDefaultChoice choice = set.default_choices[k];
+            if (choice == EDefaultChoice::yes || (k < i && choice == EDefaultChoice::automatic)) {
                 chosen = true;
             }
         }
-        const CDefaultChoice choice = set.default_choices[i];
+        const EDefaultChoice choice = set.default_choices[i];
         set.tracks[i].default_track =
-            choice == CDefaultChoice::yes || (choice == CDefaultChoice::automatic && !chosen);
+            choice == EDefaultChoice::yes || (choice == EDefaultChoice::automatic && !chosen);
     }
 }
 
@@ -330,7 +330,7 @@ void add_demo_tracks(bool webm, CTrackSet &set)
             return list;
         });
         set.tracks.push_back(mux);
-        set.default_choices.push_back(CDefaultChoice::automatic);
+        set.default_choices.push_back(EDefaultChoice::automatic);
         set.owned.push_back(std::move(demo.track));
     }
 }
@@ -541,22 +541,22 @@ void plan_split(const CMuxSettings &settings, CMuxJob &job)
 {
     job.split = settings.split;
     job.input_paths = input_paths(settings);
-    if (job.split.mode == CSplitMode::none) {
+    if (job.split.mode == ESplitMode::none) {
         return;
     }
     if (job.output.stream) {
         throw CUsageError("--split writes the parts as files NAME-001.EXT, ...: " +
                           job.output.name + " is not a file");
     }
-    if (job.split.mode == CSplitMode::chapters && job.chapters.empty()) {
+    if (job.split.mode == ESplitMode::chapters && job.chapters.empty()) {
         throw CUsageError("--split chapters needs chapters, and " + job.output.name +
                           " carries none");
     }
-    if (job.chapters.empty() || job.split.mode == CSplitMode::chapters || settings.demo) {
+    if (job.chapters.empty() || job.split.mode == ESplitMode::chapters || settings.demo) {
         return;
     }
     if (!inputs_are_files(settings)) {
-        if (job.split.mode == CSplitMode::size) {
+        if (job.split.mode == ESplitMode::size) {
             throw CUsageError("--split size= with chapters needs inputs that are files (the "
                               "parts' ends are found before the mux, to give each part its "
                               "chapters)");
@@ -691,7 +691,7 @@ int run(const CMuxSettings &settings)
     job.descriptor = webm ? plugin.webm : plugin.matroska;
     job.tracks = set.tracks;
     job.show_progress = !settings.quiet && ::isatty(STDERR_FILENO) != 0;
-    job.webm_advice = settings.format == COutputFormat::webm
+    job.webm_advice = settings.format == EOutputFormat::webm
                           ? "leave out --format webm to write Matroska"
                           : "write a .mkv file instead";
     job.fail_writes_after = settings.fail_writes_after;

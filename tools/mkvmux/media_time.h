@@ -1,6 +1,6 @@
 // Time arithmetic and time texts shared by the readers and the command line.
-#ifndef MKVMUX_MEDIA_TIME_H
-#define MKVMUX_MEDIA_TIME_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_MEDIA_TIME_H
+#define MATROSKAENC_TOOLS_MKVMUX_MEDIA_TIME_H
 
 #include <cstdint>
 #include <string>

@@ -629,7 +629,7 @@ CMuxSummary run_mux(const CMuxJob &job)
         names.push_back(track.input_name);
     }
     CInterleaver interleaver(inputs, names);
-    const bool split = job.split.mode != CSplitMode::none;
+    const bool split = job.split.mode != ESplitMode::none;
     const bool has_video = has_video_track(job);
     CSplitter splitter(job.split, job.chapters);
     if (job.has_cuts) {

@@ -3,8 +3,8 @@
 // fails before any file is created; for a file, of the whole mux, which
 // counts the cue points the file gets: cue_space.h), then the real run
 // into a temporary file that becomes the output when every step succeeded.
-#ifndef MKVMUX_MUX_SESSION_H
-#define MKVMUX_MUX_SESSION_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_MUX_SESSION_H
+#define MATROSKAENC_TOOLS_MKVMUX_MUX_SESSION_H
 
 #include <cstdint>
 #include <functional>

@@ -6,8 +6,8 @@
 // other report is a fault of the plug-in or of the host records, not of an
 // input: it keeps the code ("error 10021003: …"), which finds the fault in
 // the plug-in.
-#ifndef MKVMUX_PLUGIN_REPORT_H
-#define MKVMUX_PLUGIN_REPORT_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_PLUGIN_REPORT_H
+#define MATROSKAENC_TOOLS_MKVMUX_PLUGIN_REPORT_H
 
 #include <cstdint>
 #include <string>

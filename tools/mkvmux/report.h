@@ -1,8 +1,8 @@
 // What mkvmux tells on standard error besides its errors: warnings, each on
 // its own line and naming the input it is about, and the one status line
 // (the progress line) that is redrawn below them.
-#ifndef MKVMUX_REPORT_H
-#define MKVMUX_REPORT_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_REPORT_H
+#define MATROSKAENC_TOOLS_MKVMUX_REPORT_H
 
 #include <string>
 #include <vector>

@@ -79,15 +79,15 @@ bool parse_size(const std::string &text, int64_t &bytes)
 bool parse_split_option(const std::string &text, CSplitOption &option)
 {
     if (text == kChapters) {
-        option.mode = CSplitMode::chapters;
+        option.mode = ESplitMode::chapters;
         return true;
     }
     if (starts_with(text, kDuration)) {
-        option.mode = CSplitMode::duration;
+        option.mode = ESplitMode::duration;
         return parse_duration(text.substr(sizeof kDuration - 1), option.duration_ms);
     }
     if (starts_with(text, kSize)) {
-        option.mode = CSplitMode::size;
+        option.mode = ESplitMode::size;
         return parse_size(text.substr(sizeof kSize - 1), option.size_bytes);
     }
     return false;
@@ -133,17 +133,17 @@ bool CSplitter::cuts_before(const CSplitPacket &packet, int64_t index, int64_t w
         next_cut_ += cut ? 1 : 0;
     } else if (packet.cut_point) {
         switch (option_.mode) {
-        case CSplitMode::duration:
+        case ESplitMode::duration:
             cut = packet.pts_ms - part_start_ms_ >= option_.duration_ms;
             break;
-        case CSplitMode::size:
+        case ESplitMode::size:
             cut = written >= option_.size_bytes;
             break;
-        case CSplitMode::chapters:
+        case ESplitMode::chapters:
             cut = next_chapter_ < chapters_.size() &&
                   packet.pts_ms >= chapters_[next_chapter_].start_ms;
             break;
-        case CSplitMode::none:
+        case ESplitMode::none:
             break;
         }
     }
@@ -157,7 +157,7 @@ std::vector<CChapter> CSplitter::chapters_from(int64_t start_ms, int64_t offset_
 {
     // Where the part ends: its next cut, else its nominal end.
     int64_t end_ms = INT64_MAX;
-    if (option_.mode == CSplitMode::chapters) {
+    if (option_.mode == ESplitMode::chapters) {
         // The part's own chapters: up to the next one that starts after
         // the part's first packet.
         size_t next = next_chapter_;
@@ -168,7 +168,7 @@ std::vector<CChapter> CSplitter::chapters_from(int64_t start_ms, int64_t offset_
     } else if (has_cuts_) {
         // The next part's first packet (this one's cut is taken already).
         end_ms = next_cut_ < cuts_.size() ? cuts_[next_cut_].pts_ms : INT64_MAX;
-    } else if (option_.mode == CSplitMode::duration) {
+    } else if (option_.mode == ESplitMode::duration) {
         end_ms = start_ms + option_.duration_ms;
     }
     std::vector<CChapter> part;

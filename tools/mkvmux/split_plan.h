@@ -5,8 +5,8 @@
 // are all files and that has chapters are found before it (a first read of
 // the packets' times and sizes), so that each part's header carries
 // exactly the chapters that fall into it.
-#ifndef MKVMUX_SPLIT_PLAN_H
-#define MKVMUX_SPLIT_PLAN_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_SPLIT_PLAN_H
+#define MATROSKAENC_TOOLS_MKVMUX_SPLIT_PLAN_H
 
 #include <cstddef>
 #include <cstdint>
@@ -15,10 +15,10 @@
 
 #include "tools/mkvmux/chapter_list.h"
 
-enum class CSplitMode { none, duration, size, chapters };
+enum class ESplitMode { none, duration, size, chapters };
 
 struct CSplitOption {
-    CSplitMode mode = CSplitMode::none;
+    ESplitMode mode = ESplitMode::none;
     int64_t duration_ms = 0;
     int64_t size_bytes = 0;
     bool keep_times = false; // --split-keep-times

@@ -2,8 +2,8 @@
 // fields (ITU-T H.273 codes or their names, the range, HDR10 metadata in
 // x265's syntax), and the stream metadata keys that hand it to the plug-in
 // (matroskaenc/colour_metadata.h).
-#ifndef MKVMUX_TRACK_COLOUR_H
-#define MKVMUX_TRACK_COLOUR_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_TRACK_COLOUR_H
+#define MATROSKAENC_TOOLS_MKVMUX_TRACK_COLOUR_H
 
 #include <string>
 #include <utility>

@@ -1,8 +1,8 @@
 // Which tracks of an input are muxed: --track N[,M...] (numbers as
 // mkvmux --list shows them, from 1, in the order given) and --no-video,
 // --no-audio, --no-subtitles.
-#ifndef MKVMUX_TRACK_SELECTION_H
-#define MKVMUX_TRACK_SELECTION_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_TRACK_SELECTION_H
+#define MATROSKAENC_TOOLS_MKVMUX_TRACK_SELECTION_H
 
 #include <cstddef>
 #include <cstdint>

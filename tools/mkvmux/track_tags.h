@@ -9,8 +9,8 @@
 // TITLE tag; where the track has TITLE tags, they become one TITLE of the
 // track's name. So --name wins over --tag TITLE=, which wins over the
 // input's name and TITLE.
-#ifndef MKVMUX_TRACK_TAGS_H
-#define MKVMUX_TRACK_TAGS_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_TRACK_TAGS_H
+#define MATROSKAENC_TOOLS_MKVMUX_TRACK_TAGS_H
 
 #include <string>
 #include <vector>

@@ -10,33 +10,33 @@ namespace synthetic_media {
 
 // A packet of the samples from position `first` up to `end`: its time and
 // duration; the caller fills in the data.
-EncodedPacket sample_packet(const AudioSpec &wanted, int64_t first, int64_t end);
+CEncodedPacket sample_packet(const CAudioSpec &wanted, int64_t first, int64_t end);
 
 // Configuration: the three Vorbis headers, each behind a 2-byte length.
-EncodedStream encode_vorbis(const AudioSpec &wanted);
+CEncodedStream encode_vorbis(const CAudioSpec &wanted);
 // Packets of 20 ms at 48 kHz. Configuration: the OpusHead identification
 // header, channel mapping family 0 for one or two channels, else family 1
 // (the surround layouts up to 7.1). The stream is padded at the end to
 // cover the encoder's pre-skip.
-EncodedStream encode_opus(const AudioSpec &wanted);
+CEncodedStream encode_opus(const CAudioSpec &wanted);
 // Configuration: "fLaC" and the metadata blocks the encoder wrote.
-EncodedStream encode_flac(const AudioSpec &wanted);
+CEncodedStream encode_flac(const CAudioSpec &wanted);
 // Packets of 20 ms of interleaved signed 16-bit little-endian samples.
-EncodedStream encode_pcm_s16le(const AudioSpec &wanted);
+CEncodedStream encode_pcm_s16le(const CAudioSpec &wanted);
 
 // IMA ADPCM in WAVE blocks of `block_align` bytes.
-struct AdpcmLayout {
+struct CAdpcmLayout {
     int block_align;
     int samples_per_block;
     int bytes_per_second;
 };
-AdpcmLayout ima_adpcm_layout(const AudioSpec &wanted, int block_align);
-EncodedStream encode_ima_adpcm(const AudioSpec &wanted, const AdpcmLayout &layout);
+CAdpcmLayout ima_adpcm_layout(const CAudioSpec &wanted, int block_align);
+CEncodedStream encode_ima_adpcm(const CAudioSpec &wanted, const CAdpcmLayout &layout);
 
 // AAC-LC raw frames of 1024 samples (configuration: AudioSpecificConfig).
-EncodedStream silent_aac(const AudioSpec &wanted);
+CEncodedStream silent_aac(const CAudioSpec &wanted);
 // MPEG-1 Layer III frames of 1152 samples at 128 kbit/s, no configuration.
-EncodedStream silent_mp3(const AudioSpec &wanted);
+CEncodedStream silent_mp3(const CAudioSpec &wanted);
 constexpr int mp3_bit_rate = 128000;
 
 } // namespace synthetic_media

@@ -2,9 +2,9 @@
 
 namespace synthetic_media {
 
-EncodedPacket sample_packet(const AudioSpec &wanted, int64_t first, int64_t end)
+CEncodedPacket sample_packet(const CAudioSpec &wanted, int64_t first, int64_t end)
 {
-    EncodedPacket packet;
+    CEncodedPacket packet;
     packet.pts_ms = wanted.start_ms + to_ms(first, wanted.sample_rate);
     packet.duration_ms =
         static_cast<int32_t>(wanted.start_ms + to_ms(end, wanted.sample_rate) - packet.pts_ms);

@@ -28,15 +28,16 @@ std::string detail(aom_codec_ctx_t *codec)
 
 void check(aom_codec_err_t status, aom_codec_ctx_t *codec, const char *what)
 {
-    if (status != AOM_CODEC_OK)
+    if (status != AOM_CODEC_OK) {
         throw std::runtime_error(std::string("libaom ") + what + ": " +
                                  aom_codec_err_to_string(status) + detail(codec));
+    }
 }
 
-struct CodecCloser {
+struct CCodecCloser {
     void operator()(aom_codec_ctx_t *codec) const { aom_codec_destroy(codec); }
 };
-struct ImageCloser {
+struct CImageCloser {
     void operator()(aom_image_t *image) const { aom_img_free(image); }
 };
 
@@ -55,21 +56,22 @@ void put_be32(std::vector<uint8_t> &out, uint32_t value)
 // HDR10 metadata in the fixed-point forms of AV1's metadata OBUs: the
 // primaries (red, green, blue) and white point as 0.16 numbers, the largest
 // luminance as 24.8 and the smallest as 18.14, in cd/m².
-std::vector<uint8_t> mastering_display(const HdrMetadata &hdr)
+std::vector<uint8_t> mastering_display(const CHdrMetadata &hdr)
 {
     const auto chromaticity = [](uint16_t value) {
         return static_cast<uint32_t>(value * 0.00002 * 65536.0 + 0.5);
     };
     std::vector<uint8_t> out;
     for (const uint16_t value : {hdr.red_x, hdr.red_y, hdr.green_x, hdr.green_y, hdr.blue_x,
-                                 hdr.blue_y, hdr.white_x, hdr.white_y})
+                                 hdr.blue_y, hdr.white_x, hdr.white_y}) {
         put_be16(out, chromaticity(value));
+    }
     put_be32(out, static_cast<uint32_t>(hdr.max_luminance * 0.0001 * 256.0 + 0.5));
     put_be32(out, static_cast<uint32_t>(hdr.min_luminance * 0.0001 * 16384.0 + 0.5));
     return out;
 }
 
-std::vector<uint8_t> light_level(const HdrMetadata &hdr)
+std::vector<uint8_t> light_level(const CHdrMetadata &hdr)
 {
     std::vector<uint8_t> out;
     put_be16(out, hdr.max_cll);
@@ -78,7 +80,7 @@ std::vector<uint8_t> light_level(const HdrMetadata &hdr)
 }
 
 // The colour description, range and HDR metadata with every key frame.
-void signal_colour(aom_codec_ctx_t *codec, aom_image_t *image, const ColourSpec &colour)
+void signal_colour(aom_codec_ctx_t *codec, aom_image_t *image, const CColourSpec &colour)
 {
     if (colour.described()) {
         check(aom_codec_control(codec, AV1E_SET_COLOR_PRIMARIES, colour.primaries), codec,
@@ -88,32 +90,34 @@ void signal_colour(aom_codec_ctx_t *codec, aom_image_t *image, const ColourSpec 
         check(aom_codec_control(codec, AV1E_SET_MATRIX_COEFFICIENTS, colour.matrix), codec,
               "matrix coefficients");
     }
-    if (colour.full_range)
+    if (colour.full_range) {
         check(aom_codec_control(codec, AV1E_SET_COLOR_RANGE, 1), codec, "colour range");
+    }
     if (colour.hdr) {
         const std::vector<uint8_t> cll = light_level(*colour.hdr);
         const std::vector<uint8_t> mdcv = mastering_display(*colour.hdr);
         if (aom_img_add_metadata(image, OBU_METADATA_TYPE_HDR_CLL, cll.data(), cll.size(),
                                  AOM_MIF_KEY_FRAME) != 0 ||
             aom_img_add_metadata(image, OBU_METADATA_TYPE_HDR_MDCV, mdcv.data(), mdcv.size(),
-                                 AOM_MIF_KEY_FRAME) != 0)
+                                 AOM_MIF_KEY_FRAME) != 0) {
             throw std::runtime_error("libaom: HDR metadata not attached");
+        }
     }
 }
 
 // Draws frame `code` into the image, of 8 bits or more a sample.
-void draw_frame(aom_image_t *image, const VideoSpec &wanted, uint32_t code)
+void draw_frame(aom_image_t *image, const CVideoSpec &wanted, uint32_t code)
 {
     if (wanted.colour.bit_depth == 8) {
-        const PlanarPicture picture{{image->planes[0], image->planes[1], image->planes[2]},
-                                    {image->stride[0], image->stride[1], image->stride[2]},
-                                    wanted.width,
-                                    wanted.height};
+        const CPlanarPicture picture{{image->planes[0], image->planes[1], image->planes[2]},
+                                     {image->stride[0], image->stride[1], image->stride[2]},
+                                     wanted.width,
+                                     wanted.height};
         draw_picture(picture, code);
         return;
     }
     const auto plane = [&](int i) { return reinterpret_cast<uint16_t *>(image->planes[i]); };
-    const WidePlanarPicture picture{
+    const CWidePlanarPicture picture{
         {plane(0), plane(1), plane(2)},
         {image->stride[0] / 2, image->stride[1] / 2, image->stride[2] / 2},
         wanted.width,
@@ -123,14 +127,16 @@ void draw_frame(aom_image_t *image, const VideoSpec &wanted, uint32_t code)
 }
 
 // The Sequence Header OBU, in the form the configuration is handed over.
-std::vector<uint8_t> configuration(aom_codec_ctx_t *codec, Av1Form form)
+std::vector<uint8_t> configuration(aom_codec_ctx_t *codec, EAv1Form form)
 {
     aom_fixed_buf_t *headers = aom_codec_get_global_headers(codec);
-    if (headers == nullptr)
+    if (headers == nullptr) {
         throw std::runtime_error("libaom: no sequence header");
+    }
     std::vector<uint8_t> config;
-    if (form == Av1Form::temporal_unit_head)
+    if (form == EAv1Form::temporal_unit_head) {
         config.assign(std::begin(temporal_delimiter), std::end(temporal_delimiter));
+    }
     const auto *bytes = static_cast<const uint8_t *>(headers->buf);
     config.insert(config.end(), bytes, bytes + headers->sz);
     std::free(headers->buf);
@@ -138,14 +144,15 @@ std::vector<uint8_t> configuration(aom_codec_ctx_t *codec, Av1Form form)
     return config;
 }
 
-void collect(aom_codec_ctx_t *codec, const VideoSpec &wanted, EncodedStream &out)
+void collect(aom_codec_ctx_t *codec, const CVideoSpec &wanted, CEncodedStream &out)
 {
     aom_codec_iter_t iter = nullptr;
     while (const aom_codec_cx_pkt_t *pkt = aom_codec_get_cx_data(codec, &iter)) {
-        if (pkt->kind != AOM_CODEC_CX_FRAME_PKT)
+        if (pkt->kind != AOM_CODEC_CX_FRAME_PKT) {
             continue;
+        }
         const int n = static_cast<int>(pkt->data.frame.pts);
-        EncodedPacket packet =
+        CEncodedPacket packet =
             frame_packet(wanted, n, (pkt->data.frame.flags & AOM_FRAME_IS_KEY) != 0);
         const auto *bytes = static_cast<const uint8_t *>(pkt->data.frame.buf);
         packet.data.assign(bytes, bytes + pkt->data.frame.sz);
@@ -155,7 +162,7 @@ void collect(aom_codec_ctx_t *codec, const VideoSpec &wanted, EncodedStream &out
 
 } // namespace
 
-EncodedStream encode_av1(const VideoSpec &wanted, Av1Form form)
+CEncodedStream encode_av1(const CVideoSpec &wanted, EAv1Form form)
 {
     aom_codec_iface_t *iface = aom_codec_av1_cx();
     aom_codec_enc_cfg_t cfg;
@@ -177,18 +184,20 @@ EncodedStream encode_av1(const VideoSpec &wanted, Av1Form form)
     cfg.kf_mode = AOM_KF_DISABLED; // key frames are forced at the chosen interval
     check(aom_codec_enc_init(&codec_storage, iface, &cfg, wide ? AOM_CODEC_USE_HIGHBITDEPTH : 0),
           &codec_storage, "initialisation");
-    std::unique_ptr<aom_codec_ctx_t, CodecCloser> codec(&codec_storage);
+    std::unique_ptr<aom_codec_ctx_t, CCodecCloser> codec(&codec_storage);
     check(aom_codec_control(codec.get(), AOME_SET_CPUUSED, av1_cpu_used), codec.get(), "speed");
 
-    std::unique_ptr<aom_image_t, ImageCloser> image(
+    std::unique_ptr<aom_image_t, CImageCloser> image(
         aom_img_alloc(nullptr, wide ? AOM_IMG_FMT_I42016 : AOM_IMG_FMT_I420, cfg.g_w, cfg.g_h, 1));
-    if (!image)
+    if (!image) {
         throw std::runtime_error("libaom: no picture buffer");
-    if (wide)
+    }
+    if (wide) {
         image->bit_depth = static_cast<unsigned>(wanted.colour.bit_depth);
+    }
     signal_colour(codec.get(), image.get(), wanted.colour);
 
-    EncodedStream out;
+    CEncodedStream out;
     out.config = configuration(codec.get(), form);
     for (int n = 0; n < wanted.frames; ++n) {
         draw_frame(image.get(), wanted, frame_code(wanted, n));

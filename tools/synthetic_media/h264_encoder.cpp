@@ -15,7 +15,7 @@ constexpr uint8_t avcc_version = 1;
 constexpr uint8_t avcc_length_size_byte = 0xFC | (nal_length_size - 1);
 constexpr uint8_t avcc_one_sps_byte = 0xE1;
 
-struct EncoderCloser {
+struct CEncoderCloser {
     void operator()(x264_t *encoder) const { x264_encoder_close(encoder); }
 };
 
@@ -41,24 +41,27 @@ size_t unit_size(const x264_nal_t &nal)
 }
 
 // The configuration from the encoder's parameter sets, in the chosen form.
-std::vector<uint8_t> configuration(x264_t *encoder, H264Form form)
+std::vector<uint8_t> configuration(x264_t *encoder, EH264Form form)
 {
     x264_nal_t *nals = nullptr;
     int count = 0;
-    if (x264_encoder_headers(encoder, &nals, &count) < 0)
+    if (x264_encoder_headers(encoder, &nals, &count) < 0) {
         throw std::runtime_error("libx264: no headers");
+    }
     const x264_nal_t *sps = nullptr;
     const x264_nal_t *pps = nullptr;
     for (int i = 0; i < count; ++i) {
-        if (nals[i].i_type == NAL_SPS)
+        if (nals[i].i_type == NAL_SPS) {
             sps = &nals[i];
-        else if (nals[i].i_type == NAL_PPS)
+        } else if (nals[i].i_type == NAL_PPS) {
             pps = &nals[i];
+        }
     }
-    if (sps == nullptr || pps == nullptr)
+    if (sps == nullptr || pps == nullptr) {
         throw std::runtime_error("libx264: headers without SPS or PPS");
+    }
     std::vector<uint8_t> config;
-    if (form == H264Form::annex_b) {
+    if (form == EH264Form::annex_b) {
         append(config, sps->p_payload, static_cast<size_t>(sps->i_payload));
         append(config, pps->p_payload, static_cast<size_t>(pps->i_payload));
         return config;
@@ -73,31 +76,34 @@ std::vector<uint8_t> configuration(x264_t *encoder, H264Form form)
     return config;
 }
 
-void collect(const VideoSpec &wanted, const x264_nal_t *nals, int size, const x264_picture_t &coded,
-             EncodedStream &out)
+void collect(const CVideoSpec &wanted, const x264_nal_t *nals, int size,
+             const x264_picture_t &coded, CEncodedStream &out)
 {
-    if (size <= 0)
+    if (size <= 0) {
         return;
+    }
     const int n = static_cast<int>(coded.i_pts);
-    EncodedPacket packet = frame_packet(wanted, n, coded.b_keyframe != 0);
+    CEncodedPacket packet = frame_packet(wanted, n, coded.b_keyframe != 0);
     // The units of one picture are contiguous in the encoder's buffer.
     append(packet.data, nals[0].p_payload, static_cast<size_t>(size));
     out.packets.push_back(std::move(packet));
 }
 
 // The colour description, range and HDR10 SEI (with every key frame).
-void signal_h264_colour(x264_param_t &param, const ColourSpec &colour)
+void signal_h264_colour(x264_param_t &param, const CColourSpec &colour)
 {
     if (colour.described()) {
         param.vui.i_colorprim = colour.primaries;
         param.vui.i_transfer = colour.transfer;
         param.vui.i_colmatrix = colour.matrix;
     }
-    if (colour.full_range)
+    if (colour.full_range) {
         param.vui.b_fullrange = 1;
-    if (!colour.hdr)
+    }
+    if (!colour.hdr) {
         return;
-    const HdrMetadata &hdr = *colour.hdr;
+    }
+    const CHdrMetadata &hdr = *colour.hdr;
     param.mastering_display = {1,           hdr.green_x,       hdr.green_y,      hdr.blue_x,
                                hdr.blue_y,  hdr.red_x,         hdr.red_y,        hdr.white_x,
                                hdr.white_y, hdr.max_luminance, hdr.min_luminance};
@@ -106,11 +112,12 @@ void signal_h264_colour(x264_param_t &param, const ColourSpec &colour)
 
 } // namespace
 
-EncodedStream encode_h264(const VideoSpec &wanted, H264Form form)
+CEncodedStream encode_h264(const CVideoSpec &wanted, EH264Form form)
 {
     x264_param_t param;
-    if (x264_param_default_preset(&param, "veryfast", "zerolatency") < 0)
+    if (x264_param_default_preset(&param, "veryfast", "zerolatency") < 0) {
         throw std::runtime_error("libx264: no preset");
+    }
     param.i_width = wanted.width;
     param.i_height = wanted.height;
     param.i_csp = X264_CSP_I420;
@@ -122,23 +129,26 @@ EncodedStream encode_h264(const VideoSpec &wanted, H264Form form)
     param.i_keyint_min = wanted.key_interval;
     param.i_bframe = 0;
     param.i_threads = 1;
-    param.b_annexb = form == H264Form::annex_b ? 1 : 0;
+    param.b_annexb = form == EH264Form::annex_b ? 1 : 0;
     param.b_repeat_headers = 0;
     param.i_log_level = X264_LOG_ERROR;
     signal_h264_colour(param, wanted.colour);
-    if (x264_param_apply_profile(&param, "high") < 0)
+    if (x264_param_apply_profile(&param, "high") < 0) {
         throw std::runtime_error("libx264: no profile");
-    std::unique_ptr<x264_t, EncoderCloser> encoder(x264_encoder_open(&param));
-    if (!encoder)
+    }
+    std::unique_ptr<x264_t, CEncoderCloser> encoder(x264_encoder_open(&param));
+    if (!encoder) {
         throw std::runtime_error("libx264: encoder not opened");
+    }
 
-    EncodedStream out;
+    CEncodedStream out;
     out.config = configuration(encoder.get(), form);
 
     x264_picture_t input;
-    if (x264_picture_alloc(&input, X264_CSP_I420, wanted.width, wanted.height) < 0)
+    if (x264_picture_alloc(&input, X264_CSP_I420, wanted.width, wanted.height) < 0) {
         throw std::runtime_error("libx264: no picture buffer");
-    const PlanarPicture picture{
+    }
+    const CPlanarPicture picture{
         {input.img.plane[0], input.img.plane[1], input.img.plane[2]},
         {input.img.i_stride[0], input.img.i_stride[1], input.img.i_stride[2]},
         wanted.width,
@@ -160,8 +170,9 @@ EncodedStream encode_h264(const VideoSpec &wanted, H264Form form)
     x264_picture_clean(&input);
     while (x264_encoder_delayed_frames(encoder.get()) > 0) {
         const int size = x264_encoder_encode(encoder.get(), &nals, &count, nullptr, &coded);
-        if (size < 0)
+        if (size < 0) {
             throw std::runtime_error("libx264: flush failed");
+        }
         collect(wanted, nals, size, coded, out);
     }
     return out;

@@ -28,43 +28,47 @@ constexpr int chroma_shift = 1; // 4:2:0
 const x265_api &api_of(int bit_depth)
 {
     const x265_api *api = x265_api_get(bit_depth);
-    if (api == nullptr)
+    if (api == nullptr) {
         throw std::runtime_error("libx265: no encoder of " + std::to_string(bit_depth) + " bits");
+    }
     return *api;
 }
 
-struct ParamCloser {
+struct CParamCloser {
     const x265_api *api;
     void operator()(x265_param *param) const { api->param_free(param); }
 };
-struct EncoderCloser {
+struct CEncoderCloser {
     const x265_api *api;
     void operator()(x265_encoder *encoder) const { api->encoder_close(encoder); }
 };
-struct PictureCloser {
+struct CPictureCloser {
     const x265_api *api;
     void operator()(x265_picture *picture) const { api->picture_free(picture); }
 };
 
 void set(const x265_api &api, x265_param *param, const char *name, const char *value)
 {
-    if (api.param_parse(param, name, value) != 0)
+    if (api.param_parse(param, name, value) != 0) {
         throw std::runtime_error(std::string("libx265: cannot set ") + name + " to " + value);
+    }
 }
 
 // The colour description, range and HDR10 SEI (with every key frame).
-void signal_hevc_colour(const x265_api &api, x265_param *param, const ColourSpec &colour)
+void signal_hevc_colour(const x265_api &api, x265_param *param, const CColourSpec &colour)
 {
     if (colour.described()) {
         set(api, param, "colorprim", std::to_string(colour.primaries).c_str());
         set(api, param, "transfer", std::to_string(colour.transfer).c_str());
         set(api, param, "colormatrix", std::to_string(colour.matrix).c_str());
     }
-    if (colour.full_range)
+    if (colour.full_range) {
         set(api, param, "range", "full");
-    if (!colour.hdr)
+    }
+    if (!colour.hdr) {
         return;
-    const HdrMetadata &hdr = *colour.hdr;
+    }
+    const CHdrMetadata &hdr = *colour.hdr;
     const std::string display =
         "G(" + std::to_string(hdr.green_x) + "," + std::to_string(hdr.green_y) + ")B(" +
         std::to_string(hdr.blue_x) + "," + std::to_string(hdr.blue_y) + ")R(" +
@@ -76,11 +80,12 @@ void signal_hevc_colour(const x265_api &api, x265_param *param, const ColourSpec
         (std::to_string(hdr.max_cll) + "," + std::to_string(hdr.max_fall)).c_str());
 }
 
-std::unique_ptr<x265_param, ParamCloser> parameters(const x265_api &api, const VideoSpec &wanted)
+std::unique_ptr<x265_param, CParamCloser> parameters(const x265_api &api, const CVideoSpec &wanted)
 {
-    std::unique_ptr<x265_param, ParamCloser> param(api.param_alloc(), ParamCloser{&api});
-    if (!param || api.param_default_preset(param.get(), "ultrafast", "zerolatency") != 0)
+    std::unique_ptr<x265_param, CParamCloser> param(api.param_alloc(), CParamCloser{&api});
+    if (!param || api.param_default_preset(param.get(), "ultrafast", "zerolatency") != 0) {
         throw std::runtime_error("libx265: no preset");
+    }
     param->sourceWidth = wanted.width;
     param->sourceHeight = wanted.height;
     param->fpsNum = static_cast<uint32_t>(wanted.fps);
@@ -99,8 +104,9 @@ std::unique_ptr<x265_param, ParamCloser> parameters(const x265_api &api, const V
     set(api, param.get(), "frame-threads", "1");
     signal_hevc_colour(api, param.get(), wanted.colour);
     const char *profile = wanted.colour.bit_depth > 8 ? "main10" : "main";
-    if (api.param_apply_profile(param.get(), profile) != 0)
+    if (api.param_apply_profile(param.get(), profile) != 0) {
         throw std::runtime_error("libx265: no profile");
+    }
     return param;
 }
 
@@ -108,8 +114,9 @@ std::vector<uint8_t> configuration(const x265_api &api, x265_encoder *encoder)
 {
     x265_nal *nals = nullptr;
     uint32_t count = 0;
-    if (api.encoder_headers(encoder, &nals, &count) < 0)
+    if (api.encoder_headers(encoder, &nals, &count) < 0) {
         throw std::runtime_error("libx265: no headers");
+    }
     std::vector<uint8_t> config;
     bool vps = false;
     bool sps = false;
@@ -121,28 +128,31 @@ std::vector<uint8_t> configuration(const x265_api &api, x265_encoder *encoder)
         pps = pps || type == nal_type_pps;
         config.insert(config.end(), nals[i].payload, nals[i].payload + nals[i].sizeBytes);
     }
-    if (!vps || !sps || !pps)
+    if (!vps || !sps || !pps) {
         throw std::runtime_error("libx265: headers without VPS, SPS or PPS");
+    }
     return config;
 }
 
-void collect(const VideoSpec &wanted, const x265_nal *nals, uint32_t count,
-             const x265_picture &coded, EncodedStream &out)
+void collect(const CVideoSpec &wanted, const x265_nal *nals, uint32_t count,
+             const x265_picture &coded, CEncodedStream &out)
 {
-    if (count == 0)
+    if (count == 0) {
         return;
+    }
     const int n = static_cast<int>(coded.pts);
-    EncodedPacket packet = frame_packet(wanted, n, coded.sliceType == X265_TYPE_IDR);
-    for (uint32_t i = 0; i < count; ++i)
+    CEncodedPacket packet = frame_packet(wanted, n, coded.sliceType == X265_TYPE_IDR);
+    for (uint32_t i = 0; i < count; ++i) {
         packet.data.insert(packet.data.end(), nals[i].payload, nals[i].payload + nals[i].sizeBytes);
+    }
     out.packets.push_back(std::move(packet));
 }
 
 // The input picture's planes, of 8 bits or (for a 10-bit stream) 16 bits a
 // sample, drawn frame by frame.
-class InputPlanes {
+class CInputPlanes {
   public:
-    explicit InputPlanes(const VideoSpec &wanted)
+    explicit CInputPlanes(const CVideoSpec &wanted)
         : wanted_(wanted), chroma_width_(wanted.width >> chroma_shift),
           chroma_height_(wanted.height >> chroma_shift)
     {
@@ -185,7 +195,7 @@ class InputPlanes {
   private:
     bool wide() const { return wanted_.colour.bit_depth > 8; }
 
-    const VideoSpec &wanted_;
+    const CVideoSpec &wanted_;
     int chroma_width_;
     int chroma_height_;
     std::vector<uint8_t> narrow_[3];
@@ -194,24 +204,26 @@ class InputPlanes {
 
 } // namespace
 
-EncodedStream encode_hevc(const VideoSpec &wanted)
+CEncodedStream encode_hevc(const CVideoSpec &wanted)
 {
     const x265_api &api = api_of(wanted.colour.bit_depth);
     const auto param = parameters(api, wanted);
-    std::unique_ptr<x265_encoder, EncoderCloser> encoder(api.encoder_open(param.get()),
-                                                         EncoderCloser{&api});
-    if (!encoder)
+    std::unique_ptr<x265_encoder, CEncoderCloser> encoder(api.encoder_open(param.get()),
+                                                          CEncoderCloser{&api});
+    if (!encoder) {
         throw std::runtime_error("libx265: encoder not opened");
-    EncodedStream out;
+    }
+    CEncodedStream out;
     out.config = configuration(api, encoder.get());
 
-    std::unique_ptr<x265_picture, PictureCloser> input(api.picture_alloc(), PictureCloser{&api});
+    std::unique_ptr<x265_picture, CPictureCloser> input(api.picture_alloc(), CPictureCloser{&api});
     x265_picture coded;
-    if (!input)
+    if (!input) {
         throw std::runtime_error("libx265: no picture");
+    }
     api.picture_init(param.get(), input.get());
     api.picture_init(param.get(), &coded);
-    InputPlanes planes(wanted);
+    CInputPlanes planes(wanted);
     planes.attach(*input);
 
     x265_nal *nals = nullptr;
@@ -220,16 +232,19 @@ EncodedStream encode_hevc(const VideoSpec &wanted)
         planes.draw(frame_code(wanted, n));
         input->pts = n;
         input->sliceType = n % wanted.key_interval == 0 ? X265_TYPE_IDR : X265_TYPE_AUTO;
-        if (api.encoder_encode(encoder.get(), &nals, &count, input.get(), &coded) < 0)
+        if (api.encoder_encode(encoder.get(), &nals, &count, input.get(), &coded) < 0) {
             throw std::runtime_error("libx265: encode failed");
+        }
         collect(wanted, nals, count, coded, out);
     }
     for (;;) {
         const int done = api.encoder_encode(encoder.get(), &nals, &count, nullptr, &coded);
-        if (done < 0)
+        if (done < 0) {
             throw std::runtime_error("libx265: flush failed");
-        if (done == 0)
+        }
+        if (done == 0) {
             break;
+        }
         collect(wanted, nals, count, coded, out);
     }
     return out;

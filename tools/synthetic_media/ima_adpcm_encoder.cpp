@@ -25,7 +25,7 @@ constexpr std::array<int, 89> step_table{
 constexpr std::array<int, 8> index_table{-1, -1, -1, -1, 2, 4, 6, 8};
 
 // One channel's coder state; encode() keeps it in step with a decoder.
-struct ChannelState {
+struct CChannelState {
     int predictor = 0;
     int index = 0;
 
@@ -45,12 +45,15 @@ struct ChannelState {
             }
         }
         int delta = step >> 3;
-        if (nibble & 4)
+        if (nibble & 4) {
             delta += step;
-        if (nibble & 2)
+        }
+        if (nibble & 2) {
             delta += step >> 1;
-        if (nibble & 1)
+        }
+        if (nibble & 1) {
             delta += step >> 2;
+        }
         predictor = std::clamp(predictor + ((nibble & 8) ? -delta : delta), -32768, 32767);
         index = std::clamp(index + index_table[nibble & 7], 0, max_step_index);
         return nibble;
@@ -63,8 +66,8 @@ void put_le16(std::vector<uint8_t> &to, int value)
     to.push_back(static_cast<uint8_t>(value >> 8));
 }
 
-std::vector<uint8_t> encode_block(const AudioSpec &wanted, const AdpcmLayout &layout, int64_t first,
-                                  std::vector<ChannelState> &states)
+std::vector<uint8_t> encode_block(const CAudioSpec &wanted, const CAdpcmLayout &layout,
+                                  int64_t first, std::vector<CChannelState> &states)
 {
     std::vector<uint8_t> block;
     block.reserve(static_cast<size_t>(layout.block_align));
@@ -93,7 +96,7 @@ std::vector<uint8_t> encode_block(const AudioSpec &wanted, const AdpcmLayout &la
 
 } // namespace
 
-AdpcmLayout ima_adpcm_layout(const AudioSpec &wanted, int block_align)
+CAdpcmLayout ima_adpcm_layout(const CAudioSpec &wanted, int block_align)
 {
     const int header = block_header_bytes * wanted.channels;
     const int samples = (block_align - header) * 2 / wanted.channels + 1;
@@ -101,12 +104,12 @@ AdpcmLayout ima_adpcm_layout(const AudioSpec &wanted, int block_align)
             static_cast<int>(static_cast<int64_t>(wanted.sample_rate) * block_align / samples)};
 }
 
-EncodedStream encode_ima_adpcm(const AudioSpec &wanted, const AdpcmLayout &layout)
+CEncodedStream encode_ima_adpcm(const CAudioSpec &wanted, const CAdpcmLayout &layout)
 {
-    std::vector<ChannelState> states(static_cast<size_t>(wanted.channels));
-    EncodedStream out;
+    std::vector<CChannelState> states(static_cast<size_t>(wanted.channels));
+    CEncodedStream out;
     for (int64_t first = 0; first < wanted.samples; first += layout.samples_per_block) {
-        EncodedPacket packet = sample_packet(wanted, first, first + layout.samples_per_block);
+        CEncodedPacket packet = sample_packet(wanted, first, first + layout.samples_per_block);
         packet.data = encode_block(wanted, layout, first, states);
         out.packets.push_back(std::move(packet));
     }

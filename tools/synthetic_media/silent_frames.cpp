@@ -19,15 +19,17 @@ constexpr int mp3_frame_samples = 1152;
 constexpr uint8_t mp3_silent_fill = 0; // all-zero side information and main data: silence
 
 // Writes bit fields most significant bit first.
-class BitWriter {
+class CBitWriter {
   public:
     void put(uint32_t value, int bits)
     {
         for (int i = bits - 1; i >= 0; --i) {
-            if (used_ % 8 == 0)
+            if (used_ % 8 == 0) {
                 bytes_.push_back(0);
-            if ((value >> i) & 1u)
+            }
+            if ((value >> i) & 1u) {
                 bytes_.back() |= static_cast<uint8_t>(0x80u >> (used_ % 8));
+            }
             ++used_;
         }
     }
@@ -40,15 +42,17 @@ class BitWriter {
 
 int aac_rate_index(int rate)
 {
-    for (int i = 0; i < static_cast<int>(std::size(aac_rates)); ++i)
-        if (aac_rates[i] == rate)
+    for (int i = 0; i < static_cast<int>(std::size(aac_rates)); ++i) {
+        if (aac_rates[i] == rate) {
             return i;
+        }
+    }
     throw std::runtime_error("AAC: sampling rate outside the MPEG-4 table");
 }
 
 // An individual channel stream with no scale-factor bands: it decodes to
 // silence.
-void put_empty_channel_stream(BitWriter &w)
+void put_empty_channel_stream(CBitWriter &w)
 {
     w.put(aac_silent_global_gain, 8);
     w.put(0, 1); // ics_reserved_bit
@@ -63,7 +67,7 @@ void put_empty_channel_stream(BitWriter &w)
 
 std::vector<uint8_t> silent_aac_frame(int channels)
 {
-    BitWriter w;
+    CBitWriter w;
     if (channels == 1) {
         w.put(aac_element_sce, 3);
         w.put(0, 4); // element_instance_tag
@@ -81,9 +85,9 @@ std::vector<uint8_t> silent_aac_frame(int channels)
     return w.take();
 }
 
-std::vector<uint8_t> audio_specific_config(const AudioSpec &wanted)
+std::vector<uint8_t> audio_specific_config(const CAudioSpec &wanted)
 {
-    BitWriter w;
+    CBitWriter w;
     w.put(aac_object_type_lc, 5);
     w.put(static_cast<uint32_t>(aac_rate_index(wanted.sample_rate)), 4);
     w.put(static_cast<uint32_t>(wanted.channels), 4);
@@ -93,7 +97,7 @@ std::vector<uint8_t> audio_specific_config(const AudioSpec &wanted)
 
 // MPEG-1 Layer III header: no CRC, 128 kbit/s, no padding, stereo or
 // single channel.
-std::vector<uint8_t> silent_mp3_frame(const AudioSpec &wanted)
+std::vector<uint8_t> silent_mp3_frame(const CAudioSpec &wanted)
 {
     int rate_index;
     switch (wanted.sample_rate) {
@@ -112,7 +116,7 @@ std::vector<uint8_t> silent_mp3_frame(const AudioSpec &wanted)
     constexpr int bit_rate_index_128k = 9;
     const int channel_mode = wanted.channels == 1 ? 3 : 0;
     const int size = 144 * mp3_bit_rate / wanted.sample_rate;
-    BitWriter w;
+    CBitWriter w;
     w.put(0x7FF, 11); // frame sync
     w.put(3, 2);      // MPEG-1
     w.put(1, 2);      // Layer III
@@ -131,11 +135,11 @@ std::vector<uint8_t> silent_mp3_frame(const AudioSpec &wanted)
     return frame;
 }
 
-EncodedStream repeat_frame(const AudioSpec &wanted, std::vector<uint8_t> frame, int samples)
+CEncodedStream repeat_frame(const CAudioSpec &wanted, std::vector<uint8_t> frame, int samples)
 {
-    EncodedStream out;
+    CEncodedStream out;
     for (int64_t first = 0; first < wanted.samples; first += samples) {
-        EncodedPacket packet = sample_packet(wanted, first, first + samples);
+        CEncodedPacket packet = sample_packet(wanted, first, first + samples);
         packet.data = frame;
         out.packets.push_back(std::move(packet));
     }
@@ -144,14 +148,14 @@ EncodedStream repeat_frame(const AudioSpec &wanted, std::vector<uint8_t> frame, 
 
 } // namespace
 
-EncodedStream silent_aac(const AudioSpec &wanted)
+CEncodedStream silent_aac(const CAudioSpec &wanted)
 {
-    EncodedStream out = repeat_frame(wanted, silent_aac_frame(wanted.channels), aac_frame_samples);
+    CEncodedStream out = repeat_frame(wanted, silent_aac_frame(wanted.channels), aac_frame_samples);
     out.config = audio_specific_config(wanted);
     return out;
 }
 
-EncodedStream silent_mp3(const AudioSpec &wanted)
+CEncodedStream silent_mp3(const CAudioSpec &wanted)
 {
     return repeat_frame(wanted, silent_mp3_frame(wanted), mp3_frame_samples);
 }

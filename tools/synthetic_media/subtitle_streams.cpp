@@ -44,9 +44,9 @@ std::string ass_time(int64_t ms)
     return text;
 }
 
-EncodedPacket cue_packet(const Cue &cue, const std::string &payload)
+CEncodedPacket cue_packet(const CCue &cue, const std::string &payload)
 {
-    EncodedPacket packet;
+    CEncodedPacket packet;
     packet.pts_ms = cue.start_ms;
     packet.duration_ms = static_cast<int32_t>(cue.end_ms - cue.start_ms);
     packet.key = true;
@@ -56,19 +56,20 @@ EncodedPacket cue_packet(const Cue &cue, const std::string &payload)
 
 } // namespace
 
-EncodedStream text_subtitles(const std::vector<Cue> &cues)
+CEncodedStream text_subtitles(const std::vector<CCue> &cues)
 {
-    EncodedStream out;
-    for (const Cue &cue : cues)
+    CEncodedStream out;
+    for (const CCue &cue : cues) {
         out.packets.push_back(cue_packet(cue, cue.text));
+    }
     return out;
 }
 
-EncodedStream ass_subtitles(const std::vector<Cue> &cues)
+CEncodedStream ass_subtitles(const std::vector<CCue> &cues)
 {
-    EncodedStream out;
+    CEncodedStream out;
     out.config = bytes_of(ass_header);
-    for (const Cue &cue : cues) {
+    for (const CCue &cue : cues) {
         const std::string line = "Dialogue: 0," + ass_time(cue.start_ms) + "," +
                                  ass_time(cue.end_ms) + ",Default,,0,0,0,," + cue.text;
         out.packets.push_back(cue_packet(cue, line));
@@ -76,9 +77,9 @@ EncodedStream ass_subtitles(const std::vector<Cue> &cues)
     return out;
 }
 
-EncodedStream webvtt_subtitles(const std::vector<Cue> &cues)
+CEncodedStream webvtt_subtitles(const std::vector<CCue> &cues)
 {
-    EncodedStream out;
+    CEncodedStream out;
     out.config = bytes_of(webvtt_header);
     for (size_t i = 0; i < cues.size(); ++i) {
         const bool described = i % 2 == 0;

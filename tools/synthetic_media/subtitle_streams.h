@@ -10,20 +10,20 @@
 
 namespace synthetic_media {
 
-struct Cue {
+struct CCue {
     int64_t start_ms;
     int64_t end_ms;
     std::string text; // UTF-8; SSA/ASS override tags pass through as they are
 };
 
 // One packet per cue, its text as it is; duration_ms is the cue's duration.
-EncodedStream text_subtitles(const std::vector<Cue> &cues);
+CEncodedStream text_subtitles(const std::vector<CCue> &cues);
 // The same cues as "Dialogue:" lines behind an ASS script header.
-EncodedStream ass_subtitles(const std::vector<Cue> &cues);
+CEncodedStream ass_subtitles(const std::vector<CCue> &cues);
 // The same cues as WebVTT packets (identifier line, settings line, text)
 // behind a WebVTT header block with a STYLE block; every other cue has an
 // identifier and settings, and the first a NOTE block in front.
-EncodedStream webvtt_subtitles(const std::vector<Cue> &cues);
+CEncodedStream webvtt_subtitles(const std::vector<CCue> &cues);
 
 } // namespace synthetic_media
 

@@ -6,12 +6,12 @@
 namespace synthetic_media {
 namespace {
 
-struct Yuv {
+struct CYuv {
     uint8_t y, u, v;
 };
 
 // Studio-range BT.601, what a reader assumes for video without colour tags.
-Yuv to_yuv(Rgb c)
+CYuv to_yuv(CRgb c)
 {
     auto clamp = [](double x) { return static_cast<uint8_t>(std::clamp(x + 0.5, 0.0, 255.0)); };
     return {clamp(16 + (65.481 * c.r + 128.553 * c.g + 24.966 * c.b) / 255),
@@ -19,16 +19,17 @@ Yuv to_yuv(Rgb c)
             clamp(128 + (112.0 * c.r - 93.786 * c.g - 18.214 * c.b) / 255)};
 }
 
-constexpr Rgb strip_background{90, 90, 90};
-constexpr Rgb moving_square{250, 200, 0};
-constexpr Rgb cell_set{235, 235, 235};
-constexpr Rgb cell_clear{16, 16, 16};
+constexpr CRgb strip_background{90, 90, 90};
+constexpr CRgb moving_square{250, 200, 0};
+constexpr CRgb cell_set{235, 235, 235};
+constexpr CRgb cell_clear{16, 16, 16};
 
 // The colour of pixel (x, y) of frame `code`.
-Rgb pixel_colour(const PlanarPicture &p, uint32_t code, int x, int y)
+CRgb pixel_colour(const CPlanarPicture &p, uint32_t code, int x, int y)
 {
-    if (y < picture_bars_end(p.height))
+    if (y < picture_bars_end(p.height)) {
         return picture_bar_colours[static_cast<size_t>(x * 4 / p.width)];
+    }
     if (y < picture_code_begin(p.height)) {
         const int side = picture_code_begin(p.height) - picture_bars_end(p.height);
         const int left = static_cast<int>(code * 4 % static_cast<uint32_t>(p.width));
@@ -42,11 +43,11 @@ Rgb pixel_colour(const PlanarPicture &p, uint32_t code, int x, int y)
 
 } // namespace
 
-void draw_picture(const PlanarPicture &p, uint32_t code)
+void draw_picture(const CPlanarPicture &p, uint32_t code)
 {
     for (int y = 0; y < p.height; ++y) {
         for (int x = 0; x < p.width; ++x) {
-            const Yuv c = to_yuv(pixel_colour(p, code, x, y));
+            const CYuv c = to_yuv(pixel_colour(p, code, x, y));
             p.planes[0][y * p.strides[0] + x] = c.y;
             if ((x & 1) == 0 && (y & 1) == 0) {
                 p.planes[1][(y / 2) * p.strides[1] + x / 2] = c.u;
@@ -56,7 +57,7 @@ void draw_picture(const PlanarPicture &p, uint32_t code)
     }
 }
 
-void draw_wide_picture(const WidePlanarPicture &p, uint32_t code)
+void draw_wide_picture(const CWidePlanarPicture &p, uint32_t code)
 {
     const int chroma_width = (p.width + 1) / 2;
     const int chroma_height = (p.height + 1) / 2;
@@ -64,10 +65,10 @@ void draw_wide_picture(const WidePlanarPicture &p, uint32_t code)
         std::vector<uint8_t>(static_cast<size_t>(p.width * p.height)),
         std::vector<uint8_t>(static_cast<size_t>(chroma_width * chroma_height)),
         std::vector<uint8_t>(static_cast<size_t>(chroma_width * chroma_height))};
-    const PlanarPicture narrow{{planes[0].data(), planes[1].data(), planes[2].data()},
-                               {p.width, chroma_width, chroma_width},
-                               p.width,
-                               p.height};
+    const CPlanarPicture narrow{{planes[0].data(), planes[1].data(), planes[2].data()},
+                                {p.width, chroma_width, chroma_width},
+                                p.width,
+                                p.height};
     draw_picture(narrow, code);
     const int shift = p.bit_depth - 8;
     for (int plane = 0; plane < 3; ++plane) {

@@ -10,12 +10,12 @@
 
 namespace synthetic_media {
 
-struct Rgb {
+struct CRgb {
     uint8_t r, g, b;
 };
 
 // Bars from left to right across the top half.
-constexpr std::array<Rgb, 4> picture_bar_colours{
+constexpr std::array<CRgb, 4> picture_bar_colours{
     {{200, 40, 40}, {40, 180, 60}, {50, 70, 200}, {220, 220, 220}}};
 // Cells of the frame-number band, most significant bit on the left.
 constexpr int picture_code_bits = 16;
@@ -31,7 +31,7 @@ inline int picture_code_begin(int height)
 }
 
 // One 8-bit 4:2:0 picture with its three planes.
-struct PlanarPicture {
+struct CPlanarPicture {
     uint8_t *planes[3];
     int strides[3];
     int width;
@@ -40,11 +40,11 @@ struct PlanarPicture {
 
 // Draws frame number `code` (shown in the bottom band; the square's place
 // follows it too).
-void draw_picture(const PlanarPicture &picture, uint32_t code);
+void draw_picture(const CPlanarPicture &picture, uint32_t code);
 
 // One 4:2:0 picture of more than 8 bits a sample, in 16-bit samples; the
 // strides count samples.
-struct WidePlanarPicture {
+struct CWidePlanarPicture {
     uint16_t *planes[3];
     int strides[3];
     int width;
@@ -53,7 +53,7 @@ struct WidePlanarPicture {
 };
 
 // The same picture, its 8-bit samples scaled to the bit depth.
-void draw_wide_picture(const WidePlanarPicture &picture, uint32_t code);
+void draw_wide_picture(const CWidePlanarPicture &picture, uint32_t code);
 
 } // namespace synthetic_media
 

@@ -11,8 +11,8 @@ namespace synthetic_media {
 // The tone's pitch on channel `channel` of the encoder's input.
 double tone_pitch_hz(int channel);
 // Sample of channel `channel` at sample position `position`, in [-1, 1].
-float tone_sample(const AudioSpec &wanted, int64_t position, int channel);
-int16_t tone_sample_s16(const AudioSpec &wanted, int64_t position, int channel);
+float tone_sample(const CAudioSpec &wanted, int64_t position, int channel);
+int16_t tone_sample_s16(const CAudioSpec &wanted, int64_t position, int channel);
 
 } // namespace synthetic_media
 

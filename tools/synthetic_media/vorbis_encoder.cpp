@@ -13,12 +13,12 @@ constexpr float vorbis_quality = 0.3f;
 constexpr int analysis_chunk = 1024;
 
 // libvorbis state, released in reverse order of creation.
-struct VorbisEncoder {
+struct CVorbisEncoder {
     vorbis_info info{};
     vorbis_comment comment{};
     vorbis_dsp_state dsp{};
     vorbis_block block{};
-    explicit VorbisEncoder(const AudioSpec &wanted)
+    explicit CVorbisEncoder(const CAudioSpec &wanted)
     {
         vorbis_info_init(&info);
         if (vorbis_encode_init_vbr(&info, wanted.channels, wanted.sample_rate, vorbis_quality) !=
@@ -30,15 +30,15 @@ struct VorbisEncoder {
         vorbis_analysis_init(&dsp, &info);
         vorbis_block_init(&dsp, &block);
     }
-    ~VorbisEncoder()
+    ~CVorbisEncoder()
     {
         vorbis_block_clear(&block);
         vorbis_dsp_clear(&dsp);
         vorbis_comment_clear(&comment);
         vorbis_info_clear(&info);
     }
-    VorbisEncoder(const VorbisEncoder &) = delete;
-    VorbisEncoder &operator=(const VorbisEncoder &) = delete;
+    CVorbisEncoder(const CVorbisEncoder &) = delete;
+    CVorbisEncoder &operator=(const CVorbisEncoder &) = delete;
 };
 
 void append_header(std::vector<uint8_t> &config, const ogg_packet &header)
@@ -51,7 +51,7 @@ void append_header(std::vector<uint8_t> &config, const ogg_packet &header)
 
 // Moves the finished packets out of the encoder; a packet starts where the
 // previous one's granule position ended.
-void drain(VorbisEncoder &enc, const AudioSpec &wanted, int64_t &granule, EncodedStream &out)
+void drain(CVorbisEncoder &enc, const CAudioSpec &wanted, int64_t &granule, CEncodedStream &out)
 {
     ogg_packet op;
     while (vorbis_analysis_blockout(&enc.dsp, &enc.block) == 1) {
@@ -59,7 +59,7 @@ void drain(VorbisEncoder &enc, const AudioSpec &wanted, int64_t &granule, Encode
         vorbis_bitrate_addblock(&enc.block);
         while (vorbis_bitrate_flushpacket(&enc.dsp, &op) == 1) {
             const int64_t end = op.granulepos >= 0 ? op.granulepos : granule;
-            EncodedPacket packet = sample_packet(wanted, granule, end);
+            CEncodedPacket packet = sample_packet(wanted, granule, end);
             packet.data.assign(op.packet, op.packet + op.bytes);
             out.packets.push_back(std::move(packet));
             granule = end;
@@ -69,12 +69,12 @@ void drain(VorbisEncoder &enc, const AudioSpec &wanted, int64_t &granule, Encode
 
 } // namespace
 
-EncodedStream encode_vorbis(const AudioSpec &wanted)
+CEncodedStream encode_vorbis(const CAudioSpec &wanted)
 {
-    VorbisEncoder enc(wanted);
+    CVorbisEncoder enc(wanted);
     ogg_packet identification, comments, setup;
     vorbis_analysis_headerout(&enc.dsp, &enc.comment, &identification, &comments, &setup);
-    EncodedStream out;
+    CEncodedStream out;
     append_header(out.config, identification);
     append_header(out.config, comments);
     append_header(out.config, setup);
@@ -84,9 +84,11 @@ EncodedStream encode_vorbis(const AudioSpec &wanted)
         const int count =
             static_cast<int>(std::min<int64_t>(analysis_chunk, wanted.samples - done));
         float **buffer = vorbis_analysis_buffer(&enc.dsp, count);
-        for (int c = 0; c < wanted.channels; ++c)
-            for (int i = 0; i < count; ++i)
+        for (int c = 0; c < wanted.channels; ++c) {
+            for (int i = 0; i < count; ++i) {
                 buffer[c][i] = tone_sample(wanted, done + i, c);
+            }
+        }
         vorbis_analysis_wrote(&enc.dsp, count);
         done += count;
         drain(enc, wanted, granule, out);

@@ -17,7 +17,7 @@
 
 namespace {
 
-using conformance::JsonWriter;
+using conformance::CJsonWriter;
 using Bytes = std::vector<uint8_t>;
 
 constexpr int kFps = 25;
@@ -69,7 +69,7 @@ void write_file(const std::string &path, const Bytes &bytes)
 }
 
 // The frames as an IVF file in the time base 1/fps.
-Bytes ivf_file(const CRendition &rendition, const synthetic_media::EncodedStream &stream)
+Bytes ivf_file(const CRendition &rendition, const synthetic_media::CEncodedStream &stream)
 {
     Bytes out = {'D', 'K', 'I', 'F'};
     put_le(out, 0, 2);
@@ -92,7 +92,7 @@ Bytes ivf_file(const CRendition &rendition, const synthetic_media::EncodedStream
 void write_vp9(const std::string &folder, const CRendition &rendition, int seconds,
                int key_interval)
 {
-    synthetic_media::VideoSpec spec;
+    synthetic_media::CVideoSpec spec;
     spec.width = rendition.width;
     spec.height = rendition.height;
     spec.fps = kFps;
@@ -118,14 +118,14 @@ std::string srt_file()
 
 std::string description()
 {
-    JsonWriter w;
+    CJsonWriter w;
     w.begin_object();
     w.key("seconds").value(kSeconds);
     w.key("fps").value(kFps);
     w.key("key_interval").value(kKeyInterval);
     w.key("picture").begin_object();
     w.key("bar_colours").begin_array();
-    for (const synthetic_media::Rgb &c : synthetic_media::picture_bar_colours) {
+    for (const synthetic_media::CRgb &c : synthetic_media::picture_bar_colours) {
         w.begin_array();
         w.value(static_cast<int>(c.r));
         w.value(static_cast<int>(c.g));

@@ -21,26 +21,29 @@ void write_bytes(const std::string &path, const std::string &bytes)
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
-    if (!out)
+    if (!out) {
         throw std::runtime_error("cannot write " + path);
+    }
 }
 
 int run(const std::string &folder)
 {
-    const std::vector<conformance::FilePlan> plans = conformance::conformance_matrix();
-    std::vector<conformance::WrittenFile> written;
-    for (const conformance::FilePlan &plan : plans) {
-        conformance::MuxedFile muxed = conformance::mux_file(plan);
+    const std::vector<conformance::CFilePlan> plans = conformance::conformance_matrix();
+    std::vector<conformance::CWrittenFile> written;
+    for (const conformance::CFilePlan &plan : plans) {
+        conformance::CMuxedFile muxed = conformance::mux_file(plan);
         const int clusters = static_cast<int>(muxed.clusters.size());
-        if (plan.min_clusters > 0 && clusters <= plan.min_clusters)
+        if (plan.min_clusters > 0 && clusters <= plan.min_clusters) {
             throw std::runtime_error(plan.name + ": " + std::to_string(clusters) +
                                      " clusters, the matrix wants more than " +
                                      std::to_string(plan.min_clusters));
+        }
         write_bytes(folder + "/" + plan.name, std::string(muxed.bytes.begin(), muxed.bytes.end()));
         const std::vector<schema::CFault> faults = schema::check(muxed.bytes);
-        if (!faults.empty())
+        if (!faults.empty()) {
             throw std::runtime_error(plan.name + " breaks the schema:\n" +
                                      schema::describe(faults));
+        }
         std::printf("%-28s %8zu bytes, %3d clusters, %6lld ms\n", plan.name.c_str(),
                     muxed.bytes.size(), clusters, static_cast<long long>(muxed.duration_ms));
         written.push_back({&plan, std::move(muxed)});

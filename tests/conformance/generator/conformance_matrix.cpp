@@ -28,7 +28,7 @@ constexpr const char *vp9_profile = "0"; // 8-bit 4:2:0
 constexpr const char *av1_profile = "Main";
 constexpr const char *hevc_profile = "Main";
 // The subtitle files' cues, within the first 4 s.
-const std::vector<Cue> subtitle_cues = {
+const std::vector<CCue> subtitle_cues = {
     {500, 1500, "First cue"},
     {1500, 2750, "Zweite Zeile: Grüße"},
     {3000, 3900, "Dernière réplique"},
@@ -40,25 +40,26 @@ const std::vector<Cue> subtitle_cues = {
 constexpr int webvtt_seconds = 11;
 constexpr int64_t webvtt_cue_step_ms = 400;
 
-std::vector<Cue> webvtt_cues()
+std::vector<CCue> webvtt_cues()
 {
-    std::vector<Cue> cues;
+    std::vector<CCue> cues;
     for (int64_t start = 0; start + webvtt_cue_step_ms <= webvtt_seconds * 1000;
          start += webvtt_cue_step_ms) {
         const int64_t n = start / webvtt_cue_step_ms;
         std::string text = "Cue " + std::to_string(n);
-        if (n % 3 == 0)
+        if (n % 3 == 0) {
             text += " <00:" + std::string(start / 1000 + 1 < 10 ? "0" : "") +
                     std::to_string(start / 1000 + 1) + ".000>and on";
+        }
         cues.push_back({start, start + webvtt_cue_step_ms - 50, text});
     }
     return cues;
 }
 
-TrackPlan video(uint32_t codec_id, const char *matroska_id, const VideoSpec &wanted,
-                EncodedStream stream, const char *profile = "")
+CTrackPlan video(uint32_t codec_id, const char *matroska_id, const CVideoSpec &wanted,
+                 CEncodedStream stream, const char *profile = "")
 {
-    TrackPlan t;
+    CTrackPlan t;
     t.media_type = HOST_MEDIA_VIDEO;
     t.codec_id = codec_id;
     t.width = wanted.width;
@@ -70,35 +71,35 @@ TrackPlan video(uint32_t codec_id, const char *matroska_id, const VideoSpec &wan
     return t;
 }
 
-TrackPlan vp8(const VideoSpec &wanted)
+CTrackPlan vp8(const CVideoSpec &wanted)
 {
     return video(HOST_CODEC_VP8, "V_VP8", wanted, encode_vp8(wanted));
 }
 
-TrackPlan h264(const VideoSpec &wanted, H264Form form)
+CTrackPlan h264(const CVideoSpec &wanted, EH264Form form)
 {
     return video(HOST_CODEC_H264, "V_MPEG4/ISO/AVC", wanted, encode_h264(wanted, form),
                  h264_profile);
 }
 
-TrackPlan vp9(const VideoSpec &wanted)
+CTrackPlan vp9(const CVideoSpec &wanted)
 {
     return video(HOST_CODEC_VP9, "V_VP9", wanted, encode_vp9(wanted), vp9_profile);
 }
 
-TrackPlan av1(const VideoSpec &wanted, Av1Form form)
+CTrackPlan av1(const CVideoSpec &wanted, EAv1Form form)
 {
     return video(HOST_CODEC_AV1, "V_AV1", wanted, encode_av1(wanted, form), av1_profile);
 }
 
-TrackPlan hevc(const VideoSpec &wanted)
+CTrackPlan hevc(const CVideoSpec &wanted)
 {
     return video(HOST_CODEC_HEVC, "V_MPEGH/ISO/HEVC", wanted, encode_hevc(wanted), hevc_profile);
 }
 
 // `sample_format`: what the host's decoder would give for the codec.
 // The channel orders of the encoders' input.
-enum class ChannelOrder {
+enum class EChannelOrder {
     wave,   // L R C LFE BL BR: the speakers' order in a decoder's output
     vorbis, // L C R BL BR LFE for 5.1 (Vorbis and Opus)
 };
@@ -109,14 +110,15 @@ constexpr int lfe_speaker = 3;
 constexpr std::array<std::array<int, max_layout_channels>, max_layout_channels> vorbis_speakers{
     {{0}, {0, 1}, {0, 2, 1}, {0, 1, 2, 3}, {0, 2, 1, 3, 4}, {0, 2, 1, 4, 5, 3}}};
 
-std::vector<double> speaker_pitches(int channels, ChannelOrder order)
+std::vector<double> speaker_pitches(int channels, EChannelOrder order)
 {
-    if (channels < 1 || channels > max_layout_channels)
+    if (channels < 1 || channels > max_layout_channels) {
         throw std::runtime_error("the matrix knows speaker layouts of 1 to 6 channels only");
+    }
     std::vector<double> pitches(static_cast<size_t>(channels));
     for (int c = 0; c < channels; ++c) {
         const int speaker =
-            order == ChannelOrder::vorbis
+            order == EChannelOrder::vorbis
                 ? vorbis_speakers[static_cast<size_t>(channels - 1)][static_cast<size_t>(c)]
                 : c;
         pitches[static_cast<size_t>(speaker)] = tone_pitch_hz(c);
@@ -124,10 +126,10 @@ std::vector<double> speaker_pitches(int channels, ChannelOrder order)
     return pitches;
 }
 
-TrackPlan audio(uint32_t codec_id, const char *matroska_id, const AudioSpec &wanted,
-                int sample_format, EncodedStream stream)
+CTrackPlan audio(uint32_t codec_id, const char *matroska_id, const CAudioSpec &wanted,
+                 int sample_format, CEncodedStream stream)
 {
-    TrackPlan t;
+    CTrackPlan t;
     t.media_type = HOST_MEDIA_AUDIO;
     t.codec_id = codec_id;
     t.sample_rate = wanted.sample_rate;
@@ -138,68 +140,69 @@ TrackPlan audio(uint32_t codec_id, const char *matroska_id, const AudioSpec &wan
     return t;
 }
 
-TrackPlan tone(TrackPlan t, ChannelOrder order)
+CTrackPlan tone(CTrackPlan t, EChannelOrder order)
 {
     t.speaker_pitches_hz = speaker_pitches(t.channels, order);
     return t;
 }
 
-TrackPlan vorbis(const AudioSpec &wanted)
+CTrackPlan vorbis(const CAudioSpec &wanted)
 {
     return tone(
         audio(HOST_CODEC_VORBIS, "A_VORBIS", wanted, HOST_SAMPLE_FORMAT_FLT, encode_vorbis(wanted)),
-        ChannelOrder::vorbis);
+        EChannelOrder::vorbis);
 }
 
-TrackPlan opus(const AudioSpec &wanted)
+CTrackPlan opus(const CAudioSpec &wanted)
 {
-    TrackPlan t =
+    CTrackPlan t =
         tone(audio(HOST_CODEC_OPUS, "A_OPUS", wanted, HOST_SAMPLE_FORMAT_FLT, encode_opus(wanted)),
-             ChannelOrder::vorbis);
+             EChannelOrder::vorbis);
     // The surround encoder codes the LFE channel in a narrow band: the tone
     // there is gone.
-    if (wanted.channels == max_layout_channels)
+    if (wanted.channels == max_layout_channels) {
         t.speaker_pitches_hz[lfe_speaker] = 0;
+    }
     return t;
 }
 
-TrackPlan aac(const AudioSpec &wanted)
+CTrackPlan aac(const CAudioSpec &wanted)
 {
-    TrackPlan t =
+    CTrackPlan t =
         audio(HOST_CODEC_AAC, "A_AAC", wanted, HOST_SAMPLE_FORMAT_FLT, silent_aac(wanted));
     t.aac_object_type = aac_lc_object_type;
     return t;
 }
 
-TrackPlan mp3(const AudioSpec &wanted)
+CTrackPlan mp3(const CAudioSpec &wanted)
 {
     return audio(HOST_CODEC_MP3, "A_MPEG/L3", wanted, HOST_SAMPLE_FORMAT_FLT, silent_mp3(wanted));
 }
 
-TrackPlan flac(const AudioSpec &wanted)
+CTrackPlan flac(const CAudioSpec &wanted)
 {
-    TrackPlan t =
+    CTrackPlan t =
         tone(audio(HOST_CODEC_FLAC, "A_FLAC", wanted, HOST_SAMPLE_FORMAT_S16, encode_flac(wanted)),
-             ChannelOrder::wave);
+             EChannelOrder::wave);
     t.bit_depth = pcm_bits;
     return t;
 }
 
-TrackPlan pcm(const AudioSpec &wanted)
+CTrackPlan pcm(const CAudioSpec &wanted)
 {
-    TrackPlan t = tone(audio(HOST_CODEC_PCM_S16LE, "A_PCM/INT/LIT", wanted, HOST_SAMPLE_FORMAT_S16,
-                             encode_pcm_s16le(wanted)),
-                       ChannelOrder::wave);
+    CTrackPlan t = tone(audio(HOST_CODEC_PCM_S16LE, "A_PCM/INT/LIT", wanted, HOST_SAMPLE_FORMAT_S16,
+                              encode_pcm_s16le(wanted)),
+                        EChannelOrder::wave);
     t.bit_depth = pcm_bits;
     return t;
 }
 
-TrackPlan ima_adpcm(const AudioSpec &wanted)
+CTrackPlan ima_adpcm(const CAudioSpec &wanted)
 {
-    const AdpcmLayout layout = ima_adpcm_layout(wanted, adpcm_block_align);
-    TrackPlan t = tone(audio(HOST_CODEC_ADPCM_IMA_WAV, "A_MS/ACM", wanted, HOST_SAMPLE_FORMAT_S16,
-                             encode_ima_adpcm(wanted, layout)),
-                       ChannelOrder::wave);
+    const CAdpcmLayout layout = ima_adpcm_layout(wanted, adpcm_block_align);
+    CTrackPlan t = tone(audio(HOST_CODEC_ADPCM_IMA_WAV, "A_MS/ACM", wanted, HOST_SAMPLE_FORMAT_S16,
+                              encode_ima_adpcm(wanted, layout)),
+                        EChannelOrder::wave);
     t.wave_format_tag = ima_adpcm_wave_tag;
     t.block_align = layout.block_align;
     t.frame_size = layout.samples_per_block;
@@ -207,9 +210,9 @@ TrackPlan ima_adpcm(const AudioSpec &wanted)
     return t;
 }
 
-TrackPlan subtitle(uint32_t codec_id, const char *matroska_id, EncodedStream stream)
+CTrackPlan subtitle(uint32_t codec_id, const char *matroska_id, CEncodedStream stream)
 {
-    TrackPlan t;
+    CTrackPlan t;
     t.media_type = HOST_MEDIA_SUBTITLE;
     t.codec_id = codec_id;
     t.stream = std::move(stream);
@@ -217,25 +220,25 @@ TrackPlan subtitle(uint32_t codec_id, const char *matroska_id, EncodedStream str
     return t;
 }
 
-TrackPlan named(TrackPlan t, const char *language, const char *name)
+CTrackPlan named(CTrackPlan t, const char *language, const char *name)
 {
     t.language = language;
     t.name = name;
     return t;
 }
 
-FilePlan file(const char *name, bool webm, std::vector<TrackPlan> tracks)
+CFilePlan file(const char *name, bool webm, std::vector<CTrackPlan> tracks)
 {
-    FilePlan f;
+    CFilePlan f;
     f.name = name;
     f.webm = webm;
     f.tracks = std::move(tracks);
     return f;
 }
 
-AudioSpec seconds_of_audio(int rate, int channels, int seconds, int64_t start_ms = 0)
+CAudioSpec seconds_of_audio(int rate, int channels, int seconds, int64_t start_ms = 0)
 {
-    AudioSpec wanted;
+    CAudioSpec wanted;
     wanted.sample_rate = rate;
     wanted.channels = channels;
     wanted.samples = static_cast<int64_t>(rate) * seconds;
@@ -243,9 +246,9 @@ AudioSpec seconds_of_audio(int rate, int channels, int seconds, int64_t start_ms
     return wanted;
 }
 
-VideoSpec seconds_of_video(int width, int height, int fps, int seconds, int64_t start_ms = 0)
+CVideoSpec seconds_of_video(int width, int height, int fps, int seconds, int64_t start_ms = 0)
 {
-    VideoSpec wanted;
+    CVideoSpec wanted;
     wanted.width = width;
     wanted.height = height;
     wanted.fps = fps;
@@ -257,7 +260,7 @@ VideoSpec seconds_of_video(int width, int height, int fps, int seconds, int64_t 
     return wanted;
 }
 
-FilePlan without_packets(FilePlan f)
+CFilePlan without_packets(CFilePlan f)
 {
     f.with_packets = false;
     return f;
@@ -265,11 +268,11 @@ FilePlan without_packets(FilePlan f)
 
 } // namespace
 
-std::vector<FilePlan> conformance_matrix()
+std::vector<CFilePlan> conformance_matrix()
 {
-    const VideoSpec qvga30 = seconds_of_video(320, 240, 30, 4);
-    const VideoSpec qvga25 = seconds_of_video(320, 240, 25, 4);
-    std::vector<FilePlan> m;
+    const CVideoSpec qvga30 = seconds_of_video(320, 240, 30, 4);
+    const CVideoSpec qvga25 = seconds_of_video(320, 240, 25, 4);
+    std::vector<CFilePlan> m;
 
     m.push_back(file("webm_vp8.webm", true, {named(vp8(qvga30), "eng", "Colour bars")}));
     m.push_back(file("webm_vp8_vorbis.webm", true,
@@ -277,9 +280,9 @@ std::vector<FilePlan> conformance_matrix()
     m.push_back(file("webm_vorbis.webm", true,
                      {named(vorbis(seconds_of_audio(48000, 2, 5)), "fre", "Son")}));
     {
-        FilePlan f = file("webm_many_clusters.webm", true,
-                          {vp8(seconds_of_video(160, 120, 15, many_clusters_seconds)),
-                           vorbis(seconds_of_audio(22050, 1, many_clusters_seconds))});
+        CFilePlan f = file("webm_many_clusters.webm", true,
+                           {vp8(seconds_of_video(160, 120, 15, many_clusters_seconds)),
+                            vorbis(seconds_of_audio(22050, 1, many_clusters_seconds))});
         f.min_clusters = many_clusters_min;
         m.push_back(std::move(f));
     }
@@ -303,13 +306,14 @@ std::vector<FilePlan> conformance_matrix()
                                  webvtt_subtitles(webvtt_cues())),
                         "eng", "Captions")}));
     }
-    m.push_back(file("webm_av1_opus.webm", true,
-                     {av1(qvga25, Av1Form::sequence_header), opus(seconds_of_audio(48000, 1, 4))}));
+    m.push_back(
+        file("webm_av1_opus.webm", true,
+             {av1(qvga25, EAv1Form::sequence_header), opus(seconds_of_audio(48000, 1, 4))}));
 
     m.push_back(file("mkv_h264_annexb.mkv", false,
-                     {named(h264(qvga25, H264Form::annex_b), "eng", "Start codes")}));
+                     {named(h264(qvga25, EH264Form::annex_b), "eng", "Start codes")}));
     m.push_back(file("mkv_h264_avcc.mkv", false,
-                     {named(h264(qvga30, H264Form::avcc), "und", "Decoder configuration")}));
+                     {named(h264(qvga30, EH264Form::avcc), "und", "Decoder configuration")}));
     m.push_back(file("mkv_aac.mkv", false,
                      {named(aac(seconds_of_audio(44100, 2, 4)), "jpn", "AAC silence")}));
     m.push_back(file("mkv_mp3.mkv", false,
@@ -327,19 +331,19 @@ std::vector<FilePlan> conformance_matrix()
                       named(subtitle(HOST_CODEC_SSA, "S_TEXT/ASS", ass_subtitles(subtitle_cues)),
                             "eng", "Styled")}));
     {
-        FilePlan f = file("mkv_chapters.mkv", false,
-                          {h264(seconds_of_video(320, 240, 30, 5), H264Form::avcc)});
+        CFilePlan f = file("mkv_chapters.mkv", false,
+                           {h264(seconds_of_video(320, 240, 30, 5), EH264Form::avcc)});
         f.chapters = {{0, "Opening"}, {2000, "Middle — Mitte"}, {4000, "End"}};
         m.push_back(std::move(f));
     }
     m.push_back(file("mkv_av1.mkv", false,
-                     {named(av1(qvga30, Av1Form::temporal_unit_head), "ger", "AV1 Balken")}));
+                     {named(av1(qvga30, EAv1Form::temporal_unit_head), "ger", "AV1 Balken")}));
     m.push_back(file("mkv_hevc.mkv", false, {named(hevc(qvga25), "eng", "Start codes")}));
     m.push_back(file("mkv_opus_5_1.mkv", false,
                      {named(opus(seconds_of_audio(48000, 6, 4)), "fre", "Opus 5.1")}));
     m.push_back(without_packets(
         file("mkv_no_packets.mkv", false,
-             {h264(qvga30, H264Form::annex_b), aac(seconds_of_audio(48000, 2, 1))})));
+             {h264(qvga30, EH264Form::annex_b), aac(seconds_of_audio(48000, 2, 1))})));
     return m;
 }
 

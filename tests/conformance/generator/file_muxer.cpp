@@ -12,7 +12,7 @@
 namespace conformance {
 namespace {
 
-struct PacketRef {
+struct CPacketRef {
     int64_t pts;
     size_t track;
     size_t index;
@@ -22,23 +22,25 @@ const MuxerDescriptor *module_descriptor(bool webm)
 {
     std::string why;
     const MuxerDescriptor *descriptor = harness::loaded_descriptor(webm, &why);
-    if (descriptor == nullptr)
+    if (descriptor == nullptr) {
         throw std::runtime_error(
             "the plug-in module " MATROSKAENC_PLUGIN_PATH " could not be loaded: " + why);
+    }
     return descriptor;
 }
 
-void check_step(const FilePlan &plan, const std::string &step, int32_t status)
+void check_step(const CFilePlan &plan, const std::string &step, int32_t status)
 {
-    const harness::SinkState sink = harness::sink_state();
-    if (status == 0 && sink.code == 0)
+    const harness::CSinkState sink = harness::sink_state();
+    if (status == 0 && sink.code == 0) {
         return;
+    }
     throw std::runtime_error(plan.name + ": " + step + " returned " + std::to_string(status) +
                              ", error " + std::to_string(sink.code) + " \"" + sink.description +
                              "\"");
 }
 
-void add_track(harness::Output &out, const TrackPlan &t)
+void add_track(harness::COutput &out, const CTrackPlan &t)
 {
     HostStream &stream = out.add_stream(t.media_type, t.codec_id);
     HostCodecContext &codec = *stream.codec;
@@ -51,50 +53,56 @@ void add_track(harness::Output &out, const TrackPlan &t)
     codec.frame_size = t.frame_size;
     codec.sample_format = t.sample_format;
     out.set_config(stream, t.stream.config);
-    if (!t.language.empty())
+    if (!t.language.empty()) {
         out.set_metadata(stream, "language", t.language.c_str());
-    if (!t.name.empty())
+    }
+    if (!t.name.empty()) {
         out.set_metadata(stream, "description", t.name.c_str());
+    }
 }
 
 // Every packet of every track, in time order; on equal times the earlier
 // track goes first.
-std::vector<PacketRef> interleaved(const FilePlan &plan)
+std::vector<CPacketRef> interleaved(const CFilePlan &plan)
 {
-    std::vector<PacketRef> order;
-    for (size_t t = 0; t < plan.tracks.size(); ++t)
-        for (size_t i = 0; i < plan.tracks[t].stream.packets.size(); ++i)
+    std::vector<CPacketRef> order;
+    for (size_t t = 0; t < plan.tracks.size(); ++t) {
+        for (size_t i = 0; i < plan.tracks[t].stream.packets.size(); ++i) {
             order.push_back({plan.tracks[t].stream.packets[i].pts_ms, t, i});
+        }
+    }
     std::stable_sort(order.begin(), order.end(),
-                     [](const PacketRef &a, const PacketRef &b) { return a.pts < b.pts; });
+                     [](const CPacketRef &a, const CPacketRef &b) { return a.pts < b.pts; });
     return order;
 }
 
-harness::PacketSpec packet_spec(const TrackPlan &t, size_t track,
-                                const synthetic_media::EncodedPacket &p)
+harness::CPacketSpec packet_spec(const CTrackPlan &t, size_t track,
+                                 const synthetic_media::CEncodedPacket &p)
 {
-    harness::PacketSpec wanted;
+    harness::CPacketSpec wanted;
     wanted.stream = static_cast<int32_t>(track);
     wanted.pts = p.pts_ms;
     wanted.data = p.data;
     wanted.flags = p.key ? HOST_PACKET_FLAG_KEY : 0u;
-    if (t.media_type == HOST_MEDIA_SUBTITLE)
+    if (t.media_type == HOST_MEDIA_SUBTITLE) {
         wanted.subtitle_duration = p.duration_ms;
-    else
+    } else {
         wanted.duration = p.duration_ms;
+    }
     return wanted;
 }
 
-std::vector<ClusterPlace> find_clusters(const std::vector<uint8_t> &bytes)
+std::vector<CClusterPlace> find_clusters(const std::vector<uint8_t> &bytes)
 {
-    const readback::File file = readback::parse(bytes);
-    const readback::Element *segment = file.segment();
-    std::vector<ClusterPlace> places;
-    if (segment == nullptr)
+    const readback::CFile file = readback::parse(bytes);
+    const readback::CElement *segment = file.segment();
+    std::vector<CClusterPlace> places;
+    if (segment == nullptr) {
         return places;
-    for (const readback::Element *cluster :
+    }
+    for (const readback::CElement *cluster :
          segment->children_with(readback::id_of<libmatroska::KaxCluster>())) {
-        const readback::Element *timecode =
+        const readback::CElement *timecode =
             cluster->child(readback::id_of<libmatroska::KaxClusterTimecode>());
         places.push_back({cluster->position, timecode != nullptr ? timecode->uint_value() : 0});
     }
@@ -103,22 +111,24 @@ std::vector<ClusterPlace> find_clusters(const std::vector<uint8_t> &bytes)
 
 } // namespace
 
-MuxedFile mux_file(const FilePlan &plan)
+CMuxedFile mux_file(const CFilePlan &plan)
 {
-    harness::Output out(module_descriptor(plan.webm));
-    for (const TrackPlan &t : plan.tracks)
+    harness::COutput out(module_descriptor(plan.webm));
+    for (const CTrackPlan &t : plan.tracks) {
         add_track(out, t);
-    for (size_t i = 0; i < plan.chapters.size(); ++i)
+    }
+    for (size_t i = 0; i < plan.chapters.size(); ++i) {
         out.add_chapter(static_cast<int32_t>(i), 1, 1000, plan.chapters[i].start_ms,
                         plan.chapters[i].title.c_str());
+    }
 
-    MuxedFile muxed;
+    CMuxedFile muxed;
     harness::reset_sink();
     check_step(plan, "write_header", out.header());
     if (plan.with_packets) {
-        for (const PacketRef &ref : interleaved(plan)) {
-            const TrackPlan &t = plan.tracks[ref.track];
-            const synthetic_media::EncodedPacket &p = t.stream.packets[ref.index];
+        for (const CPacketRef &ref : interleaved(plan)) {
+            const CTrackPlan &t = plan.tracks[ref.track];
+            const synthetic_media::CEncodedPacket &p = t.stream.packets[ref.index];
             check_step(plan, "write_packet at " + std::to_string(p.pts_ms) + " ms",
                        out.packet(packet_spec(t, ref.track, p)));
             muxed.duration_ms = std::max(muxed.duration_ms, p.pts_ms + p.duration_ms);

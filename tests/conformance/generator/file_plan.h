@@ -1,7 +1,7 @@
 // One file of the conformance matrix: what goes into it (streams, their
 // host parameters and packets, chapters) and what a reader must find in it.
-#ifndef MATROSKAENC_TESTS_CONFORMANCE_FILE_PLAN_H
-#define MATROSKAENC_TESTS_CONFORMANCE_FILE_PLAN_H
+#ifndef MATROSKAENC_TESTS_CONFORMANCE_GENERATOR_FILE_PLAN_H
+#define MATROSKAENC_TESTS_CONFORMANCE_GENERATOR_FILE_PLAN_H
 
 #include <cstdint>
 #include <string>
@@ -11,7 +11,7 @@
 
 namespace conformance {
 
-struct TrackPlan {
+struct CTrackPlan {
     // Host side.
     int32_t media_type = 0;
     uint32_t codec_id = 0;
@@ -24,8 +24,8 @@ struct TrackPlan {
     int bit_rate = 0;
     int block_align = 0;
     int frame_size = 0;
-    int sample_format = 0;                 // HOST_SAMPLE_FORMAT_* of the decoded samples
-    synthetic_media::EncodedStream stream; // for subtitles duration_ms is the subtitle duration
+    int sample_format = 0;                  // HOST_SAMPLE_FORMAT_* of the decoded samples
+    synthetic_media::CEncodedStream stream; // for subtitles duration_ms is the subtitle duration
     // Reader side.
     std::string matroska_codec_id;
     int fps = 0;             // frames per second of a video showing the demo picture
@@ -39,16 +39,16 @@ struct TrackPlan {
     std::vector<double> speaker_pitches_hz;
 };
 
-struct ChapterPlan {
+struct CChapterPlan {
     int64_t start_ms;
     std::string title;
 };
 
-struct FilePlan {
+struct CFilePlan {
     std::string name;
     bool webm = false;
-    std::vector<TrackPlan> tracks;
-    std::vector<ChapterPlan> chapters;
+    std::vector<CTrackPlan> tracks;
+    std::vector<CChapterPlan> chapters;
     bool with_packets = true;
     int min_clusters = 0; // the file is meant to hold more clusters than this
     // The length of the source the streams were encoded from, which a
@@ -57,7 +57,7 @@ struct FilePlan {
 };
 
 // Every file of the matrix, encoded.
-std::vector<FilePlan> conformance_matrix();
+std::vector<CFilePlan> conformance_matrix();
 
 } // namespace conformance
 

@@ -4,48 +4,49 @@
 
 namespace conformance {
 
-void JsonWriter::separate()
+void CJsonWriter::separate()
 {
     if (after_key_) {
         after_key_ = false;
         return;
     }
     if (!first_.empty()) {
-        if (!first_.back())
+        if (!first_.back()) {
             out_ += ',';
+        }
         first_.back() = false;
         out_ += '\n';
         out_.append(first_.size() * 2, ' ');
     }
 }
 
-void JsonWriter::begin_object()
+void CJsonWriter::begin_object()
 {
     separate();
     out_ += '{';
     first_.push_back(true);
 }
 
-void JsonWriter::end_object()
+void CJsonWriter::end_object()
 {
     first_.pop_back();
     out_ += '}';
 }
 
-void JsonWriter::begin_array()
+void CJsonWriter::begin_array()
 {
     separate();
     out_ += '[';
     first_.push_back(true);
 }
 
-void JsonWriter::end_array()
+void CJsonWriter::end_array()
 {
     first_.pop_back();
     out_ += ']';
 }
 
-JsonWriter &JsonWriter::key(const std::string &name)
+CJsonWriter &CJsonWriter::key(const std::string &name)
 {
     value(name);
     out_ += ": ";
@@ -53,7 +54,7 @@ JsonWriter &JsonWriter::key(const std::string &name)
     return *this;
 }
 
-void JsonWriter::value(const std::string &text)
+void CJsonWriter::value(const std::string &text)
 {
     separate();
     out_ += '"';
@@ -72,13 +73,13 @@ void JsonWriter::value(const std::string &text)
     out_ += '"';
 }
 
-void JsonWriter::value(int64_t number)
+void CJsonWriter::value(int64_t number)
 {
     separate();
     out_ += std::to_string(number);
 }
 
-void JsonWriter::value(double number)
+void CJsonWriter::value(double number)
 {
     separate();
     char text[32];
@@ -86,13 +87,13 @@ void JsonWriter::value(double number)
     out_ += text;
 }
 
-void JsonWriter::value(bool flag)
+void CJsonWriter::value(bool flag)
 {
     separate();
     out_ += flag ? "true" : "false";
 }
 
-void JsonWriter::null()
+void CJsonWriter::null()
 {
     separate();
     out_ += "null";

@@ -1,6 +1,6 @@
 // A small JSON writer for the generator's manifest.
-#ifndef MATROSKAENC_TESTS_CONFORMANCE_JSON_WRITER_H
-#define MATROSKAENC_TESTS_CONFORMANCE_JSON_WRITER_H
+#ifndef MATROSKAENC_TESTS_CONFORMANCE_GENERATOR_JSON_WRITER_H
+#define MATROSKAENC_TESTS_CONFORMANCE_GENERATOR_JSON_WRITER_H
 
 #include <cstdint>
 #include <string>
@@ -8,14 +8,14 @@
 
 namespace conformance {
 
-class JsonWriter {
+class CJsonWriter {
   public:
     void begin_object();
     void end_object();
     void begin_array();
     void end_array();
     // Inside an object: the key of the next value.
-    JsonWriter &key(const std::string &name);
+    CJsonWriter &key(const std::string &name);
     void value(const std::string &text);
     void value(const char *text) { value(std::string(text)); }
     void value(int64_t number);

@@ -13,9 +13,9 @@
 namespace conformance {
 namespace {
 
+using synthetic_media::CRgb;
 using synthetic_media::picture_bar_colours;
 using synthetic_media::picture_code_bits;
-using synthetic_media::Rgb;
 
 constexpr const char *default_language = "und";
 // CodecDelay and SeekPreRoll, which an Opus track carries, came in version 4.
@@ -27,11 +27,12 @@ constexpr double opus_pre_skip_rate = 48000;
 
 // The decoder delay a reader drops at the track's start, in ms (Opus: the
 // pre-skip); 0 for other codecs.
-double codec_delay_ms(const TrackPlan &t)
+double codec_delay_ms(const CTrackPlan &t)
 {
     const std::vector<uint8_t> &head = t.stream.config;
-    if (t.codec_id != HOST_CODEC_OPUS || head.size() < opus_head_pre_skip_at + 2)
+    if (t.codec_id != HOST_CODEC_OPUS || head.size() < opus_head_pre_skip_at + 2) {
         return 0;
+    }
     const int pre_skip = head[opus_head_pre_skip_at] | head[opus_head_pre_skip_at + 1] << 8;
     return pre_skip * 1000 / opus_pre_skip_rate;
 }
@@ -48,11 +49,11 @@ const char *track_type(int32_t media_type)
     }
 }
 
-void write_picture(JsonWriter &w)
+void write_picture(CJsonWriter &w)
 {
     w.key("picture").begin_object();
     w.key("bar_colours").begin_array();
-    for (const Rgb &c : picture_bar_colours) {
+    for (const CRgb &c : picture_bar_colours) {
         w.begin_array();
         w.value(static_cast<int>(c.r));
         w.value(static_cast<int>(c.g));
@@ -67,18 +68,20 @@ void write_picture(JsonWriter &w)
     w.end_object();
 }
 
-void write_track(JsonWriter &w, const TrackPlan &t, bool with_packets)
+void write_track(CJsonWriter &w, const CTrackPlan &t, bool with_packets)
 {
     w.begin_object();
     w.key("type").value(track_type(t.media_type));
     w.key("codec_id").value(t.matroska_codec_id);
     w.key("language").value(t.language.empty() ? default_language : t.language);
-    if (t.name.empty())
+    if (t.name.empty()) {
         w.key("name").null();
-    else
+    } else {
         w.key("name").value(t.name);
-    if (!t.profile.empty())
+    }
+    if (!t.profile.empty()) {
         w.key("profile").value(t.profile);
+    }
     if (t.media_type == HOST_MEDIA_VIDEO) {
         w.key("width").value(t.width);
         w.key("height").value(t.height);
@@ -87,19 +90,23 @@ void write_track(JsonWriter &w, const TrackPlan &t, bool with_packets)
     if (t.media_type == HOST_MEDIA_AUDIO) {
         w.key("sampling_rate").value(t.sample_rate);
         w.key("channels").value(t.channels);
-        if (t.bit_depth != 0)
+        if (t.bit_depth != 0) {
             w.key("bit_depth").value(t.bit_depth);
-        if (t.wave_format_tag != 0)
+        }
+        if (t.wave_format_tag != 0) {
             w.key("wave_format_tag").value(t.wave_format_tag);
-        if (t.aac_object_type != 0)
+        }
+        if (t.aac_object_type != 0) {
             w.key("aac_object_type").value(t.aac_object_type);
+        }
         if (!t.speaker_pitches_hz.empty()) {
             w.key("speaker_pitches_hz").begin_array();
             for (double pitch : t.speaker_pitches_hz) {
-                if (pitch == 0)
+                if (pitch == 0) {
                     w.null();
-                else
+                } else {
                     w.value(pitch);
+                }
             }
             w.end_array();
         }
@@ -110,22 +117,25 @@ void write_track(JsonWriter &w, const TrackPlan &t, bool with_packets)
     if (count > 0) {
         int64_t end = 0;
         int32_t longest = 0;
-        for (const synthetic_media::EncodedPacket &p : packets) {
+        for (const synthetic_media::CEncodedPacket &p : packets) {
             end = std::max(end, p.pts_ms + p.duration_ms);
             longest = std::max(longest, p.duration_ms);
         }
         w.key("first_ms").value(packets.front().pts_ms);
         if (t.media_type == HOST_MEDIA_VIDEO) {
             w.key("key_frames_ms").begin_array();
-            for (const synthetic_media::EncodedPacket &p : packets)
-                if (p.key)
+            for (const synthetic_media::CEncodedPacket &p : packets) {
+                if (p.key) {
                     w.value(p.pts_ms);
+                }
+            }
             w.end_array();
         }
         w.key("end_ms").value(end);
         w.key("frame_ms").value(static_cast<int64_t>(longest));
-        if (codec_delay_ms(t) != 0)
+        if (codec_delay_ms(t) != 0) {
             w.key("codec_delay_ms").value(codec_delay_ms(t));
+        }
     }
     w.end_object();
 }
@@ -133,33 +143,36 @@ void write_track(JsonWriter &w, const TrackPlan &t, bool with_packets)
 // The version the file's EBML head declares, as the read-back parser finds
 // it: at least 4 with Opus (CodecDelay and SeekPreRoll), and 4 where the
 // Cues point into clusters (CueRelativePosition).
-int64_t declared_doc_type_version(const FilePlan &plan, const MuxedFile &muxed)
+int64_t declared_doc_type_version(const CFilePlan &plan, const CMuxedFile &muxed)
 {
-    const readback::File file = readback::parse(muxed.bytes);
-    const readback::Element *head = file.ebml_head();
-    const readback::Element *version =
+    const readback::CFile file = readback::parse(muxed.bytes);
+    const readback::CElement *head = file.ebml_head();
+    const readback::CElement *version =
         head != nullptr ? head->child(readback::id_of<libebml::EDocTypeVersion>()) : nullptr;
-    const bool opus = std::any_of(plan.tracks.begin(), plan.tracks.end(),
-                                  [](const TrackPlan &t) { return t.codec_id == HOST_CODEC_OPUS; });
-    if (version == nullptr)
+    const bool opus = std::any_of(plan.tracks.begin(), plan.tracks.end(), [](const CTrackPlan &t) {
+        return t.codec_id == HOST_CODEC_OPUS;
+    });
+    if (version == nullptr) {
         return 0;
+    }
     const auto declared = static_cast<int64_t>(version->uint_value());
     return opus && declared < doc_type_version_with_codec_delay ? 0 : declared;
 }
 
-void write_file(JsonWriter &w, const WrittenFile &f)
+void write_file(CJsonWriter &w, const CWrittenFile &f)
 {
-    const FilePlan &plan = *f.plan;
+    const CFilePlan &plan = *f.plan;
     w.begin_object();
     w.key("name").value(plan.name);
     w.key("container").value(plan.webm ? "WebM" : "Matroska");
     w.key("doc_type_version").value(declared_doc_type_version(plan, f.muxed));
     w.key("duration_ms").value(f.muxed.duration_ms);
-    if (plan.source_ms != 0)
+    if (plan.source_ms != 0) {
         w.key("source_ms").value(plan.source_ms);
+    }
     w.key("size").value(static_cast<int64_t>(f.muxed.bytes.size()));
     w.key("clusters").begin_array();
-    for (const ClusterPlace &c : f.muxed.clusters) {
+    for (const CClusterPlace &c : f.muxed.clusters) {
         w.begin_object();
         w.key("position").value(static_cast<int64_t>(c.position));
         w.key("timecode_ms").value(static_cast<int64_t>(c.timecode_ms));
@@ -167,11 +180,12 @@ void write_file(JsonWriter &w, const WrittenFile &f)
     }
     w.end_array();
     w.key("tracks").begin_array();
-    for (const TrackPlan &t : plan.tracks)
+    for (const CTrackPlan &t : plan.tracks) {
         write_track(w, t, plan.with_packets);
+    }
     w.end_array();
     w.key("chapters").begin_array();
-    for (const ChapterPlan &c : plan.chapters) {
+    for (const CChapterPlan &c : plan.chapters) {
         w.begin_object();
         w.key("start_ms").value(c.start_ms);
         w.key("title").value(c.title);
@@ -183,14 +197,15 @@ void write_file(JsonWriter &w, const WrittenFile &f)
 
 } // namespace
 
-std::string manifest_json(const std::vector<WrittenFile> &files)
+std::string manifest_json(const std::vector<CWrittenFile> &files)
 {
-    JsonWriter w;
+    CJsonWriter w;
     w.begin_object();
     write_picture(w);
     w.key("files").begin_array();
-    for (const WrittenFile &f : files)
+    for (const CWrittenFile &f : files) {
         write_file(w, f);
+    }
     w.end_array();
     w.end_object();
     return w.text() + "\n";

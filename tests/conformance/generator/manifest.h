@@ -1,7 +1,7 @@
 // The manifest the readers' checks work from: for every written file, what
 // was muxed into it.
-#ifndef MATROSKAENC_TESTS_CONFORMANCE_MANIFEST_H
-#define MATROSKAENC_TESTS_CONFORMANCE_MANIFEST_H
+#ifndef MATROSKAENC_TESTS_CONFORMANCE_GENERATOR_MANIFEST_H
+#define MATROSKAENC_TESTS_CONFORMANCE_GENERATOR_MANIFEST_H
 
 #include <string>
 #include <vector>
@@ -11,12 +11,12 @@
 
 namespace conformance {
 
-struct WrittenFile {
-    const FilePlan *plan;
-    MuxedFile muxed;
+struct CWrittenFile {
+    const CFilePlan *plan;
+    CMuxedFile muxed;
 };
 
-std::string manifest_json(const std::vector<WrittenFile> &files);
+std::string manifest_json(const std::vector<CWrittenFile> &files);
 
 } // namespace conformance
 

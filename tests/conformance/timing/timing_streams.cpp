@@ -17,7 +17,7 @@
 
 namespace {
 
-using conformance::JsonWriter;
+using conformance::CJsonWriter;
 
 constexpr int kFrames = 60;
 constexpr int kKeyInterval = 30;
@@ -48,11 +48,11 @@ void write_file(const std::string &path, const std::vector<uint8_t> &bytes)
 
 std::string description()
 {
-    JsonWriter w;
+    CJsonWriter w;
     w.begin_object();
     w.key("picture").begin_object();
     w.key("bar_colours").begin_array();
-    for (const synthetic_media::Rgb &c : synthetic_media::picture_bar_colours) {
+    for (const synthetic_media::CRgb &c : synthetic_media::picture_bar_colours) {
         w.begin_array();
         w.value(static_cast<int>(c.r));
         w.value(static_cast<int>(c.g));
@@ -77,8 +77,9 @@ std::string description()
         w.key("fps_num").value(static_cast<int64_t>(stream.fps_num));
         w.key("fps_den").value(static_cast<int64_t>(stream.fps_den));
         w.key("frames").value(kFrames);
-        if (stream.audio != nullptr)
+        if (stream.audio != nullptr) {
             w.key("audio").value(stream.audio);
+        }
         w.end_object();
     }
     w.end_array();
@@ -97,7 +98,7 @@ int main(int argc, char **argv)
     try {
         const std::string folder = argv[1];
         for (const CStream &stream : kStreams) {
-            mkvmux_test::CVideoSpec clip;
+            mkvmux_test::CClipSpec clip;
             clip.frames = kFrames;
             clip.fps_num = stream.fps_num;
             clip.fps_den = stream.fps_den;

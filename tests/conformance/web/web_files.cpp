@@ -23,8 +23,8 @@
 
 namespace {
 
-using conformance::FilePlan;
-using conformance::TrackPlan;
+using conformance::CFilePlan;
+using conformance::CTrackPlan;
 using namespace synthetic_media;
 
 constexpr int opus_rate = 48000;
@@ -36,9 +36,9 @@ constexpr int long_seconds = 600;
 constexpr int key_interval_25 = 50;
 constexpr int key_interval_30 = 40;
 
-VideoSpec video_spec(int width, int height, int fps, int seconds, int key_interval)
+CVideoSpec video_spec(int width, int height, int fps, int seconds, int key_interval)
 {
-    VideoSpec wanted;
+    CVideoSpec wanted;
     wanted.width = width;
     wanted.height = height;
     wanted.fps = fps;
@@ -47,10 +47,10 @@ VideoSpec video_spec(int width, int height, int fps, int seconds, int key_interv
     return wanted;
 }
 
-TrackPlan video(uint32_t codec_id, const char *matroska_id, const VideoSpec &wanted,
-                EncodedStream stream)
+CTrackPlan video(uint32_t codec_id, const char *matroska_id, const CVideoSpec &wanted,
+                 CEncodedStream stream)
 {
-    TrackPlan t;
+    CTrackPlan t;
     t.media_type = HOST_MEDIA_VIDEO;
     t.codec_id = codec_id;
     t.width = wanted.width;
@@ -61,13 +61,13 @@ TrackPlan video(uint32_t codec_id, const char *matroska_id, const VideoSpec &wan
     return t;
 }
 
-TrackPlan opus(int seconds)
+CTrackPlan opus(int seconds)
 {
-    AudioSpec wanted;
+    CAudioSpec wanted;
     wanted.sample_rate = opus_rate;
     wanted.channels = 2;
     wanted.samples = static_cast<int64_t>(opus_rate) * seconds;
-    TrackPlan t;
+    CTrackPlan t;
     t.media_type = HOST_MEDIA_AUDIO;
     t.codec_id = HOST_CODEC_OPUS;
     t.sample_rate = wanted.sample_rate;
@@ -81,17 +81,18 @@ TrackPlan opus(int seconds)
 
 // A cue every 700 ms, every other one with an identifier and settings and
 // every third with a timestamp in its text.
-TrackPlan webvtt(bool webm, int seconds)
+CTrackPlan webvtt(bool webm, int seconds)
 {
     constexpr int64_t step_ms = 700;
-    std::vector<Cue> cues;
+    std::vector<CCue> cues;
     for (int64_t start = 0; start + step_ms <= seconds * 1000; start += step_ms) {
         std::string text = "Cue at " + std::to_string(start) + " ms";
-        if (start % (3 * step_ms) == 0)
+        if (start % (3 * step_ms) == 0) {
             text += "\n<00:0" + std::to_string(start / 1000) + ".500>and on";
+        }
         cues.push_back({start, start + step_ms - 100, text});
     }
-    TrackPlan t;
+    CTrackPlan t;
     t.media_type = HOST_MEDIA_SUBTITLE;
     t.codec_id = HOST_CODEC_WEBVTT;
     t.stream = webvtt_subtitles(cues);
@@ -100,9 +101,9 @@ TrackPlan webvtt(bool webm, int seconds)
     return t;
 }
 
-FilePlan file(const char *name, std::vector<TrackPlan> tracks, int seconds, bool webm = true)
+CFilePlan file(const char *name, std::vector<CTrackPlan> tracks, int seconds, bool webm = true)
 {
-    FilePlan f;
+    CFilePlan f;
     f.name = name;
     f.webm = webm;
     f.tracks = std::move(tracks);
@@ -110,21 +111,21 @@ FilePlan file(const char *name, std::vector<TrackPlan> tracks, int seconds, bool
     return f;
 }
 
-std::vector<FilePlan> web_files()
+std::vector<CFilePlan> web_files()
 {
-    const VideoSpec vp9_25 = video_spec(320, 240, 25, short_seconds, key_interval_25);
-    const VideoSpec av1_30 = video_spec(320, 240, 30, short_seconds, key_interval_30);
+    const CVideoSpec vp9_25 = video_spec(320, 240, 25, short_seconds, key_interval_25);
+    const CVideoSpec av1_30 = video_spec(320, 240, 30, short_seconds, key_interval_30);
     // Small and plain, so that ten minutes are encoded in seconds.
-    const VideoSpec vp9_long = video_spec(160, 120, 25, long_seconds, key_interval_25);
-    const TrackPlan long_opus = opus(long_seconds);
-    std::vector<FilePlan> files;
+    const CVideoSpec vp9_long = video_spec(160, 120, 25, long_seconds, key_interval_25);
+    const CTrackPlan long_opus = opus(long_seconds);
+    std::vector<CFilePlan> files;
     files.push_back(
         file("web_vp9_opus.webm",
              {video(HOST_CODEC_VP9, "V_VP9", vp9_25, encode_vp9(vp9_25)), opus(short_seconds)},
              short_seconds));
     files.push_back(
         file("web_av1_opus.webm",
-             {video(HOST_CODEC_AV1, "V_AV1", av1_30, encode_av1(av1_30, Av1Form::sequence_header)),
+             {video(HOST_CODEC_AV1, "V_AV1", av1_30, encode_av1(av1_30, EAv1Form::sequence_header)),
               opus(short_seconds)},
              short_seconds));
     // Neither browser shows an in-band WebVTT track; the files play and
@@ -147,8 +148,9 @@ void write_bytes(const std::string &path, const std::string &bytes)
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
-    if (!out)
+    if (!out) {
         throw std::runtime_error("cannot write " + path);
+    }
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start)
@@ -159,11 +161,11 @@ double seconds_since(std::chrono::steady_clock::time_point start)
 int run(const std::string &folder)
 {
     const auto started = std::chrono::steady_clock::now();
-    const std::vector<FilePlan> plans = web_files();
+    const std::vector<CFilePlan> plans = web_files();
     std::printf("encoded in %.1f s\n", seconds_since(started));
-    std::vector<conformance::WrittenFile> written;
-    for (const FilePlan &plan : plans) {
-        conformance::MuxedFile muxed = conformance::mux_file(plan);
+    std::vector<conformance::CWrittenFile> written;
+    for (const CFilePlan &plan : plans) {
+        conformance::CMuxedFile muxed = conformance::mux_file(plan);
         write_bytes(folder + "/" + plan.name, std::string(muxed.bytes.begin(), muxed.bytes.end()));
         std::printf("%-24s %9zu bytes, %3zu clusters, %7lld ms\n", plan.name.c_str(),
                     muxed.bytes.size(), muxed.clusters.size(),

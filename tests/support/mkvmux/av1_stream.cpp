@@ -15,7 +15,7 @@ constexpr int kFastest = 10;
 
 class CAv1Encoder {
   public:
-    CAv1Encoder(const CVideoSpec &clip, bool timing)
+    CAv1Encoder(const CClipSpec &clip, bool timing)
     {
         aom_codec_enc_cfg_t config;
         if (aom_codec_enc_config_default(aom_codec_av1_cx(), &config, AOM_USAGE_REALTIME) !=
@@ -68,7 +68,7 @@ class CAv1Encoder {
 
 } // namespace
 
-CEncodedFrames encode_av1(const CVideoSpec &clip, bool timing)
+CEncodedFrames encode_av1(const CClipSpec &clip, bool timing)
 {
     CAv1Encoder encoder(clip, timing);
     CEncodedFrames out;

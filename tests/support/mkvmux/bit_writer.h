@@ -1,8 +1,8 @@
 // Bits of H.264 and HEVC syntax written one by one, for streams a test
 // shapes field by field: fixed-width fields, Exp-Golomb codes, and a NAL
 // unit made of them behind a start code.
-#ifndef MKVMUX_TEST_BIT_WRITER_H
-#define MKVMUX_TEST_BIT_WRITER_H
+#ifndef MATROSKAENC_TESTS_SUPPORT_MKVMUX_BIT_WRITER_H
+#define MATROSKAENC_TESTS_SUPPORT_MKVMUX_BIT_WRITER_H
 
 #include <cstddef>
 #include <cstdint>

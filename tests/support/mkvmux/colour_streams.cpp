@@ -8,16 +8,16 @@ namespace mkvmux_test {
 
 namespace {
 
-using synthetic_media::ColourSpec;
-using synthetic_media::EncodedStream;
-using synthetic_media::VideoSpec;
+using synthetic_media::CColourSpec;
+using synthetic_media::CEncodedStream;
+using synthetic_media::CVideoSpec;
 
 constexpr int kFps = 30;
 constexpr int kKeyInterval = 30;
 
-VideoSpec spec(int frames, const ColourSpec &colour)
+CVideoSpec spec(int frames, const CColourSpec &colour)
 {
-    VideoSpec wanted;
+    CVideoSpec wanted;
     wanted.width = kFixtureWidth;
     wanted.height = kFixtureHeight;
     wanted.fps = kFps;
@@ -28,9 +28,9 @@ VideoSpec spec(int frames, const ColourSpec &colour)
 }
 
 // BT.2020 primaries and matrix, PQ, limited range, 10 bits, HDR10 metadata.
-ColourSpec hdr10()
+CColourSpec hdr10()
 {
-    ColourSpec colour;
+    CColourSpec colour;
     colour.primaries = 9;
     colour.transfer = 16;
     colour.matrix = 9;
@@ -40,7 +40,7 @@ ColourSpec hdr10()
 }
 
 // The synthetic encoders emit their frames in order, one packet a frame.
-Bytes ivf_of(const char *fourcc, const EncodedStream &stream)
+Bytes ivf_of(const char *fourcc, const CEncodedStream &stream)
 {
     CEncodedFrames frames;
     for (size_t i = 0; i < stream.packets.size(); ++i) {
@@ -48,17 +48,17 @@ Bytes ivf_of(const char *fourcc, const EncodedStream &stream)
         frames.pts.push_back(static_cast<int64_t>(i));
         frames.keys.push_back(stream.packets[i].key);
     }
-    CVideoSpec clip;
+    CClipSpec clip;
     clip.fps_num = kFps;
     clip.fps_den = 1;
     return ivf_file(fourcc, clip, frames);
 }
 
 // An Annex-B stream: the parameter sets, then the access units.
-Bytes annex_b_of(const EncodedStream &stream)
+Bytes annex_b_of(const CEncodedStream &stream)
 {
     Bytes out = stream.config;
-    for (const synthetic_media::EncodedPacket &packet : stream.packets) {
+    for (const synthetic_media::CEncodedPacket &packet : stream.packets) {
         out.insert(out.end(), packet.data.begin(), packet.data.end());
     }
     return out;
@@ -73,21 +73,21 @@ Bytes hdr10_hevc_stream(int frames)
 
 Bytes hdr_h264_stream(int frames)
 {
-    ColourSpec colour = hdr10();
+    CColourSpec colour = hdr10();
     colour.bit_depth = 8;
     return annex_b_of(
-        synthetic_media::encode_h264(spec(frames, colour), synthetic_media::H264Form::annex_b));
+        synthetic_media::encode_h264(spec(frames, colour), synthetic_media::EH264Form::annex_b));
 }
 
 Bytes av1_pq_ivf(int frames)
 {
     return ivf_of("AV01", synthetic_media::encode_av1(spec(frames, hdr10()),
-                                                      synthetic_media::Av1Form::sequence_header));
+                                                      synthetic_media::EAv1Form::sequence_header));
 }
 
 Bytes vp9_bt709_full_ivf(int frames)
 {
-    ColourSpec colour;
+    CColourSpec colour;
     colour.primaries = 1;
     colour.transfer = 1;
     colour.matrix = 1;

@@ -3,8 +3,8 @@
 // VP9 from libvpx, AV1 from libaom and Opus from libopus. Small pictures
 // (the synthetic picture, which shows its frame number) and few frames, so
 // that each is made in a moment.
-#ifndef MKVMUX_TEST_ENCODED_STREAMS_H
-#define MKVMUX_TEST_ENCODED_STREAMS_H
+#ifndef MATROSKAENC_TESTS_SUPPORT_MKVMUX_ENCODED_STREAMS_H
+#define MATROSKAENC_TESTS_SUPPORT_MKVMUX_ENCODED_STREAMS_H
 
 #include <cstdint>
 #include <string>
@@ -21,7 +21,7 @@ constexpr int kFixtureHeight = 240;
 // Frame n of the synthetic picture (it spells n) as I420 planes: Y, U, V.
 std::vector<uint8_t> fixture_picture(int frame);
 
-struct CVideoSpec {
+struct CClipSpec {
     int frames = 48;
     uint32_t fps_num = 30;
     uint32_t fps_den = 1;
@@ -50,10 +50,10 @@ struct CEncodedFrames {
 // VP9 from libvpx (alternate reference frames in superframes); AV1 from
 // libaom, one temporal unit per frame, each beginning with its temporal
 // delimiter (with the frame rate in the sequence header when `timing`).
-CEncodedFrames encode_vp9(const CVideoSpec &clip);
-CEncodedFrames encode_av1(const CVideoSpec &clip, bool timing);
+CEncodedFrames encode_vp9(const CClipSpec &clip);
+CEncodedFrames encode_av1(const CClipSpec &clip, bool timing);
 // An IVF file of the frames, in the time base 1/fps.
-Bytes ivf_file(const char *fourcc, const CVideoSpec &clip, const CEncodedFrames &frames);
+Bytes ivf_file(const char *fourcc, const CClipSpec &clip, const CEncodedFrames &frames);
 // The frames one after the other: AV1's temporal units as an OBU stream.
 Bytes concatenated(const CEncodedFrames &frames);
 
@@ -113,9 +113,9 @@ Bytes encode_ogg_vorbis(int64_t samples, int rate, int channels,
                         const std::vector<std::string> &comments);
 
 // Annex-B H.264, High profile.
-CEncodedVideo encode_h264(const CVideoSpec &clip);
+CEncodedVideo encode_h264(const CClipSpec &clip);
 // Annex-B HEVC, Main profile.
-CEncodedVideo encode_hevc(const CVideoSpec &clip);
+CEncodedVideo encode_hevc(const CClipSpec &clip);
 
 // Streams that state their colour, from the synthetic media's encoders
 // (tools/synthetic_media/), 320x240 at 30 fps, a key frame every 30

@@ -9,7 +9,7 @@ std::vector<uint8_t> fixture_picture(int frame)
 {
     constexpr int kLuma = kFixtureWidth * kFixtureHeight;
     std::vector<uint8_t> planes(static_cast<size_t>(kLuma * 3 / 2));
-    const synthetic_media::PlanarPicture picture{
+    const synthetic_media::CPlanarPicture picture{
         {planes.data(), planes.data() + kLuma, planes.data() + kLuma * 5 / 4},
         {kFixtureWidth, kFixtureWidth / 2, kFixtureWidth / 2},
         kFixtureWidth,

@@ -31,7 +31,7 @@ void collect(x264_nal_t *nals, int size, const x264_picture_t &out, CEncodedVide
 
 } // namespace
 
-CEncodedVideo encode_h264(const CVideoSpec &clip)
+CEncodedVideo encode_h264(const CClipSpec &clip)
 {
     x264_param_t params;
     if (x264_param_default_preset(&params, "medium", nullptr) < 0) {

@@ -63,7 +63,7 @@ struct CEnds {
     int child = -1;
 };
 
-CEnds open_stream(CStream kind, bool input, const std::string &file)
+CEnds open_stream(EStream kind, bool input, const std::string &file)
 {
     CEnds ends;
     if (!file.empty()) {
@@ -72,10 +72,10 @@ CEnds open_stream(CStream kind, bool input, const std::string &file)
         return ends;
     }
     switch (kind) {
-    case CStream::null:
+    case EStream::null:
         ends.child = ::open("/dev/null", (input ? O_RDONLY : O_WRONLY) | O_CLOEXEC);
         break;
-    case CStream::pipe: {
+    case EStream::pipe: {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) {
             throw std::runtime_error("pipe failed");
@@ -84,7 +84,7 @@ CEnds open_stream(CStream kind, bool input, const std::string &file)
         ends.child = input ? fds[0] : fds[1];
         break;
     }
-    case CStream::terminal:
+    case EStream::terminal:
         if (::openpty(&ends.parent, &ends.child, nullptr, nullptr, nullptr) != 0) {
             throw std::runtime_error("openpty failed");
         }
@@ -203,13 +203,13 @@ CRun run_program(const std::vector<std::string> &args, const CRunSetup &setup)
 {
     CEnds in = open_stream(setup.in, true, setup.in_file);
     CEnds out = open_stream(setup.out, false, setup.out_file);
-    CEnds err = setup.err == CStream::terminal && setup.out == CStream::terminal
+    CEnds err = setup.err == EStream::terminal && setup.out == EStream::terminal
                     ? CEnds{-1, ::dup(out.child)}
                     : open_stream(setup.err, false, "");
     const pid_t pid = ::fork();
     if (pid == 0) {
-        if (setup.in == CStream::terminal || setup.out == CStream::terminal ||
-            setup.err == CStream::terminal) {
+        if (setup.in == EStream::terminal || setup.out == EStream::terminal ||
+            setup.err == EStream::terminal) {
             ::setsid(); // so that the terminal may become the controlling one
         }
         ::dup2(in.child, STDIN_FILENO);
@@ -285,14 +285,14 @@ void put_le64(Bytes &out, uint64_t value)
 
 uint64_t CMuxedTrack::value(uint32_t id, uint64_t absent, uint32_t parent) const
 {
-    const readback::Element *holder = parent == 0 ? entry : entry->child(parent);
-    const readback::Element *element = holder ? holder->child(id) : nullptr;
+    const readback::CElement *holder = parent == 0 ? entry : entry->child(parent);
+    const readback::CElement *element = holder ? holder->child(id) : nullptr;
     return element ? element->uint_value() : absent;
 }
 
 std::string CMuxedTrack::text(uint32_t id) const
 {
-    const readback::Element *element = entry->child(id);
+    const readback::CElement *element = entry->child(id);
     return element ? element->string_value() : "";
 }
 
@@ -333,17 +333,17 @@ CMuxed read_muxed(const Bytes &bytes)
     using readback::id_of;
     CMuxed out;
     out.file = readback::parse(bytes);
-    const readback::Element *segment = out.file.segment();
+    const readback::CElement *segment = out.file.segment();
     if (segment == nullptr) {
         return out;
     }
-    if (const readback::Element *duration =
+    if (const readback::CElement *duration =
             segment->find({id_of<KaxInfo>(), id_of<KaxDuration>()})) {
         out.duration = duration->float_value();
     }
     std::vector<uint64_t> numbers;
-    if (const readback::Element *tracks = segment->child(id_of<KaxTracks>())) {
-        for (const readback::Element *entry : tracks->children_with(id_of<KaxTrackEntry>())) {
+    if (const readback::CElement *tracks = segment->child(id_of<KaxTracks>())) {
+        for (const readback::CElement *entry : tracks->children_with(id_of<KaxTrackEntry>())) {
             CMuxedTrack track;
             track.entry = entry;
             track.codec_id = track.text(id_of<KaxCodecID>());
@@ -351,7 +351,7 @@ CMuxed read_muxed(const Bytes &bytes)
             out.tracks.push_back(track);
         }
     }
-    for (const readback::FileBlock &block : readback::blocks_of(out.file)) {
+    for (const readback::CFileBlock &block : readback::blocks_of(out.file)) {
         for (size_t i = 0; i < numbers.size(); ++i) {
             if (numbers[i] == block.track) {
                 out.tracks[i].blocks.push_back({block.time, block.view.frame});

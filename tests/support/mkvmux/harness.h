@@ -1,8 +1,8 @@
 // What the tests of mkvmux share: a temporary folder, the built program run
 // with its standard streams on files, pipes or a terminal, and small input
 // files of each kind it reads, built here from the demo's encoders.
-#ifndef MKVMUX_TEST_HARNESS_H
-#define MKVMUX_TEST_HARNESS_H
+#ifndef MATROSKAENC_TESTS_SUPPORT_MKVMUX_HARNESS_H
+#define MATROSKAENC_TESTS_SUPPORT_MKVMUX_HARNESS_H
 
 #include <cstdint>
 #include <string>
@@ -36,19 +36,19 @@ Bytes read_file(const std::string &path);
 Bytes text_bytes(const std::string &text);
 
 // Where the program's standard streams go.
-enum class CStream {
+enum class EStream {
     null,     // /dev/null
     pipe,     // a pipe: input bytes written into it, output read from it
     terminal, // a pseudo-terminal
 };
 
 struct CRunSetup {
-    CStream in = CStream::null;
+    EStream in = EStream::null;
     Bytes in_bytes;      // what CStream::pipe feeds, in chunks
     std::string in_file; // when set: standard input reads this file
-    CStream out = CStream::pipe;
+    EStream out = EStream::pipe;
     std::string out_file; // when set: standard output writes this file
-    CStream err = CStream::pipe;
+    EStream err = EStream::pipe;
     std::vector<std::string> environment; // NAME=VALUE added to the program's
 };
 
@@ -89,7 +89,7 @@ struct CMuxedBlock {
     Bytes frame;
 };
 struct CMuxedTrack {
-    const readback::Element *entry = nullptr;
+    const readback::CElement *entry = nullptr;
     std::string codec_id;
     std::vector<CMuxedBlock> blocks;
     // An unsigned child of the entry (or of its Video/Audio child when
@@ -98,7 +98,7 @@ struct CMuxedTrack {
     std::string text(uint32_t id) const;
 };
 struct CMuxed {
-    readback::File file;
+    readback::CFile file;
     double duration = -1; // ms, -1 when none
     std::vector<CMuxedTrack> tracks;
 };

@@ -42,7 +42,7 @@ void set(x265_param *param, const char *name, const std::string &value)
 
 } // namespace
 
-CEncodedVideo encode_hevc(const CVideoSpec &clip)
+CEncodedVideo encode_hevc(const CClipSpec &clip)
 {
     std::unique_ptr<x265_param, CParamFree> param(x265_param_alloc());
     if (!param || x265_param_default_preset(param.get(), "medium", nullptr) < 0) {

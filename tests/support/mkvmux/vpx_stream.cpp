@@ -17,7 +17,7 @@ constexpr size_t kIvfHeaderSize = 32;
 
 class CVp9Encoder {
   public:
-    explicit CVp9Encoder(const CVideoSpec &clip)
+    explicit CVp9Encoder(const CClipSpec &clip)
     {
         vpx_codec_enc_cfg_t config;
         if (vpx_codec_enc_config_default(vpx_codec_vp9_cx(), &config, 0) != VPX_CODEC_OK) {
@@ -66,7 +66,7 @@ class CVp9Encoder {
 
 } // namespace
 
-CEncodedFrames encode_vp9(const CVideoSpec &clip)
+CEncodedFrames encode_vp9(const CClipSpec &clip)
 {
     CVp9Encoder encoder(clip);
     CEncodedFrames out;
@@ -81,7 +81,7 @@ CEncodedFrames encode_vp9(const CVideoSpec &clip)
     return out;
 }
 
-Bytes ivf_file(const char *fourcc, const CVideoSpec &clip, const CEncodedFrames &frames)
+Bytes ivf_file(const char *fourcc, const CClipSpec &clip, const CEncodedFrames &frames)
 {
     Bytes out = text_bytes("DKIF");
     put_le16(out, 0);

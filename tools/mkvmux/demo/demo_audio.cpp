@@ -53,7 +53,7 @@ std::unique_ptr<CMemoryTrack> encode_demo_opus()
 // last metadata block, as a FLAC reader hands it over.
 std::unique_ptr<CMemoryTrack> encode_demo_flac()
 {
-    media::EncodedStream stream = media::encode_flac(demo_audio());
+    media::CEncodedStream stream = media::encode_flac(demo_audio());
     if (stream.config.size() < kFlacStreamHeadSize) {
         throw CInputError("the FLAC encoder gave no STREAMINFO");
     }
@@ -68,8 +68,8 @@ std::unique_ptr<CMemoryTrack> encode_demo_flac()
 // many whole blocks as the demo's length holds.
 std::unique_ptr<CMemoryTrack> encode_demo_adpcm()
 {
-    media::AudioSpec wanted = demo_audio();
-    const media::AdpcmLayout layout = media::ima_adpcm_layout(wanted, kAdpcmBlockAlign);
+    media::CAudioSpec wanted = demo_audio();
+    const media::CAdpcmLayout layout = media::ima_adpcm_layout(wanted, kAdpcmBlockAlign);
     wanted.samples -= wanted.samples % layout.samples_per_block;
     HostCodecContext codec = audio_codec(HOST_CODEC_ADPCM_IMA_WAV, HOST_SAMPLE_FORMAT_S16);
     codec.codec_tag = 0;

@@ -24,9 +24,9 @@ HostCodecContext subtitle_codec(uint32_t codec_id)
 
 // One cue for every second of the demo, its text made from the second's
 // number (counted from 1).
-template <typename Text> std::vector<media::Cue> cues(Text text)
+template <typename Text> std::vector<media::CCue> cues(Text text)
 {
-    std::vector<media::Cue> made;
+    std::vector<media::CCue> made;
     for (int second = 0; second < kDemoSeconds; ++second) {
         made.push_back({second * kCueMs, (second + 1) * kCueMs, text(second + 1)});
     }
@@ -37,7 +37,7 @@ template <typename Text> std::vector<media::Cue> cues(Text text)
 
 std::unique_ptr<CMemoryTrack> make_demo_srt()
 {
-    const std::vector<media::Cue> lines = cues([](int second) {
+    const std::vector<media::CCue> lines = cues([](int second) {
         return "mkvmux demo\nsecond " + std::to_string(second) + " of " +
                std::to_string(kDemoSeconds);
     });
@@ -46,7 +46,7 @@ std::unique_ptr<CMemoryTrack> make_demo_srt()
 
 std::unique_ptr<CMemoryTrack> make_demo_ssa()
 {
-    const std::vector<media::Cue> lines =
+    const std::vector<media::CCue> lines =
         cues([](int second) { return "{\\b1}Styled{\\b0} line " + std::to_string(second); });
     return demo_track(subtitle_codec(HOST_CODEC_SSA), media::ass_subtitles(lines), "SSA/ASS text");
 }

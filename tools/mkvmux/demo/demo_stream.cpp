@@ -2,9 +2,9 @@
 
 #include "tools/mkvmux/demo/demo_tracks.h"
 
-synthetic_media::VideoSpec demo_video()
+synthetic_media::CVideoSpec demo_video()
 {
-    synthetic_media::VideoSpec wanted;
+    synthetic_media::CVideoSpec wanted;
     wanted.width = kDemoWidth;
     wanted.height = kDemoHeight;
     wanted.fps = kDemoFrameRate;
@@ -13,9 +13,9 @@ synthetic_media::VideoSpec demo_video()
     return wanted;
 }
 
-synthetic_media::AudioSpec demo_audio()
+synthetic_media::CAudioSpec demo_audio()
 {
-    synthetic_media::AudioSpec wanted;
+    synthetic_media::CAudioSpec wanted;
     wanted.sample_rate = kDemoSampleRate;
     wanted.channels = kDemoChannels;
     wanted.samples = kDemoSamples;
@@ -23,11 +23,11 @@ synthetic_media::AudioSpec demo_audio()
 }
 
 std::unique_ptr<CMemoryTrack> demo_track(const HostCodecContext &codec,
-                                         const synthetic_media::EncodedStream &stream,
+                                         const synthetic_media::CEncodedStream &stream,
                                          const std::string &description)
 {
     auto track = std::make_unique<CMemoryTrack>(codec, stream.config, description);
-    for (const synthetic_media::EncodedPacket &packet : stream.packets) {
+    for (const synthetic_media::CEncodedPacket &packet : stream.packets) {
         track->add_packet(packet.data.data(), packet.data.size(), packet.pts_ms, packet.duration_ms,
                           packet.key);
     }

@@ -1,7 +1,7 @@
 // What the demo asks the synthetic sources for, and how one encoded stream
 // becomes one of its tracks.
-#ifndef MKVMUX_DEMO_STREAM_H
-#define MKVMUX_DEMO_STREAM_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_DEMO_DEMO_STREAM_H
+#define MATROSKAENC_TOOLS_MKVMUX_DEMO_DEMO_STREAM_H
 
 #include <memory>
 #include <string>
@@ -11,14 +11,14 @@
 
 // kDemoFrames pictures of kDemoWidth x kDemoHeight at kDemoFrameRate, a key
 // frame every second.
-synthetic_media::VideoSpec demo_video();
+synthetic_media::CVideoSpec demo_video();
 // kDemoSamples of kDemoChannels at kDemoSampleRate.
-synthetic_media::AudioSpec demo_audio();
+synthetic_media::CAudioSpec demo_audio();
 
 // A track of the stream's configuration and packets. `codec` gives
 // everything but the configuration.
 std::unique_ptr<CMemoryTrack> demo_track(const HostCodecContext &codec,
-                                         const synthetic_media::EncodedStream &stream,
+                                         const synthetic_media::CEncodedStream &stream,
                                          const std::string &description);
 
 #endif

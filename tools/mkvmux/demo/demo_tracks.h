@@ -4,8 +4,8 @@
 // and Opus; Matroska VP8, H.264 (Annex-B), AV1, HEVC (Annex-B), Vorbis,
 // FLAC, IMA ADPCM, an SRT-style text track, an SSA/ASS track and chapters.
 // Both carry a title and a tag of the whole file.
-#ifndef MKVMUX_DEMO_TRACKS_H
-#define MKVMUX_DEMO_TRACKS_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_DEMO_DEMO_TRACKS_H
+#define MATROSKAENC_TOOLS_MKVMUX_DEMO_DEMO_TRACKS_H
 
 #include <memory>
 #include <string>

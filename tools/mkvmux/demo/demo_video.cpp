@@ -10,7 +10,7 @@ namespace {
 
 namespace media = synthetic_media;
 
-std::unique_ptr<CMemoryTrack> video_track(uint32_t codec_id, const media::EncodedStream &stream,
+std::unique_ptr<CMemoryTrack> video_track(uint32_t codec_id, const media::CEncodedStream &stream,
                                           const std::string &codec_name)
 {
     HostCodecContext codec{};
@@ -38,7 +38,7 @@ std::unique_ptr<CMemoryTrack> encode_demo_vp9()
 // Parameter sets and packets with start codes, as an Annex-B file has them.
 std::unique_ptr<CMemoryTrack> encode_demo_h264()
 {
-    return video_track(HOST_CODEC_H264, media::encode_h264(demo_video(), media::H264Form::annex_b),
+    return video_track(HOST_CODEC_H264, media::encode_h264(demo_video(), media::EH264Form::annex_b),
                        "H.264");
 }
 
@@ -47,7 +47,7 @@ std::unique_ptr<CMemoryTrack> encode_demo_h264()
 std::unique_ptr<CMemoryTrack> encode_demo_av1()
 {
     return video_track(HOST_CODEC_AV1,
-                       media::encode_av1(demo_video(), media::Av1Form::sequence_header), "AV1");
+                       media::encode_av1(demo_video(), media::EAv1Form::sequence_header), "AV1");
 }
 
 std::unique_ptr<CMemoryTrack> encode_demo_hevc()

@@ -9,8 +9,8 @@
 // when a later call returns the bytes after them at another place: a packet
 // may point into the window while the reader looks further ahead, and a
 // reader of several tracks may keep one packet of each.
-#ifndef MKVMUX_BYTE_SOURCE_H
-#define MKVMUX_BYTE_SOURCE_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_BYTE_SOURCE_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_BYTE_SOURCE_H
 
 #include <cstddef>
 #include <cstdint>

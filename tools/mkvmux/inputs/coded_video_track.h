@@ -9,8 +9,8 @@
 // the first one a decoder can start at are left out, with a warning. The
 // damage the reader finds, and pictures missing from the order counts, are
 // told when the stream ends (picture_damage.h).
-#ifndef MKVMUX_CODED_VIDEO_TRACK_H
-#define MKVMUX_CODED_VIDEO_TRACK_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_CODED_VIDEO_TRACK_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_CODED_VIDEO_TRACK_H
 
 #include <cstddef>
 #include <cstdint>

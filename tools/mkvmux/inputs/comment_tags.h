@@ -1,7 +1,7 @@
 // A track's tags from the comments its input carries (Vorbis comments, an
 // ID3v2 tag), with a warning for what is left out of them.
-#ifndef MKVMUX_COMMENT_TAGS_H
-#define MKVMUX_COMMENT_TAGS_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_COMMENT_TAGS_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_COMMENT_TAGS_H
 
 #include <vector>
 

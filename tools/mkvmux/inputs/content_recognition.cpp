@@ -129,7 +129,7 @@ bool is_hevc(CByteView bytes)
         return false;
     }
     CMappedFile first("", bytes.sub(0, std::min(bytes.size(), kScanLimit)));
-    CNalScanner scanner(first, CNalSyntax::hevc);
+    CNalScanner scanner(first, ENalSyntax::hevc);
     CNalUnit unit;
     bool has_vps = false;
     bool has_sps = false;

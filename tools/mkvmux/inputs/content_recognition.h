@@ -1,7 +1,7 @@
 // Recognising an input's kind by its first bytes, for inputs whose name
 // says nothing (no or an unknown extension, a pipe).
-#ifndef MKVMUX_CONTENT_RECOGNITION_H
-#define MKVMUX_CONTENT_RECOGNITION_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_CONTENT_RECOGNITION_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_CONTENT_RECOGNITION_H
 
 #include "tools/mkvmux/inputs/parsers/byte_view.h"
 

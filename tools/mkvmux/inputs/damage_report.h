@@ -1,8 +1,8 @@
 // The damaged places of one input, told in one warning when the input
 // ends: where the first one is, how many there are, what the reader did
 // about them and how much time was lost.
-#ifndef MKVMUX_DAMAGE_REPORT_H
-#define MKVMUX_DAMAGE_REPORT_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_DAMAGE_REPORT_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_DAMAGE_REPORT_H
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
 // Frame rates of video streams that carry no timestamps (H.264 and HEVC
 // Annex-B, AV1 OBU streams): the rate the stream states, or the one the
 // command line gives, or a default with a warning.
-#ifndef MKVMUX_FRAME_RATE_H
-#define MKVMUX_FRAME_RATE_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_FRAME_RATE_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_FRAME_RATE_H
 
 #include <cstdint>
 #include <string>

@@ -49,7 +49,7 @@ class CHevcTrack : public CCodedVideoTrack {
   public:
     CHevcTrack(CSharedSource source, const CFrameRateOption &rate)
         : CCodedVideoTrack(std::move(source), "IRAP picture", "HEVC"),
-          scanner_(*source_, CNalSyntax::hevc)
+          scanner_(*source_, ENalSyntax::hevc)
     {
         const CHevcSpsInfo sps = read_parameter_sets();
         advance();
@@ -227,7 +227,7 @@ class CHevcTrack : public CCodedVideoTrack {
     // the track's colour.
     CHevcSpsInfo read_parameter_sets()
     {
-        CNalScanner scanner(*source_, CNalSyntax::hevc);
+        CNalScanner scanner(*source_, ENalSyntax::hevc);
         CNalUnit unit;
         CNalUnit sets[3];
         bool found[3] = {false, false, false};

@@ -1,7 +1,7 @@
 // What an input holds besides its tracks: chapters, the file's title and
 // tags and attachments (muxed with the rest), and the tags as read.
-#ifndef MKVMUX_INPUT_EXTRAS_H
-#define MKVMUX_INPUT_EXTRAS_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_INPUT_EXTRAS_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_INPUT_EXTRAS_H
 
 #include <cstdint>
 #include <string>

@@ -15,7 +15,7 @@
 
 namespace {
 
-enum class CInputKind {
+enum class EInputKind {
     ivf,
     h264,
     hevc,
@@ -33,26 +33,26 @@ enum class CInputKind {
 };
 
 struct CInputFormat {
-    CInputKind kind;
+    EInputKind kind;
     const char *extensions; // space-separated, lower case; the first names the kind
     const char *name;
 };
 
 const CInputFormat kFormats[] = {
-    {CInputKind::ivf, "ivf", "IVF (VP8, VP9, AV1)"},
-    {CInputKind::h264, "h264 264 avc", "H.264 Annex-B"},
-    {CInputKind::hevc, "hevc 265 h265", "HEVC Annex-B"},
-    {CInputKind::obu, "obu", "AV1 OBU stream"},
-    {CInputKind::adts, "aac adts", "ADTS AAC"},
-    {CInputKind::mpeg_audio, "mp3 mp2 mp1 mpa", "MPEG audio"},
-    {CInputKind::ac3, "ac3", "AC-3"},
-    {CInputKind::flac, "flac", "FLAC"},
-    {CInputKind::ogg, "ogg oga ogv opus", "Ogg Vorbis/Opus/Theora"},
-    {CInputKind::wav, "wav", "WAV (PCM, IMA ADPCM)"},
-    {CInputKind::srt, "srt", "SRT"},
-    {CInputKind::ssa, "ssa ass", "SSA/ASS"},
-    {CInputKind::webvtt, "vtt webvtt", "WebVTT"},
-    {CInputKind::matroska, "mkv mka mks webm", "Matroska, WebM"},
+    {EInputKind::ivf, "ivf", "IVF (VP8, VP9, AV1)"},
+    {EInputKind::h264, "h264 264 avc", "H.264 Annex-B"},
+    {EInputKind::hevc, "hevc 265 h265", "HEVC Annex-B"},
+    {EInputKind::obu, "obu", "AV1 OBU stream"},
+    {EInputKind::adts, "aac adts", "ADTS AAC"},
+    {EInputKind::mpeg_audio, "mp3 mp2 mp1 mpa", "MPEG audio"},
+    {EInputKind::ac3, "ac3", "AC-3"},
+    {EInputKind::flac, "flac", "FLAC"},
+    {EInputKind::ogg, "ogg oga ogv opus", "Ogg Vorbis/Opus/Theora"},
+    {EInputKind::wav, "wav", "WAV (PCM, IMA ADPCM)"},
+    {EInputKind::srt, "srt", "SRT"},
+    {EInputKind::ssa, "ssa ass", "SSA/ASS"},
+    {EInputKind::webvtt, "vtt webvtt", "WebVTT"},
+    {EInputKind::matroska, "mkv mka mks webm", "Matroska, WebM"},
 };
 
 std::string extension_of(const std::string &path)
@@ -119,9 +119,9 @@ CSharedSource open_source(const std::string &path)
 }
 
 // Kinds whose streams carry no timestamps: timed at a frame rate.
-bool takes_frame_rate(CInputKind kind)
+bool takes_frame_rate(EInputKind kind)
 {
-    return kind == CInputKind::h264 || kind == CInputKind::hevc || kind == CInputKind::obu;
+    return kind == EInputKind::h264 || kind == EInputKind::hevc || kind == EInputKind::obu;
 }
 
 CFrameRateOption frame_rate_option(const CInputOptions &options)
@@ -132,9 +132,9 @@ CFrameRateOption frame_rate_option(const CInputOptions &options)
     return option;
 }
 
-bool is_text_kind(CInputKind kind)
+bool is_text_kind(EInputKind kind)
 {
-    return kind == CInputKind::srt || kind == CInputKind::ssa || kind == CInputKind::webvtt;
+    return kind == EInputKind::srt || kind == EInputKind::ssa || kind == EInputKind::webvtt;
 }
 
 // The reader of the input's kind. An input whose name gave its kind but
@@ -213,33 +213,33 @@ CTrackList read_as(const CInputFormat &format, CSharedSource source, const CInpu
                    CInputExtras *extras)
 {
     switch (format.kind) {
-    case CInputKind::ivf:
+    case EInputKind::ivf:
         return single(open_ivf_track(std::move(source)));
-    case CInputKind::obu:
+    case EInputKind::obu:
         return single(open_obu_track(std::move(source), frame_rate_option(options)));
-    case CInputKind::h264:
+    case EInputKind::h264:
         return single(open_h264_track(std::move(source), frame_rate_option(options)));
-    case CInputKind::hevc:
+    case EInputKind::hevc:
         return single(open_hevc_track(std::move(source), frame_rate_option(options)));
-    case CInputKind::adts:
+    case EInputKind::adts:
         return single(open_adts_track(std::move(source)));
-    case CInputKind::mpeg_audio:
+    case EInputKind::mpeg_audio:
         return single(open_mpeg_audio_track(std::move(source)));
-    case CInputKind::ac3:
+    case EInputKind::ac3:
         return single(open_ac3_track(std::move(source)));
-    case CInputKind::flac:
+    case EInputKind::flac:
         return single(open_flac_track(std::move(source)));
-    case CInputKind::ogg:
+    case EInputKind::ogg:
         return open_ogg_tracks(std::move(source));
-    case CInputKind::wav:
+    case EInputKind::wav:
         return single(open_wav_track(std::move(source)));
-    case CInputKind::srt:
+    case EInputKind::srt:
         return single(open_srt_track(std::move(source), options.charset));
-    case CInputKind::ssa:
+    case EInputKind::ssa:
         return single(open_ssa_track(std::move(source), options.charset));
-    case CInputKind::webvtt:
+    case EInputKind::webvtt:
         return single(open_webvtt_track(std::move(source), options.charset));
-    case CInputKind::matroska:
+    case EInputKind::matroska:
         return open_matroska_tracks(std::move(source), extras);
     }
     throw CInputError("unknown input kind");

@@ -1,7 +1,7 @@
 // Opening an input: its kind as named by --input-format, else from its
 // extension, else from its first bytes; then the reader of that kind.
-#ifndef MKVMUX_INPUT_OPEN_H
-#define MKVMUX_INPUT_OPEN_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_INPUT_OPEN_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_INPUT_OPEN_H
 
 #include <string>
 

@@ -2,8 +2,8 @@
 // source, reads its stream head at once (throwing CInputError when it is
 // not what the reader expects) and then delivers packets on demand, moving
 // the source's window on as it goes.
-#ifndef MKVMUX_INPUT_READERS_H
-#define MKVMUX_INPUT_READERS_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_INPUT_READERS_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_INPUT_READERS_H
 
 #include <memory>
 #include <string>

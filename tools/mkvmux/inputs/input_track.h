@@ -1,7 +1,7 @@
 // One track of an input as a demuxer of the host delivers it: the codec
 // parameters and, packet by packet, the compressed frames with their times.
-#ifndef MKVMUX_INPUT_TRACK_H
-#define MKVMUX_INPUT_TRACK_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_INPUT_TRACK_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_INPUT_TRACK_H
 
 #include <cstdint>
 #include <string>

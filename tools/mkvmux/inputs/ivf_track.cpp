@@ -23,19 +23,19 @@ constexpr uint8_t kVp8InterFrameBit = 0x01;
 // Frames of a stream whose timestamps tell whether its rate is constant.
 constexpr int64_t kStreamRateFrames = 64;
 
-enum class CIvfCodec { vp8, vp9, av1 };
+enum class EIvfCodec { vp8, vp9, av1 };
 
 struct CIvfCodecRow {
     const char *fourcc;
-    CIvfCodec codec;
+    EIvfCodec codec;
     uint32_t host_id;
     const char *name;
 };
 
 const CIvfCodecRow kIvfCodecs[] = {
-    {"VP80", CIvfCodec::vp8, HOST_CODEC_VP8, "VP8"},
-    {"VP90", CIvfCodec::vp9, HOST_CODEC_VP9, "VP9"},
-    {"AV01", CIvfCodec::av1, HOST_CODEC_AV1, "AV1"},
+    {"VP80", EIvfCodec::vp8, HOST_CODEC_VP8, "VP8"},
+    {"VP90", EIvfCodec::vp9, HOST_CODEC_VP9, "VP9"},
+    {"AV01", EIvfCodec::av1, HOST_CODEC_AV1, "AV1"},
 };
 
 // Codec features of a VP9 track: an ID, a length of 1, a value.
@@ -159,7 +159,7 @@ class CIvfTrack : public CInputTrack {
     {
         const size_t size = frame_header(position_).le32(0);
         const CByteView first = source_->bytes(position_ + kFrameHeaderSize, size).sub(0, size);
-        if (codec_kind_ == CIvfCodec::vp9) {
+        if (codec_kind_ == EIvfCodec::vp9) {
             try {
                 const CVp9FrameInfo frame = parse_vp9_frame(first_vp9_frame(first));
                 if (frame.key) {
@@ -169,7 +169,7 @@ class CIvfTrack : public CInputTrack {
             } catch (const CInputError &) {
                 // No features to give: VP9 needs none.
             }
-        } else if (codec_kind_ == CIvfCodec::av1) {
+        } else if (codec_kind_ == EIvfCodec::av1) {
             const CAv1TemporalUnit unit = read_av1_temporal_unit(first, sequence_, has_sequence_);
             if (unit.sequence_end == unit.sequence_begin) {
                 throw CInputError("the first AV1 frame of the IVF file has no sequence header");
@@ -208,11 +208,11 @@ class CIvfTrack : public CInputTrack {
     {
         try {
             switch (codec_kind_) {
-            case CIvfCodec::vp8:
+            case EIvfCodec::vp8:
                 return (frame.u8(0) & kVp8InterFrameBit) == 0;
-            case CIvfCodec::vp9:
+            case EIvfCodec::vp9:
                 return parse_vp9_frame(first_vp9_frame(frame)).key;
-            case CIvfCodec::av1:
+            case EIvfCodec::av1:
                 return read_av1_temporal_unit(frame, sequence_, has_sequence_).key;
             }
         } catch (const CInputError &) {
@@ -268,7 +268,7 @@ class CIvfTrack : public CInputTrack {
     }
 
     CSharedSource source_;
-    CIvfCodec codec_kind_ = CIvfCodec::vp8;
+    EIvfCodec codec_kind_ = EIvfCodec::vp8;
     uint32_t rate_ = 0;
     uint32_t scale_ = 0;
     uint64_t position_ = 0;

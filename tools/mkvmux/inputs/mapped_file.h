@@ -10,8 +10,8 @@
 // SIGBUS at the first page past its new end: a handler maps zero pages over
 // the lost part instead and marks the input as truncated, which
 // check_inputs_intact() then reports.
-#ifndef MKVMUX_MAPPED_FILE_H
-#define MKVMUX_MAPPED_FILE_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_MAPPED_FILE_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_MAPPED_FILE_H
 
 #include <csignal>
 #include <cstddef>

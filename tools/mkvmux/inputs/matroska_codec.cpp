@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "codecs/bitstream/codec_ids.h"
 #include "codecs/bitstream/webvtt_cue.h"
 #include "codecs/codec_tags.h"
 #include "matroskaenc/host_constants.h"
@@ -27,71 +28,9 @@ constexpr uint64_t kPcmBits24 = 24;
 constexpr uint64_t kPcmBits32 = 32;
 constexpr uint64_t kPcmBits64 = 64;
 
-const char kWebvttCodecId[] = "S_TEXT/WEBVTT";
 const char kWebmWebvttPrefix[] = "D_WEBVTT/";
 const char kWebvttSignature[] = "WEBVTT";
 const char kLegacyAac[] = "A_AAC/";
-
-// The CodecIDs the plug-in writes, and the host codec each is written for:
-// one row per host codec (WebVTT, and the codecs carried as A_MS/ACM or
-// V_MS/VFW/FOURCC, are read apart).
-struct CCodecIdRow {
-    const char *codec_id;
-    uint32_t host_codec_id;
-};
-
-const CCodecIdRow kCodecIds[] = {
-    {"A_AAC", HOST_CODEC_AAC},
-    {"A_AC3", HOST_CODEC_AC3},
-    {"A_DTS", HOST_CODEC_DTS},
-    {"A_EAC3", HOST_CODEC_EAC3},
-    {"A_FLAC", HOST_CODEC_FLAC},
-    {"A_MLP", HOST_CODEC_MLP},
-    {"A_MPEG/L2", HOST_CODEC_MP2},
-    {"A_MPEG/L3", HOST_CODEC_MP3},
-    {"A_PCM/FLOAT/IEEE", HOST_CODEC_PCM_F32LE},
-    {"A_PCM/FLOAT/IEEE", HOST_CODEC_PCM_F64LE},
-    {"A_PCM/INT/BIG", HOST_CODEC_PCM_S16BE},
-    {"A_PCM/INT/BIG", HOST_CODEC_PCM_S24BE},
-    {"A_PCM/INT/BIG", HOST_CODEC_PCM_S32BE},
-    {"A_PCM/INT/LIT", HOST_CODEC_PCM_S16LE},
-    {"A_PCM/INT/LIT", HOST_CODEC_PCM_S24LE},
-    {"A_PCM/INT/LIT", HOST_CODEC_PCM_S32LE},
-    {"A_PCM/INT/LIT", HOST_CODEC_PCM_U8},
-    {"A_QUICKTIME/QDM2", HOST_CODEC_QDM2},
-    {"A_REAL/14_4", HOST_CODEC_RA_144},
-    {"A_REAL/28_8", HOST_CODEC_RA_288},
-    {"A_REAL/ATRC", HOST_CODEC_ATRAC3},
-    {"A_REAL/COOK", HOST_CODEC_COOK},
-    {"A_REAL/SIPR", HOST_CODEC_SIPR},
-    {"A_TRUEHD", HOST_CODEC_TRUEHD},
-    {"A_TTA1", HOST_CODEC_TTA},
-    {"A_VORBIS", HOST_CODEC_VORBIS},
-    {"A_WAVPACK4", HOST_CODEC_WAVPACK},
-    {"A_OPUS", HOST_CODEC_OPUS},
-    {"S_TEXT/UTF8", HOST_CODEC_TEXT},
-    {"S_TEXT/ASS", HOST_CODEC_SSA},
-    {"S_VOBSUB", HOST_CODEC_DVD_SUBTITLE},
-    {"S_HDMV/PGS", HOST_CODEC_HDMV_PGS},
-    {"V_DIRAC", HOST_CODEC_DIRAC},
-    {"V_MJPEG", HOST_CODEC_MJPEG},
-    {"V_MPEG1", HOST_CODEC_MPEG1VIDEO},
-    {"V_MPEG2", HOST_CODEC_MPEG2VIDEO},
-    {"V_MPEG4/ISO/ASP", HOST_CODEC_MPEG4},
-    {"V_MPEG4/ISO/AVC", HOST_CODEC_H264},
-    {"V_MPEG4/MS/V3", HOST_CODEC_MSMPEG4V3},
-    {"V_REAL/RV10", HOST_CODEC_RV10},
-    {"V_REAL/RV20", HOST_CODEC_RV20},
-    {"V_REAL/RV30", HOST_CODEC_RV30},
-    {"V_REAL/RV40", HOST_CODEC_RV40},
-    {"V_SNOW", HOST_CODEC_SNOW},
-    {"V_THEORA", HOST_CODEC_THEORA},
-    {"V_UNCOMPRESSED", HOST_CODEC_RAWVIDEO},
-    {"V_VP8", HOST_CODEC_VP8},
-    {"V_VP9", HOST_CODEC_VP9},
-    {"V_AV1", HOST_CODEC_AV1},
-    {"V_MPEGH/ISO/HEVC", HOST_CODEC_HEVC},
-};
 
 // MPEG-4 Audio sampling frequencies, samplingFrequencyIndex 0 to 12.
 constexpr int32_t kAacSampleRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
@@ -167,7 +106,7 @@ const CCodecName kCodecNames[] = {
 
 uint32_t host_codec_of(const std::string &codec_id)
 {
-    for (const CCodecIdRow &row : kCodecIds) {
+    for (const CCodecId &row : kCodecIds) {
         if (codec_id == row.codec_id) {
             return row.host_codec_id;
         }
@@ -178,7 +117,7 @@ uint32_t host_codec_of(const std::string &codec_id)
 // The CodecID the plug-in writes for a host codec; nullptr for none.
 const char *written_codec_id(uint32_t host_codec_id)
 {
-    for (const CCodecIdRow &row : kCodecIds) {
+    for (const CCodecId &row : kCodecIds) {
         if (row.host_codec_id == host_codec_id) {
             return row.codec_id;
         }
@@ -186,7 +125,7 @@ const char *written_codec_id(uint32_t host_codec_id)
     return nullptr;
 }
 
-uint32_t host_codec_of_tag(const CodecTagTable &table, uint32_t tag)
+uint32_t host_codec_of_tag(const CCodecTagTable &table, uint32_t tag)
 {
     for (size_t i = 0; i < table.size; ++i) {
         if (table.rows[i].tag == tag && table.rows[i].host_codec_id != HOST_CODEC_NONE) {
@@ -347,7 +286,7 @@ bool read_bitmap_info(const CMatroskaTrackEntry &entry, CMatroskaCodec &out, std
 
 bool is_webvtt(const std::string &codec_id)
 {
-    return codec_id == kWebvttCodecId ||
+    return codec_id == codec_id_row(HOST_CODEC_WEBVTT).codec_id ||
            codec_id.compare(0, sizeof kWebmWebvttPrefix - 1, kWebmWebvttPrefix) == 0;
 }
 
@@ -356,7 +295,7 @@ bool is_webvtt(const std::string &codec_id)
 bool read_webvtt(const CMatroskaTrackEntry &entry, CMatroskaCodec &out, std::string &why)
 {
     const size_t prefix = sizeof kWebmWebvttPrefix - 1;
-    if (entry.codec_id == kWebvttCodecId) {
+    if (entry.codec_id == codec_id_row(HOST_CODEC_WEBVTT).codec_id) {
         out.webvtt = CMatroskaCodec::EWebvtt::matroska;
         out.config = entry.codec_private;
     } else {

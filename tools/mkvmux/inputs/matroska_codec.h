@@ -5,8 +5,8 @@
 // its BitDepth; A_MS/ACM by its format tag); any other CodecID the plug-in
 // knows passes through with its CodecPrivate as it is, as long as the
 // plug-in writes that same CodecID again.
-#ifndef MKVMUX_MATROSKA_CODEC_H
-#define MKVMUX_MATROSKA_CODEC_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_MATROSKA_CODEC_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_MATROSKA_CODEC_H
 
 #include <string>
 #include <vector>

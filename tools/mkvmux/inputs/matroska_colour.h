@@ -4,8 +4,8 @@
 // from 0 to 1, the mastering display's eight chromaticities together and
 // both luminances, the smaller not above the larger); any other is left
 // out with a warning.
-#ifndef MKVMUX_MATROSKA_COLOUR_H
-#define MKVMUX_MATROSKA_COLOUR_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_MATROSKA_COLOUR_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_MATROSKA_COLOUR_H
 
 #include <cstdint>
 #include <vector>

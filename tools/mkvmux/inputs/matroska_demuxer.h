@@ -11,8 +11,8 @@
 // skipped to the next cluster, found by its ID and a Timestamp that
 // follows the last one read within an hour; one warning (the damage
 // report) names the first damaged byte and the time lost.
-#ifndef MKVMUX_MATROSKA_DEMUXER_H
-#define MKVMUX_MATROSKA_DEMUXER_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_MATROSKA_DEMUXER_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_MATROSKA_DEMUXER_H
 
 #include <cstdint>
 #include <memory>

@@ -2,8 +2,8 @@
 // cluster: the EBML header's DocType, the segment, Info (timestamp scale,
 // duration, title), the track entries, chapters, tags and attachments. SeekHead
 // and Cues are not needed and are skipped.
-#ifndef MKVMUX_MATROSKA_HEAD_H
-#define MKVMUX_MATROSKA_HEAD_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_MATROSKA_HEAD_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_MATROSKA_HEAD_H
 
 #include <cstdint>
 #include <string>

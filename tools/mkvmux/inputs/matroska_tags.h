@@ -4,8 +4,8 @@
 // TrackUID), at the level of a whole file (TargetTypeValue 50, the one
 // mkvmux writes), the SimpleTags' names and strings in their order. The
 // statistics of an earlier mux are left out: they describe that file.
-#ifndef MKVMUX_MATROSKA_TAGS_H
-#define MKVMUX_MATROSKA_TAGS_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_MATROSKA_TAGS_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_MATROSKA_TAGS_H
 
 #include <cstdint>
 #include <utility>

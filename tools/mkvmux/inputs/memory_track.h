@@ -1,6 +1,6 @@
 // A track whose packets are held in memory: the demo's encoders fill one.
-#ifndef MKVMUX_MEMORY_TRACK_H
-#define MKVMUX_MEMORY_TRACK_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_MEMORY_TRACK_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_MEMORY_TRACK_H
 
 #include <memory>
 #include <string>

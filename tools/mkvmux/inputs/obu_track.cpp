@@ -82,7 +82,7 @@ class CObuTrack : public CCodedVideoTrack {
             throw CInputError("AV1 OBU at offset " + std::to_string(offset) + " runs past the end");
         }
         const CByteView whole = source_->bytes(offset, length).sub(0, length);
-        CObu obu = read_obu(whole, 0, CObuSizes::required);
+        CObu obu = read_obu(whole, 0, EObuSizes::required);
         obu.begin += offset;
         obu.payload += offset;
         obu.end += offset;

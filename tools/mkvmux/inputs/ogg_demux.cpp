@@ -34,32 +34,32 @@ uint32_t le32(const std::vector<uint8_t> &bytes, size_t at)
 
 } // namespace
 
-CXiphCodec xiph_codec_of(const ogg_packet &packet)
+EXiphCodec xiph_codec_of(const ogg_packet &packet)
 {
     const auto *data = packet.packet;
     const long size = packet.bytes;
     if (size >= 7 && data[0] == 0x01 && std::memcmp(data + 1, "vorbis", 6) == 0) {
-        return CXiphCodec::vorbis;
+        return EXiphCodec::vorbis;
     }
     if (size >= 8 && std::memcmp(data, "OpusHead", 8) == 0) {
-        return CXiphCodec::opus;
+        return EXiphCodec::opus;
     }
     if (size >= 7 && data[0] == kTheoraHeaderFlag && std::memcmp(data + 1, "theora", 6) == 0) {
-        return CXiphCodec::theora;
+        return EXiphCodec::theora;
     }
-    return CXiphCodec::other;
+    return EXiphCodec::other;
 }
 
-const char *xiph_codec_name(CXiphCodec kind)
+const char *xiph_codec_name(EXiphCodec kind)
 {
     switch (kind) {
-    case CXiphCodec::vorbis:
+    case EXiphCodec::vorbis:
         return "Vorbis";
-    case CXiphCodec::opus:
+    case EXiphCodec::opus:
         return "Opus";
-    case CXiphCodec::theora:
+    case EXiphCodec::theora:
         return "Theora";
-    case CXiphCodec::other:
+    case EXiphCodec::other:
         break;
     }
     return "other";
@@ -213,7 +213,7 @@ void COggDemux::on_page(const ogg_page &page, uint64_t offset)
     const int index = logical_of(ogg_page_serialno(&page), begins, offset, page);
     if (index >= 0) {
         CLogical &logical = logicals_[static_cast<size_t>(index)];
-        const bool kept = !logical.dropped && logical.kind != CXiphCodec::other &&
+        const bool kept = !logical.dropped && logical.kind != EXiphCodec::other &&
                           !(logical.track >= 0 && tracks_[logical.track].forgotten) &&
                           !(surveying_ && logical.headers_read);
         if (kept) {
@@ -257,7 +257,7 @@ void COggDemux::read_headers(CLogical &logical, size_t index)
     if (logical.headers_read) {
         return;
     }
-    const size_t count = logical.kind == CXiphCodec::opus ? kOpusHeaderCount : kXiphHeaderCount;
+    const size_t count = logical.kind == EXiphCodec::opus ? kOpusHeaderCount : kXiphHeaderCount;
     COggStream stream(logical.serial);
     size_t taken = 0;
     // The list of logical streams may grow (and move) as pages are read on:
@@ -289,7 +289,7 @@ bool COggDemux::same_parameters(const CLogical &a, const CLogical &b) const
     if (a.headers[0] != b.headers[0]) {
         return false;
     }
-    return a.kind == CXiphCodec::opus ||
+    return a.kind == EXiphCodec::opus ||
            (a.headers.size() > kSetupHeader && a.headers[kSetupHeader] == b.headers[kSetupHeader]);
 }
 
@@ -300,11 +300,11 @@ std::string COggDemux::describe(const CLogical &logical) const
         return name;
     }
     const std::vector<uint8_t> &head = logical.headers[0];
-    if (logical.kind == CXiphCodec::vorbis && head.size() > kVorbisRateAt + 4) {
+    if (logical.kind == EXiphCodec::vorbis && head.size() > kVorbisRateAt + 4) {
         return name + " " + std::to_string(le32(head, kVorbisRateAt)) + " Hz " +
                std::to_string(head[kVorbisChannelsAt]) + " ch";
     }
-    if (logical.kind == CXiphCodec::opus && head.size() > kOpusChannelsAt) {
+    if (logical.kind == EXiphCodec::opus && head.size() > kOpusChannelsAt) {
         return name + " " + std::to_string(head[kOpusChannelsAt]) + " ch";
     }
     return name;
@@ -319,7 +319,7 @@ void COggDemux::assign_link(int link)
         if (logicals_[i].link != link || logicals_[i].track >= 0 || logicals_[i].dropped) {
             continue;
         }
-        if (logicals_[i].kind == CXiphCodec::other) {
+        if (logicals_[i].kind == EXiphCodec::other) {
             logicals_[i].dropped = true;
             if (can_add_tracks_) {
                 ++others_;
@@ -335,7 +335,7 @@ void COggDemux::assign_link(int link)
             add_track(i);
             continue;
         }
-        const size_t count = logical.kind == CXiphCodec::opus ? kOpusHeaderCount : kXiphHeaderCount;
+        const size_t count = logical.kind == EXiphCodec::opus ? kOpusHeaderCount : kXiphHeaderCount;
         if (logical.headers.size() < count) {
             logical.dropped = true;
             report_warning(where + std::to_string(logical.first_page) + ": its " +
@@ -408,7 +408,7 @@ void COggDemux::release()
     source_->release(keep);
 }
 
-COggDemux::CNext COggDemux::next_page(size_t index, ogg_page &page, COggPageRef &ref)
+COggDemux::ENext COggDemux::next_page(size_t index, ogg_page &page, COggPageRef &ref)
 {
     CTrack &track = tracks_[index];
     while (true) {
@@ -418,17 +418,17 @@ COggDemux::CNext COggDemux::next_page(size_t index, ogg_page &page, COggPageRef 
             logical.pages.pop_front();
             page = page_at(ref);
             track.taken_last = ogg_page_eos(&page) != 0;
-            return CNext::page;
+            return ENext::page;
         }
         const bool ended = track.taken_last || link_ > logical.link || input_ended_;
         if (ended && track.current + 1 < track.logicals.size()) {
             ++track.current;
             track.taken_last = false;
-            return CNext::next_link;
+            return ENext::next_link;
         }
         // Its stream has ended: only the next link may go on with it.
         if (ended && (input_ended_ || links_assigned_ > logical.link + 1)) {
-            return CNext::end;
+            return ENext::end;
         }
         if (!read_page()) {
             finish_input();
@@ -443,17 +443,17 @@ int64_t COggDemux::duration_ms(const CLogical &logical) const
     }
     const std::vector<uint8_t> &head = logical.headers[0];
     switch (logical.kind) {
-    case CXiphCodec::vorbis: {
+    case EXiphCodec::vorbis: {
         const uint32_t rate = le32(head, kVorbisRateAt);
         return rate == 0 ? 0 : logical.last_granule * 1000 / rate;
     }
-    case CXiphCodec::opus: {
+    case EXiphCodec::opus: {
         const int64_t pre_skip = head.size() > kOpusPreSkipAt + 1
                                      ? head[kOpusPreSkipAt] | (head[kOpusPreSkipAt + 1] << 8)
                                      : 0;
         return std::max<int64_t>(0, logical.last_granule - pre_skip) * 1000 / kOpusRate;
     }
-    case CXiphCodec::theora: {
+    case EXiphCodec::theora: {
         if (head.size() < kTheoraShiftAt + 2) {
             return 0;
         }
@@ -472,7 +472,7 @@ int64_t COggDemux::duration_ms(const CLogical &logical) const
         const int64_t frames = from_one ? frame : frame + 1;
         return num == 0 ? 0 : frames * den * 1000 / num;
     }
-    case CXiphCodec::other:
+    case EXiphCodec::other:
         break;
     }
     return 0;

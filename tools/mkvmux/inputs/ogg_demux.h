@@ -16,8 +16,8 @@
 // tracks read on the way wait for them in the source's window (their
 // offsets are kept, not their bytes), so the window spans the distance
 // between the streams.
-#ifndef MKVMUX_OGG_DEMUX_H
-#define MKVMUX_OGG_DEMUX_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_OGG_DEMUX_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_OGG_DEMUX_H
 
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +29,7 @@
 
 #include "tools/mkvmux/inputs/byte_source.h"
 
-enum class CXiphCodec { vorbis, opus, theora, other };
+enum class EXiphCodec { vorbis, opus, theora, other };
 
 // Header packets of Vorbis and Theora; Opus has two.
 constexpr int kXiphHeaderCount = 3;
@@ -72,19 +72,19 @@ class COggDemux {
     // Where a track begins on the file's time line, ms: a track of a later
     // link begins where the links before it end (0 for the first link's).
     int64_t track_start_ms(size_t track) const;
-    CXiphCodec track_kind(size_t track) const { return tracks_[track].kind; }
+    EXiphCodec track_kind(size_t track) const { return tracks_[track].kind; }
     // Streams of codecs no track takes, left out.
     size_t other_streams() const { return others_; }
 
     // What next_page found.
-    enum class CNext {
+    enum class ENext {
         page,      // the track's next page
         next_link, // its stream ended and a stream of a later link goes on with it
         end,       // the track has no more pages
     };
     // The next page of the track's stream (built over the source's bytes,
     // valid until the track's next call).
-    CNext next_page(size_t track, ogg_page &page, COggPageRef &ref);
+    ENext next_page(size_t track, ogg_page &page, COggPageRef &ref);
     // The serial number of the track's stream now.
     int track_serial(size_t track) const;
     // The track's stream ended with its end-of-stream page.
@@ -104,7 +104,7 @@ class COggDemux {
         int serial = 0;
         int link = 0;
         uint64_t first_page = 0;
-        CXiphCodec kind = CXiphCodec::other;
+        EXiphCodec kind = EXiphCodec::other;
         std::vector<std::vector<uint8_t>> headers;
         bool headers_read = false;
         int track = -1; // -1: none (yet)
@@ -115,7 +115,7 @@ class COggDemux {
         int64_t last_granule = -1; // of its last page that has one
     };
     struct CTrack {
-        CXiphCodec kind = CXiphCodec::other;
+        EXiphCodec kind = EXiphCodec::other;
         std::vector<int> logicals; // in link order
         size_t current = 0;        // index into logicals
         bool taken_last = false;   // its current stream's last page was taken
@@ -164,7 +164,7 @@ class COggDemux {
 };
 
 // The codec a stream's first packet shows.
-CXiphCodec xiph_codec_of(const ogg_packet &packet);
-const char *xiph_codec_name(CXiphCodec kind);
+EXiphCodec xiph_codec_of(const ogg_packet &packet);
+const char *xiph_codec_name(EXiphCodec kind);
 
 #endif

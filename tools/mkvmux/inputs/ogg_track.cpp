@@ -114,11 +114,11 @@ class COggTrack : public CInputTrack {
         read_headers(headers);
         read_comments(headers[1]);
         switch (kind_) {
-        case CXiphCodec::vorbis:
+        case EXiphCodec::vorbis:
             set_config(xiph_configuration(headers));
             describe_vorbis();
             break;
-        case CXiphCodec::opus:
+        case EXiphCodec::opus:
             set_config(headers[0]);
             describe_opus(headers[0]);
             break;
@@ -129,11 +129,11 @@ class COggTrack : public CInputTrack {
         }
         // The first page with audio or video, so that where the stream
         // starts is known before the mux.
-        if (next_ >= page_.packets.size() && next_page(page_) == COggDemux::CNext::page) {
+        if (next_ >= page_.packets.size() && next_page(page_) == COggDemux::ENext::page) {
             next_ = 0;
         }
         place_page();
-        if (kind_ == CXiphCodec::vorbis && origin_ < 0) {
+        if (kind_ == EXiphCodec::vorbis && origin_ < 0) {
             codec_delay_ns_ = samples_to_ns(-origin_, rate_);
         }
     }
@@ -151,13 +151,13 @@ class COggTrack : public CInputTrack {
                     return true;
                 }
             }
-            const COggDemux::CNext next = next_page(page_);
-            if (next == COggDemux::CNext::end) {
+            const COggDemux::ENext next = next_page(page_);
+            if (next == COggDemux::ENext::end) {
                 damage_.finish();
                 report_truncation();
                 return false;
             }
-            if (next == COggDemux::CNext::next_link) {
+            if (next == COggDemux::ENext::next_link) {
                 begin_link();
             }
             next_ = 0;
@@ -170,15 +170,15 @@ class COggTrack : public CInputTrack {
   private:
     // The stream's next page that completes packets; what the demuxer
     // found when there is none.
-    COggDemux::CNext next_page(COggPage &page)
+    COggDemux::ENext next_page(COggPage &page)
     {
         page.packets.clear();
         page.after_gap = false;
         while (page.packets.empty()) {
             ogg_page raw;
             COggPageRef ref;
-            const COggDemux::CNext next = demux_->next_page(index_, raw, ref);
-            if (next != COggDemux::CNext::page) {
+            const COggDemux::ENext next = demux_->next_page(index_, raw, ref);
+            if (next != COggDemux::ENext::page) {
                 return next;
             }
             ogg_stream_pagein(stream_.get(), &raw);
@@ -198,7 +198,7 @@ class COggTrack : public CInputTrack {
             }
             page.last = ogg_page_eos(&raw) != 0;
         }
-        return COggDemux::CNext::page;
+        return COggDemux::ENext::page;
     }
     // After the end: warns when the file was cut short within the stream.
     void report_truncation() const
@@ -221,7 +221,7 @@ class COggTrack : public CInputTrack {
     // The header packets of the track's stream.
     void read_headers(std::vector<uint8_t> (&headers)[kXiphHeaderCount])
     {
-        const int count = kind_ == CXiphCodec::opus ? kOpusHeaderCount : kXiphHeaderCount;
+        const int count = kind_ == EXiphCodec::opus ? kOpusHeaderCount : kXiphHeaderCount;
         for (int i = 0; i < count; ++i) {
             const ogg_packet &packet = next_header();
             headers[i].assign(packet.packet, packet.packet + packet.bytes);
@@ -232,7 +232,7 @@ class COggTrack : public CInputTrack {
     // Opus: "OpusTags") holds the track's tags.
     void read_comments(const std::vector<uint8_t> &header)
     {
-        const size_t skip = kind_ == CXiphCodec::opus ? kOpusTagsMagicSize : kXiphMagicSize;
+        const size_t skip = kind_ == EXiphCodec::opus ? kOpusTagsMagicSize : kXiphMagicSize;
         const CByteView bytes(header.data(), header.size());
         if (bytes.has(0, skip)) {
             const std::string where = std::string("the ") + codec_name() + " comment header";
@@ -260,7 +260,7 @@ class COggTrack : public CInputTrack {
     const ogg_packet &next_header()
     {
         while (next_ >= page_.packets.size()) {
-            if (next_page(page_) != COggDemux::CNext::page) {
+            if (next_page(page_) != COggDemux::ENext::page) {
                 throw CInputError(std::string("the ") + codec_name() +
                                   " stream ends within its headers");
             }
@@ -271,11 +271,11 @@ class COggTrack : public CInputTrack {
     void check_header(const ogg_packet &packet, int index)
     {
         ogg_packet copy = packet;
-        if (kind_ == CXiphCodec::vorbis) {
+        if (kind_ == EXiphCodec::vorbis) {
             if (vorbis_synthesis_headerin(&vorbis_.info, &vorbis_.comment, &copy) != 0) {
                 throw CInputError("Vorbis header " + std::to_string(index + 1) + " is invalid");
             }
-        } else if (kind_ == CXiphCodec::opus) {
+        } else if (kind_ == EXiphCodec::opus) {
             if (index == 1 &&
                 (packet.bytes < 8 || std::memcmp(packet.packet, "OpusTags", 8) != 0)) {
                 throw CInputError("Opus stream without its comment header");
@@ -302,7 +302,7 @@ class COggTrack : public CInputTrack {
         if (next_ >= page_.packets.size()) {
             return;
         }
-        if (kind_ == CXiphCodec::theora) {
+        if (kind_ == EXiphCodec::theora) {
             place_frames();
         } else {
             place_samples();
@@ -313,7 +313,7 @@ class COggTrack : public CInputTrack {
         if (packet.bytes <= 0 || packet.bytes > INT32_MAX) {
             return -1;
         }
-        if (kind_ == CXiphCodec::opus) {
+        if (kind_ == EXiphCodec::opus) {
             try {
                 return opus_packet_samples(
                     CByteView(packet.packet, static_cast<size_t>(packet.bytes)));
@@ -411,7 +411,7 @@ class COggTrack : public CInputTrack {
     {
         packet.data = ogg.packet;
         packet.size = static_cast<int32_t>(ogg.bytes);
-        if (kind_ == CXiphCodec::theora) {
+        if (kind_ == EXiphCodec::theora) {
             packet.pts_ms = start_ms_ + frame_time(base_ + placement.start);
             packet.duration_ms = start_ms_ + frame_time(base_ + placement.end) - packet.pts_ms;
             packet.key = (ogg.packet[0] & kTheoraInterFlag) == 0;
@@ -491,7 +491,7 @@ class COggTrack : public CInputTrack {
 
     std::shared_ptr<COggDemux> demux_;
     size_t index_;
-    CXiphCodec kind_;
+    EXiphCodec kind_;
     COggStream stream_;
     CVorbisSetup vorbis_;
     COggPage page_;

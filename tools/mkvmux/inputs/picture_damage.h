@@ -4,8 +4,8 @@
 // where the first is, how many there are, what they were and the time
 // lost; a stream that shows it was cut within its last pictures gets a
 // warning of its own instead for what lies at its end.
-#ifndef MKVMUX_PICTURE_DAMAGE_H
-#define MKVMUX_PICTURE_DAMAGE_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_PICTURE_DAMAGE_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_PICTURE_DAMAGE_H
 
 #include <cstdint>
 #include <deque>

@@ -11,8 +11,8 @@
 // it in presentation order is pictures lost (damage in the stream), whose
 // places stay empty, so that the pictures after them keep their times. A
 // count whose steps are not multiples of one step is not judged.
-#ifndef MKVMUX_PRESENTATION_ORDER_H
-#define MKVMUX_PRESENTATION_ORDER_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_PRESENTATION_ORDER_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_PRESENTATION_ORDER_H
 
 #include <cstddef>
 #include <cstdint>

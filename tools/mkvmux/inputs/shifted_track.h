@@ -2,8 +2,8 @@
 // would be presented before 0 are left out (decode times before 0 are no
 // reason), video ones up to the next key frame presented at or after 0,
 // and a warning says how many and why.
-#ifndef MKVMUX_SHIFTED_TRACK_H
-#define MKVMUX_SHIFTED_TRACK_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_SHIFTED_TRACK_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_SHIFTED_TRACK_H
 
 #include <memory>
 

@@ -5,8 +5,8 @@
 // whose slices begin at only some of those places once that layout has
 // held for a while has lost the others. A stream whose layout changes
 // otherwise (slices cut by size) is not judged.
-#ifndef MKVMUX_SLICE_LAYOUT_H
-#define MKVMUX_SLICE_LAYOUT_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_SLICE_LAYOUT_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_SLICE_LAYOUT_H
 
 #include <cstddef>
 #include <cstdint>

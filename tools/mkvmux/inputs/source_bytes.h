@@ -1,7 +1,7 @@
 // A byte source's bytes cut to what was asked for: the count bytes from
 // offset, fewer only where the input ends.
-#ifndef MKVMUX_SOURCE_BYTES_H
-#define MKVMUX_SOURCE_BYTES_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_SOURCE_BYTES_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_SOURCE_BYTES_H
 
 #include "tools/mkvmux/inputs/byte_source.h"
 

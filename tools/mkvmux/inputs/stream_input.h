@@ -8,8 +8,8 @@
 // all it holds, so that views handed out stay valid; then it is kept for
 // the next move, and the two blocks take turns. Memory is thus the window
 // the reader needs, twice over, never the length of the input.
-#ifndef MKVMUX_STREAM_INPUT_H
-#define MKVMUX_STREAM_INPUT_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_STREAM_INPUT_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_STREAM_INPUT_H
 
 #include <cstddef>
 #include <cstdint>

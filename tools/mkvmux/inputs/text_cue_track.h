@@ -5,8 +5,8 @@
 // is read as the mux goes, and its cues are put in order within a window
 // of kTextReorderCues, a cue that starts before one already given out
 // being moved to that one's start, with a warning.
-#ifndef MKVMUX_TEXT_CUE_TRACK_H
-#define MKVMUX_TEXT_CUE_TRACK_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_TEXT_CUE_TRACK_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_TEXT_CUE_TRACK_H
 
 #include <cstddef>
 #include <memory>

@@ -1,8 +1,8 @@
 // What an input states about a track besides its codec, as a container's
 // track entry gives it: language, name, flags, seek pre-roll and colour. Inputs
 // without such entries (elementary streams) state none of it.
-#ifndef MKVMUX_TRACK_METADATA_H
-#define MKVMUX_TRACK_METADATA_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_TRACK_METADATA_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_TRACK_METADATA_H
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
 // The RFC 6381 "codecs" value a DASH manifest gives a WebM track: "vp8",
 // "vp09.PP.LL.DD" (profile, level, bit depth), "av01.P.LLT.DD" (profile,
 // level, tier, bit depth), "opus", "vorbis".
-#ifndef MKVMUX_DASH_CODECS_H
-#define MKVMUX_DASH_CODECS_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_OUTPUT_DASH_CODECS_H
+#define MATROSKAENC_TOOLS_MKVMUX_OUTPUT_DASH_CODECS_H
 
 #include <cstdint>
 #include <string>

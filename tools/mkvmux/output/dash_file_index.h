@@ -2,8 +2,8 @@
 // the file itself: the byte ranges of its initialisation part (from the
 // start to the end of Tracks) and of its Cues, its times, its one track's
 // codec and picture or sound, and the subsegments its cue points begin.
-#ifndef MKVMUX_DASH_FILE_INDEX_H
-#define MKVMUX_DASH_FILE_INDEX_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_OUTPUT_DASH_FILE_INDEX_H
+#define MATROSKAENC_TOOLS_MKVMUX_OUTPUT_DASH_FILE_INDEX_H
 
 #include <cstdint>
 #include <string>

@@ -4,8 +4,8 @@
 // of its initialisation part and of its Cues (the index of its
 // subsegments). Representations of one content type, codec and language
 // share an AdaptationSet, so that a player may switch among them.
-#ifndef MKVMUX_DASH_MANIFEST_H
-#define MKVMUX_DASH_MANIFEST_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_OUTPUT_DASH_MANIFEST_H
+#define MATROSKAENC_TOOLS_MKVMUX_OUTPUT_DASH_MANIFEST_H
 
 #include <cstdint>
 #include <string>

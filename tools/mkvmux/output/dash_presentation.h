@@ -6,8 +6,8 @@
 // DateUTC. The files are made in a staging folder inside DIR and moved to
 // their names only when every one of them is complete; other files in DIR
 // are left alone, and a file of one of our names is replaced.
-#ifndef MKVMUX_DASH_PRESENTATION_H
-#define MKVMUX_DASH_PRESENTATION_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_OUTPUT_DASH_PRESENTATION_H
+#define MATROSKAENC_TOOLS_MKVMUX_OUTPUT_DASH_PRESENTATION_H
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // The side-car WebVTT file of a DASH presentation's subtitle track: web
 // players show subtitles from such a file, not from the media files.
-#ifndef MKVMUX_DASH_SUBTITLES_H
-#define MKVMUX_DASH_SUBTITLES_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_OUTPUT_DASH_SUBTITLES_H
+#define MATROSKAENC_TOOLS_MKVMUX_OUTPUT_DASH_SUBTITLES_H
 
 #include <cstdint>
 #include <string>

@@ -2,8 +2,8 @@
 // afterwards: element heads and leaf values inside a view of the file's
 // bytes, each read only within the view (a head or value that does not fit
 // reads as none).
-#ifndef MKVMUX_EBML_WALK_H
-#define MKVMUX_EBML_WALK_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_OUTPUT_EBML_WALK_H
+#define MATROSKAENC_TOOLS_MKVMUX_OUTPUT_EBML_WALK_H
 
 #include <cstdint>
 #include <string>

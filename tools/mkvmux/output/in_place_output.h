@@ -4,8 +4,8 @@
 // bytes before that offset stay. A failed or interrupted run cuts the file
 // back to its size before the mux when the mux began at its end (as after
 // "> file"), so that it is left as it was.
-#ifndef MKVMUX_IN_PLACE_OUTPUT_H
-#define MKVMUX_IN_PLACE_OUTPUT_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_OUTPUT_IN_PLACE_OUTPUT_H
+#define MATROSKAENC_TOOLS_MKVMUX_OUTPUT_IN_PLACE_OUTPUT_H
 
 #include <sys/types.h>
 

@@ -4,8 +4,8 @@
 // the mux. Up to two temporary files (a split output's parts, the one
 // ending and the next), one truncation and one folder of files are armed
 // at a time; the handler then exits with status 128 + the signal's number.
-#ifndef MKVMUX_INTERRUPT_CLEANUP_H
-#define MKVMUX_INTERRUPT_CLEANUP_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_OUTPUT_INTERRUPT_CLEANUP_H
+#define MATROSKAENC_TOOLS_MKVMUX_OUTPUT_INTERRUPT_CLEANUP_H
 
 #include <csignal>
 #include <string>

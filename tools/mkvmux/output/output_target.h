@@ -5,8 +5,8 @@
 // a pipe or a character device named by its path) written in order as a
 // live file. Symbolic links are followed: a link is written through, never
 // replaced.
-#ifndef MKVMUX_OUTPUT_TARGET_H
-#define MKVMUX_OUTPUT_TARGET_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_OUTPUT_OUTPUT_TARGET_H
+#define MATROSKAENC_TOOLS_MKVMUX_OUTPUT_OUTPUT_TARGET_H
 
 #include <string>
 #include <vector>

@@ -2,8 +2,8 @@
 // (or one folder up, where a build tree keeps it), else from the library
 // folder of the tree the program is installed in (P/lib for P/bin/mkvmux),
 // else from the library folder configured for installing.
-#ifndef MKVMUX_PLUGIN_LOADER_H
-#define MKVMUX_PLUGIN_LOADER_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_OUTPUT_PLUGIN_LOADER_H
+#define MATROSKAENC_TOOLS_MKVMUX_OUTPUT_PLUGIN_LOADER_H
 
 #include <string>
 #include <vector>

@@ -2,8 +2,8 @@
 // the input read (the bytes read, while an input's length is not known),
 // bytes written and the write rate. It is the status line of
 // report.h, so warnings print above it.
-#ifndef MKVMUX_PROGRESS_LINE_H
-#define MKVMUX_PROGRESS_LINE_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_OUTPUT_PROGRESS_LINE_H
+#define MATROSKAENC_TOOLS_MKVMUX_OUTPUT_PROGRESS_LINE_H
 
 #include <chrono>
 #include <cstdint>

@@ -3,8 +3,8 @@
 // or interrupted run removes the temporary file and leaves whatever was at
 // the output's path alone. A file that was there keeps its permission bits
 // and, where the system lets us, its owner and group.
-#ifndef MKVMUX_SAFE_OUTPUT_H
-#define MKVMUX_SAFE_OUTPUT_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_OUTPUT_SAFE_OUTPUT_H
+#define MATROSKAENC_TOOLS_MKVMUX_OUTPUT_SAFE_OUTPUT_H
 
 #include <string>
 

@@ -8,7 +8,7 @@ constexpr uint8_t kHevcTypeMask = 0x3F;
 
 } // namespace
 
-CNalScanner::CNalScanner(IByteSource &source, CNalSyntax syntax) : source_(source), syntax_(syntax)
+CNalScanner::CNalScanner(IByteSource &source, ENalSyntax syntax) : source_(source), syntax_(syntax)
 {
     position_ = find_start_code(0);
     zero_before_ = zero_before(position_);
@@ -68,7 +68,7 @@ bool CNalScanner::next(CNalUnit &unit)
             unit.start_code = four_byte_code ? code - 1 : code;
             unit.begin = begin;
             unit.end = end;
-            unit.type = syntax_ == CNalSyntax::h264 ? header & kH264TypeMask
+            unit.type = syntax_ == ENalSyntax::h264 ? header & kH264TypeMask
                                                     : (header >> 1) & kHevcTypeMask;
             return true;
         }

@@ -1,7 +1,7 @@
 // Annex-B byte streams of H.264 and HEVC: NAL units between start codes
 // (00 00 01, or 00 00 00 01), found one after the other.
-#ifndef MKVMUX_ANNEX_B_SCANNER_H
-#define MKVMUX_ANNEX_B_SCANNER_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_ANNEX_B_SCANNER_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_ANNEX_B_SCANNER_H
 
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include "tools/mkvmux/inputs/byte_source.h"
 
 // Where the NAL unit type sits in the first header byte.
-enum class CNalSyntax {
+enum class ENalSyntax {
     h264, // nal_unit_type: the low 5 bits
     hevc, // nal_unit_type: 6 bits after the forbidden bit
 };
@@ -28,7 +28,7 @@ struct CNalUnit {
 // the reader releases what it no longer needs.
 class CNalScanner {
   public:
-    explicit CNalScanner(IByteSource &source, CNalSyntax syntax = CNalSyntax::h264);
+    explicit CNalScanner(IByteSource &source, ENalSyntax syntax = ENalSyntax::h264);
     // The next non-empty NAL unit; false at the end.
     bool next(CNalUnit &unit);
     uint64_t position() const { return position_; }
@@ -42,7 +42,7 @@ class CNalScanner {
     bool zero_before(uint64_t offset) const;
 
     IByteSource &source_;
-    CNalSyntax syntax_;
+    ENalSyntax syntax_;
     uint64_t position_ = 0; // offset of the next start code
     bool zero_before_ = false;
 };

@@ -1,8 +1,8 @@
 // Frame headers of the framed audio elementary streams: ADTS AAC, MPEG audio
 // layers 1 to 3 and AC-3. Each parser looks at the bytes at one offset and
 // tells whether a valid frame header starts there.
-#ifndef MKVMUX_AUDIO_FRAME_HEADERS_H
-#define MKVMUX_AUDIO_FRAME_HEADERS_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_AUDIO_FRAME_HEADERS_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_AUDIO_FRAME_HEADERS_H
 
 #include <cstddef>
 #include <cstdint>

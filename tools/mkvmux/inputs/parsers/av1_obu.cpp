@@ -12,17 +12,17 @@ namespace {
 constexpr uint32_t kKeyFrame = 0;
 constexpr const char *kObusName = "AV1 stream";
 
-EAv1ObuSizes sizes_of(CObuSizes sizes)
+EAv1ObuSizes sizes_of(EObuSizes sizes)
 {
-    return sizes == CObuSizes::required ? EAv1ObuSizes::required : EAv1ObuSizes::optional;
+    return sizes == EObuSizes::required ? EAv1ObuSizes::required : EAv1ObuSizes::optional;
 }
 
 } // namespace
 
-CObu read_obu(CByteView bytes, size_t offset, CObuSizes sizes)
+CObu read_obu(CByteView bytes, size_t offset, EObuSizes sizes)
 {
     try {
-        const Av1Obu obu =
+        const CAv1Obu obu =
             read_av1_obu(bytes.data(), bytes.size(), offset, kObusName, sizes_of(sizes));
         CObu result;
         result.type = obu.type;
@@ -39,7 +39,7 @@ CObu read_obu(CByteView bytes, size_t offset, CObuSizes sizes)
 uint64_t sized_obu_length(CByteView head)
 {
     try {
-        const Av1Obu obu =
+        const CAv1Obu obu =
             read_av1_obu_head(head.data(), head.size(), 0, kObusName, EAv1ObuSizes::required);
         return obu.total_size;
     } catch (const CCodecError &error) {
@@ -49,7 +49,7 @@ uint64_t sized_obu_length(CByteView head)
 
 CAv1SequenceInfo parse_av1_sequence_header(CByteView payload)
 {
-    Av1SequenceHeader header{};
+    CAv1SequenceHeader header{};
     try {
         header = parse_av1_sequence_header(payload.data(), payload.size());
     } catch (const CCodecError &error) {

@@ -2,8 +2,8 @@
 // fields of a sequence header a demuxer needs (picture size, timing), read
 // by the codecs' readers (codecs/bitstream/), and of a frame header (a
 // shown key frame or not).
-#ifndef MKVMUX_AV1_OBU_H
-#define MKVMUX_AV1_OBU_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_AV1_OBU_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_AV1_OBU_H
 
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +26,7 @@ struct CObu {
 };
 
 // How OBUs of a stream are delimited.
-enum class CObuSizes {
+enum class EObuSizes {
     optional, // an OBU without a size field runs to the end of the bytes
     required, // a low-overhead OBU stream: every OBU has one
 };
@@ -34,7 +34,7 @@ enum class CObuSizes {
 // Reads the OBU at offset. Throws CInputError for a forbidden bit, a
 // missing size field where it is required, a size that does not end or an
 // OBU that runs past the end.
-CObu read_obu(CByteView bytes, size_t offset, CObuSizes sizes = CObuSizes::optional);
+CObu read_obu(CByteView bytes, size_t offset, EObuSizes sizes = EObuSizes::optional);
 // Bytes of the OBU that head begins with, its header and size field
 // included, as its size field says (the payload need not be in head, whose
 // first kMaxObuHeadSize bytes are enough). Throws CInputError as read_obu

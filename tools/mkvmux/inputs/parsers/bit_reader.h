@@ -1,7 +1,7 @@
 // mkvmux's bit reader: the codecs' reader (codecs/bitstream/bit_reader.h),
 // whose faults throw CInputError.
-#ifndef MKVMUX_BIT_READER_H
-#define MKVMUX_BIT_READER_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_BIT_READER_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_BIT_READER_H
 
 #include <string>
 

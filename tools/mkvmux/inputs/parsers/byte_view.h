@@ -1,7 +1,7 @@
 // A read-only view of bytes whose every read is bounds-checked: a read past
 // the end throws CInputError instead of touching memory outside the view.
-#ifndef MKVMUX_BYTE_VIEW_H
-#define MKVMUX_BYTE_VIEW_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_BYTE_VIEW_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_BYTE_VIEW_H
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Text in another character set converted to UTF-8 (with iconv), for
 // subtitle files that are not UTF-8.
-#ifndef MKVMUX_CHARSET_CONVERSION_H
-#define MKVMUX_CHARSET_CONVERSION_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_CHARSET_CONVERSION_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_CHARSET_CONVERSION_H
 
 #include <string>
 

@@ -2,8 +2,8 @@
 // elements, each read only within the bytes it is given. A head that is no
 // EBML says so, and one that the bytes end within says that more are
 // needed; neither is ever read past.
-#ifndef MKVMUX_EBML_WALKER_H
-#define MKVMUX_EBML_WALKER_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_EBML_WALKER_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_EBML_WALKER_H
 
 #include <cstdint>
 #include <string>

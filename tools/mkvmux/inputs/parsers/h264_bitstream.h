@@ -2,8 +2,8 @@
 // the fields of the sequence and picture parameter sets it needs (picture
 // size, aspect, timing, reordering, and what the slice headers depend on);
 // the SPS is read by the codecs' reader (codecs/bitstream/).
-#ifndef MKVMUX_H264_BITSTREAM_H
-#define MKVMUX_H264_BITSTREAM_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_H264_BITSTREAM_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_H264_BITSTREAM_H
 
 #include <array>
 #include <cstddef>
@@ -31,8 +31,8 @@ constexpr uint32_t kMaxPpsId = 255;
 constexpr uint32_t kMaxPocCycle = kMaxH264PocCycle;
 
 // The SPS as the codecs' reader gives it (codecs/bitstream/h264_sps.h).
-using CVuiTiming = H264Timing;
-using CSpsInfo = H264SpsFields;
+using CVuiTiming = CH264Timing;
+using CSpsInfo = CH264SpsFields;
 
 struct CPpsInfo {
     uint32_t id = 0;

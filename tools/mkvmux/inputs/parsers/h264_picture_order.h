@@ -4,8 +4,8 @@
 // cycle of reference frames, and twice the frame number), counted anew at
 // an IDR picture and after a picture that resets every reference
 // (memory_management_control_operation 5).
-#ifndef MKVMUX_H264_PICTURE_ORDER_H
-#define MKVMUX_H264_PICTURE_ORDER_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_H264_PICTURE_ORDER_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_H264_PICTURE_ORDER_H
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // H.264 slice headers: the fields up to the reference picture marking,
 // which is as far as the picture order count and the picture's place in
 // the stream need.
-#ifndef MKVMUX_H264_SLICE_HEADER_H
-#define MKVMUX_H264_SLICE_HEADER_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_H264_SLICE_HEADER_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_H264_SLICE_HEADER_H
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // HEVC Annex-B byte streams: the NAL unit types a demuxer tells apart, the
 // parameter sets (read by the codecs' reader, codecs/bitstream/) and the
 // first fields of a slice segment header, up to the picture order count.
-#ifndef MKVMUX_HEVC_BITSTREAM_H
-#define MKVMUX_HEVC_BITSTREAM_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_HEVC_BITSTREAM_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_HEVC_BITSTREAM_H
 
 #include <array>
 #include <cstdint>
@@ -33,7 +33,6 @@ enum : uint8_t {
 };
 
 // The two-byte NAL unit header.
-using CHevcNalHeader = HevcNalHeader;
 CHevcNalHeader hevc_nal_header(CByteView nal);
 
 inline bool is_hevc_vcl(uint8_t type)
@@ -51,9 +50,8 @@ inline bool is_hevc_idr(uint8_t type)
 
 // The parameter sets as the codecs' reader gives them
 // (codecs/bitstream/hevc_parameter_sets.h).
-using CHevcTiming = HevcTiming;
-using CHevcSpsInfo = HevcSpsFields;
-using CHevcPpsInfo = HevcPpsFields;
+using CHevcSpsInfo = CHevcSpsFields;
+using CHevcPpsInfo = CHevcPpsFields;
 
 // Each reads a NAL unit (its two header bytes included), the SPS whole;
 // throws CInputError when it cannot be read.

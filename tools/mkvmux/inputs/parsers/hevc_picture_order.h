@@ -3,8 +3,8 @@
 // wrap, relative to the previous picture of temporal sub-layer 0 that is
 // neither a leading nor a sub-layer non-reference picture; counted anew at
 // an IRAP picture that starts a decodable stream (NoRaslOutputFlag).
-#ifndef MKVMUX_HEVC_PICTURE_ORDER_H
-#define MKVMUX_HEVC_PICTURE_ORDER_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_HEVC_PICTURE_ORDER_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_HEVC_PICTURE_ORDER_H
 
 #include <cstdint>
 

@@ -4,8 +4,8 @@
 // each value converted to UTF-8 from the frame's encoding (ISO-8859-1,
 // UTF-16 with a byte-order mark, UTF-16BE, UTF-8). A frame of several
 // values gives one tag per value.
-#ifndef MKVMUX_ID3V2_TAG_H
-#define MKVMUX_ID3V2_TAG_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_ID3V2_TAG_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_ID3V2_TAG_H
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 // IDs of the Matroska elements mkvmux reads, as they are written (length
 // marker included).
-#ifndef MKVMUX_MATROSKA_IDS_H
-#define MKVMUX_MATROSKA_IDS_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_MATROSKA_IDS_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_MATROSKA_IDS_H
 
 #include <cstdint>
 

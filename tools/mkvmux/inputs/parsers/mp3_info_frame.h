@@ -2,8 +2,8 @@
 // "Info" tag (or the VBRI tag) an encoder writes, and behind a Xing tag
 // often the LAME tag with the encoder delay and padding, in samples, that
 // a decoder leaves out at the start and the end.
-#ifndef MKVMUX_MP3_INFO_FRAME_H
-#define MKVMUX_MP3_INFO_FRAME_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_MP3_INFO_FRAME_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_MP3_INFO_FRAME_H
 
 #include <cstdint>
 

@@ -10,7 +10,7 @@ bool parse_mpeg_audio_header(CByteView bytes, size_t offset, CAudioFrameHeader &
     if (!bytes.has(offset, kMpegAudioHeaderSize)) {
         return false;
     }
-    MpegAudioHeader mpeg;
+    CMpegAudioHeader mpeg;
     if (!read_mpeg_audio_header(bytes.data() + offset, kMpegAudioHeaderSize, mpeg)) {
         return false;
     }

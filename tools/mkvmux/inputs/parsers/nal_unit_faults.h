@@ -3,8 +3,8 @@
 // or a field its type does not allow, and the units whose whole syntax is
 // short (delimiters, ends of sequence and stream, filler, SEI messages)
 // with bytes that do not fit it. Damage between pictures shows so.
-#ifndef MKVMUX_NAL_UNIT_FAULTS_H
-#define MKVMUX_NAL_UNIT_FAULTS_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_NAL_UNIT_FAULTS_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_NAL_UNIT_FAULTS_H
 
 #include "tools/mkvmux/inputs/parsers/byte_view.h"
 

@@ -40,7 +40,7 @@ COpusHead parse_opus_head(CByteView packet)
         throw CInputError("Opus channel mapping family " + std::to_string(family) +
                           " is not supported (0 and 1 are)");
     }
-    OpusHead head{};
+    COpusHeadFields head{};
     try {
         head = parse_opus_head(packet.data(), packet.size());
     } catch (const CCodecError &error) {

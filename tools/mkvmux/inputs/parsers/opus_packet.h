@@ -1,8 +1,8 @@
 // Opus in Ogg: the identification header (OpusHead) and the duration of a
 // packet, read by the codecs' readers (codecs/bitstream/) within what
 // mkvmux takes: channel mapping families 0 and 1, up to 8 channels.
-#ifndef MKVMUX_OPUS_PACKET_H
-#define MKVMUX_OPUS_PACKET_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_OPUS_PACKET_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_OPUS_PACKET_H
 
 #include <cstdint>
 

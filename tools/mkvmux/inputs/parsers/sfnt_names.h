@@ -4,8 +4,8 @@
 // typographic family of ID 16 would take in every width and weight of a
 // large family) in Unicode or Windows encodings (UTF-16BE) and the ASCII
 // ones of Macintosh Roman. Compressed web fonts (WOFF, WOFF2) give none.
-#ifndef MKVMUX_SFNT_NAMES_H
-#define MKVMUX_SFNT_NAMES_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_SFNT_NAMES_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_SFNT_NAMES_H
 
 #include <string>
 #include <vector>

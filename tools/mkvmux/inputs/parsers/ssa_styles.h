@@ -2,8 +2,8 @@
 // Style line of its [V4+ Styles] (ASS) or [V4 Styles] (SSA) section, found
 // by the section's Format line, each name once (compared without case),
 // without the '@' that marks a vertical font.
-#ifndef MKVMUX_SSA_STYLES_H
-#define MKVMUX_SSA_STYLES_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_SSA_STYLES_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_SSA_STYLES_H
 
 #include <string>
 #include <vector>

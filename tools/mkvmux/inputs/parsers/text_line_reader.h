@@ -3,8 +3,8 @@
 // checked to be UTF-8, each line without its line end (LF or CR LF), a
 // leading byte-order mark dropped. Only the line being read and the bytes
 // not yet converted are held.
-#ifndef MKVMUX_TEXT_LINE_READER_H
-#define MKVMUX_TEXT_LINE_READER_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_TEXT_LINE_READER_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_TEXT_LINE_READER_H
 
 #include <cstddef>
 #include <cstdint>

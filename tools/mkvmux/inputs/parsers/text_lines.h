@@ -1,7 +1,7 @@
 // Text inputs (SRT, SSA/ASS, chapter files): UTF-8 checked, split into
 // lines without their line ends.
-#ifndef MKVMUX_TEXT_LINES_H
-#define MKVMUX_TEXT_LINES_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_TEXT_LINES_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_TEXT_LINES_H
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 // Vorbis comments, as Vorbis and Theora comment headers, OpusTags and a
 // FLAC VORBIS_COMMENT block hold them: a vendor string, then a count of
 // "NAME=value" entries, each behind its 32-bit little-endian length.
-#ifndef MKVMUX_VORBIS_COMMENTS_H
-#define MKVMUX_VORBIS_COMMENTS_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_VORBIS_COMMENTS_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_VORBIS_COMMENTS_H
 
 #include <vector>
 

@@ -2,8 +2,8 @@
 // packet, and the first fields of a frame's uncompressed header (key
 // frame or not, and of a key frame the profile, bit depth, subsampling and
 // size).
-#ifndef MKVMUX_VP9_HEADER_H
-#define MKVMUX_VP9_HEADER_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_VP9_HEADER_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_VP9_HEADER_H
 
 #include <cstdint>
 #include <optional>

@@ -4,8 +4,8 @@
 // identifier, settings, text and the NOTE blocks in front of it. What a
 // WebVTT parser would leave out is counted, with the line of the first of
 // each kind, for the reader's warnings.
-#ifndef MKVMUX_WEBVTT_TEXT_H
-#define MKVMUX_WEBVTT_TEXT_H
+#ifndef MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_WEBVTT_TEXT_H
+#define MATROSKAENC_TOOLS_MKVMUX_INPUTS_PARSERS_WEBVTT_TEXT_H
 
 #include <cstddef>
 #include <cstdint>
