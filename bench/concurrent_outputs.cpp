@@ -37,39 +37,40 @@ struct alignas(kCacheLineSize) CWorkerRecord {
     bool failed = false;
 };
 
-// The start barrier and the records, in memory that forked workers share
-// with this process.
-struct CSharedRecords {
-    alignas(kCacheLineSize) std::atomic<int> waiting{0};
-    CWorkerRecord records[1]; // `outputs` of them
+// The start barrier, on a cache line of its own.
+struct alignas(kCacheLineSize) CStartBarrier {
+    std::atomic<int> waiting{0};
 };
 
+// The barrier and the records, in memory that forked workers share with
+// this process.
 class CSharedMapping {
   public:
     explicit CSharedMapping(int outputs)
-        : bytes_(sizeof(CSharedRecords) + sizeof(CWorkerRecord) * static_cast<size_t>(outputs - 1))
+        : bytes_(sizeof(CStartBarrier) + sizeof(CWorkerRecord) * static_cast<size_t>(outputs))
     {
         void *memory =
             mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
         if (memory == MAP_FAILED) {
             throw std::runtime_error(std::string("mmap failed: ") + std::strerror(errno));
         }
-        shared_ = new (memory) CSharedRecords;
-        for (int i = 1; i < outputs; ++i) {
-            new (&shared_->records[i]) CWorkerRecord;
-        }
-        shared_->waiting.store(outputs);
+        memory_ = memory;
+        barrier_ = new (memory) CStartBarrier;
+        records_ = new (barrier_ + 1) CWorkerRecord[static_cast<size_t>(outputs)];
+        barrier_->waiting.store(outputs);
     }
-    ~CSharedMapping() { munmap(shared_, bytes_); }
+    ~CSharedMapping() { munmap(memory_, bytes_); }
     CSharedMapping(const CSharedMapping &) = delete;
     CSharedMapping &operator=(const CSharedMapping &) = delete;
 
-    std::atomic<int> &waiting() { return shared_->waiting; }
-    CWorkerRecord &record(int i) { return shared_->records[i]; }
+    std::atomic<int> &waiting() { return barrier_->waiting; }
+    CWorkerRecord &record(int i) { return records_[i]; }
 
   private:
     size_t bytes_;
-    CSharedRecords *shared_;
+    void *memory_ = nullptr;
+    CStartBarrier *barrier_ = nullptr;
+    CWorkerRecord *records_ = nullptr;
 };
 
 double thread_cpu_seconds()
