@@ -3,10 +3,11 @@
 //
 //   matroskaenc_bench [--plugin PATH] [--old-plugin PATH] [--runs N] [--case NAME]...
 //       the main mode: large, small and SSA/ASS packets, scaling, peak
-//       memory and allocations; --case keeps only the named groups
-//       (large, small, ssa, scaling, rss, allocations), e.g. for profiling;
-//       --old-plugin loads a second build of the plug-in, which the cases
-//       that compare two builds run side by side with the first;
+//       memory, the week-long recording and allocations; --case keeps only
+//       the named groups (large, small, ssa, scaling, rss, week,
+//       allocations), e.g. for profiling; --old-plugin names an older build
+//       whose figures the cases that compare builds measure beside the
+//       plug-in's, in the same rounds;
 //   matroskaenc_bench --mkvmux [--mkvmux-path PATH] [--dir DIR]
 //   matroskaenc_bench --case remux (the mkvmux mode's remux alone)
 //                     [--input-mib N] [--runs N] [--keep]
@@ -31,6 +32,7 @@
 #include "bench/plugin_cases.h"
 #include "bench/plugin_host.h"
 #include "bench/threads_case.h"
+#include "bench/week_case.h"
 
 namespace {
 
@@ -54,7 +56,7 @@ constexpr int kUsageStatus = 2;
 
 struct CSettings {
     std::string plugin_path = MATROSKAENC_PLUGIN_PATH;
-    std::string old_plugin_path; // empty: no side-by-side build
+    std::string old_plugin_path; // empty: none to compare with
     int runs = kDefaultRuns;
     bool mkvmux_mode = false;
     CMkvmuxSettings mkvmux;
@@ -66,8 +68,8 @@ struct CSettings {
     }
 };
 
-const char *const kCaseNames[] = {"large",   "small",   "ssa", "codecs",
-                                  "scaling", "threads", "rss", "allocations"};
+const char *const kCaseNames[] = {"large",   "small", "ssa",  "codecs",     "scaling",
+                                  "threads", "rss",   "week", "allocations"};
 
 std::string default_mkvmux_path()
 {
@@ -90,7 +92,7 @@ std::string default_parent_dir()
                  "matroskaenc_bench: %s\n"
                  "usage: matroskaenc_bench [--plugin PATH] [--old-plugin PATH] [--runs N]\n"
                  "                         [--case NAME]...\n"
-                 "       (cases: large small ssa codecs scaling threads rss allocations)\n"
+                 "       (cases: large small ssa codecs scaling threads rss week allocations)\n"
                  "       matroskaenc_bench --case remux [--mkvmux-path PATH] [--dir DIR]\n"
                  "       matroskaenc_bench --mkvmux [--mkvmux-path PATH] [--dir DIR]\n"
                  "                         [--input-mib N] [--runs N] [--keep]\n",
@@ -337,6 +339,10 @@ CJsonObject run_main_mode(const CSettings &settings)
     if (settings.wants("rss")) {
         peak_rss = measure_peak_rss(descriptor, settings.runs);
     }
+    CJsonObject week;
+    if (settings.wants("week")) {
+        week = measure_week(settings.plugin_path, settings.old_plugin_path, settings.runs);
+    }
     if (settings.wants("large")) {
         figures.object("large_packets", measure_large(descriptor, settings.runs));
     }
@@ -357,6 +363,9 @@ CJsonObject run_main_mode(const CSettings &settings)
     }
     if (settings.wants("rss")) {
         figures.object("peak_rss_mib", peak_rss);
+    }
+    if (settings.wants("week")) {
+        figures.object("week", week);
     }
     if (settings.wants("allocations")) {
         figures.object("allocations_per_packet", measure_allocations(descriptor));

@@ -12,6 +12,13 @@ namespace bench {
 // child fails.
 double child_peak_rss_mib(const std::function<void()> &work);
 
+// The same, and the figure the work returned in the child.
+struct CChildFigures {
+    double peak_rss_mib = 0.0;
+    double figure = 0.0;
+};
+CChildFigures child_peak_rss_and_figure(const std::function<double()> &work);
+
 } // namespace bench
 
 #endif

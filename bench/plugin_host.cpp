@@ -16,21 +16,31 @@ namespace {
                              " " + sink->GetDescription());
 }
 
-} // namespace
-
-const MuxerDescriptor *load_matroska_descriptor(const std::string &path)
+const MuxerDescriptor *load_descriptor(const std::string &path, const char *entry, const char *kind)
 {
     void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
         const char *why = dlerror();
         throw std::runtime_error("cannot load " + path + ": " + (why != nullptr ? why : "?"));
     }
-    auto get = reinterpret_cast<GetMuxerFunction>(dlsym(module, "GetMatroskaMuxer"));
+    auto get = reinterpret_cast<GetMuxerFunction>(dlsym(module, entry));
     const MuxerDescriptor *descriptor = get != nullptr ? get() : nullptr;
     if (descriptor == nullptr) {
-        throw std::runtime_error(path + " has no Matroska descriptor");
+        throw std::runtime_error(path + " has no " + kind + " descriptor");
     }
     return descriptor;
+}
+
+} // namespace
+
+const MuxerDescriptor *load_matroska_descriptor(const std::string &path)
+{
+    return load_descriptor(path, "GetMatroskaMuxer", "Matroska");
+}
+
+const MuxerDescriptor *load_webm_descriptor(const std::string &path)
+{
+    return load_descriptor(path, "GetWebmMuxer", "WebM");
 }
 
 struct CBenchOutput::CStreamStore {

@@ -16,6 +16,8 @@ namespace bench {
 // The Matroska descriptor of the module at path; throws std::runtime_error
 // when the module or its entry point cannot be loaded.
 const MuxerDescriptor *load_matroska_descriptor(const std::string &path);
+// Its WebM descriptor, likewise.
+const MuxerDescriptor *load_webm_descriptor(const std::string &path);
 
 // One stream as a case describes it.
 struct CStreamSpec {

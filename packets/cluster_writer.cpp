@@ -7,7 +7,6 @@ namespace {
 
 constexpr size_t kClusterSizeLength = kMaxSizeLength;
 constexpr size_t kClusterHeadBytes = kMaxIdLength + kClusterSizeLength + kMaxIntegerElementSize;
-constexpr size_t kFirstListCapacity = 64;
 
 } // namespace
 
@@ -19,7 +18,7 @@ CClusterWriter::CClusterWriter(libebml::IOCallback &io, const COptions &options)
 void CClusterWriter::open_first()
 {
     if (options_.lists_clusters) {
-        relative_positions_.reserve(kFirstListCapacity);
+        relative_positions_.make_room();
     }
     open_at(0);
     first_relative_position_ = relative_position_;
@@ -28,8 +27,8 @@ void CClusterWriter::open_first()
 void CClusterWriter::switch_to(int64_t timecode)
 {
     // The only step that can fail, made before anything changes.
-    if (options_.lists_clusters && relative_positions_.size() == relative_positions_.capacity()) {
-        relative_positions_.reserve(2 * relative_positions_.capacity() + 1);
+    if (options_.lists_clusters) {
+        relative_positions_.make_room();
     }
     finish_open_cluster();
     open_at(timecode);
@@ -61,7 +60,7 @@ void CClusterWriter::open_at(int64_t timecode)
     cursor.put_uint_element(kIdClusterTimecode, static_cast<uint64_t>(timecode));
     io_.write(head, cursor.written());
     if (options_.lists_clusters) {
-        relative_positions_.push_back(relative_position_); // room was made beforehand
+        relative_positions_.add(relative_position_); // room was made beforehand
     }
     timecode_ = timecode;
     counted_bytes_ = 0;

@@ -11,11 +11,11 @@
 #define MATROSKAENC_PACKETS_CLUSTER_WRITER_H
 
 #include <cstdint>
-#include <vector>
 
 #include <ebml/IOCallback.h>
 
 #include "packets/cue_list.h"
+#include "packets/position_list.h"
 
 class CClusterWriter {
   public:
@@ -48,7 +48,7 @@ class CClusterWriter {
     uint64_t first_relative_position() const { return first_relative_position_; }
     // Every cluster's segment-relative position, in file order (when
     // lists_clusters), for the cluster seek head.
-    const std::vector<uint64_t> &relative_positions() const { return relative_positions_; }
+    const CPositionList &relative_positions() const { return relative_positions_; }
 
   private:
     void open_at(int64_t timecode);
@@ -63,7 +63,7 @@ class CClusterWriter {
     int64_t timecode_ = 0;
     int64_t counted_bytes_ = 0; // payload bytes counted since it opened
     bool holds_block_ = false;
-    std::vector<uint64_t> relative_positions_;
+    CPositionList relative_positions_;
 };
 
 #endif

@@ -72,41 +72,53 @@ void put_seek(CByteCursor &cursor, const CSeekEntry &entry)
 // for one more when less than this is left.
 constexpr size_t kLargestChild = 64;
 
-// Writes a master of `count` children: its head, then the children in
-// batches. `size_of(i)` and `put(cursor, i)` give and render child i.
-template <typename SizeOf, typename Put>
-void write_master(libebml::IOCallback &io, uint32_t id, size_t count, SizeOf size_of, Put put)
+// Writes a master: its head, then its children in batches. `for_each(visit)`
+// calls visit(child) for every child in order, `size_of(child)` gives a
+// child's bytes and `put(cursor, child)` renders it.
+template <typename ForEach, typename SizeOf, typename Put>
+void write_master(libebml::IOCallback &io, uint32_t id, ForEach for_each, SizeOf size_of, Put put)
 {
     uint64_t data_size = 0;
-    for (size_t i = 0; i < count; ++i) {
-        data_size += size_of(i);
-    }
+    for_each([&](const auto &child) { data_size += size_of(child); });
     uint8_t batch[kBatchSize];
     CByteCursor head(batch);
     head.put_head(id, data_size);
     io.write(batch, head.written());
 
     CByteCursor cursor(batch);
-    for (size_t i = 0; i < count; ++i) {
-        put(cursor, i);
+    for_each([&](const auto &child) {
+        put(cursor, child);
         if (cursor.written() > kBatchSize - kLargestChild) {
             io.write(batch, cursor.written());
             cursor = CByteCursor(batch);
         }
-    }
+    });
     if (cursor.written() > 0) {
         io.write(batch, cursor.written());
     }
 }
 
+uint64_t cue_point_size(const CCuePoint &point)
+{
+    return element_size(kIdCuePoint, cue_point_data_size(point));
+}
+
+uint64_t cluster_seek_size(uint64_t position)
+{
+    return element_size(kIdSeek, seek_data_size(CSeekEntry{kIdCluster, position}));
+}
+
+void put_cluster_seek(CByteCursor &cursor, uint64_t position)
+{
+    put_seek(cursor, CSeekEntry{kIdCluster, position});
+}
+
 } // namespace
 
-uint64_t cues_size(const std::vector<CCuePoint> &points) noexcept
+uint64_t cues_size(CCueList &cues) noexcept
 {
     uint64_t data_size = 0;
-    for (const CCuePoint &point : points) {
-        data_size += element_size(kIdCuePoint, cue_point_data_size(point));
-    }
+    cues.for_each([&](const CCuePoint &point) { data_size += cue_point_size(point); });
     return element_size(kIdCues, data_size);
 }
 
@@ -132,22 +144,18 @@ size_t render_void_head(uint8_t *head, uint64_t size) noexcept
     return cursor.written();
 }
 
-void write_cues(libebml::IOCallback &io, const std::vector<CCuePoint> &points) noexcept
+void write_cues(libebml::IOCallback &io, CCueList &cues) noexcept
 {
     write_master(
-        io, kIdCues, points.size(),
-        [&](size_t i) { return element_size(kIdCuePoint, cue_point_data_size(points[i])); },
-        [&](CByteCursor &cursor, size_t i) { put_cue_point(cursor, points[i]); });
+        io, kIdCues, [&](auto visit) { cues.for_each(visit); }, cue_point_size, put_cue_point);
 }
 
 void write_cluster_seek_head(libebml::IOCallback &io,
-                             const std::vector<uint64_t> &cluster_positions) noexcept
+                             const CPositionList &cluster_positions) noexcept
 {
-    const auto entry = [&](size_t i) { return CSeekEntry{kIdCluster, cluster_positions[i]}; };
     write_master(
-        io, kIdSeekHead, cluster_positions.size(),
-        [&](size_t i) { return element_size(kIdSeek, seek_data_size(entry(i))); },
-        [&](CByteCursor &cursor, size_t i) { put_seek(cursor, entry(i)); });
+        io, kIdSeekHead, [&](auto visit) { cluster_positions.for_each(visit); }, cluster_seek_size,
+        put_cluster_seek);
 }
 
 size_t render_seek_head(const CSeekEntry *entries, size_t count, uint8_t *out) noexcept

@@ -7,19 +7,19 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include <ebml/IOCallback.h>
 
 #include "packets/cue_list.h"
+#include "packets/position_list.h"
 
 struct CSeekEntry {
     uint32_t id = 0;       // the element's ID
     uint64_t position = 0; // segment-relative
 };
 
-// Bytes of the Cues element holding `points`.
-uint64_t cues_size(const std::vector<CCuePoint> &points) noexcept;
+// Bytes of the Cues element holding the sorted `cues`.
+uint64_t cues_size(CCueList &cues) noexcept;
 // Bytes of a seek head of `count` entries.
 uint64_t seek_head_size(const CSeekEntry *entries, size_t count) noexcept;
 // Whether `used` of `size` bytes leaves nothing or room for a Void.
@@ -28,12 +28,12 @@ bool leaves_room_for_void(uint64_t used, uint64_t size) noexcept;
 // returns the head's bytes; its data are whatever follows.
 size_t render_void_head(uint8_t *head, uint64_t size) noexcept;
 
-// Writes the Cues element holding `points`, in their order.
-void write_cues(libebml::IOCallback &io, const std::vector<CCuePoint> &points) noexcept;
+// Writes the Cues element holding the sorted `cues`, in their order.
+void write_cues(libebml::IOCallback &io, CCueList &cues) noexcept;
 
 // Writes a seek head listing one cluster per position.
 void write_cluster_seek_head(libebml::IOCallback &io,
-                             const std::vector<uint64_t> &cluster_positions) noexcept;
+                             const CPositionList &cluster_positions) noexcept;
 
 // Renders a seek head of `count` entries into `out`, which has room for
 // seek_head_size() bytes, and returns that size.

@@ -96,13 +96,13 @@ bool place_cues_in_room(const CSegmentLayout &layout, CMainSeekHead &seek_head, 
 // The Cues behind the room's head, the head of the Void after them, and
 // then, in one write, a Void of the room head's length in its place: until
 // that write the room reads as the one Void it was.
-void write_cues_in_room(libebml::IOCallback &io, const CSegmentLayout &layout, const CCueList &cues,
+void write_cues_in_room(libebml::IOCallback &io, const CSegmentLayout &layout, CCueList &cues,
                         uint64_t cues_bytes)
 {
     const uint64_t end = io.getFilePointer();
     const uint64_t lead = room_lead(layout);
     io.setFilePointer(static_cast<int64>(layout.cue_room_position + lead));
-    write_cues(io, cues.points());
+    write_cues(io, cues);
     uint8_t head[kMostVoidHeadSize];
     const uint64_t rest = layout.cue_room_size - lead - cues_bytes;
     if (rest > 0) {
@@ -116,12 +116,12 @@ void write_cues_in_room(libebml::IOCallback &io, const CSegmentLayout &layout, c
 // The Cues behind the seek head's room, and the head of the Void after
 // them; both lie inside the reserved Void until the seek head is written.
 void write_cues_in_front(libebml::IOCallback &io, const CSegmentLayout &layout,
-                         uint64_t seek_head_size, const CCueList &cues, uint64_t cues_bytes)
+                         uint64_t seek_head_size, CCueList &cues, uint64_t cues_bytes)
 {
     const uint64_t end = io.getFilePointer();
     const uint64_t start = layout.placeholder_position + seek_head_size;
     io.setFilePointer(static_cast<int64>(start));
-    write_cues(io, cues.points());
+    write_cues(io, cues);
     const uint64_t rest = layout.placeholder_size - seek_head_size - cues_bytes;
     if (rest > 0) {
         uint8_t head[kMostVoidHeadSize];
@@ -246,12 +246,12 @@ void write_trailer_elements(libebml::IOCallback &io, const CSegmentLayout &layou
     // they fit into the space behind the seek head or into the room before
     // the first cluster, else after the last cluster.
     CCueList &cues = packets.cues();
-    const std::vector<uint64_t> &clusters = packets.clusters().relative_positions();
+    const CPositionList &clusters = packets.clusters().relative_positions();
     const bool lists_clusters = kind == EDocKind::matroska && !clusters.empty();
     uint64_t cues_bytes = 0;
     if (!cues.empty()) {
         cues.sort();
-        cues_bytes = cues_size(cues.points());
+        cues_bytes = cues_size(cues);
         seek_head.add(kIdCues, 0);
     }
     if (lists_clusters) {
@@ -269,7 +269,7 @@ void write_trailer_elements(libebml::IOCallback &io, const CSegmentLayout &layou
         write_cues_in_room(io, layout, cues, cues_bytes);
     } else if (!cues.empty()) {
         seek_head.set(kIdCues, layout.relative(io.getFilePointer()));
-        write_cues(io, cues.points());
+        write_cues(io, cues);
         if (lists_clusters) {
             seek_head.set(kIdSeekHead, layout.relative(io.getFilePointer()));
         }
