@@ -32,6 +32,7 @@
 #include "bench/plugin_cases.h"
 #include "bench/plugin_host.h"
 #include "bench/record_floor.h"
+#include "bench/threads_case.h"
 #include "bench/week_case.h"
 
 namespace {
@@ -46,11 +47,6 @@ constexpr int64_t kSsaPackets = 100000;
 constexpr int64_t kCodecPackets = 16384; // 256 MiB per codec
 constexpr int64_t kAllocationPackets = 200000;
 constexpr int64_t kScalingSizes[] = {10000, 100000, 1000000};
-// Outputs muxed at once, and the packets of each (into discarding outputs,
-// enough for a tenth of a second or more per output).
-constexpr int kConcurrentOutputs = 8;
-constexpr int64_t kConcurrentLargePackets = 1000000;
-constexpr int64_t kConcurrentSmallPackets = 2000000;
 constexpr int64_t kMib = 1 << 20;
 constexpr int64_t kLargeMuxBytes = 2048 * kMib;
 constexpr int64_t kSmallMuxBytes = 256 * kMib;
@@ -391,38 +387,6 @@ CJsonObject measure_scaling(const MuxerDescriptor *descriptor, int runs)
     return figures;
 }
 
-// Eight outputs in eight threads against one alone: the throughput ratio
-// (8 for perfect scaling).
-CJsonObject measure_threads(const MuxerDescriptor *descriptor, int runs)
-{
-    const std::vector<uint8_t> large = make_payload(kLargePacketSize, 17);
-    const std::vector<uint8_t> small = make_payload(kSmallPacketSize, 19);
-    const std::vector<double> seconds = median_seconds_side_by_side(
-        runs,
-        {[&]() {
-             return plugin_concurrent_seconds(descriptor, large, kConcurrentLargePackets, true, 1);
-         },
-         [&]() {
-             return plugin_concurrent_seconds(descriptor, large, kConcurrentLargePackets, true,
-                                              kConcurrentOutputs);
-         },
-         [&]() {
-             return plugin_concurrent_seconds(descriptor, small, kConcurrentSmallPackets, false, 1);
-         },
-         [&]() {
-             return plugin_concurrent_seconds(descriptor, small, kConcurrentSmallPackets, false,
-                                              kConcurrentOutputs);
-         }});
-    const double outputs = kConcurrentOutputs;
-    CJsonObject figures;
-    figures.integer("outputs", kConcurrentOutputs)
-        .number("large_speedup", outputs * seconds[0] / seconds[1])
-        .number("small_speedup", outputs * seconds[2] / seconds[3])
-        .number("large_one_output_s", seconds[0])
-        .number("small_one_output_s", seconds[2]);
-    return figures;
-}
-
 CJsonObject run_main_mode(const CSettings &settings)
 {
     const MuxerDescriptor *descriptor = load_matroska_descriptor(settings.plugin_path);
@@ -458,7 +422,7 @@ CJsonObject run_main_mode(const CSettings &settings)
         figures.object("scaling", measure_scaling(descriptor, settings.runs));
     }
     if (settings.wants("threads")) {
-        figures.object("threads", measure_threads(descriptor, settings.runs));
+        figures.object("threads", measure_threads(descriptor, old_descriptor, settings.runs));
     }
     if (settings.wants("rss")) {
         figures.object("peak_rss_mib", peak_rss);

@@ -1,11 +1,9 @@
 #include "bench/plugin_cases.h"
 
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 #include "bench/measure.h"
 #include "bench/packet_plans.h"
@@ -145,11 +143,8 @@ double plugin_small_seconds(const MuxerDescriptor *descriptor, const std::vector
     return seconds;
 }
 
-namespace {
-
-// One whole output of large or small packets into `output`.
-void mux_packets(const MuxerDescriptor *descriptor, HostByteOutput *output,
-                 const std::vector<uint8_t> &payload, int64_t packets, bool large)
+void plugin_mux_packets(const MuxerDescriptor *descriptor, HostByteOutput *output,
+                        const std::vector<uint8_t> &payload, int64_t packets, bool large)
 {
     CBenchOutput mux(descriptor, output, {large ? video_stream() : audio_stream()});
     HostPacket packet = packet_of(payload.data(), static_cast<int32_t>(payload.size()));
@@ -164,50 +159,6 @@ void mux_packets(const MuxerDescriptor *descriptor, HostByteOutput *output,
         }
     }
     mux.trailer();
-}
-
-} // namespace
-
-double plugin_concurrent_seconds(const MuxerDescriptor *descriptor,
-                                 const std::vector<uint8_t> &payload, int64_t packets, bool large,
-                                 int outputs)
-{
-    std::vector<COwnedOutput> owned;
-    for (int i = 0; i < outputs; ++i) {
-        owned.push_back(open_output(host_output_open_discard()));
-    }
-    std::atomic<int> waiting{outputs};
-    std::atomic<bool> failed{false};
-    std::vector<std::thread> threads;
-    double start = 0.0;
-    for (int i = 0; i < outputs; ++i) {
-        threads.emplace_back([&, i] {
-            // Every thread starts when all are ready.
-            if (waiting.fetch_sub(1) == 1) {
-                start = seconds_now();
-            }
-            while (waiting.load() > 0) {
-                std::this_thread::yield();
-            }
-            try {
-                mux_packets(descriptor, owned[static_cast<size_t>(i)].get(), payload, packets,
-                            large);
-            } catch (...) {
-                failed = true;
-            }
-        });
-    }
-    for (std::thread &thread : threads) {
-        thread.join();
-    }
-    const double seconds = seconds_now() - start;
-    if (failed) {
-        throw std::runtime_error("a concurrent output failed");
-    }
-    for (const COwnedOutput &output : owned) {
-        check_output(output.get(), packets * static_cast<int64_t>(payload.size()));
-    }
-    return seconds;
 }
 
 double plugin_codec_seconds(const MuxerDescriptor *descriptor, const CStreamSpec &stream,

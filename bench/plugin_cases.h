@@ -28,12 +28,11 @@ double memcpy_large_seconds(const std::vector<uint8_t> &payload, int64_t packets
 // `packets` small audio packets of `payload` into an output of that kind.
 double plugin_small_seconds(const MuxerDescriptor *descriptor, const std::vector<uint8_t> &payload,
                             int64_t packets, EOutputKind kind);
-// `outputs` outputs muxed at once, one per thread, each of `packets` large
-// (or small) packets into a discarding output; the seconds from the common
-// start to the end of the last.
-double plugin_concurrent_seconds(const MuxerDescriptor *descriptor,
-                                 const std::vector<uint8_t> &payload, int64_t packets, bool large,
-                                 int outputs);
+// One whole output (header, `packets` large or small packets of `payload`,
+// trailer) into `output`, untimed; throws std::runtime_error when the
+// plug-in fails.
+void plugin_mux_packets(const MuxerDescriptor *descriptor, HostByteOutput *output,
+                        const std::vector<uint8_t> &payload, int64_t packets, bool large);
 // `packets` copies of `packet` as key frames of `stream` into a discarding
 // output.
 double plugin_codec_seconds(const MuxerDescriptor *descriptor, const CStreamSpec &stream,

@@ -20,6 +20,7 @@ void HostByteOutput::write(const uint8_t *bytes, int32_t length) noexcept
     if (length <= 0) {
         return;
     }
+#if MATROSKAENC_HOST_FAULT_HOOKS
     ++write_calls_;
     if (kill_at_write_ > 0 && write_calls_ == kill_at_write_) {
         // What was written before this write reaches the destination, as
@@ -31,6 +32,7 @@ void HostByteOutput::write(const uint8_t *bytes, int32_t length) noexcept
         record_error(EIO);
         return;
     }
+#endif
     if (bytes == nullptr) {
         record_error(EFAULT);
         return;
@@ -181,6 +183,9 @@ HOST_API int32_t host_output_close(HostByteOutput *output)
     return error;
 }
 
+// Without the hooks these are left undefined, so that a program that wants
+// them cannot link the host that lacks them.
+#if MATROSKAENC_HOST_FAULT_HOOKS
 HOST_API void host_output_fail_writes_after(HostByteOutput *output, int64_t nth_write)
 {
     if (output != nullptr) {
@@ -199,6 +204,7 @@ HOST_API void host_output_kill_at_write(HostByteOutput *output, int64_t nth_writ
         output->kill_at_write(nth_write);
     }
 }
+#endif
 
 HOST_API int32_t host_output_reserve(HostByteOutput *output, int64_t bytes)
 {

@@ -1,9 +1,17 @@
 // The byte output behind the host's byte services: position, size, the
-// first recorded error and the write fault hook are kept here; each kind of
+// first recorded error and the write fault hooks are kept here; each kind of
 // output (file, memory, discard, stream) supplies how bytes land at a
 // position.
 #ifndef MATROSKAENC_HOST_BYTE_OUTPUT_H
 #define MATROSKAENC_HOST_BYTE_OUTPUT_H
+
+// The host the benchmark links is built with this 0: its outputs' writes
+// neither count nor check for an injected failure or kill, so that its
+// figures hold the plug-in's own cost, and the hooks' functions are not
+// exported; the host of the tests and of mkvmux keeps them.
+#ifndef MATROSKAENC_HOST_FAULT_HOOKS
+#define MATROSKAENC_HOST_FAULT_HOOKS 1
+#endif
 
 #include <cstddef>
 #include <cstdint>

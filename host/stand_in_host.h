@@ -127,7 +127,11 @@ int32_t host_output_error(const HostByteOutput *output);
  * or of closing the file, as a positive errno value. */
 int32_t host_output_close(HostByteOutput *output);
 
-/* Fault injection: write calls (those with a length > 0) are counted from
+/* The three functions below are the fault hooks. The benchmark links a build
+ * of this library without them (libmatroskaenc_bench_host): its outputs do
+ * not count writes or check for a fault, and these are not defined there.
+ *
+ * Fault injection: write calls (those with a length > 0) are counted from
  * the output's opening, starting at 1; from call number nth_write on, every
  * write fails with EIO, which is recorded. nth_write <= 0 removes the hook. */
 void host_output_fail_writes_after(HostByteOutput *output, int64_t nth_write);
