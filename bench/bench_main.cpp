@@ -31,6 +31,7 @@
 #include "bench/peak_rss.h"
 #include "bench/plugin_cases.h"
 #include "bench/plugin_host.h"
+#include "bench/record_floor.h"
 #include "bench/threads_case.h"
 #include "bench/week_case.h"
 
@@ -195,7 +196,7 @@ CJsonObject measure_allocations(const MuxerDescriptor *descriptor)
         return figures;
     };
     const CAllocationCount before_plugin = allocation_count();
-    plugin_small_seconds(descriptor, payload, kAllocationPackets);
+    plugin_small_seconds(descriptor, payload, kAllocationPackets, EOutputKind::discard);
     const CAllocationCount after_plugin = allocation_count();
     library_small_seconds(payload, kAllocationPackets);
     const CAllocationCount after_library = allocation_count();
@@ -206,25 +207,28 @@ CJsonObject measure_allocations(const MuxerDescriptor *descriptor)
     return figures;
 }
 
-CJsonObject measure_large(const MuxerDescriptor *descriptor, int runs)
+// Large packets against memcpy; with an old build, its runs in the same
+// rounds.
+CJsonObject measure_large(const MuxerDescriptor *descriptor, const MuxerDescriptor *old_descriptor,
+                          int runs)
 {
     const std::vector<uint8_t> payload = make_payload(kLargePacketSize, 5);
-    const std::vector<double> seconds = median_seconds_side_by_side(
-        runs,
-        {[&]() {
-             return plugin_large_seconds(descriptor, payload, kLargePackets, EOutputKind::memory);
-         },
-         [&]() { return memcpy_large_seconds(payload, kLargePackets, EOutputKind::memory); },
-         [&]() {
-             return plugin_large_seconds(descriptor, payload, kLargePackets, EOutputKind::discard);
-         },
-         [&]() {
-             return plugin_large_seconds(descriptor, payload, kLargePackets,
-                                         EOutputKind::grown_memory);
-         },
-         [&]() {
-             return memcpy_large_seconds(payload, kLargePackets, EOutputKind::grown_memory);
-         }});
+    const auto plugin = [&](const MuxerDescriptor *which, EOutputKind kind) -> TimedRun {
+        return [&, which, kind]() {
+            return plugin_large_seconds(which, payload, kLargePackets, kind);
+        };
+    };
+    std::vector<TimedRun> cases = {
+        plugin(descriptor, EOutputKind::memory),
+        [&]() { return memcpy_large_seconds(payload, kLargePackets, EOutputKind::memory); },
+        plugin(descriptor, EOutputKind::discard), plugin(descriptor, EOutputKind::grown_memory),
+        [&]() { return memcpy_large_seconds(payload, kLargePackets, EOutputKind::grown_memory); }};
+    if (old_descriptor != nullptr) {
+        cases.push_back(plugin(old_descriptor, EOutputKind::memory));
+        cases.push_back(plugin(old_descriptor, EOutputKind::discard));
+        cases.push_back(plugin(old_descriptor, EOutputKind::grown_memory));
+    }
+    const std::vector<double> seconds = median_seconds_side_by_side(runs, cases);
     const double mb = static_cast<double>(kLargePackets * kLargePacketSize) / kBytesPerMb;
     CJsonObject figures;
     figures.integer("packet_bytes", kLargePacketSize)
@@ -236,25 +240,83 @@ CJsonObject measure_large(const MuxerDescriptor *descriptor, int runs)
         .number("grown_memory_mb_per_s", mb / seconds[3])
         .number("grown_memcpy_mb_per_s", mb / seconds[4])
         .number("grown_ratio_vs_memcpy", seconds[4] / seconds[3]);
+    if (old_descriptor != nullptr) {
+        CJsonObject old;
+        old.number("mb_per_s", mb / seconds[5])
+            .number("ratio_vs_memcpy", seconds[1] / seconds[5])
+            .number("discard_output_mb_per_s", mb / seconds[6])
+            .number("grown_memory_mb_per_s", mb / seconds[7])
+            .number("grown_ratio_vs_memcpy", seconds[4] / seconds[7]);
+        figures.object("old_plugin", old);
+    }
     return figures;
 }
 
-CJsonObject measure_small(const MuxerDescriptor *descriptor, int runs)
+// Nanoseconds per packet of a run of kSmallPackets.
+double ns_per_small_packet(double seconds)
+{
+    return seconds / static_cast<double>(kSmallPackets) * kNsPerSecond;
+}
+
+// One build's small-packet figures: into a discarding and into a grown
+// memory output, and each against the record floor.
+void add_small_figures(CJsonObject &figures, double discard_ns, double grown_ns, double floor_ns)
+{
+    figures.number("ns_per_packet", discard_ns)
+        .number("grown_memory_ns_per_packet", grown_ns)
+        .number("ratio_vs_record_floor", discard_ns / floor_ns)
+        .number("grown_memory_ratio_vs_record_floor", grown_ns / floor_ns);
+}
+
+// Small packets into a discarding and into a grown memory output, against
+// the record floor and against libmatroska building the same blocks; with
+// an old build, its runs in the same rounds.
+CJsonObject measure_small(const MuxerDescriptor *descriptor, const MuxerDescriptor *old_descriptor,
+                          int runs)
 {
     const std::vector<uint8_t> payload = make_payload(kSmallPacketSize, 9);
-    const std::vector<double> seconds = median_seconds_side_by_side(
-        runs, {[&]() { return plugin_small_seconds(descriptor, payload, kSmallPackets); },
-               [&]() { return library_small_seconds(payload, kSmallPackets); }});
-    const auto packets = static_cast<double>(kSmallPackets);
+    const auto plugin = [&](const MuxerDescriptor *which, EOutputKind kind) -> TimedRun {
+        return [&, which, kind]() {
+            return plugin_small_seconds(which, payload, kSmallPackets, kind);
+        };
+    };
+    const auto floor = [&](ERecordWindow where) -> TimedRun {
+        return [&, where]() { return record_floor_seconds(payload, kSmallPackets, where); };
+    };
+    std::vector<TimedRun> cases = {plugin(descriptor, EOutputKind::discard),
+                                   plugin(descriptor, EOutputKind::grown_memory),
+                                   floor(ERecordWindow::cache_resident),
+                                   [&]() { return library_small_seconds(payload, kSmallPackets); },
+                                   floor(ERecordWindow::whole_file)};
+    if (old_descriptor != nullptr) {
+        cases.push_back(plugin(old_descriptor, EOutputKind::discard));
+        cases.push_back(plugin(old_descriptor, EOutputKind::grown_memory));
+    }
+    const std::vector<double> seconds = median_seconds_side_by_side(runs, cases);
+    const double discard_ns = ns_per_small_packet(seconds[0]);
+    const double grown_ns = ns_per_small_packet(seconds[1]);
+    const double floor_ns = ns_per_small_packet(seconds[2]);
+    const double library_ns = ns_per_small_packet(seconds[3]);
     CJsonObject figures;
     figures.integer("packet_bytes", kSmallPacketSize)
         .integer("packets", kSmallPackets)
         .integer("blocks_per_cluster", small_blocks_per_cluster(kSmallPacketSize, kSmallPackets))
-        .number("packets_per_s", packets / seconds[0])
-        .number("ns_per_packet", seconds[0] / packets * kNsPerSecond)
-        .number("library_packets_per_s", packets / seconds[1])
-        .number("library_ns_per_packet", seconds[1] / packets * kNsPerSecond)
-        .number("ratio_vs_library", seconds[1] / seconds[0]);
+        .number("packets_per_s", kNsPerSecond / discard_ns);
+    add_small_figures(figures, discard_ns, grown_ns, floor_ns);
+    figures.integer("record_bytes", static_cast<int64_t>(kRecordHeadBytes) + kSmallPacketSize)
+        .number("record_floor_ns_per_packet", floor_ns)
+        .number("whole_file_record_floor_ns_per_packet", ns_per_small_packet(seconds[4]))
+        .number("library_ns_per_packet", library_ns)
+        .number("ratio_vs_library", library_ns / discard_ns);
+    if (old_descriptor != nullptr) {
+        const double old_discard_ns = ns_per_small_packet(seconds[5]);
+        const double old_grown_ns = ns_per_small_packet(seconds[6]);
+        CJsonObject old;
+        add_small_figures(old, old_discard_ns, old_grown_ns, floor_ns);
+        old.number("new_speedup", old_discard_ns / discard_ns)
+            .number("grown_memory_new_speedup", old_grown_ns / grown_ns);
+        figures.object("old_plugin", old);
+    }
     return figures;
 }
 
@@ -305,8 +367,9 @@ CJsonObject measure_scaling(const MuxerDescriptor *descriptor, int runs)
     const std::vector<uint8_t> payload = make_payload(kSmallPacketSize, 13);
     std::vector<TimedRun> cases;
     for (const int64_t packets : kScalingSizes) {
-        cases.push_back(
-            [&, packets]() { return plugin_small_seconds(descriptor, payload, packets); });
+        cases.push_back([&, packets]() {
+            return plugin_small_seconds(descriptor, payload, packets, EOutputKind::discard);
+        });
     }
     const std::vector<double> seconds = median_seconds_side_by_side(runs, cases);
     const char *names[] = {"ns_per_packet_10k", "ns_per_packet_100k", "ns_per_packet_1m"};
@@ -344,10 +407,10 @@ CJsonObject run_main_mode(const CSettings &settings)
         week = measure_week(settings.plugin_path, settings.old_plugin_path, settings.runs);
     }
     if (settings.wants("large")) {
-        figures.object("large_packets", measure_large(descriptor, settings.runs));
+        figures.object("large_packets", measure_large(descriptor, old_descriptor, settings.runs));
     }
     if (settings.wants("small")) {
-        figures.object("small_packets", measure_small(descriptor, settings.runs));
+        figures.object("small_packets", measure_small(descriptor, old_descriptor, settings.runs));
     }
     if (settings.wants("ssa")) {
         figures.object("ssa_packets", measure_ssa(descriptor, settings.runs));

@@ -122,9 +122,9 @@ double memcpy_large_seconds(const std::vector<uint8_t> &payload, int64_t packets
 }
 
 double plugin_small_seconds(const MuxerDescriptor *descriptor, const std::vector<uint8_t> &payload,
-                            int64_t packets)
+                            int64_t packets, EOutputKind kind)
 {
-    COwnedOutput output = open_output(host_output_open_discard());
+    COwnedOutput output = open_kind(kind, packets * static_cast<int64_t>(payload.size()));
     double seconds = 0.0;
     {
         CBenchOutput mux(descriptor, output.get(), {audio_stream()});

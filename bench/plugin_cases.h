@@ -25,9 +25,9 @@ double plugin_large_seconds(const MuxerDescriptor *descriptor, const std::vector
 // The same payload bytes written once per packet into a memory output of
 // that kind (memory or grown_memory).
 double memcpy_large_seconds(const std::vector<uint8_t> &payload, int64_t packets, EOutputKind kind);
-// `packets` small audio packets of `payload` into a discarding output.
+// `packets` small audio packets of `payload` into an output of that kind.
 double plugin_small_seconds(const MuxerDescriptor *descriptor, const std::vector<uint8_t> &payload,
-                            int64_t packets);
+                            int64_t packets, EOutputKind kind);
 // One whole output (header, `packets` large or small packets of `payload`,
 // trailer) into `output`, untimed; throws std::runtime_error when the
 // plug-in fails.

@@ -19,6 +19,13 @@ constexpr size_t kMaxIdLength = 4;
 // Bytes of one integer element at most: ID, a one-byte size, the value.
 constexpr size_t kMaxIntegerElementSize = kMaxIdLength + 1 + kMaxIntegerLength;
 
+// The sizes a one-byte and a two-byte size field hold (all value bits set
+// is "unknown"), and the markers of those lengths.
+constexpr uint64_t kMostOneByteSize = (uint64_t{1} << 7) - 1;
+constexpr uint64_t kMostTwoByteSize = (uint64_t{1} << 14) - 1;
+constexpr uint8_t kOneByteSizeMarker = 0x80;
+constexpr uint8_t kTwoByteSizeMarker = 0x40;
+
 // The "unknown" size of an 8-byte size field: every value bit set.
 constexpr uint64_t kUnknownSize8 = (uint64_t{1} << 56) - 1;
 
@@ -104,6 +111,18 @@ class CByteCursor {
         put_big_endian(size | (uint64_t{1} << (7 * length)), length);
     }
     void put_size(uint64_t size) { put_size(size, coded_size_length(size)); }
+    // The shortest size field of a size below kMostTwoByteSize, which takes
+    // at most two bytes: what the head of a small element needs, without
+    // the loops of the general form.
+    void put_short_size(uint64_t size)
+    {
+        if (size < kMostOneByteSize) {
+            put_byte(static_cast<uint8_t>(size | kOneByteSizeMarker));
+            return;
+        }
+        put_byte(static_cast<uint8_t>((size >> 8) | kTwoByteSizeMarker));
+        put_byte(static_cast<uint8_t>(size));
+    }
     void put_head(uint32_t id, uint64_t data_size)
     {
         put_id(id);

@@ -1,15 +1,17 @@
-// libebml's output interface over the host's byte output: every byte of the
-// file passes through it. It adds no buffering of its own.
+// libebml's output interface over the host's byte output, for the elements
+// libebml renders (the head, the track entries, the trailer's elements).
+// The plug-in's own writers use the host output directly. It adds no
+// buffering of its own.
 #ifndef MATROSKAENC_MUXER_BYTE_IO_CALLBACK_H
 #define MATROSKAENC_MUXER_BYTE_IO_CALLBACK_H
 
 #include <ebml/IOCallback.h>
 
-#include "matroskaenc/host_records.h"
+#include "muxer/host_output.h"
 
 class CFFByteIOCallback final : public libebml::IOCallback {
   public:
-    explicit CFFByteIOCallback(HostByteOutput *output) : output_(output) {}
+    explicit CFFByteIOCallback(CHostOutput &output) : output_(output) {}
     ~CFFByteIOCallback() override = default;
 
     uint32 read(void *buffer, size_t size) override;
@@ -18,14 +20,12 @@ class CFFByteIOCallback final : public libebml::IOCallback {
     uint64 getFilePointer() override;
     void close() override;
 
-    // Whether the output can go back to a place already written: a pipe
-    // cannot even seek to where it already is.
-    bool can_seek();
+    bool can_seek() { return output_.can_seek(); }
 
-    HostByteOutput *output() const { return output_; }
+    HostByteOutput *output() const { return output_.output(); }
 
   private:
-    HostByteOutput *output_;
+    CHostOutput &output_;
 };
 
 #endif

@@ -33,7 +33,7 @@ EDocKind doc_kind_of(const MuxerDescriptor *descriptor)
 } // namespace
 
 CMkvMuxContext::CMkvMuxContext(HostFormatContext *format_context)
-    : format_context_(format_context), io_(format_context->output)
+    : format_context_(format_context), output_(format_context->output), io_(output_)
 {
 }
 
@@ -41,7 +41,7 @@ void CMkvMuxContext::WriteHeader()
 {
     state_ = EState::header_failed; // until it has finished
     kind_ = doc_kind_of(format_context_->descriptor);
-    seekable_ = io_.can_seek();
+    seekable_ = output_.can_seek();
 
     // Everything the host gives is read and checked before the first byte
     // is written.
@@ -73,22 +73,19 @@ void CMkvMuxContext::WriteHeader()
     options.clusters.lists_clusters = kind_ == EDocKind::matroska && seekable_;
     options.cue_points = format_options.cue_points;
     options.version_4_declared = layout_.doc_type_version >= kDocTypeVersion4;
-    packets_ = std::make_unique<CPacketWriter>(io_, *format_context_, std::move(tracks), options);
+    packets_.emplace(output_, *format_context_, std::move(tracks), options);
     packets_->start();
 
-    host_flush(io_.output());
+    output_.flush();
     state_ = EState::open;
 }
 
-void CMkvMuxContext::WritePacket(const HostPacket *packet)
+void CMkvMuxContext::refuse_packet(const HostPacket *packet) const
 {
     if (packet == nullptr) {
         MKV_RAISE(MKV_ERROR_BAD_POINTER, kBadPointerMessage);
     }
-    if (state_ != EState::open) {
-        MKV_RAISE(MKV_ERROR_WRITE, kNoHeaderMessage);
-    }
-    packets_->write(*packet);
+    MKV_RAISE(MKV_ERROR_WRITE, kNoHeaderMessage);
 }
 
 void CMkvMuxContext::WriteTrailer()
@@ -97,5 +94,5 @@ void CMkvMuxContext::WriteTrailer()
         MKV_RAISE(MKV_ERROR_WRITE, kNoHeaderMessage);
     }
     write_trailer_elements(io_, layout_, *packets_, *tags_, kind_, seekable_);
-    host_flush(io_.output());
+    output_.flush();
 }

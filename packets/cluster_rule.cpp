@@ -1,10 +1,6 @@
 #include "packets/cluster_rule.h"
 
 #include <algorithm>
-#include <limits>
-
-#include "matroskaenc/host_constants.h"
-#include "packets/packet_routing.h"
 
 namespace {
 
@@ -18,36 +14,28 @@ int64_t saturated_difference(int64_t a, int64_t b)
     return difference;
 }
 
-std::optional<size_t> first_video_track(const CTrackTable &tracks)
-{
-    for (size_t i = 0; i < tracks.size(); ++i) {
-        if (tracks[i].media_type == HOST_MEDIA_VIDEO) {
-            return i;
-        }
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
-CClusterRule::CClusterRule(const CTrackTable &tracks)
-    : first_video_(first_video_track(tracks)), track_ends_(tracks.size()),
-      continuous_(tracks.size())
+CClusterRule::CClusterRule(size_t track_count) : track_ends_(track_count, kNoEnd)
 {
-    for (size_t i = 0; i < tracks.size(); ++i) {
-        continuous_[i] =
-            tracks[i].media_type == HOST_MEDIA_VIDEO || tracks[i].media_type == HOST_MEDIA_AUDIO;
-    }
+    opened(0);
 }
 
-bool CClusterRule::opens_group(const CPacketPlacement &packet) const
+void CClusterRule::opened(int64_t timecode)
 {
-    return packet.key_frame && first_video_ == packet.track_index;
+    static_assert(kClusterTimeSpanMs <= kMaxBlockOffsetMs, "a full cluster is in reach");
+    open_timecode_ = timecode;
+    // Timecodes are at least 0: the sum below cannot overflow, the one
+    // above is saturated.
+    earliest_in_cluster_ = timecode + kMinBlockOffsetMs;
+    latest_in_cluster_ = timecode > std::numeric_limits<int64_t>::max() - kClusterTimeSpanMs
+                             ? std::numeric_limits<int64_t>::max()
+                             : timecode + kClusterTimeSpanMs;
 }
 
 bool CClusterRule::key_frame_opens(const CPacketPlacement &packet) const
 {
-    if (!opens_group(packet) || !video_in_cluster_) {
+    if (!(packet.key_frame && packet.opens_clusters) || !video_in_cluster_) {
         return false;
     }
     return !last_key_frame_cluster_ ||
@@ -59,80 +47,59 @@ bool CClusterRule::key_frame_opens(const CPacketPlacement &packet) const
 // Subtitles, shown over whatever plays, do not hold a cut back.
 bool CClusterRule::runs_into(const CPacketPlacement &packet) const
 {
-    for (size_t i = 0; i < track_ends_.size(); ++i) {
-        if (continuous_[i] && track_ends_[i] && *track_ends_[i] > packet.pts) {
-            return true;
-        }
-    }
-    return false;
+    return std::any_of(track_ends_.begin(), track_ends_.end(),
+                       [&](int64_t end) { return end > packet.pts; });
 }
 
-int64_t CClusterRule::timecode_for(const CPacketPlacement &packet, int64_t open_timecode) const
+int64_t CClusterRule::timecode_for(const CPacketPlacement &packet) const
 {
+    const int64_t open_timecode = open_timecode_;
     // Clusters follow each other in time, and a cluster's timecode is
     // unsigned: a packet slightly before 0 goes into a cluster at 0.
     int64_t timecode = packet.pts;
     if (packet.pts >= open_timecode) {
         for (size_t i = 0; i < track_ends_.size(); ++i) {
-            const std::optional<int64_t> &end = track_ends_[i];
-            if (i == packet.track_index || !continuous_[i] || !end || *end >= timecode ||
-                *end < open_timecode) {
+            const int64_t end = track_ends_[i];
+            // kNoEnd lies before every open timecode (they are at least 0).
+            if (i == packet.track_index || end >= timecode || end < open_timecode) {
                 continue;
             }
-            if (saturated_difference(packet.pts, *end) <= kLateTrackWindowMs) {
-                timecode = *end;
+            if (saturated_difference(packet.pts, end) <= kLateTrackWindowMs) {
+                timecode = end;
             }
         }
     }
     return std::max<int64_t>(timecode, 0);
 }
 
-CClusterDecision CClusterRule::place(const CPacketPlacement &packet, int64_t timecode,
-                                     int64_t counted_bytes) const
+CClusterDecision CClusterRule::place_slowly(CPacketPlacement packet, int64_t counted_bytes) const
 {
-    const int64_t offset = saturated_difference(packet.pts, timecode);
+    const int64_t offset = saturated_difference(packet.pts, open_timecode_);
     const bool out_of_reach = offset > kMaxBlockOffsetMs || offset < kMinBlockOffsetMs;
     const bool full = counted_bytes > kClusterByteLimit || offset > kClusterTimeSpanMs;
     if (key_frame_opens(packet)) {
-        return {true, timecode_for(packet, timecode), true};
+        return {timecode_for(packet), true, true, true};
     }
     if (out_of_reach || (full && !runs_into(packet))) {
-        return {true, timecode_for(packet, timecode), false};
+        return {timecode_for(packet), true, false, false};
     }
-    return {false, timecode, false};
+    // The first cluster's first key frame starts it as a key-frame cluster.
+    const bool starts =
+        packet.key_frame && packet.opens_clusters && first_cluster_ && !video_in_cluster_;
+    return {open_timecode_, false, false, starts};
 }
 
-bool CClusterRule::starts_key_frame_cluster(const CPacketPlacement &packet,
-                                            const CClusterDecision &decision) const
-{
-    if (!opens_group(packet)) {
-        return false;
-    }
-    return decision.by_key_frame ||
-           (!decision.opens_cluster && first_cluster_ && !video_in_cluster_);
-}
-
-void CClusterRule::record(const CPacketPlacement &packet, const CClusterDecision &decision,
-                          int64_t end)
+void CClusterRule::record_cluster_start(int64_t pts, CClusterDecision decision)
 {
     // The span the next key frame waits out starts at a cluster the
     // key-frame rule opened, or at the first cluster's first key frame, not
     // at a cluster the size or time limit happened to open at a key frame:
     // renditions of one stream at other bit rates keep the same clusters.
-    if (starts_key_frame_cluster(packet, decision)) {
-        last_key_frame_cluster_ = packet.pts;
+    if (decision.starts_key_frame_cluster) {
+        last_key_frame_cluster_ = pts;
     }
     if (decision.opens_cluster) {
         video_in_cluster_ = false;
         first_cluster_ = false;
-    }
-    if (first_video_ == packet.track_index) {
-        video_in_cluster_ = true;
-    }
-    // A block without a duration tells nothing of where the track's next
-    // one starts.
-    std::optional<int64_t> &track_end = track_ends_[packet.track_index];
-    if (end > packet.pts) {
-        track_end = track_end ? std::max(*track_end, end) : end;
     }
 }

@@ -26,10 +26,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
-#include "header/track_table.h"
+#include "packets/packet_routing.h"
 
 // The shortest span of a cluster that a key frame opened, before another
 // key frame opens the next one.
@@ -38,50 +39,78 @@ constexpr int64_t kMinKeyFrameClusterSpanMs = 1000;
 // for by the new cluster's timecode.
 constexpr int64_t kLateTrackWindowMs = 1000;
 
-// A packet about to be written.
+// A packet about to be written (16 bytes: passed in registers).
 struct CPacketPlacement {
-    size_t track_index = 0;
     int64_t pts = 0;
-    int32_t size = 0;
+    uint32_t track_index = 0;
     bool key_frame = false;
+    // Its track is the first video track, whose key frames open clusters.
+    bool opens_clusters = false;
+    // Its track's frames follow each other without gaps (audio and video),
+    // so that its next one starts where its last one ended.
+    bool continuous = false;
 };
 
 // What the rule says of it.
 struct CClusterDecision {
+    int64_t timecode = 0; // of the new cluster
     bool opens_cluster = false;
-    int64_t timecode = 0;      // of the new cluster
     bool by_key_frame = false; // the key-frame rule opened it
+    // The packet is the key frame a key-frame cluster starts with: one the
+    // key-frame rule opened, or the first cluster's first.
+    bool starts_key_frame_cluster = false;
 };
 
 class CClusterRule {
   public:
-    explicit CClusterRule(const CTrackTable &tracks);
+    explicit CClusterRule(size_t track_count);
 
-    // Whether the packet opens a new cluster; `timecode` and
-    // `counted_bytes` are the open cluster's (the packet's own bytes
-    // counted). Changes nothing.
-    CClusterDecision place(const CPacketPlacement &packet, int64_t timecode,
-                           int64_t counted_bytes) const;
-    // Whether the packet, so placed, is the key frame a key-frame cluster
-    // starts with: one the key-frame rule opened, or the first cluster.
-    bool starts_key_frame_cluster(const CPacketPlacement &packet,
-                                  const CClusterDecision &decision) const;
+    // Whether the packet opens a new cluster; `counted_bytes` are the open
+    // cluster's (the packet's own bytes counted). Changes nothing.
+    CClusterDecision place(const CPacketPlacement &packet, int64_t counted_bytes) const
+    {
+        if (!(packet.key_frame && packet.opens_clusters) && counted_bytes <= kClusterByteLimit &&
+            packet.pts >= earliest_in_cluster_ && packet.pts <= latest_in_cluster_) {
+            return {open_timecode_, false, false, false};
+        }
+        return place_slowly(packet, counted_bytes);
+    }
+    // The cluster the decision asked for is open, at `timecode`.
+    void opened(int64_t timecode);
     // Records the decision taken and the block written for the packet,
     // which ends at `end`. Allocates nothing.
-    void record(const CPacketPlacement &packet, const CClusterDecision &decision, int64_t end);
+    void record(const CPacketPlacement &packet, const CClusterDecision &decision, int64_t end)
+    {
+        if (decision.starts_key_frame_cluster || decision.opens_cluster) {
+            record_cluster_start(packet.pts, decision);
+        }
+        if (packet.opens_clusters) {
+            video_in_cluster_ = true;
+        }
+        // A block without a duration tells nothing of where the track's next
+        // one starts; only the ends of continuous tracks hold a cut back.
+        if (packet.continuous && end > packet.pts && end > track_ends_[packet.track_index]) {
+            track_ends_[packet.track_index] = end;
+        }
+    }
 
   private:
-    bool opens_group(const CPacketPlacement &packet) const;
+    // (By value: the common path keeps the packet in registers.)
+    CClusterDecision place_slowly(CPacketPlacement packet, int64_t counted_bytes) const;
+    void record_cluster_start(int64_t pts, CClusterDecision decision);
     bool key_frame_opens(const CPacketPlacement &packet) const;
     bool runs_into(const CPacketPlacement &packet) const;
-    int64_t timecode_for(const CPacketPlacement &packet, int64_t open_timecode) const;
+    int64_t timecode_for(const CPacketPlacement &packet) const;
 
-    std::optional<size_t> first_video_;
-    // Per track, the largest end of its blocks; unset before its first.
-    std::vector<std::optional<int64_t>> track_ends_;
-    // Per track, whether its frames follow each other without gaps (audio
-    // and video), so that its next one starts where its last one ended.
-    std::vector<bool> continuous_;
+    // Per track, the largest end of its blocks, of continuous tracks only;
+    // kNoEnd before the first.
+    static constexpr int64_t kNoEnd = std::numeric_limits<int64_t>::min();
+    std::vector<int64_t> track_ends_;
+    // The open cluster's timecode, and the times a packet may have to stay
+    // in it: within a block's reach and not beyond the cluster's span.
+    int64_t open_timecode_ = 0;
+    int64_t earliest_in_cluster_ = 0;
+    int64_t latest_in_cluster_ = 0;
     bool video_in_cluster_ = false;
     bool first_cluster_ = true; // the one the header opened is open
     std::optional<int64_t> last_key_frame_cluster_;

@@ -10,8 +10,8 @@ constexpr size_t kClusterHeadBytes = kMaxIdLength + kClusterSizeLength + kMaxInt
 
 } // namespace
 
-CClusterWriter::CClusterWriter(libebml::IOCallback &io, const COptions &options)
-    : io_(io), options_(options)
+CClusterWriter::CClusterWriter(CHostOutput &output, const COptions &options)
+    : output_(output), options_(options)
 {
 }
 
@@ -37,7 +37,8 @@ void CClusterWriter::switch_to(int64_t timecode)
 CBlockPlace CClusterWriter::place_block()
 {
     const uint64_t data_start = position_ + id_length(kIdCluster) + kClusterSizeLength;
-    const CBlockPlace place{relative_position_, io_.getFilePointer() - data_start, !holds_block_};
+    const CBlockPlace place{relative_position_,
+                            static_cast<uint64_t>(output_.position()) - data_start, !holds_block_};
     holds_block_ = true;
     return place;
 }
@@ -51,14 +52,14 @@ void CClusterWriter::close() noexcept
 // cluster closes, and the ClusterTimecode.
 void CClusterWriter::open_at(int64_t timecode)
 {
-    position_ = io_.getFilePointer();
+    position_ = static_cast<uint64_t>(output_.position());
     relative_position_ = position_ - options_.segment_data_start;
     uint8_t head[kClusterHeadBytes];
     CByteCursor cursor(head);
     cursor.put_id(kIdCluster);
     cursor.put_size(kUnknownSize8, kClusterSizeLength);
     cursor.put_uint_element(kIdClusterTimecode, static_cast<uint64_t>(timecode));
-    io_.write(head, cursor.written());
+    output_.write(head, cursor.written());
     if (options_.lists_clusters) {
         relative_positions_.add(relative_position_); // room was made beforehand
     }
@@ -78,12 +79,12 @@ void CClusterWriter::finish_open_cluster() noexcept
     if (!options_.seekable) {
         return;
     }
-    const uint64_t end = io_.getFilePointer();
+    const uint64_t end = static_cast<uint64_t>(output_.position());
     const uint64_t data_start = position_ + id_length(kIdCluster) + kClusterSizeLength;
     uint8_t size_field[kClusterSizeLength];
     CByteCursor cursor(size_field);
     cursor.put_size(end - data_start, kClusterSizeLength);
-    io_.setFilePointer(static_cast<int64>(position_ + id_length(kIdCluster)));
-    io_.write(size_field, cursor.written());
-    io_.setFilePointer(static_cast<int64>(end));
+    output_.seek_to(static_cast<int64_t>(position_ + id_length(kIdCluster)));
+    output_.write(size_field, cursor.written());
+    output_.seek_to(static_cast<int64_t>(end));
 }

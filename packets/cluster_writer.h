@@ -12,8 +12,7 @@
 
 #include <cstdint>
 
-#include <ebml/IOCallback.h>
-
+#include "muxer/host_output.h"
 #include "packets/cue_list.h"
 #include "packets/position_list.h"
 
@@ -25,7 +24,7 @@ class CClusterWriter {
         bool lists_clusters = false;     // keep every cluster's position (cluster seek head)
     };
 
-    CClusterWriter(libebml::IOCallback &io, const COptions &options);
+    CClusterWriter(CHostOutput &output, const COptions &options);
 
     // Opens the first cluster, at timecode 0.
     void open_first();
@@ -34,9 +33,11 @@ class CClusterWriter {
     // Closes the open cluster and opens the next one at `timecode`.
     // Raises, having changed nothing, when the switch cannot be made.
     void switch_to(int64_t timecode);
-    // Where the block about to be written goes; the cluster holds a block
-    // from then on.
+    // Where the block about to be written goes, for its cue point; the
+    // cluster holds a block from then on.
     CBlockPlace place_block();
+    // A block that needs no place is about to be written.
+    void note_block() { holds_block_ = true; }
     // Closes the last cluster; no cluster is open afterwards.
     void close() noexcept;
 
@@ -54,7 +55,7 @@ class CClusterWriter {
     void open_at(int64_t timecode);
     void finish_open_cluster() noexcept;
 
-    libebml::IOCallback &io_;
+    CHostOutput &output_;
     COptions options_;
     bool open_ = false;
     uint64_t position_ = 0; // absolute position of the open cluster's ID

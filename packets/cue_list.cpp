@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <tuple>
 
-#include "matroskaenc/host_constants.h"
 #include "packets/varint_coding.h"
 
 namespace {
@@ -18,20 +17,6 @@ constexpr unsigned kSlotShift = 2;
 constexpr size_t kSlotEscape = 0x3F;
 constexpr size_t kLongestCueRecord = 1 + 5 * kLongestVarint;
 static_assert(kLongestCueRecord <= CChunkedBytes::kLongestRecord, "a record fits its room");
-
-std::optional<uint64_t> audio_track_to_index(const CTrackTable &tracks)
-{
-    const auto is_video = [](const CTrack &track) { return track.media_type == HOST_MEDIA_VIDEO; };
-    if (std::any_of(tracks.begin(), tracks.end(), is_video)) {
-        return std::nullopt;
-    }
-    for (const CTrack &track : tracks) {
-        if (track.media_type == HOST_MEDIA_AUDIO) {
-            return track.number;
-        }
-    }
-    return std::nullopt;
-}
 
 // The order the Cues hold their points in. Two points of one block cannot
 // be, so no two points are equal.
@@ -80,34 +65,11 @@ size_t put_record(uint8_t *out, size_t slot, const CCuePoint &last, const CCuePo
 
 } // namespace
 
-CCueList::CCueList(const CTrackTable &tracks, bool enabled, ECuePoints which)
-    : enabled_(enabled), which_(which), audio_track_(audio_track_to_index(tracks)),
-      tracks_(tracks.size())
+CCueList::CCueList(const CTrackTable &tracks) : tracks_(tracks.size())
 {
     for (size_t i = 0; i < tracks.size(); ++i) {
         tracks_[i].number = tracks[i].number;
     }
-}
-
-bool CCueList::wants(const CTrack &track, bool key_frame, int64_t pts, const CBlockPlace &place,
-                     bool starts_key_frame_cluster) const
-{
-    // A CueTime is unsigned: a block before time 0 cannot be indexed.
-    if (!enabled_ || pts < 0) {
-        return false;
-    }
-    // One cue point per indexed cluster leaves no room for cue points of
-    // tracks that index every block.
-    if (track.indexes_every_block) {
-        return which_ == ECuePoints::key_frames;
-    }
-    if (track.media_type == HOST_MEDIA_VIDEO) {
-        if (which_ == ECuePoints::clusters) {
-            return starts_key_frame_cluster && last_indexed_cluster_ != place.cluster_position;
-        }
-        return key_frame;
-    }
-    return audio_track_ == track.number && last_indexed_cluster_ != place.cluster_position;
 }
 
 void CCueList::add(int64_t pts, const CTrack &track, const CBlockPlace &place, uint64_t duration)
@@ -122,10 +84,6 @@ void CCueList::add(int64_t pts, const CTrack &track, const CBlockPlace &place, u
         apart_.push_back(point);
     }
     ++count_;
-    // Blocks of tracks indexed whole do not stand for their cluster.
-    if (!track.indexes_every_block) {
-        last_indexed_cluster_ = place.cluster_position;
-    }
     needs_version_4_ = needs_version_4_ || relative != 0 || duration != 0;
 }
 

@@ -1,9 +1,5 @@
-// The cue points, kept compact until the trailer writes them. Which blocks
-// become cue points: video key frames; in an output without video, the
-// first block of the lowest-numbered audio track in every cluster, so that
-// a reader can seek audio-only files too; every block of a track that is
-// indexed whole (WebVTT cues, each with its duration). Asked for one cue
-// point per cluster, only the key frames that open a cluster are indexed.
+// The cue points, kept compact until the trailer writes them (which blocks
+// become cue points is the cue rule's to say: packets/cue_rule.h).
 //
 // How they are kept: one record per point in chunks of a fixed size
 // (packets/chunked_bytes.h), in the order they were added. A record holds
@@ -20,7 +16,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <optional>
 #include <vector>
 
 #include "header/track_table.h"
@@ -51,15 +46,8 @@ struct CCuePoint {
 
 class CCueList {
   public:
-    // `enabled` false keeps no cue points (an output that cannot seek has
-    // nowhere to put them).
-    CCueList(const CTrackTable &tracks, bool enabled, ECuePoints which);
+    explicit CCueList(const CTrackTable &tracks);
 
-    // Whether a block of `track` at `pts`, placed at `place`, is a cue point;
-    // `starts_key_frame_cluster` when it is the key frame its cluster was
-    // opened for.
-    bool wants(const CTrack &track, bool key_frame, int64_t pts, const CBlockPlace &place,
-               bool starts_key_frame_cluster) const;
     // Adds a cue point (`duration` 0: none); throws std::bad_alloc, adding
     // nothing, when there is no room for it.
     void add(int64_t pts, const CTrack &track, const CBlockPlace &place, uint64_t duration = 0);
@@ -100,10 +88,6 @@ class CCueList {
     void read_next(size_t slot) noexcept;
     bool next(CCuePoint &point) noexcept;
 
-    bool enabled_;
-    ECuePoints which_;
-    std::optional<uint64_t> audio_track_; // indexed when there is no video
-    std::optional<uint64_t> last_indexed_cluster_;
     bool needs_version_4_ = false;
     size_t count_ = 0;
     std::vector<CTrackCues> tracks_; // one per track table entry

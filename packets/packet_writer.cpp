@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int64_t kNoPreviousTime = std::numeric_limits<int64_t>::min();
 constexpr double kNsPerMs = 1e6;
 constexpr int64_t kNoPreviousReference = -1;
 
@@ -36,16 +35,6 @@ int64_t saturated_sum(int64_t a, int64_t b)
         return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
     }
     return sum;
-}
-
-bool is_empty_subtitle(const HostCodecContext &codec, const HostPacket &packet)
-{
-    return codec.media_type == HOST_MEDIA_SUBTITLE && packet.size == 0 && packet.data == nullptr;
-}
-
-bool has_cue_blocks(const CTrack &track)
-{
-    return track.codec != nullptr && track.codec->blocks == EBlockLayout::webvtt_cue;
 }
 
 bool is_key_frame(const HostPacket &packet)
@@ -73,8 +62,8 @@ int32_t subtitle_block_duration(const CTrack &track, const HostPacket &packet)
     return duration > 0 ? duration : kFallbackSubtitleDurationMs;
 }
 
-// The block's bytes; a packet its codec cannot store is refused with the
-// codec's reason.
+// The block's bytes in a form the track stores them in; a packet its codec
+// cannot store is refused with the codec's reason.
 CPacketPayload payload_of(const HostPacket &packet, const CTrack &track)
 {
     try {
@@ -84,20 +73,29 @@ CPacketPayload payload_of(const HostPacket &packet, const CTrack &track)
     }
 }
 
-bool has_dialogue_lines(const CTrack &track)
+// Calls write(data, size) with the bytes the packet's block carries: the
+// packet's own, for which nothing is built, or the form its track stores.
+template <typename TWrite>
+void with_payload(const HostPacket &packet, const CPacketTrack &track, TWrite write)
 {
-    return track.codec != nullptr && track.codec->blocks == EBlockLayout::ssa_dialogue_line;
+    if (track.payload_form == EPayloadForm::as_given) {
+        write(packet.data, static_cast<size_t>(packet.size));
+        return;
+    }
+    const CPacketPayload payload = payload_of(packet, *track.track);
+    write(payload.data(), payload.size());
 }
 
 } // namespace
 
-CPacketWriter::CPacketWriter(libebml::IOCallback &io, HostFormatContext &context,
-                             CTrackTable tracks, const CPacketWriterOptions &options)
-    : io_(io), context_(context), tracks_(std::move(tracks)),
-      discard_padding_allowed_(options.clusters.seekable || options.version_4_declared),
-      previous_video_times_(tracks_.size(), kNoPreviousTime), rule_(tracks_),
-      clusters_(io, options.clusters),
-      cues_(tracks_, options.clusters.seekable, options.cue_points), statistics_(tracks_.size()),
+CPacketWriter::CPacketWriter(CHostOutput &output, HostFormatContext &context, CTrackTable tracks,
+                             const CPacketWriterOptions &options)
+    : output_(output), context_(context), tracks_(std::move(tracks)),
+      packet_tracks_(
+          packet_tracks(tracks_, {options.clusters.seekable, options.cue_points,
+                                  options.clusters.seekable || options.version_4_declared})),
+      track_count_(packet_tracks_.size()), rule_(tracks_.size()),
+      clusters_(output, options.clusters), cues_(tracks_), statistics_(tracks_.size()),
       cues_of_text_(tracks_.size())
 {
 }
@@ -112,25 +110,127 @@ void CPacketWriter::finish() noexcept
     clusters_.close();
 }
 
-void CPacketWriter::check(const HostPacket &packet) const
+// The per-packet path, defined before its one caller and inlined into it: one
+// function, without calls but to the host and to copy the payload.
+
+// The packet's track; a packet no track can take is refused.
+[[gnu::always_inline]] inline CPacketTrack &CPacketWriter::track_of(const HostPacket &packet)
 {
-    if (packet.stream_index < 0 || static_cast<size_t>(packet.stream_index) >= tracks_.size()) {
+    // A negative index wraps around to one beyond every table.
+    const auto index = static_cast<uint32_t>(packet.stream_index);
+    if (index >= track_count_) {
         MKV_RAISE(MKV_ERROR_WRITE, kBadStreamMessage);
     }
-    if (packet.size < 0 || (packet.size > 0 && packet.data == nullptr)) {
+    // No bytes without a buffer, and no negative size: a packet without a
+    // buffer is empty from here on.
+    if (packet.data == nullptr ? packet.size != 0 : packet.size < 0) {
         MKV_RAISE(MKV_ERROR_WRITE, kBadPayloadMessage);
     }
-    if (tracks_[static_cast<size_t>(packet.stream_index)].media_type == HOST_MEDIA_ATTACHMENT) {
+    CPacketTrack &track = packet_tracks_[index];
+    if (track.route == EPacketRoute::attachment) {
         MKV_RAISE(MKV_ERROR_WRITE, kAttachmentMessage);
     }
+    return track;
+}
+
+inline int16_t CPacketWriter::relative_timecode(int64_t pts) const
+{
+    // The cluster rule keeps every block within a 16-bit offset.
+    return static_cast<int16_t>(pts - clusters_.timecode());
+}
+
+// Whether the block about to be written is a cue point, and then where it
+// goes (the host is asked for the position only then).
+inline bool CPacketWriter::take_place(const CPacketTrack &track, bool key_frame, int64_t pts,
+                                      CBlockPlace &place)
+{
+    if (!cue_state_.wants(track.cue_rule, key_frame, starts_key_frame_cluster_, pts)) {
+        clusters_.note_block();
+        return false;
+    }
+    place = clusters_.place_block();
+    return true;
+}
+
+// The block, which ends at `end`, joins its track's statistics: its bytes
+// are all it stores of the packet (prefix, payload and a BlockAddition).
+inline void CPacketWriter::count(const HostPacket &packet, int64_t end, uint64_t bytes) noexcept
+{
+    statistics_[static_cast<size_t>(packet.stream_index)].count(packet.pts, end, bytes);
+}
+
+// What most packets become: a SimpleBlock of `size` bytes at `data`, which
+// ends at `end`.
+[[gnu::always_inline]] inline void CPacketWriter::write_simple(const HostPacket &packet,
+                                                               const CPacketTrack &track,
+                                                               const uint8_t *data, size_t size,
+                                                               int64_t end)
+{
+    const bool key_frame = is_key_frame(packet);
+    CBlockPlace place;
+    const bool cue = take_place(track, key_frame, packet.pts, place);
+    write_simple_block(output_, track.number, relative_timecode(packet.pts), key_frame, data, size);
+    count(packet, end, size);
+    if (cue) {
+        index(packet, track, place, 0);
+    }
+}
+
+// A SimpleBlock; a packet that plays less than it decodes to (the padded
+// last packet of an encoder) is a BlockGroup whose DiscardPadding trims it.
+[[gnu::always_inline]] inline int64_t CPacketWriter::write_audio(const HostPacket &packet,
+                                                                 CPacketTrack &track)
+{
+    const int32_t duration = non_negative(packet.duration);
+    const int64_t end = saturated_sum(packet.pts, duration);
+    // A packet without a duration is never trimmed.
+    if (track.decoded_length != nullptr && duration > 0) {
+        const int64_t discard_padding = discard_padding_ns(
+            track.decoded_length, packet.data, static_cast<size_t>(packet.size), duration);
+        if (discard_padding != 0) {
+            write_trimmed_audio(packet, track, duration, discard_padding, end);
+            return end;
+        }
+    }
+    if (track.payload_form != EPayloadForm::as_given) {
+        write_stored_audio(packet, track, end);
+        return end;
+    }
+    write_simple(packet, track, packet.data, static_cast<size_t>(packet.size), end);
+    return end;
+}
+
+// Writes what the packet becomes and returns where it ends: its time and
+// the duration it takes.
+[[gnu::always_inline]] inline int64_t CPacketWriter::write_routed(const HostPacket &packet,
+                                                                  CPacketTrack &track)
+{
+    // The commonest route is tried first.
+    if (track.route == EPacketRoute::audio) {
+        return write_audio(packet, track);
+    }
+    switch (track.route) {
+    case EPacketRoute::audio:
+        return write_audio(packet, track);
+    case EPacketRoute::video:
+        return write_video(packet, track);
+    case EPacketRoute::subtitle:
+        return write_subtitle(packet, track);
+    case EPacketRoute::ssa_lines:
+        return write_ssa_lines(packet, track);
+    case EPacketRoute::webvtt_cue:
+        return write_cue(packet, track);
+    case EPacketRoute::no_block:
+    case EPacketRoute::attachment:
+        break;
+    }
+    return saturated_sum(packet.pts, non_negative(packet.duration));
 }
 
 void CPacketWriter::write(const HostPacket &packet)
 {
-    check(packet);
-    HostStream &stream = *context_.streams[packet.stream_index];
-    const CTrack &track = tracks_[static_cast<size_t>(packet.stream_index)];
-    if (is_empty_subtitle(*stream.codec, packet)) {
+    CPacketTrack &track = track_of(packet);
+    if (packet.data == nullptr && track.skips_empty_packets) {
         return;
     }
     if (packet.pts < kMinBlockOffsetMs) {
@@ -138,135 +238,138 @@ void CPacketWriter::write(const HostPacket &packet)
     }
     // A cue is taken apart before anything changes: a refused one leaves
     // the output as it was.
-    if (has_cue_blocks(track)) {
+    if (track.prepares_cues) {
         prepare_cue(packet, track);
     }
 
-    const CPacketPlacement placement{static_cast<size_t>(packet.stream_index), packet.pts,
-                                     packet.size, is_key_frame(packet)};
+    const CPacketPlacement placement{packet.pts, static_cast<uint32_t>(packet.stream_index),
+                                     is_key_frame(packet), track.opens_clusters, track.continuous};
     clusters_.count(packet.size);
-    const CClusterDecision decision =
-        rule_.place(placement, clusters_.timecode(), clusters_.counted_bytes());
+    const CClusterDecision decision = rule_.place(placement, clusters_.counted_bytes());
     if (decision.opens_cluster) {
         clusters_.switch_to(decision.timecode);
+        rule_.opened(decision.timecode);
+        cue_state_.cluster_opened();
     }
-    starts_key_frame_cluster_ = rule_.starts_key_frame_cluster(placement, decision);
-    const int32_t duration = write_routed(packet, stream, track);
-    rule_.record(placement, decision, saturated_sum(packet.pts, duration));
-    note_end(track, packet.pts, duration);
+    starts_key_frame_cluster_ = decision.starts_key_frame_cluster;
+    const int64_t end = write_routed(packet, track);
+    rule_.record(placement, decision, end);
+    track.played_end = std::max(track.played_end, end);
 }
 
-// What a reader plays of the block ends its duration after its time, less
-// what the decoder drops at the track's start.
-void CPacketWriter::note_end(const CTrack &track, int64_t pts, int32_t duration)
+// An audio packet whose track stores another form of its bytes.
+void CPacketWriter::write_stored_audio(const HostPacket &packet, CPacketTrack &track, int64_t end)
 {
-    const double end = static_cast<double>(saturated_sum(pts, duration)) -
-                       static_cast<double>(track.codec_delay_ns) / kNsPerMs;
-    played_end_ms_ = std::max(played_end_ms_, end);
+    const CPacketPayload payload = payload_of(packet, *track.track);
+    write_simple(packet, track, payload.data(), payload.size(), end);
 }
 
-// Writes what the packet becomes and returns the duration its end time
-// takes.
-int32_t CPacketWriter::write_routed(const HostPacket &packet, HostStream &stream,
-                                    const CTrack &track)
+// A BlockGroup with the DiscardPadding that trims the packet's sound.
+void CPacketWriter::write_trimmed_audio(const HostPacket &packet, CPacketTrack &track,
+                                        int32_t duration, int64_t discard_padding, int64_t end)
 {
-    const HostCodecContext &codec = *stream.codec;
-    if (codec.media_type == HOST_MEDIA_AUDIO) {
-        return write_audio(packet, track);
-    }
-    if (codec.media_type == HOST_MEDIA_VIDEO) {
-        CBlock block;
-        block.kind = EBlockKind::group;
-        block.key_frame = is_key_frame(packet);
-        block.duration = static_cast<uint64_t>(non_negative(packet.duration));
-        write_media_block(packet, track, block);
-        return non_negative(packet.duration);
-    }
-    if (has_dialogue_lines(track)) {
-        return write_ssa_lines(packet, stream, track);
-    }
-    if (has_cue_blocks(track)) {
-        return write_cue(packet, track);
-    }
-    if (codec.media_type != HOST_MEDIA_SUBTITLE) {
-        return non_negative(packet.duration);
-    }
-    const int32_t duration = subtitle_block_duration(track, packet);
     CBlock block;
     block.kind = EBlockKind::group;
-    block.duration = static_cast<uint64_t>(duration);
-    write_media_block(packet, track, block);
-    return duration;
-}
-
-// A SimpleBlock; a packet that plays less than it decodes to (the padded
-// last packet of an encoder) is a BlockGroup whose DiscardPadding trims it.
-int32_t CPacketWriter::write_audio(const HostPacket &packet, const CTrack &track)
-{
-    const int32_t duration = non_negative(packet.duration);
-    CBlock block;
-    block.kind = EBlockKind::simple;
-    block.key_frame = is_key_frame(packet);
-    block.duration = static_cast<uint64_t>(duration);
-    if (discard_padding_allowed_) {
-        block.discard_padding =
-            discard_padding_ns(track.codec != nullptr ? track.codec->decoded_length_ns : nullptr,
-                               packet.data, static_cast<size_t>(packet.size), duration);
-    }
-    if (block.discard_padding != 0) {
-        block.kind = EBlockKind::group;
-        block.has_duration = false;
-        blocks_need_version_4_ = true;
-    }
-    write_media_block(packet, track, block);
-    return duration;
-}
-
-int16_t CPacketWriter::relative_timecode(int64_t pts) const
-{
-    // The cluster rule keeps every block within a 16-bit offset.
-    return static_cast<int16_t>(pts - clusters_.timecode());
-}
-
-void CPacketWriter::write_media_block(const HostPacket &packet, const CTrack &track, CBlock &block)
-{
-    const CPacketPayload payload = payload_of(packet, track);
     block.track_number = track.number;
     block.timecode = relative_timecode(packet.pts);
-    block.payload = payload.data();
-    block.payload_size = payload.size();
-    const bool key_frame = block.key_frame;
+    block.duration = static_cast<uint64_t>(duration);
+    block.has_duration = false;
+    block.discard_padding = discard_padding;
+    blocks_need_version_4_ = true;
+    const bool key_frame = is_key_frame(packet);
+    with_payload(packet, track, [&](const uint8_t *data, size_t size) {
+        block.payload = data;
+        block.payload_size = size;
+        write_placed(packet, track, block, key_frame, end, 0);
+    });
+}
 
-    const bool video = track.media_type == HOST_MEDIA_VIDEO;
-    int64_t &previous = previous_video_times_[static_cast<size_t>(packet.stream_index)];
+// What a reader plays of a block ends its duration after its time, less
+// what the decoder drops at the track's start.
+double CPacketWriter::played_end_ms() const
+{
+    double played_end = 0.0;
+    for (const CPacketTrack &track : packet_tracks_) {
+        if (track.played_end == kNoTime) {
+            continue;
+        }
+        const double end = static_cast<double>(track.played_end) -
+                           static_cast<double>(track.track->codec_delay_ns) / kNsPerMs;
+        played_end = std::max(played_end, end);
+    }
+    return played_end;
+}
+
+int64_t CPacketWriter::write_video(const HostPacket &packet, CPacketTrack &track)
+{
+    const int32_t duration = non_negative(packet.duration);
+    const int64_t end = saturated_sum(packet.pts, duration);
+    CBlock block;
+    block.kind = EBlockKind::group;
+    block.track_number = track.number;
+    block.timecode = relative_timecode(packet.pts);
+    block.duration = static_cast<uint64_t>(duration);
+    const bool key_frame = is_key_frame(packet);
     // A video frame that is not a key frame says so with a ReferenceBlock:
     // the relative time of the track's previous frame (-1 when it has
     // none). Without it, every block of a BlockGroup reads as a key frame,
     // and players seek to frames they cannot decode.
-    if (video && !key_frame && block.kind == EBlockKind::group) {
+    if (!key_frame) {
         block.has_reference = true;
         block.reference = kNoPreviousReference;
-        if (previous != kNoPreviousTime &&
-            __builtin_sub_overflow(previous, packet.pts, &block.reference)) {
+        if (track.last_video_time != kNoTime &&
+            __builtin_sub_overflow(track.last_video_time, packet.pts, &block.reference)) {
             block.reference = kNoPreviousReference;
         }
     }
-    const CBlockPlace place = clusters_.place_block();
-    write_block(io_, block);
-    count(packet, block);
-    if (video) {
-        previous = packet.pts;
-    }
-    index(packet, track, key_frame, place);
+    with_payload(packet, track, [&](const uint8_t *data, size_t size) {
+        block.payload = data;
+        block.payload_size = size;
+        write_placed(packet, track, block, key_frame, end, 0);
+        track.last_video_time = packet.pts;
+    });
+    return end;
 }
 
-int32_t CPacketWriter::write_ssa_lines(const HostPacket &packet, HostStream &stream,
-                                       const CTrack &track)
+int64_t CPacketWriter::write_subtitle(const HostPacket &packet, CPacketTrack &track)
 {
+    const int32_t duration = subtitle_block_duration(*track.track, packet);
+    const int64_t end = saturated_sum(packet.pts, duration);
+    CBlock block;
+    block.kind = EBlockKind::group;
+    block.track_number = track.number;
+    block.timecode = relative_timecode(packet.pts);
+    block.duration = static_cast<uint64_t>(duration);
+    with_payload(packet, track, [&](const uint8_t *data, size_t size) {
+        block.payload = data;
+        block.payload_size = size;
+        write_placed(packet, track, block, false, end, 0);
+    });
+    return end;
+}
+
+// Writes the block, which ends at `end`, counts it and indexes it when it
+// is a cue point (with `cue_duration`, 0 for none).
+void CPacketWriter::write_placed(const HostPacket &packet, const CPacketTrack &track,
+                                 const CBlock &block, bool key_frame, int64_t end,
+                                 uint64_t cue_duration)
+{
+    CBlockPlace place;
+    const bool cue = take_place(track, key_frame, packet.pts, place);
+    write_block(output_, block);
+    count(packet, end, uint64_t{block.prefix_size} + block.payload_size + block.addition_size);
+    if (cue) {
+        index(packet, track, place, cue_duration);
+    }
+}
+
+int64_t CPacketWriter::write_ssa_lines(const HostPacket &packet, const CPacketTrack &track)
+{
+    HostStream &stream = *context_.streams[packet.stream_index];
     CSsaLineReader reader(packet.data, packet.size, stream.frame_counter);
     CSsaLine line;
     while (reader.next(line)) {
-        clusters_.place_block();
+        clusters_.note_block();
         CBlock block;
         block.kind = EBlockKind::group;
         block.track_number = track.number;
@@ -278,14 +381,15 @@ int32_t CPacketWriter::write_ssa_lines(const HostPacket &packet, HostStream &str
         block.prefix_size = line.prefix_size;
         block.payload = line.text;
         block.payload_size = line.text_size;
-        write_block(io_, block);
-        count(packet, block);
+        write_block(output_, block);
+        count(packet, saturated_sum(packet.pts, static_cast<int64_t>(block.duration)),
+              uint64_t{block.prefix_size} + block.payload_size);
     }
-    return reader.largest_duration();
+    return saturated_sum(packet.pts, reader.largest_duration());
 }
 
 // A cue is taken apart by its codec; a refusal names the stream.
-void CPacketWriter::prepare_cue(const HostPacket &packet, const CTrack &track)
+void CPacketWriter::prepare_cue(const HostPacket &packet, const CPacketTrack &track)
 {
     try {
         cues_of_text_.prepare(packet, track.payload_form);
@@ -298,9 +402,10 @@ void CPacketWriter::prepare_cue(const HostPacket &packet, const CTrack &track)
 
 // The cue prepared before the packet was placed: a BlockGroup with its
 // duration, indexed with it.
-int32_t CPacketWriter::write_cue(const HostPacket &packet, const CTrack &track)
+int64_t CPacketWriter::write_cue(const HostPacket &packet, CPacketTrack &track)
 {
-    const int32_t duration = subtitle_block_duration(track, packet);
+    const int32_t duration = subtitle_block_duration(*track.track, packet);
+    const int64_t end = saturated_sum(packet.pts, duration);
     CBlock block;
     block.kind = EBlockKind::group;
     block.track_number = track.number;
@@ -312,34 +417,20 @@ int32_t CPacketWriter::write_cue(const HostPacket &packet, const CTrack &track)
     block.addition_id = content.addition_id;
     block.addition = content.addition.data;
     block.addition_size = content.addition.size;
-    const CBlockPlace place = clusters_.place_block();
-    write_block(io_, block);
-    count(packet, block);
+    write_placed(packet, track, block, true, end, block.duration);
     cues_of_text_.written(packet);
-    index(packet, track, true, place, block.duration);
-    return duration;
-}
-
-// The block joins its track's statistics: its bytes are all it stores of
-// the packet (prefix, payload and a BlockAddition).
-void CPacketWriter::count(const HostPacket &packet, const CBlock &block) noexcept
-{
-    statistics_[static_cast<size_t>(packet.stream_index)].count(
-        packet.pts, saturated_sum(packet.pts, static_cast<int64_t>(block.duration)),
-        uint64_t{block.prefix_size} + block.payload_size + block.addition_size);
+    return end;
 }
 
 // A cue point the list has no room for loses only itself: the block is in
 // the file, and the packet counts as written.
-void CPacketWriter::index(const HostPacket &packet, const CTrack &track, bool key_frame,
+void CPacketWriter::index(const HostPacket &packet, const CPacketTrack &track,
                           const CBlockPlace &place, uint64_t duration) noexcept
 {
-    if (!cues_.wants(track, key_frame, packet.pts, place, starts_key_frame_cluster_)) {
-        return;
-    }
     try {
         try {
-            cues_.add(packet.pts, track, place, duration);
+            cues_.add(packet.pts, *track.track, place, duration);
+            cue_state_.indexed(track.cue_rule);
         } catch (const std::bad_alloc &) {
             MKV_RAISE(MKV_ERROR_WRITE, kCueRefusedMessage);
         }

@@ -4,6 +4,7 @@
 // trailer frees its blocks once.
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -201,6 +202,96 @@ TEST(PayloadCopy, EachSsaLineKeepsItsOwnBytes)
     EXPECT_EQ(file.blocks[1].time, 500);
     EXPECT_EQ(stream.frame_counter, 43);
 }
+
+// Small payloads are written together with their block's head, large ones
+// from the packet's buffer: every size on either side of the limit reaches
+// the block whole, whatever comes around it in the block (a BlockGroup's
+// duration and reference, an SSA/ASS line's fields, a WebVTT cue's
+// BlockAdditions).
+struct CSizedCase {
+    const char *name;
+    int32_t media_type;
+    uint32_t codec_id;
+    std::string config;
+    // The packet of `size` payload bytes, and the frame its block holds
+    // (the track's `index`th).
+    std::function<std::string(size_t size)> packet;
+    std::function<std::string(size_t size, size_t index)> frame;
+};
+
+void PrintTo(const CSizedCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+std::string filler(size_t size)
+{
+    std::string text(size, 'x');
+    for (size_t i = 0; i < size; ++i) {
+        text[i] = static_cast<char>('a' + i % 26);
+    }
+    return text;
+}
+
+std::vector<CSizedCase> sized_cases()
+{
+    const auto same = [](size_t size) { return filler(size); };
+    const auto same_frame = [](size_t size, size_t) { return filler(size); };
+    return {
+        {"SimpleBlock", HOST_MEDIA_AUDIO, HOST_CODEC_MP3, "", same, same_frame},
+        {"BlockGroupWithReference", HOST_MEDIA_VIDEO, HOST_CODEC_VP8, "", same, same_frame},
+        {"SubtitleWithDuration", HOST_MEDIA_SUBTITLE, HOST_CODEC_TEXT, "", same, same_frame},
+        {"SsaLineAfterItsFields", HOST_MEDIA_SUBTITLE, HOST_CODEC_SSA,
+         "[Script Info]\r\nScriptType: v4.00+\r\n",
+         [](size_t size) {
+             return "Dialogue: 0,0:00:00.00,0:00:01.00,Default,,0,0,0," + filler(size);
+         },
+         // A line's block begins with its read order.
+         [](size_t size, size_t index) {
+             return std::to_string(index) + ",0,Default,,0,0,0," + filler(size);
+         }},
+        {"WebvttCueWithAdditions", HOST_MEDIA_SUBTITLE, HOST_CODEC_WEBVTT, "WEBVTT",
+         [](size_t size) { return "cue " + filler(size) + "\nline:0\n" + filler(size); },
+         same_frame},
+    };
+}
+
+class SizedPayload : public testing::TestWithParam<CSizedCase> {};
+
+TEST_P(SizedPayload, ReachesItsBlockWholeOnEitherSideOfTheGatheringLimit)
+{
+    const CSizedCase &row = GetParam();
+    const size_t sizes[] = {1, 200, 480, 511, 512, 513, 600, 4000, 70000};
+    harness::COutput output;
+    HostStream &stream = output.add_stream(row.media_type, row.codec_id);
+    stream.codec->width = 320;
+    stream.codec->height = 240;
+    stream.codec->sample_rate = 48000;
+    stream.codec->channels = 2;
+    output.set_config(stream, bytes_of(row.config));
+    ASSERT_EQ(output.header(), 0);
+    int64_t pts = 0;
+    for (const size_t size : sizes) {
+        harness::CPacketSpec packet;
+        packet.pts = pts;
+        packet.data = bytes_of(row.packet(size));
+        packet.flags = pts == 0 ? HOST_PACKET_FLAG_KEY : 0;
+        packet.duration = 40;
+        packet.subtitle_duration = 40;
+        ASSERT_EQ(output.packet(packet), 0) << size;
+        pts += 40;
+    }
+    ASSERT_EQ(output.trailer(), 0);
+
+    const CWrittenFile file = read_back(output.bytes());
+    ASSERT_TRUE(file.file.complete) << file.file.problem;
+    ASSERT_EQ(file.blocks.size(), std::size(sizes));
+    for (size_t i = 0; i < std::size(sizes); ++i) {
+        EXPECT_EQ(file.blocks[i].view.frame, bytes_of(row.frame(sizes[i], i))) << sizes[i];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, SizedPayload, testing::ValuesIn(sized_cases()), CRowName());
 
 // ---------------------------------------------------------------------------
 // H.264 and HEVC payload form

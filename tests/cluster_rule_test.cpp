@@ -22,6 +22,7 @@
 
 #include "matroskaenc/format_options.h"
 #include "matroskaenc/host_constants.h"
+#include "tests/support/codec_fixtures.h"
 #include "tests/support/ebml_reader.h"
 #include "tests/support/mux_harness.h"
 #include "tests/support/schema_checked_outputs.h"
@@ -377,6 +378,42 @@ TEST(ClusterRule, RenditionsAtOtherBitRatesKeepTheirCuePointsAligned)
     const std::vector<uint64_t> expected = {0, 1440, 2880};
     EXPECT_EQ(cue_times[0], expected);
     EXPECT_EQ(cue_times[1], expected);
+}
+
+// A packet refused after it opened a cluster (an AV1 unit whose OBUs do not
+// fit, found when its payload is read) leaves that cluster open: the
+// clusters after it are cut as they are when the packet is written.
+TEST(ClusterRule, PacketRefusedAfterOpeningAClusterLeavesTheNextCutsAsTheyWere)
+{
+    // One key frame, then 40 ms frames: the 5 s span cuts the clusters, and
+    // the frame at 5040 ms opens the second one.
+    constexpr int64_t kRefusedAt = 5040;
+    const std::vector<uint8_t> frame = {0x32, 0x03, 0x10, 0x20, 0x30};
+    const std::vector<uint8_t> unfit = {0x12, 0x00, 0x32, 0x09, 0x10};
+    const auto cluster_timecodes = [&](bool refuse) {
+        harness::COutput output;
+        HostStream &video = output.add_video(HOST_CODEC_AV1);
+        output.set_config(video, codec_fixtures::kAv1MainRecord);
+        EXPECT_EQ(output.header(), 0);
+        for (int64_t pts = 0; pts < 16000; pts += 40) {
+            const bool refused = refuse && pts == kRefusedAt;
+            EXPECT_EQ(output.packet(0, pts, refused ? unfit : frame,
+                                    pts == 0 ? HOST_PACKET_FLAG_KEY : 0, 40),
+                      refused ? -1 : 0)
+                << pts;
+        }
+        EXPECT_EQ(output.trailer(), 0);
+        const CFoundFile found = read_file(output.bytes(), 0);
+        EXPECT_TRUE(found.file.complete) << found.file.problem;
+        std::vector<int64_t> timecodes;
+        for (const CFoundCluster &cluster : found.clusters) {
+            timecodes.push_back(cluster.timecode);
+        }
+        return timecodes;
+    };
+    const std::vector<int64_t> written = cluster_timecodes(false);
+    EXPECT_EQ(written, (std::vector<int64_t>{0, 5040, 10080, 15120}));
+    EXPECT_EQ(cluster_timecodes(true), written);
 }
 
 } // namespace
