@@ -445,22 +445,7 @@ Bytes sliced_stream(const std::vector<CSlicedPicture> &pictures, std::vector<siz
     const auto append = [&stream](const Bytes &nal) {
         stream.insert(stream.end(), nal.begin(), nal.end());
     };
-    bits.put(0x67, 8); // SPS: Baseline, level 3.0
-    bits.put(66, 8);
-    bits.put(0, 8);
-    bits.put(30, 8);
-    bits.ue(0);     // sps id
-    bits.ue(0);     // log2_max_frame_num - 4
-    bits.ue(2);     // picture order count type 2
-    bits.ue(1);     // max refs
-    bits.put(0, 1); // gaps
-    bits.ue(19);    // 320 wide
-    bits.ue(14);    // 240 high
-    bits.put(1, 1); // frame_mbs_only
-    bits.put(1, 1); // direct_8x8
-    bits.put(0, 1); // no cropping
-    bits.put(0, 1); // no VUI
-    append(bits.nal());
+    append(baseline_sps_320x240());
     bits.put(0x68, 8); // PPS 0
     bits.ue(0);
     bits.ue(0);

@@ -51,6 +51,29 @@ class CBitWriter {
     std::vector<bool> bits_;
 };
 
+// The SPS NAL unit of a 320x240 Baseline stream (level 3.0, SPS 0,
+// picture order count type 2, one reference frame, no VUI).
+inline std::vector<uint8_t> baseline_sps_320x240()
+{
+    CBitWriter bits;
+    bits.put(0x67, 8); // SPS: Baseline, level 3.0
+    bits.put(66, 8);
+    bits.put(0, 8);
+    bits.put(30, 8);
+    bits.ue(0);     // sps id
+    bits.ue(0);     // log2_max_frame_num - 4
+    bits.ue(2);     // picture order count type 2
+    bits.ue(1);     // max refs
+    bits.put(0, 1); // gaps
+    bits.ue(19);    // 320 wide
+    bits.ue(14);    // 240 high
+    bits.put(1, 1); // frame_mbs_only
+    bits.put(1, 1); // direct_8x8
+    bits.put(0, 1); // no cropping
+    bits.put(0, 1); // no VUI
+    return bits.nal();
+}
+
 } // namespace mkvmux_test
 
 #endif

@@ -37,22 +37,18 @@ constexpr int32_t kAacSampleRates[] = {96000, 88200, 64000, 48000, 44100, 32000,
                                        22050, 16000, 12000, 11025, 8000,  7350};
 constexpr uint32_t kAacSampleRateCount = sizeof kAacSampleRates / sizeof kAacSampleRates[0];
 
+// The sample format each BitDepth of a PCM CodecID is written from.
 struct CPcmRow {
-    const char *codec_id;
     uint64_t bits;
     uint32_t host_codec_id;
 };
 
 const CPcmRow kPcmRows[] = {
-    {"A_PCM/INT/LIT", kPcmBits8, HOST_CODEC_PCM_U8},
-    {"A_PCM/INT/LIT", kPcmBits16, HOST_CODEC_PCM_S16LE},
-    {"A_PCM/INT/LIT", kPcmBits24, HOST_CODEC_PCM_S24LE},
-    {"A_PCM/INT/LIT", kPcmBits32, HOST_CODEC_PCM_S32LE},
-    {"A_PCM/INT/BIG", kPcmBits16, HOST_CODEC_PCM_S16BE},
-    {"A_PCM/INT/BIG", kPcmBits24, HOST_CODEC_PCM_S24BE},
-    {"A_PCM/INT/BIG", kPcmBits32, HOST_CODEC_PCM_S32BE},
-    {"A_PCM/FLOAT/IEEE", kPcmBits32, HOST_CODEC_PCM_F32LE},
-    {"A_PCM/FLOAT/IEEE", kPcmBits64, HOST_CODEC_PCM_F64LE},
+    {kPcmBits8, HOST_CODEC_PCM_U8},     {kPcmBits16, HOST_CODEC_PCM_S16LE},
+    {kPcmBits24, HOST_CODEC_PCM_S24LE}, {kPcmBits32, HOST_CODEC_PCM_S32LE},
+    {kPcmBits16, HOST_CODEC_PCM_S16BE}, {kPcmBits24, HOST_CODEC_PCM_S24BE},
+    {kPcmBits32, HOST_CODEC_PCM_S32BE}, {kPcmBits32, HOST_CODEC_PCM_F32LE},
+    {kPcmBits64, HOST_CODEC_PCM_F64LE},
 };
 
 // CodecIDs that the plug-in writes under another name of the same codec
@@ -181,7 +177,8 @@ int32_t sample_format_of(uint64_t bits)
 uint32_t pcm_codec(const CMatroskaTrackEntry &entry)
 {
     for (const CPcmRow &row : kPcmRows) {
-        if (entry.codec_id == row.codec_id && entry.bit_depth == row.bits) {
+        if (entry.bit_depth == row.bits &&
+            entry.codec_id == codec_id_row(row.host_codec_id).codec_id) {
             return row.host_codec_id;
         }
     }

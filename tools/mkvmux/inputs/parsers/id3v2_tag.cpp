@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "tools/mkvmux/inputs/parsers/utf16_text.h"
+
 namespace {
 
 constexpr uint8_t kUnsynchronisedFlag = 0x80;
@@ -16,10 +18,6 @@ constexpr uint8_t kLatin1 = 0;
 constexpr uint8_t kUtf16WithMark = 1;
 constexpr uint8_t kUtf16BigEndian = 2;
 constexpr uint8_t kUtf8 = 3;
-constexpr uint32_t kSurrogateFirst = 0xD800;
-constexpr uint32_t kLowSurrogateFirst = 0xDC00;
-constexpr uint32_t kSurrogateLast = 0xDFFF;
-constexpr uint32_t kReplacement = 0xFFFD;
 
 struct CFrameName {
     const char *id;
@@ -54,47 +52,18 @@ std::vector<uint8_t> resynchronised(CByteView bytes)
     return out;
 }
 
-void put_utf8(std::string &out, uint32_t code)
-{
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 // UTF-16 code units to UTF-8; a lone surrogate becomes U+FFFD. A value
 // ends at a zero unit: the values after it are further strings.
 std::vector<std::string> utf16_strings(CByteView text, bool big_endian)
 {
     std::vector<std::string> strings(1);
-    auto unit = [&](size_t at) { return big_endian ? text.be16(at) : text.le16(at); };
-    for (size_t at = 0; at + 1 < text.size(); at += 2) {
-        const uint32_t first = unit(at);
-        if (first == 0) {
+    for (size_t at = 0; at + 1 < text.size();) {
+        const uint32_t code = next_utf16_code(text, at, big_endian);
+        if (code == 0) {
             strings.emplace_back();
-            continue;
+        } else {
+            put_utf8(strings.back(), code);
         }
-        uint32_t code = first;
-        if (first >= kSurrogateFirst && first < kLowSurrogateFirst && at + 3 < text.size() &&
-            unit(at + 2) >= kLowSurrogateFirst && unit(at + 2) <= kSurrogateLast) {
-            code =
-                0x10000 + ((first - kSurrogateFirst) << 10) + (unit(at + 2) - kLowSurrogateFirst);
-            at += 2;
-        } else if (first >= kSurrogateFirst && first <= kSurrogateLast) {
-            code = kReplacement;
-        }
-        put_utf8(strings.back(), code);
     }
     return strings;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tools/mkvmux/inputs/parsers/utf16_text.h"
+
 namespace {
 
 constexpr size_t kOffsetTableSize = 12;
@@ -20,41 +22,11 @@ constexpr uint32_t kWindowsUnicodeFull = 10;
 constexpr uint32_t kNameFamily = 1;
 constexpr uint32_t kNameFull = 4;
 
-void put_utf8(std::string &out, uint32_t code)
-{
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 std::string utf16_name(CByteView text)
 {
     std::string name;
-    for (size_t at = 0; at + 1 < text.size(); at += 2) {
-        uint32_t code = text.be16(at);
-        if (code >= 0xD800 && code < 0xDC00 && at + 3 < text.size()) {
-            const uint32_t low = text.be16(at + 2);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-                at += 2;
-            }
-        }
-        if (code >= 0xD800 && code <= 0xDFFF) {
-            code = 0xFFFD;
-        }
-        put_utf8(name, code);
+    for (size_t at = 0; at + 1 < text.size();) {
+        put_utf8(name, next_utf16_code(text, at, true));
     }
     return name;
 }
